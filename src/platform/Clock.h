@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+
+namespace platform {
+
+// The program's one clock. "Total seconds" count from 1904-01-01 00:00:00 UTC and keep the
+// fraction; being UTC-based they grow steadily across daylight-saving changes, so record
+// names made from them sort in the order of the sales. Dates and times shown to the user are
+// local.
+class Clock {
+public:
+    // Seconds from 1904-01-01 to 1970-01-01 (66 years, 17 of them leap years).
+    static constexpr qint64 kSecondsBefore1970 = 2082844800;
+
+    // Now in local time; the test clock when one is set.
+    static QDateTime now();
+    static double totalSeconds();
+    // Fixes the time now() returns; none brings back the real clock.
+    static void setNowForTesting(std::optional<QDateTime> fixedNow);
+
+    // An invalid date and time counts as 0.
+    static double toTotalSeconds(const QDateTime& dateTime);
+    // The local date and time of a count, to the millisecond. Counts outside the years 1 to
+    // 9999 (a record name that is no number of ours) are held at those bounds; NaN is 0.
+    static QDateTime fromTotalSeconds(double totalSeconds);
+
+    // The name of a sale's record: the count rounded to whole seconds, zero-padded to 20
+    // digits, so that names sort by time and Val of a name gives the time back. A count before
+    // the epoch gets a "-" in front of its 20 digits.
+    static QString recordName(double totalSeconds);
+
+    // The locale's short date form with the year widened to four digits.
+    static QString shortDateFormat();
+    static QString shortDate(QDate date);
+    // The locale's long time form (with seconds) without its time zone.
+    static QString longTime(QTime time);
+    // The locale's short time form (hours and minutes, 12- or 24-hour), without a time zone;
+    // the re-dating dialog shows and reads it back.
+    static QString shortTime(QTime time);
+};
+
+}  // namespace platform

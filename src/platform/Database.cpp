@@ -1,0 +1,352 @@
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/SqlValue.h"
+
+namespace platform {
+
+namespace {
+
+bool isBlank(const char* begin, const char* end) {
+    for (const char* p = begin; p < end; ++p)
+        if (!QChar::isSpace(static_cast<unsigned char>(*p))) return false;
+    return true;
+}
+
+// VACUUM cannot run inside a transaction, so it is the one change that does not open one.
+bool isVacuum(sqlite3_stmt* statement) {
+    const QString text = QString::fromUtf8(sqlite3_sql(statement)).trimmed();
+    return text.startsWith(QLatin1String("vacuum"), Qt::CaseInsensitive);
+}
+
+QVariant columnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qint64>(sqlite3_column_int64(statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, column));
+        case SQLITE_TEXT: {
+            const auto* text =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+            return QVariant(QByteArray(bytes, sqlite3_column_bytes(statement, column)));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+}  // namespace
+
+void Database::StatementDeleter::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
+Database::Database() : self_(std::make_shared<Database*>(this)) {}
+
+Database::~Database() { Close(); }
+
+QString Database::QuoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool Database::Connect(const QString& path) {
+    Close();
+    const QFileInfo info(path);
+    if (!info.isFile()) return fail(QStringLiteral("The database file does not exist."));
+    if (!open(path, false)) return false;
+    if (probe()) return succeed();
+    const QString message = errorMessage_;
+    closeHandle();
+    return fail(message);
+}
+
+bool Database::CreateDatabaseFile(const QString& path) {
+    Close();
+    if (QFileInfo::exists(path)) return fail(QStringLiteral("The file already exists."));
+    if (!open(path, true)) return false;
+    // SQLite leaves a new file empty until the first write; writing the header now makes the
+    // file a database that Connect accepts, also when nothing is ever stored in it.
+    if (exec("PRAGMA user_version = 0")) return succeed();
+    const QString message = errorMessage_;
+    closeHandle();
+    QFile::remove(path);
+    return fail(message);
+}
+
+bool Database::open(const QString& path, bool create) {
+    // An absolute path never starts with "file:", so SQLite cannot read it as a URI.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
+        const QString message =
+            handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Out of memory.");
+        sqlite3_close_v2(handle);
+        return fail(message);
+    }
+    db_ = handle;
+    path_ = path;
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    return true;
+}
+
+// SQLite opens any file without complaint and treats an empty one as an empty database, so
+// the file must answer a read of its structure and hold at least its first page.
+bool Database::probe() {
+    const auto check = SQLSelect(QStringLiteral("PRAGMA quick_check"));
+    if (!check) return false;
+    if (check->recordCount() != 1 || check->field(0).toString() != QLatin1String("ok"))
+        return fail(check->eof() ? QStringLiteral("The database file is damaged.")
+                                 : check->field(0).toString());
+    const auto pages = SQLSelect(QStringLiteral("PRAGMA page_count"));
+    if (!pages) return false;
+    if (SqlValue::toInt64(pages->field(0)) < 1)
+        return fail(QStringLiteral("The file holds no database."));
+    return true;
+}
+
+bool Database::Close() {
+    if (!db_) return succeed();
+    const bool committed = Commit();
+    const QString message = errorMessage_;
+    closeHandle();
+    return committed ? succeed() : fail(message);
+}
+
+void Database::closeHandle() {
+    // Closing rolls back whatever is still pending.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool Database::fail(const QString& message) {
+    error_ = true;
+    errorMessage_ = message;
+    return false;
+}
+
+bool Database::failFromDatabase() { return fail(QString::fromUtf8(sqlite3_errmsg(db_))); }
+
+bool Database::succeed() {
+    error_ = false;
+    errorMessage_.clear();
+    return true;
+}
+
+bool Database::exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return failFromDatabase();
+    return true;
+}
+
+bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+// The write lock is taken with the transaction, not at its first write: a transaction that
+// had read first and then waited for the lock could hold up the other copy's commit for good.
+bool Database::beginIfNeeded() { return inTransaction() || exec("BEGIN IMMEDIATE"); }
+
+bool Database::bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next) {
+    const int count = sqlite3_bind_parameter_count(statement);
+    if (values.size() - next < count)
+        return fail(QStringLiteral("The statement needs more values than were given."));
+    for (int i = 1; i <= count; ++i) {
+        const QVariant& value = values.at(next++);
+        int rc = SQLITE_OK;
+        switch (SqlValue::kindOf(value)) {
+            case SqlValue::Kind::Null:
+                rc = sqlite3_bind_null(statement, i);
+                break;
+            case SqlValue::Kind::Integer:
+                rc = sqlite3_bind_int64(statement, i, value.toLongLong());
+                break;
+            case SqlValue::Kind::Real:
+                rc = sqlite3_bind_double(statement, i, value.toDouble());
+                break;
+            case SqlValue::Kind::Text: {
+                // constData() of an empty text is "" rather than null, so it binds as '' and
+                // not as NULL.
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, i, text.constData(), text.size(),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            case SqlValue::Kind::Blob: {
+                const QByteArray bytes = value.toByteArray();
+                rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(statement, i, 0)
+                                     : sqlite3_bind_blob64(statement, i, bytes.constData(),
+                                                           bytes.size(), SQLITE_TRANSIENT);
+                break;
+            }
+            case SqlValue::Kind::Unsupported:
+                return fail(QStringLiteral("A value of type %1 cannot be stored.")
+                                .arg(QString::fromLatin1(value.typeName())));
+        }
+        if (rc != SQLITE_OK) return failFromDatabase();
+    }
+    return true;
+}
+
+bool Database::run(const QString& sql, const QVariantList& values, RecordSet* rows) {
+    if (!db_) return fail(QStringLiteral("The database is not connected."));
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* const end = tail + text.size();
+    qsizetype next = 0;
+    bool ranAny = false;
+    while (tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &rest) != SQLITE_OK)
+            return failFromDatabase();
+        const Statement statement(raw);
+        tail = rest;
+        if (!statement) continue;  // only blanks or a comment
+        const bool last = isBlank(rest, end);
+        if (rows && !last) return fail(QStringLiteral("A select runs one statement only."));
+        if (last && values.size() - next != sqlite3_bind_parameter_count(raw))
+            return fail(QStringLiteral("The number of values does not match the statement."));
+        if (!bindAll(raw, values, next)) return false;
+
+        if (!sqlite3_stmt_readonly(raw)) {
+            if (isVacuum(raw)) {
+                if (!Commit()) return false;
+            } else if (!beginIfNeeded()) {
+                return false;
+            }
+        }
+        if (rows) {
+            const int count = sqlite3_column_count(raw);
+            for (int c = 0; c < count; ++c)
+                rows->columns_.append(QString::fromUtf8(sqlite3_column_name(raw, c)));
+        }
+        for (;;) {
+            const int rc = sqlite3_step(raw);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) return failFromDatabase();
+            if (!rows) continue;
+            RecordSet::Row row;
+            row.values.reserve(rows->columns_.size());
+            for (int c = 0; c < rows->columns_.size(); ++c) row.values.append(columnValue(raw, c));
+            rows->rows_.append(std::move(row));
+        }
+        ranAny = true;
+    }
+    if (!ranAny) return fail(QStringLiteral("There is no statement to run."));
+    if (next != values.size())
+        return fail(QStringLiteral("The number of values does not match the statement."));
+    return succeed();
+}
+
+bool Database::SQLExecute(const QString& sql, const QVariantList& values) {
+    return run(sql, values, nullptr);
+}
+
+std::optional<RecordSet> Database::SQLSelect(const QString& sql, const QVariantList& values) {
+    RecordSet rows;
+    if (!run(sql, values, &rows)) return std::nullopt;
+    rows.database_ = self_;  // so that a write attempt is reported here
+    return rows;
+}
+
+std::optional<RecordSet> Database::SelectRows(const QString& table, const QString& whereSql,
+                                              const QVariantList& values, const QString& orderSql) {
+    QString sql = QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table);
+    if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
+    if (!orderSql.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderSql;
+    RecordSet rows;
+    if (!run(sql, values, &rows)) return std::nullopt;
+    rows.columns_.removeFirst();
+    for (RecordSet::Row& row : rows.rows_) row.rowid = row.values.takeFirst().toLongLong();
+    rows.table_ = table;
+    rows.database_ = self_;
+    return rows;
+}
+
+bool Database::InsertRecord(const QString& table, const QList<QPair<QString, QVariant>>& fields) {
+    QString sql = QStringLiteral("INSERT INTO ") + QuoteIdentifier(table);
+    if (fields.isEmpty()) return run(sql + QStringLiteral(" DEFAULT VALUES"), {}, nullptr);
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (const auto& [name, value] : fields) {
+        columns.append(QuoteIdentifier(name));
+        marks.append(QStringLiteral("?"));
+        values.append(value);
+    }
+    sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", "));
+    return run(sql, values, nullptr);
+}
+
+qint64 Database::lastInsertRowid() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+qint64 Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+
+bool Database::Commit() {
+    if (!db_) return fail(QStringLiteral("The database is not connected."));
+    // A commit that fails (another copy still reading) leaves the transaction open, so a later
+    // commit can still land it.
+    if (inTransaction() && !exec("COMMIT")) return false;
+    return succeed();
+}
+
+void Database::Rollback() {
+    if (!db_) {
+        fail(QStringLiteral("The database is not connected."));
+        return;
+    }
+    if (!inTransaction() || exec("ROLLBACK")) succeed();
+}
+
+bool Database::Savepoint(const QString& name) {
+    if (!db_) return fail(QStringLiteral("The database is not connected."));
+    // Opened inside the program's transaction, releasing the outermost mark never commits.
+    if (!beginIfNeeded()) return false;
+    return run(QStringLiteral("SAVEPOINT ") + QuoteIdentifier(name), {}, nullptr);
+}
+
+bool Database::ReleaseSavepoint(const QString& name) {
+    return run(QStringLiteral("RELEASE ") + QuoteIdentifier(name), {}, nullptr);
+}
+
+bool Database::RollbackToSavepoint(const QString& name) {
+    return run(QStringLiteral("ROLLBACK TO ") + QuoteIdentifier(name), {}, nullptr) &&
+           run(QStringLiteral("RELEASE ") + QuoteIdentifier(name), {}, nullptr);
+}
+
+bool Database::TableExists(const QString& name) {
+    const auto rows = SQLSelect(
+        QStringLiteral(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+        {name});
+    return rows && rows->recordCount() > 0;
+}
+
+QStringList Database::TableNames() {
+    QStringList names;
+    auto rows = SQLSelect(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    if (!rows) return names;
+    for (; !rows->eof(); rows->moveNext()) names.append(rows->stringValue("name"));
+    return names;
+}
+
+QStringList Database::ColumnNames(const QString& table) {
+    QStringList names;
+    auto rows =
+        SQLSelect(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    if (!rows) return names;
+    for (; !rows->eof(); rows->moveNext()) names.append(rows->stringValue("name"));
+    return names;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "platform/RecordSet.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+// One connection to a single-file SQL database, used by one thread.
+//
+// Transactions follow the program's own model: the first statement that changes anything after
+// a commit opens a transaction, Commit ends it, Rollback drops it, and Close (also the
+// destructor) commits what is pending before closing. So every multi-row change between two
+// commits lands whole. The transaction takes the write lock at once, so a second running copy
+// waits (busy timeout) or fails cleanly instead of deadlocking on a half-open transaction.
+//
+// A failing statement undoes only its own effect: it returns false, sets Error/ErrorMessage and
+// leaves the pending transaction open; the caller decides whether to roll back or commit. Every
+// operation sets Error/ErrorMessage to its own outcome.
+//
+// Values are always bound (QString as text, integers and bool as integer, float and double as
+// real, QByteArray as blob, a null QVariant as NULL); every identifier the layer writes itself
+// is quoted with QuoteIdentifier.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing database file, never creating one, and proves that it holds a database:
+    // an empty, damaged or foreign file does not connect. A connection that was open is closed
+    // first.
+    bool Connect(const QString& path);
+    // Makes a new database file and connects to it. Fails when the file already exists or cannot
+    // be made; a failed creation leaves no file behind.
+    bool CreateDatabaseFile(const QString& path);
+    bool isConnected() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    // Commits what is pending and closes. False when the pending change could not be committed
+    // (it is then lost); the connection is closed either way.
+    bool Close();
+
+    bool Error() const { return error_; }
+    QString ErrorMessage() const { return errorMessage_; }
+
+    // Runs one or more statements; the values fill their "?" in order.
+    bool SQLExecute(const QString& sql, const QVariantList& values = {});
+    // Runs one statement and copies its rows out; none when the statement fails.
+    std::optional<RecordSet> SQLSelect(const QString& sql, const QVariantList& values = {});
+    // Selects the rowid and every column of one table, so that the set can update and delete
+    // its rows. whereSql and orderSql are SQL after WHERE and ORDER BY; values fill their "?".
+    std::optional<RecordSet> SelectRows(const QString& table, const QString& whereSql = {},
+                                        const QVariantList& values = {},
+                                        const QString& orderSql = {});
+    // Inserts one row; an empty field list inserts the columns' defaults.
+    bool InsertRecord(const QString& table, const QList<QPair<QString, QVariant>>& fields);
+    qint64 lastInsertRowid() const;
+    // Rows changed by the last insert, update or delete.
+    qint64 changes() const;
+
+    // True when there was a pending change and it is now permanent, or nothing was pending.
+    bool Commit();
+    void Rollback();
+    bool inTransaction() const;
+
+    // A named mark inside the pending transaction (opening one when none is pending), for long
+    // changes that keep their good parts: release a mark to keep what followed it, roll back to
+    // it to drop what followed it. Both end the mark.
+    bool Savepoint(const QString& name);
+    bool ReleaseSavepoint(const QString& name);
+    bool RollbackToSavepoint(const QString& name);
+
+    // A name in double quotes with every double quote inside doubled, safe to put into SQL as a
+    // table, column or savepoint name. String literals in SQL must use single quotes: a
+    // double-quoted word that names a column is read as that column.
+    static QString QuoteIdentifier(const QString& name);
+
+    // How long a statement waits for another running copy to release the file.
+    static constexpr int BusyTimeoutMs = 5000;
+
+    // Table names are compared ignoring case, as the database does.
+    bool TableExists(const QString& name);
+    // The tables in the order they were made, without the database's internal ones.
+    QStringList TableNames();
+    QStringList ColumnNames(const QString& table);
+
+    // The raw connection, for the online backup API.
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class RecordSet;
+    struct StatementDeleter {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+    bool open(const QString& path, bool create);
+    bool probe();
+    void closeHandle();
+    bool run(const QString& sql, const QVariantList& values, RecordSet* rows);
+    bool beginIfNeeded();
+    bool bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next);
+    bool exec(const char* sql);
+    bool fail(const QString& message);
+    bool failFromDatabase();
+    bool succeed();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    bool error_ = false;
+    QString errorMessage_;
+    // Record sets hold this weakly so that a set outliving its database cannot write through a
+    // dangling pointer.
+    std::shared_ptr<Database*> self_;
+};
+
+}  // namespace platform

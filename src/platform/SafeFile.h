@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// Whole-file writes that never leave a half-written file under the real name: the bytes go to
+// a hidden temporary file in the same folder, which then replaces the old file in one step.
+// The temporary name starts with "." so that a reader listing the folder skips it.
+class SafeFile {
+public:
+    // False when anything fails; the old file, if any, is then left as it was and the
+    // temporary file is removed.
+    static bool write(const QString& path, const QByteArray& bytes);
+
+    // Called with the temporary file's path once it holds every byte, just before it replaces
+    // the old file; returning false aborts the write as a failure would. Empty removes it.
+    using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;
+    static void setBeforeReplaceHookForTesting(BeforeReplaceHook hook);
+};
+
+}  // namespace platform

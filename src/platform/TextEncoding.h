@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// The Mac text-encoding numbers that stored texts carry (base, variant, format).
+struct EncodingTriple {
+    qint32 base = 0;
+    qint32 variant = 0;
+    qint32 format = 0;
+    bool operator==(const EncodingTriple&) const = default;
+};
+
+class TextEncoding {
+public:
+    static constexpr EncodingTriple kUtf8{0x0100, 0, 2};
+    static constexpr EncodingTriple kAscii{0x0600, 0, 0};
+
+    // Bytes of a text that names no encoding, or one we do not know: UTF-8 when they are
+    // valid UTF-8, else Latin-1, so no byte is ever lost.
+    static QString decodeUnknown(const QByteArray& bytes);
+    // Bytes under a known triple (UTF-8, US-ASCII); any other triple decodes as decodeUnknown.
+    static QString decode(const QByteArray& bytes, const EncodingTriple& triple);
+    static bool isValidUtf8(const QByteArray& bytes);
+};
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The Authentication dialog: asks for the lock password. Only the password gate runs it; the
+// dialog ends only with the right password or Cancel.
+class aPassword : public QDialog {
+    Q_OBJECT
+public:
+    explicit aPassword(QWidget* parent = nullptr);
+
+    // True once the right password was entered and OK pressed.
+    bool btnreturn = false;
+
+    QLabel* StaticText1;
+    QLineEdit* EditField1;
+    QPushButton* PushButton2;
+    QPushButton* PushButton1;
+
+    void PushButton1_Action();
+    void PushButton2_Action();
+};

@@ -1,0 +1,544 @@
+#include <QPointF>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "platform/Database.h"
+
+using platform::Database;
+using platform::RecordSet;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A new database file with the table Items(Name, Quantity, Image), committed and left open.
+void createItems(Database& db, const QString& path) {
+    QVERIFY(db.CreateDatabaseFile(path));
+    QVERIFY(db.SQLExecute("CREATE TABLE Items(Name varchar, Quantity integer, Image Blob)"));
+    QVERIFY(db.Commit());
+}
+
+int countRows(Database& db, const QString& table) {
+    const auto rows = db.SQLSelect("SELECT COUNT(*) FROM " + Database::QuoteIdentifier(table));
+    return rows ? rows->intValue("COUNT(*)") : -1;
+}
+
+QList<int> quantities(Database& db) {
+    QList<int> result;
+    auto rows = db.SelectRows("Items", {}, {}, "rowid");
+    for (; rows && !rows->eof(); rows->moveNext()) result.append(rows->intValue("Quantity"));
+    return result;
+}
+
+}  // namespace
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    QString itemsPath() const { return dir_.filePath("items.rsd"); }
+
+private slots:
+    void init() {
+        QFile::remove(itemsPath());
+        QFile::remove(itemsPath() + "-journal");
+    }
+
+    void boundValuesMatchOnlyTheirOwnText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("found");
+        QTest::newRow("same as the column") << "Name" << 1;
+        QTest::newRow("double quote inside") << "a\"b" << 1;
+        QTest::newRow("single quote inside") << "it's" << 1;
+        QTest::newRow("not there") << "Nobody" << 0;
+    }
+    void boundValuesMatchOnlyTheirOwnText() {
+        QFETCH(QString, name);
+        QFETCH(int, found);
+        Database db;
+        createItems(db, itemsPath());
+        for (const QString n : {"Name", "a\"b", "it's", "Other"})
+            QVERIFY(db.InsertRecord("Items", {{"Name", n}}));
+        const auto rows = db.SQLSelect("SELECT * FROM Items WHERE Name = ?", {name});
+        QVERIFY(rows);
+        QCOMPARE(rows->recordCount(), found);
+        if (found) QCOMPARE(rows->stringValue("Name"), name);
+    }
+
+    void tablesWithAwkwardNamesAreMadeFilledAndRead_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("blank inside") << "My Items";
+        QTest::newRow("keyword") << "Order";
+        QTest::newRow("double quote inside") << "say \"hi\"";
+    }
+    void tablesWithAwkwardNamesAreMadeFilledAndRead() {
+        QFETCH(QString, table);
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(itemsPath()));
+        QVERIFY(db.SQLExecute("CREATE TABLE " + Database::QuoteIdentifier(table) +
+                              "(Name varchar, \"Unit Price\" double)"));
+        QVERIFY(db.TableExists(table));
+        QVERIFY(db.TableExists(table.toUpper()));
+        QCOMPARE(db.TableNames(), QStringList{table});
+        QCOMPARE(db.ColumnNames(table), (QStringList{"Name", "Unit Price"}));
+
+        QVERIFY(db.InsertRecord(table, {{"Name", "first"}, {"Unit Price", 1.5}}));
+        QVERIFY(db.InsertRecord(table, {{"Name", "second"}, {"Unit Price", 2.5}}));
+        auto rows = db.SelectRows(table, "\"Unit Price\" > ?", {1.0}, "\"Unit Price\"");
+        QVERIFY(rows);
+        QCOMPARE(rows->table(), table);
+        QCOMPARE(rows->recordCount(), 2);
+        QVERIFY(rows->setField("unit price", 9.0));
+        QVERIFY(rows->update());
+        rows->moveNext();
+        QVERIFY(rows->deleteRecord());
+
+        rows = db.SelectRows(table);
+        QVERIFY(rows);
+        QCOMPARE(rows->recordCount(), 1);
+        QCOMPARE(rows->stringValue("Name"), QString("first"));
+        QCOMPARE(rows->doubleValue("Unit Price"), 9.0);
+
+        QVERIFY(db.SQLExecute("DROP TABLE " + Database::QuoteIdentifier(table)));
+        QVERIFY(!db.TableExists(table));
+    }
+
+    void connectRefusesFilesThatHoldNoDatabase_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QByteArray>("content");
+
+        QRandomGenerator random(1904);
+        QByteArray noise(8192, '\0');
+        for (char& byte : noise) byte = char(random.bounded(256));
+        QTest::newRow("random bytes") << true << noise;
+        QTest::newRow("text") << true << QByteArray("Name,Price\r\"Shirt\",12.5\r");
+        QTest::newRow("empty") << true << QByteArray();
+        QTest::newRow("header then noise")
+            << true << QByteArray("SQLite format 3", 16) + noise.left(4080);
+
+        // A real database cut after its first page: the schema names pages that are gone.
+        QTemporaryDir scratch;
+        const QString path = scratch.filePath("whole.rsd");
+        {
+            Database db;
+            createItems(db, path);
+            for (int i = 0; i < 20; ++i)
+                QVERIFY(db.InsertRecord("Items", {{"Name", "item"}, {"Image", noise}}));
+        }
+        QTest::newRow("cut short") << true << readFile(path).left(4096);
+        QTest::newRow("missing") << false << QByteArray();
+    }
+    void connectRefusesFilesThatHoldNoDatabase() {
+        QFETCH(bool, exists);
+        QFETCH(QByteArray, content);
+        if (exists) writeFile(itemsPath(), content);
+        Database db;
+        QVERIFY(!db.Connect(itemsPath()));
+        QVERIFY(!db.isConnected());
+        QVERIFY(db.Error());
+        QVERIFY(!db.ErrorMessage().isEmpty());
+        QVERIFY(!db.SQLExecute("CREATE TABLE T(a)"));
+        QCOMPARE(QFileInfo::exists(itemsPath()), exists);
+        if (exists) QCOMPARE(readFile(itemsPath()), content);
+    }
+
+    void createdFileConnects() {
+        {
+            Database db;
+            QVERIFY(db.CreateDatabaseFile(itemsPath()));
+            QVERIFY(db.isConnected());
+            QCOMPARE(db.path(), itemsPath());
+        }
+        Database db;
+        QVERIFY(db.Connect(itemsPath()));
+        QVERIFY(!db.Error());
+        QVERIFY(db.TableNames().isEmpty());
+    }
+
+    void createDatabaseFileRefuses_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("existsAfter");
+        QTest::newRow("an existing file") << "items.rsd" << true;
+        QTest::newRow("a missing folder") << "missing/items.rsd" << false;
+    }
+    void createDatabaseFileRefuses() {
+        QFETCH(QString, name);
+        QFETCH(bool, existsAfter);
+        {
+            Database db;
+            createItems(db, itemsPath());
+        }
+        const QString path = dir_.filePath(name);
+        Database db;
+        QVERIFY(!db.CreateDatabaseFile(path));
+        QVERIFY(db.Error());
+        QVERIFY(!db.isConnected());
+        QCOMPARE(QFileInfo::exists(path), existsAfter);
+        QVERIFY(db.Connect(itemsPath()));
+        QVERIFY(db.TableExists("Items"));
+    }
+
+    // Each way of ending the program's implicit transaction, seen from a second connection.
+    void pendingChangesLandOnlyWhenCommitted_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("commit") << "commit" << 2;
+        QTest::newRow("rollback") << "rollback" << 0;
+        QTest::newRow("close") << "close" << 2;
+        QTest::newRow("destruction") << "destroy" << 2;
+        QTest::newRow("vacuum") << "vacuum" << 2;
+    }
+    void pendingChangesLandOnlyWhenCommitted() {
+        QFETCH(QString, ending);
+        QFETCH(int, rowsAfter);
+        auto writer = std::make_unique<Database>();
+        createItems(*writer, itemsPath());
+        Database reader;
+        QVERIFY(reader.Connect(itemsPath()));
+
+        QVERIFY(!writer->inTransaction());
+        QVERIFY(writer->InsertRecord("Items", {{"Name", "one"}}));
+        QVERIFY(writer->inTransaction());
+        QVERIFY(writer->SQLExecute("INSERT INTO Items (Name) VALUES (?)", {"two"}));
+        QCOMPARE(countRows(*writer, "Items"), 2);
+        QCOMPARE(countRows(reader, "Items"), 0);
+
+        if (ending == "commit") QVERIFY(writer->Commit());
+        if (ending == "rollback") writer->Rollback();
+        if (ending == "close") QVERIFY(writer->Close());
+        if (ending == "destroy") writer.reset();
+        if (ending == "vacuum") QVERIFY(writer->SQLExecute("VACUUM"));
+
+        QCOMPARE(countRows(reader, "Items"), rowsAfter);
+        if (writer && writer->isConnected()) {
+            QVERIFY(!writer->inTransaction());
+            QCOMPARE(countRows(*writer, "Items"), rowsAfter);
+        }
+    }
+
+    void failingStatementIsReportedAndLeavesThePendingChange_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("syntax") << "INSRT INTO Items VALUES (1)" << QVariantList{};
+        QTest::newRow("missing table") << "INSERT INTO Nowhere VALUES (?)" << QVariantList{1};
+        QTest::newRow("duplicate key") << "INSERT INTO Keys VALUES (?)" << QVariantList{1};
+        QTest::newRow("duplicate late in a multi-row insert")
+            << "INSERT INTO Keys VALUES (?), (?)" << QVariantList{2, 1};
+        QTest::newRow("too few values")
+            << "INSERT INTO Items (Name, Quantity) VALUES (?, ?)" << QVariantList{"x"};
+        QTest::newRow("too many values")
+            << "INSERT INTO Items (Name) VALUES (?)" << QVariantList{"x", "y"};
+        QTest::newRow("value that cannot be stored")
+            << "INSERT INTO Items (Name) VALUES (?)"
+            << QVariantList{QVariant::fromValue(QPointF(1, 2))};
+        QTest::newRow("empty") << "  " << QVariantList{};
+    }
+    void failingStatementIsReportedAndLeavesThePendingChange() {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, values);
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(db.SQLExecute("CREATE TABLE Keys(K integer PRIMARY KEY)"));
+        QVERIFY(db.InsertRecord("Keys", {{"K", 1}}));
+        QVERIFY(db.Commit());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "kept"}}));
+
+        QVERIFY(!db.SQLExecute(sql, values));
+        QVERIFY(db.Error());
+        QVERIFY(!db.ErrorMessage().isEmpty());
+        QVERIFY(db.inTransaction());
+
+        QVERIFY(db.InsertRecord("Items", {{"Name", "after"}}));
+        QVERIFY(!db.Error());
+        QVERIFY(db.ErrorMessage().isEmpty());
+        QVERIFY(db.Commit());
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        QCOMPARE(countRows(other, "Items"), 2);
+        QCOMPARE(countRows(other, "Keys"), 1);
+    }
+
+    void failedSelectGivesNoRecordSet() {
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(!db.SQLSelect("SELECT * FROM Nowhere"));
+        QVERIFY(db.Error());
+        QVERIFY(!db.SelectRows("Nowhere"));
+        QVERIFY(!db.SQLSelect("SELECT 1; SELECT 2"));
+        const auto empty = db.SelectRows("Items", "Name = ?", {"none"});
+        QVERIFY(empty);
+        QVERIFY(!db.Error());
+        QVERIFY(empty->bof() && empty->eof());
+        QCOMPARE(empty->columnNames(), (QStringList{"Name", "Quantity", "Image"}));
+    }
+
+    void fieldsAreFoundByNameIgnoringCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("as made") << "Quantity" << true;
+        QTest::newRow("lower") << "quantity" << true;
+        QTest::newRow("upper") << "QUANTITY" << true;
+        QTest::newRow("mixed") << "qUaNtItY" << true;
+        QTest::newRow("no such column") << "Quantit" << false;
+    }
+    void fieldsAreFoundByNameIgnoringCase() {
+        QFETCH(QString, name);
+        QFETCH(bool, found);
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "Shirt"}, {"Quantity", 7}}));
+        const auto rows = db.SelectRows("Items");
+        QVERIFY(rows);
+        QCOMPARE(rows->hasField(name), found);
+        QCOMPARE(rows->intValue(name), found ? 7 : 0);
+        QCOMPARE(rows->field(name).isValid(), found);
+    }
+
+    // A value bound with ? comes back with the storage class it was bound as, and every field
+    // reads as text, integer and double.
+    void boundValuesReadBackInEveryForm_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("storedAs");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("int64");
+        QTest::addColumn<int>("int32");
+        QTest::addColumn<double>("real");
+        QTest::newRow("integer") << QVariant(42) << "integer"
+                                 << "42" << 42LL << 42 << 42.0;
+        QTest::newRow("large integer") << QVariant(5000000000LL) << "integer"
+                                       << "5000000000" << 5000000000LL << 2147483647 << 5e9;
+        QTest::newRow("bool") << QVariant(true) << "integer"
+                              << "1" << 1LL << 1 << 1.0;
+        QTest::newRow("double") << QVariant(19.99) << "real"
+                                << "19.99" << 19LL << 19 << 19.99;
+        QTest::newRow("negative double") << QVariant(-2.5) << "real"
+                                         << "-2.5" << -2LL << -2 << -2.5;
+        QTest::newRow("text with a number first") << QVariant(QString("12.5abc")) << "text"
+                                                  << "12.5abc" << 12LL << 12 << 12.5;
+        QTest::newRow("text beyond ASCII") << QVariant(QString("Caf\u00e9 \u2615")) << "text"
+                                           << "Caf\u00e9 \u2615" << 0LL << 0 << 0.0;
+        QTest::newRow("empty text is not NULL") << QVariant(QString()) << "text"
+                                                << "" << 0LL << 0 << 0.0;
+        QTest::newRow("null") << QVariant() << "null"
+                              << "" << 0LL << 0 << 0.0;
+        QTest::newRow("bytes") << QVariant(QByteArray("7 up")) << "blob"
+                               << "7 up" << 7LL << 7 << 7.0;
+    }
+    void boundValuesReadBackInEveryForm() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, storedAs);
+        QFETCH(QString, text);
+        QFETCH(qint64, int64);
+        QFETCH(int, int32);
+        QFETCH(double, real);
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(itemsPath()));
+        const auto rows = db.SQLSelect("SELECT ? AS v, typeof(?) AS t", {value, value});
+        QVERIFY(rows);
+        QCOMPARE(rows->stringValue("t"), storedAs);
+        QCOMPARE(rows->stringValue("v"), text);
+        QCOMPARE(rows->int64Value("v"), int64);
+        QCOMPARE(rows->intValue("v"), int32);
+        QCOMPARE(rows->doubleValue("v"), real);
+    }
+
+    void updateAndDeleteTouchOnlyTheCurrentRow() {
+        Database db;
+        createItems(db, itemsPath());
+        for (const auto& [name, quantity] :
+             QList<QPair<QString, int>>{{"Same", 1}, {"Same", 2}, {"Other", 3}})
+            QVERIFY(db.InsertRecord("Items", {{"Name", name}, {"Quantity", quantity}}));
+
+        auto rows = db.SelectRows("Items", "Name = ?", {"Same"}, "rowid");
+        QVERIFY(rows);
+        QCOMPARE(rows->recordCount(), 2);
+        QVERIFY(rows->setField("quantity", 10));
+        QCOMPARE(rows->intValue("Quantity"), 10);
+        QVERIFY(rows->update());
+        QCOMPARE(quantities(db), (QList<int>{10, 2, 3}));
+
+        QVERIFY(rows->deleteRecord());
+        QCOMPARE(quantities(db), (QList<int>{2, 3}));
+        QCOMPARE(rows->recordCount(), 1);
+        QCOMPARE(rows->intValue("Quantity"), 2);
+        QVERIFY(rows->setField("Quantity", 20));
+        QVERIFY(rows->update());
+        QCOMPARE(quantities(db), (QList<int>{20, 3}));
+    }
+
+    void deletingWhileWalkingVisitsEveryRowOnce() {
+        Database db;
+        createItems(db, itemsPath());
+        for (int q = 1; q <= 5; ++q) QVERIFY(db.InsertRecord("Items", {{"Quantity", q}}));
+        auto rows = db.SelectRows("Items", {}, {}, "Quantity");
+        QVERIFY(rows);
+        QList<int> visited;
+        while (!rows->eof()) {
+            const int q = rows->intValue("Quantity");
+            visited.append(q);
+            if (q == 2 || q == 3 || q == 5)
+                QVERIFY(rows->deleteRecord());
+            else
+                rows->moveNext();
+        }
+        QCOMPARE(visited, (QList<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(quantities(db), (QList<int>{1, 4}));
+    }
+
+    void updateRefusesWithoutAWritableRow_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("past the last row") << "eof";
+        QTest::newRow("set from a plain select") << "plain";
+        QTest::newRow("row deleted meanwhile") << "deleted";
+        QTest::newRow("database closed") << "closed";
+        QTest::newRow("database destroyed") << "destroyed";
+    }
+    void updateRefusesWithoutAWritableRow() {
+        QFETCH(QString, situation);
+        auto db = std::make_unique<Database>();
+        createItems(*db, itemsPath());
+        QVERIFY(db->InsertRecord("Items", {{"Name", "a"}, {"Quantity", 1}}));
+        QVERIFY(db->InsertRecord("Items", {{"Name", "b"}, {"Quantity", 2}}));
+        QVERIFY(db->Commit());
+
+        auto rows = situation == "plain" ? db->SQLSelect("SELECT * FROM Items")
+                                         : db->SelectRows("Items", {}, {}, "rowid");
+        QVERIFY(rows);
+        QVERIFY(rows->setField("Quantity", 9));
+        if (situation == "eof") {
+            rows->moveLast();
+            rows->moveNext();
+        }
+        if (situation == "deleted") QVERIFY(db->SQLExecute("DELETE FROM Items WHERE Name = 'a'"));
+        if (situation == "closed") QVERIFY(db->Close());
+        if (situation == "destroyed") db.reset();
+
+        QVERIFY(!rows->update());
+        if (db) {
+            QVERIFY(db->Error());
+            db->Commit();
+        }
+        if (situation == "eof" || situation == "plain") QVERIFY(!rows->deleteRecord());
+
+        Database check;
+        QVERIFY(check.Connect(itemsPath()));
+        const QList<int> expected = situation == "deleted" ? QList<int>{2} : QList<int>{1, 2};
+        QCOMPARE(quantities(check), expected);
+    }
+
+    void blobsRoundTrip_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray mixed(5000, '\0');
+        for (int i = 0; i < mixed.size(); ++i) mixed[i] = char((i * 7) % 256);
+        QTest::newRow("few kB with zeros") << mixed;
+        QTest::newRow("only zeros") << QByteArray(1000, '\0');
+        QTest::newRow("empty") << QByteArray();
+    }
+    void blobsRoundTrip() {
+        QFETCH(QByteArray, bytes);
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "pic"}, {"Image", bytes}}));
+        QVERIFY(db.Commit());
+        auto rows = db.SelectRows("Items");
+        QVERIFY(rows);
+        QCOMPARE(rows->field("Image").metaType(), QMetaType::fromType<QByteArray>());
+        QCOMPARE(rows->blobValue("Image"), bytes);
+
+        QByteArray reversed = bytes;
+        std::reverse(reversed.begin(), reversed.end());
+        QVERIFY(rows->setField("Image", reversed));
+        QVERIFY(rows->update());
+        rows = db.SelectRows("Items");
+        QVERIFY(rows);
+        QCOMPARE(rows->blobValue("Image"), reversed);
+    }
+
+    void tableDropsRightAfterSelect() {
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "a"}}));
+        QVERIFY(db.InsertRecord("Items", {{"Name", "b"}}));
+        QVERIFY(db.Commit());
+        const auto plain = db.SQLSelect("SELECT * FROM Items");
+        const auto rows = db.SelectRows("Items");
+        QVERIFY(plain && rows);
+        QVERIFY(db.SQLExecute("DROP TABLE Items"));
+        QVERIFY(db.Commit());
+        QVERIFY(!db.TableExists("Items"));
+        QCOMPARE(rows->stringValue("Name"), QString("a"));
+    }
+
+    void savepointRollbackKeepsEarlierRows() {
+        Database db;
+        createItems(db, itemsPath());
+        const QString mark = "row \"1\"";
+        QVERIFY(db.InsertRecord("Items", {{"Name", "before"}}));
+        QVERIFY(db.Savepoint(mark));
+        QVERIFY(db.InsertRecord("Items", {{"Name", "dropped"}}));
+        QVERIFY(db.RollbackToSavepoint(mark));
+        QVERIFY(db.Savepoint(mark));
+        QVERIFY(db.InsertRecord("Items", {{"Name", "kept"}}));
+        QVERIFY(db.ReleaseSavepoint(mark));
+        QVERIFY(db.inTransaction());
+        QVERIFY(!db.ReleaseSavepoint(mark));
+        QVERIFY(db.Commit());
+
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        const auto rows = other.SQLSelect("SELECT Name FROM Items ORDER BY rowid");
+        QVERIFY(rows);
+        QStringList names;
+        for (auto r = *rows; !r.eof(); r.moveNext()) names.append(r.stringValue("Name"));
+        QCOMPARE(names, (QStringList{"before", "kept"}));
+    }
+
+    void navigationStopsAtBothEnds() {
+        Database db;
+        createItems(db, itemsPath());
+        for (int q = 1; q <= 3; ++q) QVERIFY(db.InsertRecord("Items", {{"Quantity", q}}));
+        auto rows = db.SelectRows("Items", {}, {}, "Quantity");
+        QVERIFY(rows);
+        QVERIFY(!rows->bof() && !rows->eof());
+        QCOMPARE(rows->intValue("Quantity"), 1);
+        for (int i = 0; i < 5; ++i) rows->moveNext();
+        QVERIFY(rows->eof());
+        QCOMPARE(rows->rowid(), qint64(0));
+        QVERIFY(!rows->field("Quantity").isValid());
+        rows->movePrevious();
+        QCOMPARE(rows->intValue("Quantity"), 3);
+        rows->seek(-7);
+        QVERIFY(rows->bof());
+        rows->moveFirst();
+        QCOMPARE(rows->intValue("Quantity"), 1);
+        QCOMPARE(rows->rowid(), db.SelectRows("Items", "Quantity = 1")->rowid());
+    }
+
+    void executeRunsEveryStatementWithItsValues() {
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(itemsPath()));
+        QVERIFY(
+            db.SQLExecute("CREATE TABLE T(a); INSERT INTO T VALUES (?); "
+                          "INSERT INTO T VALUES (?);",
+                          {1, 2}));
+        QCOMPARE(db.lastInsertRowid(), qint64(2));
+        const auto rows = db.SQLSelect("SELECT group_concat(a) AS all_a FROM T");
+        QVERIFY(rows);
+        QCOMPARE(rows->stringValue("ALL_A"), QString("1,2"));
+    }
+};
+
+QTEST_MAIN(DatabaseTest)
+#include "DatabaseTest.moc"

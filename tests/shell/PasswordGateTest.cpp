@@ -1,0 +1,257 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+#include "platform/Alerts.h"
+#include "settings/aPassword.h"
+#include "settings/sPassword.h"
+#include "shell/Globals.h"
+#include "shell/PasswordHash.h"
+
+namespace {
+
+// Answers the next modal dialog from inside its own modal run. A dialog still open after the
+// answer is rejected, so a failing test ends instead of waiting for a user; a dialog that never
+// shows leaves `seen` false.
+class ModalAnswer : public QObject {
+public:
+    explicit ModalAnswer(std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, this, [this, answer] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            seen = dialog != nullptr;
+            if (!dialog) return;
+            answer(dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+    }
+    bool seen = false;
+};
+
+const QString kCancel = QStringLiteral("<cancel>");
+
+}  // namespace
+
+class PasswordGateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Globals::thePassword.clear(); }
+    void cleanupTestCase() { Globals::thePassword.clear(); }
+
+    void noPasswordLetsThroughWithoutDialog() {
+        platform::AlertRecorder alerts;
+        ModalAnswer answer([](QDialog*) {});
+        QVERIFY(Globals::AskPassword());
+        QVERIFY(!answer.seen);
+        QVERIFY(alerts.events.isEmpty());
+    }
+
+    // Each attempt is typed and OK pressed; "<cancel>" presses Cancel instead.
+    void gateAsksUntilRightPasswordOrCancel_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("hashed");
+        QTest::addColumn<QStringList>("attempts");
+        QTest::addColumn<bool>("result");
+
+        QTest::newRow("right password") << "s3cret" << true << QStringList{"s3cret"} << true;
+        QTest::newRow("old clear password") << "s3cret" << false << QStringList{"s3cret"} << true;
+        QTest::newRow("wrong then right")
+            << "s3cret" << true << QStringList{"nope", "s3cret"} << true;
+        QTest::newRow("empty field is wrong")
+            << "s3cret" << true << QStringList{"", "s3cret"} << true;
+        QTest::newRow("letter case counts")
+            << "s3cret" << true << QStringList{"S3CRET", kCancel} << false;
+        QTest::newRow("old clear, prefix only")
+            << "s3cret" << false << QStringList{"s3cre", kCancel} << false;
+        QTest::newRow("cancel after wrong attempts")
+            << "s3cret" << true << QStringList{"nope", "nope", "nope", kCancel} << false;
+        QTest::newRow("cancel at once") << "s3cret" << true << QStringList{kCancel} << false;
+        QTest::newRow("blanks are a password")
+            << "   " << true << QStringList{"", "  ", "   "} << true;
+    }
+    void gateAsksUntilRightPasswordOrCancel() {
+        QFETCH(QString, password);
+        QFETCH(bool, hashed);
+        QFETCH(QStringList, attempts);
+        QFETCH(bool, result);
+        Globals::thePassword = hashed ? PasswordHash::hash(password) : password;
+        platform::AlertRecorder alerts;
+
+        bool startedEmpty = false;
+        bool masked = false;
+        int wrongKeptOpenAndCleared = 0;
+        ModalAnswer answer([&](QDialog* d) {
+            auto* dialog = qobject_cast<aPassword*>(d);
+            if (!dialog) return;
+            startedEmpty = dialog->EditField1->text().isEmpty();
+            masked = dialog->EditField1->echoMode() == QLineEdit::Password;
+            for (const QString& attempt : attempts) {
+                if (attempt == kCancel) {
+                    dialog->PushButton2->click();
+                    return;
+                }
+                dialog->EditField1->clear();
+                QTest::keyClicks(dialog->EditField1, attempt);
+                dialog->PushButton1->click();
+                if (dialog->isVisible() && dialog->EditField1->text().isEmpty())
+                    ++wrongKeptOpenAndCleared;
+            }
+        });
+
+        QCOMPARE(Globals::AskPassword(), result);
+        QVERIFY(answer.seen);
+        QVERIFY(startedEmpty);
+        QVERIFY(masked);
+        const int wrong = static_cast<int>(attempts.size()) - (result ? 1 : 0) -
+                          static_cast<int>(attempts.count(kCancel));
+        QCOMPARE(wrongKeptOpenAndCleared, wrong);
+        QCOMPARE(alerts.beeps(), wrong);
+        QCOMPARE(alerts.events.size(), wrong);
+    }
+
+    void returnAndEscapeAnswerTheDialog_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("Return presses OK") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter presses OK") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << false;
+    }
+    void returnAndEscapeAnswerTheDialog() {
+        QFETCH(int, key);
+        QFETCH(bool, result);
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        ModalAnswer answer([key](QDialog* d) {
+            auto* dialog = qobject_cast<aPassword*>(d);
+            if (!dialog) return;
+            QTest::keyClicks(dialog->EditField1, "s3cret");
+            QTest::keyClick(dialog->EditField1, Qt::Key(key));
+        });
+        QCOMPARE(Globals::AskPassword(), result);
+        QVERIFY(answer.seen);
+    }
+
+    void everyUseAsksAfresh() {
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        platform::AlertRecorder alerts;
+        {
+            ModalAnswer first([](QDialog* d) {
+                auto* dialog = qobject_cast<aPassword*>(d);
+                if (!dialog) return;
+                QTest::keyClicks(dialog->EditField1, "s3cret");
+                dialog->PushButton1->click();
+            });
+            QVERIFY(Globals::AskPassword());
+        }
+        bool startedEmpty = false;
+        ModalAnswer second([&](QDialog* d) {
+            auto* dialog = qobject_cast<aPassword*>(d);
+            if (!dialog) return;
+            startedEmpty = dialog->EditField1->text().isEmpty() && !dialog->btnreturn;
+            dialog->PushButton2->click();
+        });
+        QVERIFY(!Globals::AskPassword());
+        QVERIFY(second.seen);
+        QVERIFY(startedEmpty);
+    }
+
+    void okComparesWithThePasswordInForceNow() {
+        Globals::thePassword = "old";
+        aPassword dialog;
+        Globals::thePassword = PasswordHash::hash("new");
+        QTest::keyClicks(dialog.EditField1, "old");
+        dialog.PushButton1->click();
+        QVERIFY(!dialog.btnreturn);
+        QTest::keyClicks(dialog.EditField1, "new");
+        dialog.PushButton1->click();
+        QVERIFY(dialog.btnreturn);
+    }
+
+    void hashIsSaltedArgon2idWithoutTheClearText() {
+        const QString first = PasswordHash::hash("s3cret");
+        const QString second = PasswordHash::hash("s3cret");
+        QVERIFY(first.startsWith("$argon2id$"));
+        QVERIFY(!first.contains("s3cret"));
+        QVERIFY(first != second);
+        QVERIFY(PasswordHash::verify(first, "s3cret"));
+        QVERIFY(PasswordHash::verify(second, "s3cret"));
+        QVERIFY(!PasswordHash::verify(first, "s3cret "));
+        QVERIFY(!PasswordHash::verify(first, ""));
+    }
+
+    void ensureHashedTurnsAnOldClearPasswordIntoAHash() {
+        const QString hashed = PasswordHash::ensureHashed("p\u00E4ss word");
+        QVERIFY(PasswordHash::isHash(hashed));
+        QVERIFY(!hashed.contains("p\u00E4ss"));
+        QVERIFY(PasswordHash::verify(hashed, "p\u00E4ss word"));
+        QVERIFY(!PasswordHash::verify(hashed, "pass word"));
+        QCOMPARE(PasswordHash::ensureHashed(hashed), hashed);
+        QCOMPARE(PasswordHash::ensureHashed(QString()), QString());
+    }
+
+    // What the Settings window stores after "Set Password...", and that no clear text shows.
+    void setPasswordChoosesWhatToStore_data() {
+        QTest::addColumn<QString>("inForce");  // "hash", "clear" (an old one) or "none"
+        QTest::addColumn<QString>("typed");    // "<keep>" leaves the field as it opened
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("stored");  // "<in force>", "" or the clear text hashed
+
+        const QString keep = QStringLiteral("<keep>");
+        const QString same = QStringLiteral("<in force>");
+        QTest::newRow("OK untouched keeps the password") << "hash" << keep << true << same;
+        QTest::newRow("old clear one is kept unseen") << "clear" << keep << true << same;
+        QTest::newRow("emptied removes the lock") << "hash"
+                                                  << "" << true << "";
+        QTest::newRow("typing replaces the password") << "hash"
+                                                      << "n3w" << true << "n3w";
+        QTest::newRow("typing replaces an old clear one") << "clear"
+                                                          << "n3w" << true << "n3w";
+        QTest::newRow("no lock yet, new password") << "none"
+                                                   << "n3w" << true << "n3w";
+        QTest::newRow("no lock, OK untouched") << "none" << keep << true << "";
+        QTest::newRow("cancel") << "hash"
+                                << "n3w" << false << "";
+    }
+    void setPasswordChoosesWhatToStore() {
+        QFETCH(QString, inForce);
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, stored);
+        Globals::thePassword = inForce == "hash"    ? PasswordHash::hash("s3cret")
+                               : inForce == "clear" ? QStringLiteral("s3cret")
+                                                    : QString();
+        const QString before = Globals::thePassword;
+
+        sPassword dialog;
+        QLineEdit* field = dialog.EditField1;
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(field->text().isEmpty(), before.isEmpty());
+        QVERIFY(!field->text().contains("s3cret"));
+        QVERIFY(before.isEmpty() || field->text() != before);
+        QCOMPARE(field->selectedText(), field->text());
+
+        if (typed.isEmpty())
+            field->clear();
+        else if (typed != "<keep>")
+            QTest::keyClicks(field, typed);
+        (ok ? dialog.PushButton1 : dialog.PushButton2)->click();
+
+        QCOMPARE(dialog.btnreturn, ok);
+        QCOMPARE(Globals::thePassword, before);
+        if (!ok) return;
+        QVERIFY(field->text().isEmpty());
+        const QString result = dialog.passwordToStore();
+        if (stored == "<in force>") {
+            QCOMPARE(result, before);
+        } else if (stored.isEmpty()) {
+            QVERIFY(result.isEmpty());
+        } else {
+            QVERIFY(PasswordHash::isHash(result));
+            QVERIFY(PasswordHash::verify(result, stored));
+            QVERIFY(!PasswordHash::verify(result, "s3cret"));
+        }
+    }
+};
+
+QTEST_MAIN(PasswordGateTest)
+#include "PasswordGateTest.moc"
