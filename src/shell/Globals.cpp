@@ -99,7 +99,6 @@ void Globals::ResetAll() {
     showtoday = false;
     limitMonth = 0;
     vSaleType = 0;
-    OldReadString = false;
 }
 
 QString Globals::GetDataFolder() {

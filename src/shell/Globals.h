@@ -60,7 +60,6 @@ public:
     static inline bool showtoday = false;
     static inline int limitMonth = 0;
     static inline int vSaleType = 0;
-    static inline bool OldReadString = false;
 
     static int ubound(const QStringList& list) { return static_cast<int>(list.size()) - 1; }
 

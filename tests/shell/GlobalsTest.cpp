@@ -71,7 +71,6 @@ class GlobalsTest : public QObject {
         Globals::copying = true;
         Globals::shopcartList = 3;
         Globals::vSaleType = 1;
-        Globals::OldReadString = true;
 
         Globals::ResetAll();
 
@@ -88,7 +87,6 @@ class GlobalsTest : public QObject {
         QVERIFY(!Globals::databasechanged_bak && !Globals::copying);
         QCOMPARE(Globals::shopcartList, 0);
         QCOMPARE(Globals::vSaleType, 0);
-        QVERIFY(!Globals::OldReadString);
         QVERIFY(!Globals::thedatabase);
     }
 
