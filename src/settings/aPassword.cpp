@@ -18,7 +18,7 @@ aPassword::aPassword(QWidget* parent)
     StaticText1->setObjectName(QStringLiteral("StaticText1"));
     StaticText1->setGeometry(20, 11, 223, 20);
 
-    EditField1 = new QLineEdit(this);
+    EditField1 = new rEditField(this);
     EditField1->setObjectName(QStringLiteral("EditField1"));
     EditField1->setGeometry(20, 43, 285, 22);
     EditField1->setEchoMode(QLineEdit::Password);

@@ -2,8 +2,10 @@
 
 #include <QDialog>
 
+#include "shell/rEditField.h"
+
 class QLabel;
-class QLineEdit;
+
 class QPushButton;
 
 // The Authentication dialog: asks for the lock password. Only the password gate runs it; the
@@ -17,7 +19,7 @@ public:
     bool btnreturn = false;
 
     QLabel* StaticText1;
-    QLineEdit* EditField1;
+    rEditField* EditField1;
     QPushButton* PushButton2;
     QPushButton* PushButton1;
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+
+#include "shell/rEditField.h"
 #include <QString>
 
 class QLabel;
-class QLineEdit;
+
 class QPushButton;
 
 // The Set Password dialog: takes a new lock password for the Settings window. It writes no
@@ -23,7 +25,7 @@ public:
     QString passwordToStore() const { return chosen_; }
 
     QLabel* StaticText1;
-    QLineEdit* EditField1;
+    rEditField* EditField1;
     QPushButton* PushButton2;
     QPushButton* PushButton1;
 

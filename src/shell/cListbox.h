@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QTreeWidget>
+#include <functional>
+
+class QLineEdit;
+
+// The program's list: rows of text cells counted from 0, shown in columns under an optional
+// heading row. Cells beyond the shown columns are kept with their row but never drawn.
+// Selected rows are drawn white on RGB(70,100,230), other odd rows on RGB(230,230,255), the
+// stripes following the row's position, not its data. While it has the focus it enables
+// Edit > Select All, which then selects every row; it binds both itself when it is made.
+//
+// Rows are added with addRow/insertRow: sorting asks the compare hook through them. Selection
+// changes, by the user or by code, are reported by itemSelectionChanged. The list sorts only
+// when sort() is called or a heading is pressed, never by itself while cells change.
+class cListbox : public QTreeWidget {
+    Q_OBJECT
+public:
+    // Asked while the list sorts: True when it has set `result` (<0, 0, >0) for row1 against
+    // row2 in `column`; False leaves the pair to the list's own comparison.
+    using CompareRows = std::function<bool(int row1, int row2, int column, int& result)>;
+
+    explicit cListbox(QWidget* parent = nullptr);
+    ~cListbox() override;
+
+    int rowCount() const;
+    void addRow(const QString& text);
+    void insertRow(int row, const QString& text);
+    // The row that addRow or insertRow made last; -1 before any.
+    int lastIndex() const { return lastIndex_; }
+    void removeRow(int row);
+    void deleteAllRows();
+
+    // Empty for a cell that was never set or a row that does not exist.
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    void setCellAlignment(int row, int column, Qt::Alignment alignment);
+    bool cellEditable(int row, int column) const;
+    void setCellEditable(int row, int column, bool editable);
+    // Opens the cell for typing when it is editable. A click on an editable cell of a selected
+    // row opens it as well.
+    void editCell(int row, int column);
+    // The field of the cell being typed in, nullptr when none is open.
+    QLineEdit* activeCell() const { return activeCell_; }
+
+    bool selected(int row) const;
+    // In a list of single selection, selecting a row deselects the others.
+    void setSelected(int row, bool on);
+    // The lowest selected row, -1 when none.
+    int listIndex() const;
+    // Selects that row alone; -1 clears the selection.
+    void setListIndex(int row);
+    // Cell 0 of the current row.
+    QString text() const;
+
+    // Comma-separated widths, one per column: pixels ("80") or a share of the list's width
+    // ("45%"). A width of 0 hides its column; columns without a width share what is left.
+    void setColumnWidths(const QString& widths);
+    // Shows the heading row with these titles.
+    void setHeadings(const QStringList& headings);
+    // 0 leaves the height to the style.
+    void setDefaultRowHeight(int pixels);
+    int defaultRowHeight() const { return defaultRowHeight_; }
+    // The index of the top visible row.
+    int scrollPosition() const;
+    void setScrollPosition(int row);
+
+    // -1 for none. Pressing a heading sorts by its column, pressing it again reverses.
+    int sortedColumn() const { return sortedColumn_; }
+    Qt::SortOrder sortDirection() const { return sortDirection_; }
+    void setSortedColumn(int column, Qt::SortOrder direction = Qt::AscendingOrder);
+    void sort();
+    void setCompareRows(CompareRows compare);
+    // How the sort orders two rows: the hook when it answers, else their texts in `column`
+    // compared without regard to case.
+    int compareRows(int row1, int row2, int column) const;
+
+    void Event_EnableMenuItems();
+    bool EditSelectAll_Action();
+
+    // The colour under a row, invalid where the list's own background shows.
+    static QColor rowBackground(bool selected, int row);
+
+    // Used by the cell editor.
+    void setActiveCell(QLineEdit* editor) { activeCell_ = editor; }
+
+signals:
+    void cellGotFocus(int row, int column);
+    void cellTextChange(int row, int column);
+    void cellLostFocus(int row, int column);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void applyColumnWidths();
+    void headingPressed(int column);
+    QTreeWidgetItem* row(int index) const;
+
+    QStringList columnWidths_;
+    int defaultRowHeight_ = 0;
+    int lastIndex_ = -1;
+    int sortedColumn_ = -1;
+    Qt::SortOrder sortDirection_ = Qt::AscendingOrder;
+    CompareRows compareRows_;
+    QPointer<QLineEdit> activeCell_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// The multi-line form of rEditField, for fields that hold several lines (an item's
+// information, a sale's record). Its lines end with CR, as the program's texts do, whichever
+// line ends were given to it.
+class rEditArea : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit rEditArea(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+
+    void Event_EnableMenuItems();
+    bool EditSelectAll_Action();
+};

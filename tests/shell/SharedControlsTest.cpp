@@ -1,0 +1,338 @@
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "platform/MenuRegistry.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditArea.h"
+#include "shell/rEditField.h"
+
+using platform::MenuRegistry;
+
+namespace {
+
+// A front window holding one control of each kind, the one under test focused.
+struct Window {
+    QWidget window;
+    rEditField* field = new rEditField;
+    rEditArea* area = new rEditArea;
+    cListbox* list = new cListbox;
+    QLineEdit* plainField = new QLineEdit;
+
+    Window() {
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* control : QList<QWidget*>{field, area, list, plainField})
+            layout->addWidget(control);
+        window.resize(300, 400);
+        window.show();
+        window.activateWindow();
+    }
+    QWidget* control(const QString& kind) {
+        if (kind == "rEditField") return field;
+        if (kind == "rEditArea") return area;
+        if (kind == "cListbox") return list;
+        return plainField;
+    }
+    bool focus(QWidget* control) {
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        control->setFocus();
+        return QApplication::focusWidget() == control;
+    }
+};
+
+void chooseSelectAll() {
+    MenuRegistry::instance().updateItems();
+    MenuItem("EditSelectAll")->trigger();
+}
+
+void fill(cListbox& list, const QStringList& rows) {
+    for (const QString& row : rows) list.addRow(row);
+}
+
+QList<int> selectedRows(const cListbox& list) {
+    QList<int> rows;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.selected(row)) rows << row;
+    return rows;
+}
+
+bool isDark(QRgb pixel) { return qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
+bool isWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }
+
+}  // namespace
+
+class SharedControlsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Menu::instance(); }
+
+    void editMenuFollowsTheFocusedControl_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("selectAllEnabled");
+        QTest::addColumn<bool>("textsReset");
+        QTest::newRow("edit field") << "rEditField" << true << true;
+        QTest::newRow("multi-line field") << "rEditArea" << true << true;
+        QTest::newRow("list") << "cListbox" << true << false;
+        QTest::newRow("plain field") << "QLineEdit" << false << false;
+    }
+    void editMenuFollowsTheFocusedControl() {
+        QFETCH(QString, kind);
+        QFETCH(bool, selectAllEnabled);
+        QFETCH(bool, textsReset);
+        Window w;
+        QVERIFY(w.focus(w.control(kind)));
+        const QStringList names = {"EditCut", "EditCopy", "EditPaste", "EditClear"};
+        const QStringList plain = {"Cut", "Copy", "Paste", "Clear"};
+        for (const QString& name : names) MenuItem(name)->setText("Changed");
+
+        MenuRegistry::instance().updateItems();
+
+        QCOMPARE(MenuItem("EditSelectAll")->isEnabled(), selectAllEnabled);
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(MenuItem(names[i])->text(), textsReset ? plain[i] : QString("Changed"));
+            // Cut, Copy, Paste and Clear belong to the field's own keys.
+            QVERIFY(!MenuItem(names[i])->isEnabled());
+        }
+        for (int i = 0; i < names.size(); ++i) MenuItem(names[i])->setText(plain[i]);
+    }
+
+    void selectAllSelectsTheWholeText_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty field") << "rEditField"
+                                     << ""
+                                     << "";
+        QTest::newRow("field with text") << "rEditField"
+                                         << "Blue mug 12oz"
+                                         << "Blue mug 12oz";
+        QTest::newRow("empty multi-line field") << "rEditArea"
+                                                << ""
+                                                << "";
+        QTest::newRow("lines ended by CR") << "rEditArea"
+                                           << "one\rtwo\r"
+                                           << "one\rtwo\r";
+        QTest::newRow("lines ended by LF") << "rEditArea"
+                                           << "one\ntwo"
+                                           << "one\rtwo";
+    }
+    void selectAllSelectsTheWholeText() {
+        QFETCH(QString, kind);
+        QFETCH(QString, given);
+        QFETCH(QString, text);
+        Window w;
+        QVERIFY(w.focus(w.control(kind)));
+        if (kind == "rEditField") {
+            w.field->setText(given);
+            w.field->setCursorPosition(0);
+            chooseSelectAll();
+            QCOMPARE(w.field->hasSelectedText(), !text.isEmpty());
+            QCOMPARE(w.field->selectedText(), text);
+        } else {
+            w.area->setText(given);
+            QCOMPARE(w.area->text(), text);
+            w.area->moveCursor(QTextCursor::Start);
+            chooseSelectAll();
+            const QTextCursor cursor = w.area->textCursor();
+            QCOMPARE(cursor.selectionStart(), 0);
+            QCOMPARE(cursor.selectionEnd(), static_cast<int>(text.length()));
+        }
+    }
+
+    void selectAllSelectsEveryRow_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("several");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("empty list") << 0 << true << QList<int>{};
+        QTest::newRow("several selectable") << 3 << true << QList<int>{0, 1, 2};
+        QTest::newRow("one selectable: the last stays") << 3 << false << QList<int>{2};
+    }
+    void selectAllSelectsEveryRow() {
+        QFETCH(int, rows);
+        QFETCH(bool, several);
+        QFETCH(QList<int>, selected);
+        Window w;
+        w.list->setSelectionMode(several ? QAbstractItemView::ExtendedSelection
+                                         : QAbstractItemView::SingleSelection);
+        for (int row = 0; row < rows; ++row) w.list->addRow(QString("Row %1").arg(row));
+        QVERIFY(w.focus(w.list));
+        QSignalSpy changes(w.list, &QTreeWidget::itemSelectionChanged);
+        chooseSelectAll();
+        QCOMPARE(selectedRows(*w.list), selected);
+        QCOMPARE(w.list->listIndex(), selected.isEmpty() ? -1 : selected.first());
+        QCOMPARE(changes.isEmpty(), selected.isEmpty());
+    }
+
+    void selectAllShortcutReachesTheFocusedList() {
+        Window w;
+        w.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        fill(*w.list, {"a", "b", "c"});
+        QVERIFY(w.focus(w.list));
+        MenuItem("EditSelectAll")->setEnabled(false);
+        QTest::keyClick(w.list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedRows(*w.list), QList<int>({0, 1, 2}));
+    }
+
+    void rowsArePaintedByPositionAndSelection_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("none selected") << QList<int>{};
+        QTest::newRow("odd row selected") << QList<int>{1};
+        QTest::newRow("even row selected") << QList<int>{2};
+        QTest::newRow("all selected") << QList<int>{0, 1, 2, 3};
+    }
+    void rowsArePaintedByPositionAndSelection() {
+        QFETCH(QList<int>, selected);
+        QWidget window;
+        auto* list = new cListbox(&window);
+        list->setGeometry(0, 0, 240, 160);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        fill(*list, {"WWWW 0", "WWWW 1", "WWWW 2", "WWWW 3"});
+        window.show();
+        // Selected earlier, then deselected: the row must come back to its stripe.
+        list->setSelected(3, true);
+        list->setSelected(3, false);
+        for (int row : selected) list->setSelected(row, true);
+
+        const QImage image = list->viewport()->grab().toImage();
+        const QColor base = list->palette().color(QPalette::Base);
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const bool isSelected = selected.contains(row);
+            const QRect rect = list->visualItemRect(list->topLevelItem(row));
+            const QColor expected = isSelected ? QColor(70, 100, 230)
+                                    : row % 2  ? QColor(230, 230, 255)
+                                               : base;
+            const QPoint clear(rect.right() - 3, rect.center().y());
+            QCOMPARE(image.pixelColor(clear), expected);
+
+            bool dark = false, white = false;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x < rect.left() + rect.width() / 2; ++x) {
+                    dark |= isDark(image.pixel(x, y));
+                    white |= isWhite(image.pixel(x, y));
+                }
+            QVERIFY2(isSelected ? white && !dark : dark, qPrintable(QString("row %1").arg(row)));
+        }
+    }
+
+    void sortOrdersRowsAndKeepsTheSelection_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<bool>("hookAnswers");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("text, ignoring case")
+            << 0 << false << false << QStringList{"apple", "Banana", "cherry"};
+        QTest::newRow("text, descending")
+            << 0 << true << false << QStringList{"cherry", "Banana", "apple"};
+        QTest::newRow("hook compares numbers")
+            << 1 << false << true << QStringList{"Banana", "cherry", "apple"};
+        QTest::newRow("hook declines: text order")
+            << 1 << false << false << QStringList{"cherry", "apple", "Banana"};
+    }
+    void sortOrdersRowsAndKeepsTheSelection() {
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(bool, hookAnswers);
+        QFETCH(QStringList, order);
+        cListbox list;
+        list.setColumnCount(2);
+        const QStringList names = {"cherry", "Banana", "apple"};
+        const QStringList amounts = {"10", "9", "100"};
+        for (int row = 0; row < 3; ++row) {
+            list.addRow(names[row]);
+            list.setCell(row, 1, amounts[row]);
+        }
+        list.setCompareRows([&list, hookAnswers](int row1, int row2, int col, int& result) {
+            if (!hookAnswers) return false;
+            const double a = list.cell(row1, col).toDouble(), b = list.cell(row2, col).toDouble();
+            result = a < b ? -1 : a > b ? 1 : 0;
+            return true;
+        });
+        list.setListIndex(1);
+
+        list.setSortedColumn(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        list.sort();
+
+        QStringList sorted;
+        for (int row = 0; row < list.rowCount(); ++row) sorted << list.cell(row, 0);
+        QCOMPARE(sorted, order);
+        QCOMPARE(list.text(), QString("Banana"));
+    }
+
+    void pressingAHeadingSortsAndThenReverses() {
+        cListbox list;
+        list.setHeadings({"Name"});
+        fill(list, {"b", "c", "a"});
+        emit list.header()->sectionClicked(0);
+        QCOMPARE(list.cell(0, 0), QString("a"));
+        emit list.header()->sectionClicked(0);
+        QCOMPARE(list.cell(0, 0), QString("c"));
+        QCOMPARE(list.sortDirection(), Qt::DescendingOrder);
+    }
+
+    void cellsBeyondTheColumnsAreKeptButNotShown() {
+        cListbox list;
+        list.setColumnCount(3);
+        list.addRow("Mug");
+        list.setCell(0, 8, "hidden");
+        QCOMPARE(list.cell(0, 8), QString("hidden"));
+        QCOMPARE(list.columnCount(), 3);
+        QCOMPARE(list.cell(0, 1), QString());
+        QCOMPARE(list.cell(5, 0), QString());
+    }
+
+    void columnWidthsTakeSharesPixelsAndZero() {
+        QWidget window;
+        auto* list = new cListbox(&window);
+        list->setGeometry(0, 0, 420, 200);
+        list->setColumnCount(4);
+        window.show();
+        list->setColumnWidths("25%,0,100");
+        const int width = list->viewport()->width();
+        QCOMPARE(list->columnWidth(0), qRound(width * 0.25));
+        QVERIFY(list->isColumnHidden(1));
+        QCOMPARE(list->columnWidth(2), 100);
+        QCOMPARE(list->columnWidth(3), width - qRound(width * 0.25) - 100);
+    }
+
+    void editableCellReportsItsEdit() {
+        QWidget window;
+        auto* list = new cListbox(&window);
+        list->resize(300, 200);
+        list->setColumnCount(2);
+        list->addRow("Mug");
+        list->setCell(0, 1, "1");
+        list->setCellEditable(0, 1, true);
+        window.show();
+        QStringList events;
+        connect(list, &cListbox::cellGotFocus,
+                [&](int r, int c) { events << QString("got %1,%2").arg(r).arg(c); });
+        connect(list, &cListbox::cellTextChange,
+                [&](int r, int c) { events << QString("change %1,%2").arg(r).arg(c); });
+        connect(list, &cListbox::cellLostFocus,
+                [&](int r, int c) { events << QString("lost %1,%2").arg(r).arg(c); });
+
+        list->editCell(0, 0);
+        QCOMPARE(list->activeCell(), nullptr);
+        list->editCell(0, 1);
+        QLineEdit* editor = list->activeCell();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QString("1"));
+        editor->selectAll();
+        QTest::keyClicks(editor, "5");
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The field commits what was typed once the key has been handled.
+        QCoreApplication::sendPostedEvents();
+
+        QCOMPARE(list->cell(0, 1), QString("5"));
+        QCOMPARE(events, QStringList({"got 0,1", "change 0,1", "lost 0,1"}));
+        QCOMPARE(list->activeCell(), nullptr);
+    }
+};
+
+QTEST_MAIN(SharedControlsTest)
+#include "SharedControlsTest.moc"
