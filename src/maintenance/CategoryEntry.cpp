@@ -1,0 +1,28 @@
+#include "maintenance/CategoryEntry.h"
+
+#include "platform/Num.h"
+#include "shell/Globals.h"
+
+namespace {
+constexpr QChar kSeparator(u':');
+}
+
+QString CategoryEntry::compose(const QString& name, const QString& fee, const QString& rate) {
+    return name + kSeparator + fee + kSeparator + rate;
+}
+
+QString CategoryEntry::field(const QString& entry, int n) {
+    if (n < 1) return QString();
+    return entry.section(kSeparator, n - 1, n - 1);
+}
+
+QString CategoryEntry::name(const QString& entry) { return field(entry, 1); }
+
+double CategoryEntry::fee(const QString& entry) { return platform::Val(field(entry, 2)); }
+
+double CategoryEntry::rate(const QString& entry, double defaultRate) {
+    const QString text = field(entry, 3);
+    return text.isEmpty() ? defaultRate : platform::Val(text);
+}
+
+double CategoryEntry::rate(const QString& entry) { return rate(entry, Globals::taxRate); }

@@ -1,0 +1,102 @@
+#include "maintenance/ItemRecord.h"
+
+#include "platform/Database.h"
+#include "platform/Num.h"
+
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kSearchterms = QStringLiteral("Searchterms");
+const QString kId = QStringLiteral("ID");
+const QString kCategory = QStringLiteral("Category");
+const QString kPrice = QStringLiteral("Price");
+const QString kQuantity = QStringLiteral("Quantity");
+const QString kImage = QStringLiteral("Image");
+const QString kDescription = QStringLiteral("Description");
+
+}  // namespace
+
+ItemRecord ItemRecord::fromRecordSet(const platform::RecordSet& row) {
+    ItemRecord item;
+    item.name = row.stringValue(kName);
+    item.id = row.stringValue(kId);
+    item.category = row.stringValue(kCategory);
+    item.price = row.doubleValue(kPrice);
+    item.quantity = row.intValue(kQuantity);
+    item.image = row.blobValue(kImage);
+    item.description = row.stringValue(kDescription);
+    return item;
+}
+
+ItemRecord::Fields ItemRecord::fields() const {
+    Fields out{{kName, name},
+               {kSearchterms, name.toLower()},
+               {kId, id.toUpper()},
+               {kCategory, category},
+               {kPrice, price},
+               {kQuantity, quantity},
+               {kDescription, description}};
+    if (!image.isEmpty()) out.append({kImage, image});
+    return out;
+}
+
+ItemRecord::Fields ItemRecord::copyFields(
+    const platform::RecordSet& from, const std::function<QString(const QString&)>& mapCategory) {
+    Fields out;
+    if (from.hasField(kName)) {
+        const QString name = from.stringValue(kName);
+        out.append({kName, name});
+        out.append({kSearchterms, name.toLower()});
+    }
+    if (from.hasField(kCategory)) {
+        const QString category = from.stringValue(kCategory);
+        out.append({kCategory, mapCategory ? mapCategory(category) : category});
+    }
+    if (from.hasField(kDescription)) out.append({kDescription, from.stringValue(kDescription)});
+    if (from.hasField(kPrice)) out.append({kPrice, from.doubleValue(kPrice)});
+    if (from.hasField(kQuantity)) out.append({kQuantity, from.intValue(kQuantity)});
+    if (from.hasField(kId)) out.append({kId, from.stringValue(kId).toUpper()});
+    if (from.hasField(kImage)) {
+        const QByteArray picture = from.blobValue(kImage);
+        if (!picture.isEmpty()) out.append({kImage, picture});
+    }
+    return out;
+}
+
+std::optional<platform::RecordSet> ItemRecord::selectByName(platform::Database& db,
+                                                            const QString& table,
+                                                            const QString& name) {
+    return db.SelectRows(table, QStringLiteral("Name = ?"), {name});
+}
+
+std::optional<platform::RecordSet> ItemRecord::selectByRowid(platform::Database& db,
+                                                             const QString& table, qint64 rowid) {
+    return db.SelectRows(table, QStringLiteral("rowid = ?"), {rowid});
+}
+
+bool ItemRecord::insert(platform::Database& db, const QString& table, const ItemRecord& item) {
+    return db.InsertRecord(table, item.fields());
+}
+
+QString ItemRecord::composeDetails(const QString& information, const QString& wholesale,
+                                   const QString& cost, const QString& unitSales) {
+    return information + kDetailsSeparator + wholesale + kDetailsSeparator + cost +
+           kDetailsSeparator + unitSales;
+}
+
+QString ItemRecord::detailsPart(const QString& details, int n) {
+    if (n < 1) return QString();
+    const QStringList parts = details.split(kDetailsSeparator);
+    return n <= parts.size() ? parts[n - 1] : QString();
+}
+
+double ItemRecord::detailsValue(const QString& details, int n) {
+    return platform::Val(detailsPart(details, n));
+}
+
+QString ItemRecord::withDetailsPart(const QString& details, int n, const QString& text) {
+    QString parts[4];
+    for (int i = 0; i < 4; ++i) parts[i] = detailsPart(details, i + 1);
+    if (n >= 1 && n <= 4) parts[n - 1] = text;
+    return composeDetails(parts[0], parts[1], parts[2], parts[3]);
+}

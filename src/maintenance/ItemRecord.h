@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "platform/RecordSet.h"
+
+namespace platform {
+class Database;
+}
+
+// One row of a category table, and the ItemDetails text kept in its Description column.
+// Every access names its column, so tables of either column order are read alike.
+class ItemRecord {
+public:
+    using Fields = QList<QPair<QString, QVariant>>;
+
+    QString name;
+    QString id;
+    QString category;
+    double price = 0;
+    int quantity = 0;
+    // JPEG bytes, kept as they are; empty when the item has no picture.
+    QByteArray image;
+    QString description;
+
+    // The current row of a set; a missing or NULL column reads as "", 0 or no picture.
+    static ItemRecord fromRecordSet(const platform::RecordSet& row);
+
+    // The eight columns of a whole row, as every writer of a whole row stores them: Searchterms
+    // the name in lower case, ID in upper case, the picture (when there is one) in the same row.
+    Fields fields() const;
+
+    // The fields of a copy of the current row of `from`: Searchterms recomputed from the name,
+    // ID upper-cased, Category passed through mapCategory (unchanged without one), Description
+    // and the picture bytes as they are. A column the old row lacks is left out, and so is an
+    // empty picture.
+    static Fields copyFields(const platform::RecordSet& from,
+                             const std::function<QString(const QString&)>& mapCategory = {});
+
+    // The item row of that name in a table, positioned on the first row of that name; none when
+    // the select fails (no such table). The set can update and delete its rows.
+    static std::optional<platform::RecordSet> selectByName(platform::Database& db,
+                                                           const QString& table,
+                                                           const QString& name);
+    static std::optional<platform::RecordSet> selectByRowid(platform::Database& db,
+                                                            const QString& table, qint64 rowid);
+
+    // Inserts a whole row, the picture included, so the picture reaches this row and no
+    // earlier row of the same name. False when the insert fails.
+    static bool insert(platform::Database& db, const QString& table, const ItemRecord& item);
+
+    // ItemDetails: four parts joined by "::;::": the information text, the wholesale price,
+    // the item cost and the unit sales, each number as text. Nothing escapes the separator.
+    static QString composeDetails(const QString& information, const QString& wholesale,
+                                  const QString& cost, const QString& unitSales);
+    // Part n, counted from 1; a part beyond the last separator (or n below 1) is "".
+    static QString detailsPart(const QString& details, int n);
+    // Val of part n: a missing part, or one without a leading number, is 0.
+    static double detailsValue(const QString& details, int n);
+    // The details with part n (1 to 4) replaced, always written as four parts: a text with
+    // fewer separators gains them and anything after a fourth separator is dropped.
+    static QString withDetailsPart(const QString& details, int n, const QString& text);
+
+    static inline const QString kDetailsSeparator = QStringLiteral("::;::");
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Keeps the backup of the item database: after a commit, a background run copies the live file
+// through SQLite's online backup API into "temp.rsd" in the backup's folder, checks the copy and
+// renames it over the backup in one step, so the backup is always a whole, committed state.
+//
+// Shared with the main thread through Globals::copying (a run is under way) and
+// Globals::databasechanged_bak (a commit since the last good copy). The mark is cleared only by
+// a copy that succeeded with no commit landing while it ran; a run that fails leaves it set.
+class Backupthread {
+public:
+    enum class Outcome {
+        NothingChanged,  // no commit since the last good copy
+        AlreadyCopying,  // another run is under way
+        Refused,         // the backup would replace the live database or another file of ours
+        NoDatabase,      // the live file is missing
+        Failed,          // nothing could be copied, or the copy did not check out
+        Copied,
+    };
+
+    // The files of one run, taken on the main thread when the run starts.
+    struct Files {
+        QString source;
+        QString backup;
+        QString temporary;
+        // Other files of ours that a backup must never replace.
+        QStringList kept;
+    };
+    static Files currentFiles();
+    // A backup that is the live database, the settings file, the stamp file or the temporary
+    // copy itself is never written.
+    static bool isRefused(const Files& files);
+
+    // From the main window's timer: when a commit is waiting for its copy and no run is under
+    // way, starts one on a background thread. True when a run was started.
+    static bool start();
+    // One run on the calling thread.
+    static Outcome runOnce();
+    // Waits until a run started by start() has ended; the outcome of that run.
+    static Outcome wait();
+    // Asks a run under way to stop at its next step (its unfinished copy never replaces the
+    // backup) and waits for it. Called at the quit.
+    static void stop();
+
+    // Called on the copying thread once a copy has been taken, before it is checked and takes
+    // the backup's name; empty removes it.
+    using CopyTakenHook = std::function<void()>;
+    static void setCopyTakenHookForTesting(CopyTakenHook hook);
+
+private:
+    static Outcome run(const Files& files);
+};

@@ -1,0 +1,216 @@
+#include <QtTest>
+
+#include "platform/Alerts.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "support/TempAppFolder.h"
+
+using platform::Database;
+
+namespace {
+
+const QByteArray kDamaged = "this file is no database";
+const QString kLive = "ItemsDatabase.rsd";
+const QString kDamagedName = "ItemsDatabase(Damaged).rsd";
+const QString kBackup = "ItemsDatabase_bak.rsd";
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A closed item database whose category list holds "None" and `category`.
+void makeDatabase(const QString& path, const QString& category) {
+    auto db = ItemDatabase::createNew(path);
+    QVERIFY(db);
+    QVERIFY(db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", category}}));
+    QVERIFY(db->Close());
+}
+
+QStringList categoryList(Database& db) {
+    QStringList names;
+    auto rows = db.SQLSelect("SELECT * FROM categorylist3750");
+    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
+    return names;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+enum class Live { None, Damaged };
+enum class Backup { None, Good, Damaged };
+enum class Old { None, Damaged };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Live)
+Q_DECLARE_METATYPE(Backup)
+Q_DECLARE_METATYPE(Old)
+
+class ItemDatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Globals::ResetAll(); }
+
+    void createsANewCommittedDatabaseWhenThereIsNone() {
+        TempAppFolder folder;
+        platform::AlertRecorder alerts;
+        ItemDatabase::open();
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+
+        // A second connection sees the list while the first stays open: it was committed.
+        Database other;
+        QVERIFY(other.Connect(folder.file(kLive)));
+        QCOMPARE(categoryList(other), QStringList{"None"});
+        QCOMPARE(other.ColumnNames("None"),
+                 QStringList({"Name", "Searchterms", "ID", "Category", "Price", "Quantity", "Image",
+                              "Description"}));
+        auto items = other.SQLSelect("SELECT * FROM \"None\"");
+        QVERIFY(items && items->recordCount() == 0);
+    }
+
+    void bothColumnOrdersNameTheSameColumns() {
+        QTemporaryDir dir;
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(dir.filePath("x.rsd")));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderA("Nuts \"and\" Bolts")));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB("Paint; drop")));
+        QStringList a = db.ColumnNames("Nuts \"and\" Bolts");
+        QStringList b = db.ColumnNames("Paint; drop");
+        QCOMPARE(a.indexOf("ID") < a.indexOf("Category"), true);
+        QCOMPARE(b.indexOf("Category") < b.indexOf("ID"), true);
+        a.sort(Qt::CaseInsensitive);
+        b.sort(Qt::CaseInsensitive);
+        QCOMPARE(a.join(',').toLower(), b.join(',').toLower());
+    }
+
+    // The five failures of the opening, each in a fresh application folder.
+    void opensCreatesOrRestores_data() {
+        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<Live>("live");
+        QTest::addColumn<Backup>("backup");
+        QTest::addColumn<Old>("old");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("files");
+
+        const QString opened = "message: The database file could not be opened.";
+        QTest::newRow("creation fails")
+            << true << Live::None << Backup::None << Old::None
+            << QStringList{"message: Error creating the item database file."} << false
+            << QStringList{};
+        QTest::newRow("damaged live, backup connects")
+            << false << Live::Damaged << Backup::Good << Old::None
+            << QStringList{"beep", opened, "message: The backup database file loaded successfully."}
+            << true << QStringList{kLive, kDamagedName, kBackup};
+        QTest::newRow("damaged live, damaged backup")
+            << false << Live::Damaged << Backup::Damaged << Old::None
+            << QStringList{"beep", opened, "beep",
+                           "message: The backup database file could not be loaded."}
+            << false << QStringList{kLive, kDamagedName, kBackup};
+        QTest::newRow("damaged live, no backup")
+            << false << Live::Damaged << Backup::None << Old::None << QStringList{"beep", opened}
+            << false << QStringList{kDamagedName};
+        QTest::newRow("old file cannot be read")
+            << false << Live::None << Backup::None << Old::Damaged
+            << QStringList{"beep", "message: The old database file could not be loaded."} << true
+            << QStringList{"ItemsDatabase.db", kLive};
+    }
+    void opensCreatesOrRestores() {
+        QFETCH(bool, folderMissing);
+        QFETCH(Live, live);
+        QFETCH(Backup, backup);
+        QFETCH(Old, old);
+        QFETCH(QStringList, events);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, files);
+
+        TempAppFolder folder;
+        if (live == Live::Damaged) writeFile(folder.file(kLive), kDamaged);
+        if (backup == Backup::Good) makeDatabase(folder.file(kBackup), "Restored");
+        if (backup == Backup::Damaged) writeFile(folder.file(kBackup), "damaged backup");
+        if (old == Old::Damaged) writeFile(folder.file("ItemsDatabase.db"), kDamaged);
+        const QByteArray backupBytes = readFile(folder.file(kBackup));
+        if (folderMissing) platform::AppFolder::setPath(folder.file("missing"));
+
+        platform::AlertRecorder alerts;
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, events);
+        files.sort();
+        QCOMPARE(filesIn(folder.path()), files);
+        QCOMPARE(Globals::thedatabase && Globals::thedatabase->isConnected(), connected);
+        QCOMPARE(Globals::thedatabase == nullptr, folderMissing);
+        if (live == Live::Damaged) QCOMPARE(readFile(folder.file(kDamagedName)), kDamaged);
+        if (old == Old::Damaged) QCOMPARE(readFile(folder.file("ItemsDatabase.db")), kDamaged);
+        if (backup != Backup::None) {
+            QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
+            QCOMPARE(readFile(folder.file(kLive)), backupBytes);
+        }
+        if (connected)
+            QCOMPARE(categoryList(*Globals::thedatabase), backup == Backup::Good
+                                                              ? QStringList({"None", "Restored"})
+                                                              : QStringList{"None"});
+    }
+
+    void anEarlierSetAsideFileIsKept() {
+        TempAppFolder folder;
+        writeFile(folder.file(kDamagedName), "first damage");
+        writeFile(folder.file("ItemsDatabase(Damaged 2).rsd"), "second damage");
+        writeFile(folder.file(kLive), kDamaged);
+        makeDatabase(folder.file(kBackup), "Restored");
+        platform::AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(readFile(folder.file(kDamagedName)), QByteArray("first damage"));
+        QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 2).rsd")),
+                 QByteArray("second damage"));
+        QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 3).rsd")), kDamaged);
+        QCOMPARE(alerts.messages().last(),
+                 QString("The backup database file loaded successfully."));
+    }
+
+    void aChosenBackupIsRestoredFromWhereItLies() {
+        TempAppFolder folder;
+        QTemporaryDir elsewhere;
+        writeFile(folder.file(kLive), kDamaged);
+        makeDatabase(folder.file(kBackup), "Default backup");
+        makeDatabase(elsewhere.filePath("Chosen.rsd"), "Chosen backup");
+        Globals::databaseBackupFile = elsewhere.filePath("Chosen.rsd");
+        platform::AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Chosen backup"}));
+        QVERIFY(QFile::exists(elsewhere.filePath("Chosen.rsd")));
+    }
+
+    void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
+        TempAppFolder folder;
+        makeDatabase(folder.file(kLive), "Live");
+        writeFile(folder.file("ItemsDatabase.db"), kDamaged);
+        platform::AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Live"}));
+        QCOMPARE(filesIn(folder.path()), QStringList({"ItemsDatabase.db", kLive}));
+    }
+};
+
+QTEST_MAIN(ItemDatabaseTest)
+#include "ItemDatabaseTest.moc"
