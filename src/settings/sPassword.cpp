@@ -1,10 +1,5 @@
 #include "settings/sPassword.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <limits>
-
 #include "platform/Alerts.h"
 #include "shell/Globals.h"
 #include "shell/PasswordHash.h"
@@ -21,36 +16,11 @@ const QString& standIn() {
 
 }  // namespace
 
+// As wide as the field: the prompt is longer than the Authentication dialog's.
 sPassword::sPassword(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setWindowTitle(QStringLiteral("Set Password..."));
-    setFixedSize(325, 113);
-
-    // As wide as the field: the prompt is longer than the Authentication dialog's.
-    StaticText1 = new QLabel(QStringLiteral("Please enter your new password:"), this);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setGeometry(20, 11, 285, 20);
-
-    EditField1 = new rEditField(this);
-    EditField1->setObjectName(QStringLiteral("EditField1"));
-    EditField1->setGeometry(20, 43, 285, 22);
-    EditField1->setEchoMode(QLineEdit::Password);
-    EditField1->setMaxLength(std::numeric_limits<int>::max());
-
-    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
-    PushButton2->setObjectName(QStringLiteral("PushButton2"));
-    PushButton2->setGeometry(122, 80, 89, 20);
-    PushButton2->setAutoDefault(false);
-
-    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(221, 80, 89, 20);
-    PushButton1->setDefault(true);
-
-    connect(PushButton1, &QPushButton::clicked, this, &sPassword::PushButton1_Action);
-    connect(PushButton2, &QPushButton::clicked, this, &sPassword::PushButton2_Action);
+    : PasswordDialog(QStringLiteral("Set Password..."),
+                     QStringLiteral("Please enter your new password:"), 285, parent) {
     EditField1_Open();
-    EditField1->setFocus();
 }
 
 // The password in force, not one chosen earlier while the same Settings window is open;
@@ -80,4 +50,3 @@ void sPassword::PushButton1_Action() {
     accept();
 }
 
-void sPassword::PushButton2_Action() { reject(); }

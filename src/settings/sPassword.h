@@ -1,37 +1,23 @@
 #pragma once
 
-#include <QDialog>
-
-#include "shell/rEditField.h"
 #include <QString>
 
-class QLabel;
-
-class QPushButton;
+#include "settings/PasswordDialog.h"
 
 // The Set Password dialog: takes a new lock password for the Settings window. It writes no
 // setting itself; the Settings window stores passwordToStore() once its own OK is accepted.
-class sPassword : public QDialog {
+class sPassword : public PasswordDialog {
     Q_OBJECT
 public:
     explicit sPassword(QWidget* parent = nullptr);
-
-    // True once OK was pressed.
-    bool btnreturn = false;
 
     // After OK: the value for Globals::thePassword that the choice stands for. The password in
     // force when the field was left as it opened, empty (no lock) when it was emptied, else the
     // hash of the new text. The clear text itself is not kept once OK has been pressed.
     QString passwordToStore() const { return chosen_; }
 
-    QLabel* StaticText1;
-    rEditField* EditField1;
-    QPushButton* PushButton2;
-    QPushButton* PushButton1;
-
     void EditField1_Open();
-    void PushButton1_Action();
-    void PushButton2_Action();
+    void PushButton1_Action() override;
 
 private:
     QString inForce_;

@@ -6,22 +6,12 @@
 #include <memory>
 
 #include "platform/Database.h"
+#include "support/TestFiles.h"
 
 using platform::Database;
 using platform::RecordSet;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A new database file with the table Items(Name, Quantity, Image), committed and left open.
 void createItems(Database& db, const QString& path) {

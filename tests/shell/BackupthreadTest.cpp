@@ -10,22 +10,12 @@
 #include "shell/ItemDatabase.h"
 #include "shell/SettingsFile.h"
 #include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 using platform::Database;
 using Outcome = Backupthread::Outcome;
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The live database with a category list holding "None" and `category`, closed.
 void makeLive(const QString& category) {

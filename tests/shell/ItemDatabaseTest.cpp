@@ -6,6 +6,7 @@
 #include "shell/Globals.h"
 #include "shell/ItemDatabase.h"
 #include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 using platform::Database;
 
@@ -15,17 +16,6 @@ const QByteArray kDamaged = "this file is no database";
 const QString kLive = "ItemsDatabase.rsd";
 const QString kDamagedName = "ItemsDatabase(Damaged).rsd";
 const QString kBackup = "ItemsDatabase_bak.rsd";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A closed item database whose category list holds "None" and `category`.
 void makeDatabase(const QString& path, const QString& category) {

@@ -11,6 +11,7 @@
 #include "shell/ItemDatabase.h"
 #include "shell/ItemStore.h"
 #include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 using platform::Clock;
 using platform::Database;
@@ -18,17 +19,6 @@ using platform::Database;
 namespace {
 
 const QDateTime kInstant(QDate(2024, 3, 1), QTime(10, 30, 15, 250), Qt::UTC);
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray bigEndian(double value) {
     platform::BinaryWriter writer;
