@@ -1,24 +1,728 @@
 #include "inventory/Main.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <climits>
+#include <cmath>
+
+#include "maintenance/CategoryEntry.h"
+#include "maintenance/ItemRecord.h"
+#include "maintenance/newWin.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "platform/EdgeLocks.h"
+#include "platform/MenuRegistry.h"
+#include "platform/Num.h"
+#include "pos/CartWin.h"
+#include "records/SalesWin.h"
+#include "records/TransWin.h"
+#include "shell/Backupthread.h"
+#include "shell/DatabaseStamp.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/ItemStore.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+
+using ControlLocks = platform::EdgeLocks::Locks;
+
+namespace {
+
+const QSize kDesignSize(729, 420);
+constexpr int kCollapsedMinimumWidth = 395;
+constexpr int kExpandedMinimumWidth = 700;
+constexpr int kScopeSeparatorRow = 2;
+
+constexpr ControlLocks kNoLocks{};
+constexpr ControlLocks kRight{false, false, true, false};
+constexpr ControlLocks kLeftRight{true, false, true, false};
+constexpr ControlLocks kAllEdges{true, true, true, true};
+constexpr ControlLocks kBottom{false, false, false, true};
+constexpr ControlLocks kTopRightBottom{false, true, true, true};
+
+// Return, line feed and Enter all act as Return.
+bool isReturnKey(const QString& key) {
+    return key == QChar(13) || key == QChar(10) || key == QChar(3);
+}
+
+// The key as the handlers compare it: Return as character 13, Enter as 3, Backspace as 8.
+QString keyText(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+            return QString(QChar(13));
+        case Qt::Key_Enter:
+            return QString(QChar(3));
+        case Qt::Key_Backspace:
+            return QString(QChar(8));
+        default:
+            return event->text();
+    }
+}
+
+void setMenuItemEnabled(const char* name, bool on) {
+    if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
+}
+
+int separatorCentre(const QFrame* separator) {
+    return static_cast<int>(separator->x() + separator->width() / 2.0);
+}
+
+}  // namespace
+
 Main*& Main::slot() {
     static Main* window = nullptr;
     return window;
 }
 
 Main& Main::instance() {
-    if (!slot()) slot() = new Main();
+    if (!slot()) new Main();
     return *slot();
 }
 
 bool Main::exists() { return slot() != nullptr; }
 
 Main::Main() {
+    // Known before the controls are made, so that nothing they start makes a second window.
+    slot() = this;
     setObjectName(QStringLiteral("Main"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Quorvel"));
-    resize(729, 420);
-    setMinimumSize(700, 400);
-    setMaximumSize(32000, 32000);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    SetupBindings();
+    Event_Open();
 }
 
-Main::~Main() { slot() = nullptr; }
+Main::~Main() {
+    if (slot() == this) slot() = nullptr;
+}
+
+void Main::Layout() {
+    Menu::instance().installOn(this);
+    setWindowTitle(QStringLiteral("Quorvel"));
+    // No close box: the quit is the only way out.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    resize(kDesignSize);
+    setMinimumSize(kExpandedMinimumWidth, 400);
+    setMaximumSize(32000, 32000);
+
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("MainArea"));
+    setCentralWidget(area);
+    locks_ = new platform::EdgeLocks(area, kDesignSize);
+}
+
+void Main::CreateControls() {
+    _CreateControls0();
+
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    connect(EditField1, &QLineEdit::textChanged, this, [this] { EditField1_TextChange(); });
+    connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
+    connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
+    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+    ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
+        return ListBox1_CompareRows(row1, row2, column, result);
+    });
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(DisclosureTriangle1, &QToolButton::toggled, this,
+            [this] { DisclosureTriangle1_Action(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2_Action(); });
+    connect(Timer3, &QTimer::timeout, this, [this] { Timer3_Action(); });
+    connect(UpdateInventory, &QTimer::timeout, this, [this] { UpdateInventory_Action(); });
+    for (QObject* watched : {static_cast<QObject*>(EditField1), static_cast<QObject*>(ListBox1),
+                             static_cast<QObject*>(EditField5), static_cast<QObject*>(Canvas1)})
+        watched->installEventFilter(this);
+
+    EditField1_Open();
+    PopupMenu3_Open();
+}
+
+void Main::_CreateControls0() {
+    QWidget* area = centralWidget();
+    const auto place = [this, area](QWidget* control, const char* name, QRect geometry,
+                                    ControlLocks locks, const char* help = nullptr) {
+        control->setParent(area);
+        control->setObjectName(QLatin1String(name));
+        control->setGeometry(geometry);
+        if (help) control->setToolTip(QString::fromUtf8(help));
+        controls_.append(control);
+        locks_->add(control, locks);
+    };
+    const auto label = [&place](const char* name, const char* text, QRect geometry,
+                                ControlLocks locks, const char* help = nullptr) {
+        auto* control = new QLabel(QString::fromUtf8(text));
+        place(control, name, geometry, locks, help);
+        return control;
+    };
+    const auto popup = [&place](const char* name, const QStringList& rows, QRect geometry,
+                                ControlLocks locks, const char* help = nullptr) {
+        auto* control = new QComboBox;
+        control->addItems(rows);
+        control->setCurrentIndex(0);
+        place(control, name, geometry, locks, help);
+        return control;
+    };
+    const auto timer = [this](const char* name, bool singleShot, int period) {
+        auto* control = new QTimer(this);
+        control->setObjectName(QLatin1String(name));
+        control->setSingleShot(singleShot);
+        control->setInterval(period);
+        controls_.append(control);
+        return control;
+    };
+    const auto printBuffer = [&place](const char* name, QRect geometry) {
+        auto* control = new QTextEdit;
+        control->setFont(QFont(QStringLiteral("Geneva"), 8));
+        control->setVisible(false);
+        place(control, name, geometry, kNoLocks);
+        return control;
+    };
+    const auto separator = [&place](const char* name, QRect geometry) {
+        auto* control = new QFrame;
+        control->setFrameShape(QFrame::VLine);
+        control->setFrameShadow(QFrame::Sunken);
+        place(control, name, geometry, kTopRightBottom);
+        return control;
+    };
+
+    StaticText1 = label("StaticText1", "Search Item", {20, 9, 76, 20}, kNoLocks);
+    PopupMenu1 =
+        popup("PopupMenu1",
+              {"Begins with", "Ends with", "Contains", "Is Equal to", "Does not begin with",
+               "Does not end with", "Does not contain", "Is Not equal to"},
+              {101, 9, 176, 20}, kNoLocks);
+    EditField1 = new rEditField;
+    place(EditField1, "EditField1", {20, 39, 239, 22}, kLeftRight,
+          "Search Filter; Press Enter/Return to add to cart, press again to checkout.");
+    StaticText15 = label("StaticText15", "Boolean:", {270, 39, 57, 20}, kRight);
+    PopupMenu2 = popup("PopupMenu2", {"AND", "OR"}, {331, 39, 70, 20}, kRight, "Boolean search");
+    StaticText13 = label("StaticText13", "Search in:", {191, 71, 63, 20}, kRight);
+    PopupMenu3 = popup("PopupMenu3", {"All Categories", "Product ID"}, {260, 71, 141, 20}, kRight,
+                       "Search specific places");
+    StaticText3 = label("StaticText3", "Found:", {20, 71, 125, 20}, kNoLocks);
+
+    ListBox1 = new cListbox;
+    ListBox1->setColumnCount(8);
+    ListBox1->setHeadings({"Description", "Category", "Inventory", "", "", "Sales", "Price", "ID"});
+    ListBox1->setColumnWidths(QStringLiteral("45%,100,80,0,0,80,100,100"));
+    ListBox1->setSortedColumn(0);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setDefaultRowHeight(20);
+    QFont listFont = ListBox1->font();
+    listFont.setPointSize(12);
+    ListBox1->setFont(listFont);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    place(ListBox1, "ListBox1", {20, 99, 381, 275}, kAllEdges,
+          "Search Results; Double-Click to edit, Press Enter/Return to add to Cart");
+
+    PushButton1 = new QPushButton(QStringLiteral("New Item..."));
+    place(PushButton1, "PushButton1", {20, 387, 114, 20}, kBottom,
+          "Add a new item to the database");
+    PushButton2 = new QPushButton(QStringLiteral("Remove Item"));
+    PushButton2->setEnabled(false);
+    place(PushButton2, "PushButton2", {145, 387, 114, 20}, kBottom, "Remove the selected items");
+    PushButton3 = new QPushButton(QStringLiteral("Edit Item..."));
+    PushButton3->setEnabled(false);
+    place(PushButton3, "PushButton3", {271, 387, 114, 20}, kBottom,
+          "Edit the selected item's information");
+
+    StaticText5 = label("StaticText5", "Description:", {445, 13, 79, 20}, kRight);
+    StaticText9 = label("StaticText9", "", {530, 13, 185, 20}, kRight, "Product name");
+    StaticText6 = label("StaticText6", "Price:", {445, 42, 37, 20}, kRight);
+    StaticText10 = label("StaticText10", "", {485, 42, 94, 21}, kRight, "Price of the item");
+    StaticText8 = label("StaticText8", "Inventory:", {582, 42, 72, 20}, kRight);
+    StaticText8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    EditField5 = new rEditField;
+    EditField5->setEnabled(false);
+    place(EditField5, "EditField5", {659, 41, 50, 22}, kRight, "Items in inventory");
+    StaticText18 = label("StaticText18", "Cost:", {445, 71, 37, 20}, kRight);
+    StaticText19 = label("StaticText19", "", {485, 71, 94, 21}, kRight, "Price of the item");
+    StaticText12 = label("StaticText12", "Category:", {445, 100, 65, 20}, kRight);
+    StaticText14 = label("StaticText14", "", {514, 100, 140, 20}, kRight, "Item category");
+    StaticText2 = label("StaticText2", "Product ID:", {445, 129, 77, 20}, kRight);
+    StaticText4 = label("StaticText4", "", {525, 129, 172, 20}, kRight, "Product ID/barcode");
+
+    ImageWell1 = new QFrame;
+    ImageWell1->setFrameShape(QFrame::StyledPanel);
+    ImageWell1->setFrameShadow(QFrame::Sunken);
+    place(ImageWell1, "ImageWell1", {449, 152, 258, 175}, kRight);
+    Canvas1 = new QWidget;
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    Canvas1->setAutoFillBackground(true);
+    place(Canvas1, "Canvas1", {458, 162, 240, 156}, kRight, "Item image");
+
+    StaticText7 = label("StaticText7", "Information:", {445, 331, 91, 20}, kRight);
+    StaticText11 =
+        label("StaticText11", "", {460, 357, 250, 53}, kTopRightBottom, "Description of the item");
+    StaticText11->setWordWrap(true);
+    StaticText11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Separator1 = separator("Separator1", {418, 1, 12, 418});
+    Timer1 = timer("Timer1", true, 500);
+    EditField2 = printBuffer("EditField2", {241, -22, 111, 39});
+
+    DisclosureTriangle1 = new QToolButton;
+    DisclosureTriangle1->setCheckable(true);
+    DisclosureTriangle1->setChecked(false);
+    DisclosureTriangle1->setArrowType(Qt::DownArrow);
+    DisclosureTriangle1->setAutoRaise(true);
+    DisclosureTriangle1->setFocusPolicy(Qt::NoFocus);
+    place(DisclosureTriangle1, "DisclosureTriangle1", {407, 5, 12, 12}, kRight,
+          "Click to collapse and hide the information.");
+
+    Separator2 = separator("Separator2", {723, 0, 12, 418});
+    Separator2->setVisible(false);
+    Timer2 = timer("Timer2", true, 0);
+    EditField3 = printBuffer("EditField3", {251, -12, 111, 39});
+    Timer3 = timer("Timer3", false, kBackupDesignPeriodMs);
+    UpdateInventory = timer("UpdateInventory", false, 500);
+
+    // Armed as designed: the first search 500 ms after creation, the watch and the backup
+    // trigger from now on; the pane's collapse waits for the settings.
+    Timer1->start();
+    Timer3->start();
+    UpdateInventory->start();
+}
+
+void Main::SetupBindings() {
+    // Remove Item, Edit Item and the stock field act on the selection, so they follow it.
+    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const bool any = ListBox1->listIndex() >= 0;
+        PushButton2->setEnabled(any);
+        PushButton3->setEnabled(any);
+        EditField5->setEnabled(any);
+    });
+}
+
+void Main::AddMenuHandlers() {
+    auto& registry = platform::MenuRegistry::instance();
+    const struct {
+        const char* item;
+        bool (Main::*handler)();
+    } bindings[] = {
+        {"FileNewItem", &Main::FileNewItem_Action},
+        {"FileEditItem", &Main::FileEditItem_Action},
+        {"FileDeleteItem", &Main::FileDeleteItem_Action},
+        {"WindowShopCart", &Main::WindowShopCart_Action},
+        {"WindowTransaction", &Main::WindowTransaction_Action},
+        {"FileViewSales", &Main::FileViewSales_Action},
+        {"FilePrint", &Main::FilePrint_Action},
+        {"FileCheckOut", &Main::FileCheckOut_Action},
+        {"FileExport", &Main::FileExport_Action},
+        {"FileImport", &Main::FileImport_Action},
+        {"FileExportSelected", &Main::FileExportSelected_Action},
+    };
+    for (const auto& binding : bindings) {
+        const auto handler = binding.handler;
+        registry.bind(this, QString::fromLatin1(binding.item),
+                      [this, handler] { return (this->*handler)(); });
+    }
+    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
+}
+
+// Window events.
+
+void Main::Event_Open() { Lindex = -1; }
+
+bool Main::Event_MouseDown(int, int) {
+    EditField1->setFocus();
+    return false;
+}
+
+void Main::Event_Resized() {
+    syncLayout();
+    if (isRight.isEmpty()) return;
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto* control = qobject_cast<QWidget*>(controls_[i]);
+        if (control && locks_->contains(control)) locks_->setLockRight(control, isRight.value(i));
+    }
+    isRight.clear();
+}
+
+void Main::Event_EnableMenuItems() {
+    setMenuItemEnabled("FileNewItem", true);
+    setMenuItemEnabled("FileEditItem", PushButton3->isEnabled());
+    setMenuItemEnabled("FileDeleteItem", PushButton2->isEnabled());
+    setMenuItemEnabled("FileManageCategories", true);
+    setMenuItemEnabled("FileViewSales", true);
+    // Only an open cart is asked, so that enabling never makes one.
+    if (Globals::Cartvisible && CartWin::exists() && CartWin::instance().PushButton1->isEnabled())
+        setMenuItemEnabled("FileCheckOut", true);
+    setMenuItemEnabled("FilePrint", true);
+    setMenuItemEnabled("WindowTransaction", true);
+    setMenuItemEnabled("WindowShopCart", true);
+    platform::MenuRegistry::setChecked(MenuItem(QStringLiteral("WindowShopCart")),
+                                       Globals::Cartvisible);
+}
+
+void Main::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Event_Resized();
+}
+
+void Main::mousePressEvent(QMouseEvent* event) {
+    QMainWindow::mousePressEvent(event);
+    QWidget* area = centralWidget();
+    const QPoint at = area->mapFrom(this, event->position().toPoint());
+    // Only the window's own background: a press on a control that passes it on is no click on
+    // the window.
+    if (area->rect().contains(at) && !area->childAt(at)) Event_MouseDown(at.x(), at.y());
+}
+
+void Main::closeEvent(QCloseEvent* event) {
+    // The user cannot close the main window; only the program does (quit, rebuild).
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    for (QTimer* timer : {Timer1, Timer2, Timer3, UpdateInventory}) timer->stop();
+    // The next access makes a fresh window even before this one is gone.
+    if (slot() == this) slot() = nullptr;
+    QMainWindow::closeEvent(event);
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const QString key = keyText(static_cast<QKeyEvent*>(event));
+            if (watched == EditField1) return EditField1_KeyDown(key);
+            if (watched == ListBox1) return ListBox1_KeyDown(key);
+            if (watched == EditField5) return EditField5_KeyDown(key);
+            break;
+        }
+        case QEvent::FocusOut:
+            if (watched == EditField5) EditField5_LostFocus();
+            break;
+        case QEvent::Paint:
+            if (watched == Canvas1) {
+                QPainter g(Canvas1);
+                Canvas1_Paint(g);
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Search field and pop-ups.
+
+void Main::PopupMenu1_Change() {
+    const int mode = PopupMenu1->currentIndex();
+    // Whole-name modes rarely match two words at once, so they look for either.
+    if (mode == 0 || mode == 1 || mode == 3) PopupMenu2->setCurrentIndex(1);
+    UpdateResults();
+}
+
+void Main::EditField1_Open() { UpdateResults(); }
+
+void Main::EditField1_TextChange() {
+    if (!dontupdate) Timer1->start();
+    dontupdate = false;
+    if (ListBox1->rowCount() > 0 && ListBox1->listIndex() < 0) ListBox1->setSelected(0, true);
+}
+
+bool Main::EditField1_KeyDown(const QString& key) {
+    if (!isReturnKey(key)) return false;
+    if (EditField1->text().isEmpty()) {
+        CartWin::instance().PushButton1->click();
+    } else {
+        dontupdate = true;
+        EditField1->clear();
+        if (ListBox1->rowCount() > 0 && ListBox1->listIndex() < 0) ListBox1->setSelected(0, true);
+        CartWin::instance().AddToCart();
+    }
+    dontupdate = true;
+    return true;
+}
+
+void Main::PopupMenu2_Change() { UpdateResults(); }
+
+void Main::PopupMenu3_Open() {
+    updateCategory();
+    PopupMenu3->setCurrentIndex(0);
+}
+
+void Main::PopupMenu3_Change() {
+    if (!autochanged) UpdateResults();
+}
+
+void Main::Timer1_Action() {
+    UpdateResults();
+    Timer1->stop();
+}
+
+// Result list, item buttons, stock field and picture.
+
+void Main::ListBox1_DoubleClick() {}
+
+bool Main::ListBox1_KeyDown(const QString&) { return false; }
+
+bool Main::ListBox1_CompareRows(int, int, int, int&) { return false; }
+
+void Main::ListBox1_Change() {}
+
+void Main::PushButton1_Action() {
+    newWin::instance().exec();
+    if (newWin::exists()) newWin::instance().close();
+    UpdateResults();
+    UpdateDatabase();
+}
+
+void Main::PushButton2_Action() {}
+
+void Main::PushButton3_Action() {}
+
+void Main::EditField5_LostFocus() {}
+
+bool Main::EditField5_KeyDown(const QString&) { return false; }
+
+void Main::Canvas1_Paint(QPainter& g) {
+    if (!Canvas1Backdrop.isNull()) g.drawImage(0, 0, Canvas1Backdrop);
+}
+
+// The detail pane's collapse.
+
+void Main::DisclosureTriangle1_Action() {
+    DisclosureTriangle1->setArrowType(DisclosureTriangle1->isChecked() ? Qt::RightArrow
+                                                                       : Qt::DownArrow);
+    doTriangle();
+}
+
+void Main::doTriangle() {
+    syncLayout();
+    const int count = ControlCount();
+    isRight = QList<bool>(count, false);
+    for (int i = 0; i < count; ++i) {
+        auto* control = qobject_cast<QWidget*>(controls_[i]);
+        if (!control || !locks_->contains(control)) continue;
+        isRight[i] = locks_->lockRight(control);
+        locks_->setLockRight(control, false);
+    }
+    if (DisclosureTriangle1->isChecked()) {
+        // Qt holds a width set by code to the minimum in force, so the minimum goes first.
+        const int collapsed = separatorCentre(Separator1);
+        setMinimumWidth(kCollapsedMinimumWidth);
+        resize(collapsed, height());
+    } else {
+        resize(separatorCentre(Separator2), height());
+        setMinimumWidth(kExpandedMinimumWidth);
+    }
+    // A hidden window, or a width that did not change, gets no resize event to restore the locks.
+    if (!isRight.isEmpty()) Event_Resized();
+}
+
+void Main::syncLayout() {
+    if (QLayout* frame = layout()) {
+        frame->invalidate();
+        frame->activate();
+    }
+    locks_->update();
+}
+
+int Main::ExpandedWidth() {
+    syncLayout();
+    return separatorCentre(Separator2);
+}
+
+// Timers.
+
+void Main::Timer2_Action() {
+    if (!isLoading) return;
+    isLoading = false;
+    if (changeTriangle) DisclosureTriangle1->setChecked(true);
+}
+
+void Main::Timer3_Action() {
+    if (Globals::copying) return;
+    Backupthread::start();
+}
+
+void Main::UpdateInventory_Action() {
+    const std::optional<double> stamp = DatabaseStamp::read();
+    if (!stamp || !(lastupdate < *stamp)) return;
+    autochanged = true;
+    const std::optional<QStringList> entries = readCategoryList();
+    if (!entries) {
+        // The next tick tries again; the pop-up must not stay deaf meanwhile.
+        autochanged = false;
+        return;
+    }
+    Globals::categories = QStringList{Globals::categories.value(0)} + *entries;
+    updateCategory();
+    autochanged = false;
+    Timer1->start();
+    lastupdate = *stamp;
+}
+
+void Main::SetBackupTimer(bool on, double seconds) {
+    const double ms = std::round(seconds * 1000);
+    const bool usable = std::isfinite(ms) && ms >= 1;
+    Timer3->setInterval(usable ? static_cast<int>(std::min<double>(ms, INT_MAX))
+                               : kBackupDesignPeriodMs);
+    if (on)
+        Timer3->start();
+    else
+        Timer3->stop();
+}
+
+// Menu handlers.
+
+bool Main::FileNewItem_Action() {
+    PushButton1->click();
+    return false;
+}
+
+bool Main::FileEditItem_Action() {
+    PushButton3->click();
+    return false;
+}
+
+bool Main::FileDeleteItem_Action() {
+    PushButton2->click();
+    return false;
+}
+
+bool Main::WindowShopCart_Action() {
+    if (Globals::Cartvisible) {
+        if (CartWin::exists())
+            CartWin::instance().close();
+        else
+            Globals::Cartvisible = false;
+    } else {
+        CartWin::instance().show();
+    }
+    return false;
+}
+
+bool Main::WindowTransaction_Action() {
+    TransWin::instance().show();
+    return false;
+}
+
+bool Main::FileViewSales_Action() {
+    SalesWin::instance().exec();
+    if (SalesWin::exists()) SalesWin::instance().close();
+    return false;
+}
+
+bool Main::FilePrint_Action() { return false; }
+
+bool Main::FileCheckOut_Action() {
+    CartWin::instance().PushButton1->click();
+    return false;
+}
+
+bool Main::FileExport_Action() { return false; }
+
+bool Main::FileImport_Action() { return false; }
+
+bool Main::FileExportSelected_Action() { return false; }
+
+// Services.
+
+void Main::Lookup(const QString&, int) {
+    ListBox1->deleteAllRows();
+    StaticText3->setText(QStringLiteral("Found ") + platform::Str(ListBox1->rowCount()) +
+                         QStringLiteral(":"));
+}
+
+void Main::showRecord(const QString&) {}
+
+void Main::UpdateResults() {
+    lastLookup = EditField1->text();
+    QList<bool> wasSelected;
+    for (int row = 0; row < ListBox1->rowCount(); ++row)
+        wasSelected.append(ListBox1->selected(row));
+    const int scroll = ListBox1->scrollPosition();
+    Lookup(EditField1->text().trimmed(), PopupMenu1->currentIndex());
+    ListBox1->setScrollPosition(scroll);
+    // By position, not by item: row i is selected when old row i was.
+    for (int row = 0; row < wasSelected.size() && row < ListBox1->rowCount(); ++row)
+        ListBox1->setSelected(row, wasSelected[row]);
+}
+
+void Main::updateCategory() {
+    const int noted = PopupMenu3->currentIndex();
+    {
+        // The rebuild is one change of the pop-up, reported once below.
+        const QSignalBlocker quiet(PopupMenu3);
+        PopupMenu3->clear();
+        PopupMenu3->addItem(QStringLiteral("All Categories"));
+        PopupMenu3->addItem(QStringLiteral("Product ID"));
+        PopupMenu3->insertSeparator(kScopeSeparatorRow);
+        for (int i = 1; i <= Globals::ubound(Globals::categories); ++i)
+            PopupMenu3->addItem(CategoryEntry::name(Globals::categories[i]));
+        // An index past the last row leaves the pop-up without a selection.
+        PopupMenu3->setCurrentIndex(noted < PopupMenu3->count() ? noted : -1);
+    }
+    PopupMenu3_Change();
+}
+
+void Main::EditItem(int) {}
+
+std::optional<platform::RecordSet> Main::getRecord(const QString& name, const QString& table) {
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    if (!db) return std::nullopt;
+    return ItemRecord::selectByName(*db, table, name);
+}
+
+std::optional<QStringList> Main::readCategoryList() {
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    if (!db || !db->isConnected()) return std::nullopt;
+    std::optional<platform::RecordSet> rows =
+        db->SQLSelect(QStringLiteral("SELECT Name FROM ") +
+                      platform::Database::QuoteIdentifier(ItemDatabase::kCategoryList) +
+                      QStringLiteral(" ORDER BY rowid"));
+    if (!rows) return std::nullopt;
+    QStringList entries;
+    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+        entries.append(rows->stringValue(QStringLiteral("Name")));
+    return entries;
+}
+
+void Main::buildCategory() {
+    const std::optional<QStringList> entries = readCategoryList();
+    if (!entries) {
+        platform::Alerts::beep();
+        platform::Alerts::message(QStringLiteral("Error reading category list!"));
+        return;
+    }
+    Globals::categories = QStringList{Globals::categories.value(0)} + *entries;
+}
+
+int Main::categoryIndex(const QString& name) const {
+    for (int i = 1; i <= Globals::ubound(Globals::categories); ++i)
+        if (CategoryEntry::name(Globals::categories[i]).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString Main::FindCategoryData(const QString& name) {
+    const int found = categoryIndex(name);
+    return found > 0 ? Globals::categories[found] : QString();
+}
+
+bool Main::CategoryExists(const QString& name) { return categoryIndex(name) > 0; }
+
+void Main::UpdateDatabase() { ItemStore::CommitWithStamp(lastupdate); }

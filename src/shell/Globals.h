@@ -69,6 +69,12 @@ public:
     // Every property back to its start value (process start), for a fresh start in tests.
     static void ResetAll();
 
+    // Writes the settings file from Globals and the main and cart windows; closes an open cart.
+    static void SavePref();
+    // Reads the settings file into Globals and the windows, then restores and shows the main
+    // window; without a file only the scope pop-up, the search and the showing run.
+    static void LoadPref();
+
     // The folder "Data Folder" beside the application, made when missing.
     static QString GetDataFolder();
     // The logo picture file inside the data folder.

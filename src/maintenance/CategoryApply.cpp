@@ -1,0 +1,290 @@
+#include "maintenance/CategoryApply.h"
+
+#include <utility>
+
+#include "maintenance/CategoryEntry.h"
+#include "maintenance/CategoryNameCheck.h"
+#include "maintenance/ItemRecord.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "platform/SqlValue.h"
+#include "shell/ItemDatabase.h"
+
+using platform::Database;
+
+namespace {
+
+const QString kSavepoint = QStringLiteral("category_apply");
+const QString kNameColumn = QStringLiteral("Name");
+
+bool same(const QString& a, const QString& b) { return CategoryNameCheck::sameName(a, b); }
+
+QString entryOf(const CategoryEditRow& row) {
+    return CategoryEntry::compose(row.name, row.fee, row.rate);
+}
+
+// An entry of the name alone (the first-start "None") reads like one with empty fee and rate
+// fields, so it is not rewritten while neither changes.
+QString asThreeFields(const QString& entry) {
+    return entry.contains(u':') ? entry : CategoryEntry::compose(entry, QString(), QString());
+}
+
+QString quoted(const QString& table) { return Database::QuoteIdentifier(table); }
+
+}  // namespace
+
+CategoryApply::CategoryApply(Database& db, QList<CategoryEditRow> rows, QStringList namesAtOpen)
+    : db_(db), rows_(std::move(rows)), namesAtOpen_(std::move(namesAtOpen)) {}
+
+bool CategoryApply::run(const AskTarget& askTarget, const CommitChanges& commit) {
+    error_.clear();
+    answers_.clear();
+    if (rows_.isEmpty()) return fail(QStringLiteral("Cannot delete the last category!"));
+    if (!readStored()) return false;
+    if (const QString refused = refusedName(); !refused.isEmpty()) return fail(refused);
+
+    // The questions come first: while a dialog is up, other windows may read the database, and
+    // they must find it as it was, not half changed.
+    askQuestions(askTarget);
+
+    // From here on nothing yields until the commit, so no timer or search runs in between.
+    // The write lock is taken first and the list read again under it, so another running copy
+    // cannot change it between the read and the writes.
+    if (!db_.Savepoint(kSavepoint)) return failFromDatabase(QStringLiteral("start the change"));
+    if (!readStored()) return false;
+    if (const QString refused = refusedName(); !refused.isEmpty()) return fail(refused);
+    made_ = QList<bool>(rows_.size(), false);
+    if (!settleSavedCategories() || !settleRows()) return false;
+    if (!db_.ReleaseSavepoint(kSavepoint)) return failFromDatabase(QStringLiteral("finish"));
+
+    if (commit && !commit()) {
+        db_.Rollback();
+        error_ = QStringLiteral("The category changes could not be saved.");
+        return false;
+    }
+    return true;
+}
+
+bool CategoryApply::readStored() {
+    auto list = db_.SelectRows(ItemDatabase::kCategoryList);
+    if (!list) return failFromDatabase(QStringLiteral("read the category list"));
+    stored_.clear();
+    for (; !list->eof(); list->moveNext()) {
+        const QString entry = list->stringValue(kNameColumn);
+        stored_.append({list->rowid(), entry, CategoryEntry::name(entry)});
+    }
+    return true;
+}
+
+// A name the dialogs would have refused can still arrive (a saved category added by another
+// running copy since), so the rows are checked again before anything changes. Rows whose name
+// is still their saved one are taken as they are.
+QString CategoryApply::refusedName() const {
+    auto changed = [this](int i) { return rows_[i].name != rows_[i].original; };
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (!changed(i)) continue;
+        const QString invalid = CategoryNameCheck::invalidName(rows_[i].name);
+        if (!invalid.isEmpty()) return QStringLiteral("%1 (%2)").arg(invalid, rows_[i].name);
+    }
+    for (int i = 0; i < rows_.size(); ++i) {
+        for (int j = i + 1; j < rows_.size(); ++j)
+            if (same(rows_[i].name, rows_[j].name) && (changed(i) || changed(j)))
+                return QStringLiteral("%1 (%2)").arg(CategoryNameCheck::kExists, rows_[i].name);
+        for (const Stored& saved : stored_)
+            if (same(saved.name, rows_[i].name) && !same(saved.name, rows_[i].original))
+                return QStringLiteral("%1 (%2)").arg(CategoryNameCheck::kExists, rows_[i].name);
+    }
+    return QString();
+}
+
+void CategoryApply::askQuestions(const AskTarget& askTarget) {
+    for (const Stored& saved : stored_) {
+        if (rowOf(saved.name) >= 0 || !openedWith(saved.name)) continue;
+        if (answerFor(saved.name) || !db_.TableExists(saved.name)) continue;
+        const std::optional<int> count = itemCount(saved.name);
+        // A table that cannot be read is met again under the lock, where it fails the change.
+        if (!count || *count == 0) continue;
+        std::optional<int> target = askTarget ? askTarget(saved.name, rows_) : std::nullopt;
+        const bool valid = target && *target >= 0 && *target < rows_.size();
+        answers_.append({saved.name, valid ? *target : -1});
+    }
+}
+
+// Each saved category the manager was opened with and no row carries any more: an empty one
+// goes, one with items goes once they have moved, one the user keeps stays.
+bool CategoryApply::settleSavedCategories() {
+    for (const Stored& saved : stored_) {
+        const int row = rowOf(saved.name);
+        if (row >= 0) {
+            // Renamed: the entry goes now; its items follow when the row is stored.
+            if (!same(rows_[row].name, saved.name) && !deleteEntry(saved)) return false;
+            continue;
+        }
+        if (!openedWith(saved.name)) continue;
+        if (!db_.TableExists(saved.name)) {
+            if (!deleteEntry(saved)) return false;
+            continue;
+        }
+        const std::optional<int> count = itemCount(saved.name);
+        if (!count) return failFromDatabase(QStringLiteral("read ") + saved.name);
+        if (*count == 0) {
+            if (!deleteEntry(saved) || !dropTable(saved.name)) return false;
+            continue;
+        }
+        // Items that arrived after the question was asked (or with no question) stay where
+        // they are: nothing is moved without the user's word.
+        const int target = answerFor(saved.name).value_or(-1);
+        if (target < 0) continue;
+        if (!ensureRowStored(target) || !moveItems(saved.name, rows_[target].name) ||
+            !deleteEntry(saved))
+            return false;
+    }
+    return true;
+}
+
+bool CategoryApply::settleRows() {
+    for (int i = 0; i < rows_.size(); ++i) {
+        const CategoryEditRow& row = rows_[i];
+        if (keepsSavedCategory(i)) {
+            // Found by its place in the list, so a name that reads as a pattern reaches only its
+            // own entry; a change of letter case only rewrites the entry and keeps the table.
+            const Stored* saved = storedEntry(row.original);
+            const QString entry = entryOf(row);
+            if (asThreeFields(saved->entry) != entry && !rewriteEntry(*saved, entry)) return false;
+            if (!ensureTable(row.name)) return false;
+            continue;
+        }
+        if (!ensureRowStored(i)) return false;
+        QString source;
+        if (renamesSavedCategory(i)) {
+            source = row.original;
+        } else if (!row.original.isEmpty() && !same(row.original, row.name) &&
+                   !isStored(row.original)) {
+            // The saved category went while the manager was open (another running copy), but
+            // its table may still hold items: they follow the row, unless another row claims
+            // that table by name.
+            bool claimed = false;
+            for (const CategoryEditRow& other : rows_) claimed |= same(other.name, row.original);
+            if (!claimed) source = row.original;
+        }
+        if (!source.isEmpty() && db_.TableExists(source) && !moveItems(source, row.name))
+            return false;
+    }
+    return true;
+}
+
+int CategoryApply::rowOf(const QString& savedName) const {
+    for (int i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].original.isEmpty() && same(rows_[i].original, savedName)) return i;
+    return -1;
+}
+
+bool CategoryApply::isStored(const QString& name) const { return storedEntry(name) != nullptr; }
+
+const CategoryApply::Stored* CategoryApply::storedEntry(const QString& name) const {
+    for (const Stored& saved : stored_)
+        if (same(saved.name, name)) return &saved;
+    return nullptr;
+}
+
+bool CategoryApply::openedWith(const QString& name) const {
+    for (const QString& opened : namesAtOpen_)
+        if (same(opened, name)) return true;
+    return false;
+}
+
+bool CategoryApply::keepsSavedCategory(int row) const {
+    const CategoryEditRow& r = rows_[row];
+    return !r.original.isEmpty() && isStored(r.original) && rowOf(r.original) == row &&
+           same(r.name, r.original);
+}
+
+bool CategoryApply::renamesSavedCategory(int row) const {
+    const CategoryEditRow& r = rows_[row];
+    return !r.original.isEmpty() && isStored(r.original) && rowOf(r.original) == row &&
+           !same(r.name, r.original);
+}
+
+std::optional<int> CategoryApply::answerFor(const QString& category) const {
+    for (const auto& [name, target] : answers_)
+        if (same(name, category)) return target;
+    return std::nullopt;
+}
+
+std::optional<int> CategoryApply::itemCount(const QString& table) {
+    const auto rows = db_.SQLSelect(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(table));
+    if (!rows || rows->eof()) return std::nullopt;
+    return platform::SqlValue::toInt32(rows->field(0));
+}
+
+bool CategoryApply::ensureTable(const QString& table) {
+    if (db_.TableExists(table)) return true;
+    return db_.SQLExecute(ItemDatabase::createTableOrderB(table)) ||
+           failFromDatabase(QStringLiteral("create the table ") + table);
+}
+
+// The row's category exists from here on: a saved one that stays already does; any other gets
+// its entry at the end of the list and its table, once per run.
+bool CategoryApply::ensureRowStored(int row) {
+    if (keepsSavedCategory(row)) return ensureTable(rows_[row].name);
+    if (made_[row]) return true;
+    if (!insertEntry(entryOf(rows_[row])) || !ensureTable(rows_[row].name)) return false;
+    made_[row] = true;
+    return true;
+}
+
+bool CategoryApply::insertEntry(const QString& entry) {
+    return db_.InsertRecord(ItemDatabase::kCategoryList, {{kNameColumn, entry}}) ||
+           failFromDatabase(QStringLiteral("add ") + entry);
+}
+
+bool CategoryApply::deleteEntry(const Stored& saved) {
+    const bool done =
+        db_.SQLExecute(QStringLiteral("DELETE FROM ") + quoted(ItemDatabase::kCategoryList) +
+                           QStringLiteral(" WHERE rowid = ?"),
+                       {saved.rowid});
+    return done || failFromDatabase(QStringLiteral("remove ") + saved.entry);
+}
+
+bool CategoryApply::rewriteEntry(const Stored& saved, const QString& entry) {
+    const bool done =
+        db_.SQLExecute(QStringLiteral("UPDATE ") + quoted(ItemDatabase::kCategoryList) +
+                           QStringLiteral(" SET Name = ? WHERE rowid = ?"),
+                       {entry, saved.rowid});
+    return done || failFromDatabase(QStringLiteral("change ") + saved.entry);
+}
+
+bool CategoryApply::dropTable(const QString& table) {
+    return db_.SQLExecute(QStringLiteral("DROP TABLE ") + quoted(table)) ||
+           failFromDatabase(QStringLiteral("remove the table ") + table);
+}
+
+// Copies every item of `from` into `to` (Searchterms recomputed, ID in upper case, Category the
+// new name, the picture as it is) and drops `from` only once the target holds them all.
+bool CategoryApply::moveItems(const QString& from, const QString& to) {
+    const std::optional<int> before = itemCount(to);
+    if (!before) return failFromDatabase(QStringLiteral("read ") + to);
+    auto items = db_.SQLSelect(QStringLiteral("SELECT * FROM ") + quoted(from));
+    if (!items) return failFromDatabase(QStringLiteral("read ") + from);
+    const auto category = [&to](const QString&) { return to; };
+    for (; !items->eof(); items->moveNext())
+        if (!db_.InsertRecord(to, ItemRecord::copyFields(*items, category)))
+            return failFromDatabase(QStringLiteral("move the items of ") + from);
+    const std::optional<int> after = itemCount(to);
+    if (!after || *after - *before != items->recordCount())
+        return fail(QStringLiteral("Not every item of %1 reached %2.").arg(from, to));
+    return dropTable(from);
+}
+
+bool CategoryApply::fail(const QString& reason) {
+    error_ = reason;
+    db_.Rollback();
+    platform::Alerts::beep();
+    platform::Alerts::message(
+        QStringLiteral("The category changes were not saved; nothing was changed.\n\n") + reason);
+    return false;
+}
+
+bool CategoryApply::failFromDatabase(const QString& step) {
+    return fail(QStringLiteral("Could not %1: %2").arg(step, db_.ErrorMessage()));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "maintenance/ItemRecord.h"
+
+// What an item window holds: the texts of its fields as typed, the chosen category and the
+// picture, and how they turn into an item row. The initial values are those of a new window.
+class ItemForm {
+public:
+    QString name;
+    QString productId;
+    QString category;
+    QString retailPrice = QStringLiteral("0");
+    QString wholesalePrice = QStringLiteral("0");
+    QString itemCost = QStringLiteral("0");
+    QString unitSales = QStringLiteral("0");
+    // Line breaks are kept as typed.
+    QString information;
+    QString inventory = QStringLiteral("1");
+    // The picture as the save stores it: JPEG bytes, or the stored bytes of an item opened for
+    // editing, kept as they are; empty when the item has no picture.
+    QByteArray picture;
+
+    // The row's values as the Edit Item window shows them: numbers as plain text, the product ID
+    // in upper case, the four parts of the details as stored (a missing part is empty).
+    static ItemForm fromRecord(const ItemRecord& item);
+
+    // The row the saves write: the name as typed, the product ID in upper case, the retail price
+    // and stock read as numbers (no number reads as 0, the stock's fraction is dropped), the
+    // details joined from the four texts as typed.
+    ItemRecord toRecord() const;
+
+    // Why a save must not write this form; None when it may.
+    enum class Problem { None, EmptyName, SeparatorInDetails, NoCategory };
+    Problem problem() const;
+    // The words for a problem that is told, not only beeped; empty for None and EmptyName.
+    static QString problemText(Problem problem);
+
+    // The product ID field's rule: every ":" becomes "-", one character for one.
+    static QString productIdText(const QString& typed);
+};

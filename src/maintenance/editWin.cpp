@@ -1,0 +1,35 @@
+#include "maintenance/editWin.h"
+
+#include "maintenance/ItemSave.h"
+#include "shell/Globals.h"
+
+editWin*& editWin::slot() {
+    static editWin* current = nullptr;
+    return current;
+}
+
+editWin& editWin::instance() {
+    if (!slot()) slot() = new editWin;
+    return *slot();
+}
+
+bool editWin::exists() { return slot() != nullptr; }
+
+editWin::editWin() : ItemFormWin(QStringLiteral("Edit Item"), QStringLiteral("OK"), false) {
+    setObjectName(QStringLiteral("editWin"));
+}
+
+editWin::~editWin() {
+    if (slot() == this) slot() = nullptr;
+}
+
+void editWin::load(const platform::RecordSet& row) {
+    RS = row;
+    fill(ItemForm::fromRecord(ItemRecord::fromRecordSet(row)));
+}
+
+void editWin::PushButton1_Action() {
+    if (ItemSave::saveEdit(Globals::thedatabase.get(), RS, form(), commitThroughMain()) ==
+        ItemSave::Outcome::Done)
+        finish();
+}

@@ -1,0 +1,288 @@
+#include "shell/Appl.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QThread>
+
+#include "inventory/Main.h"
+#include "maintenance/catWin.h"
+#include "platform/Database.h"
+#include "platform/MenuRegistry.h"
+#include "pos/CartWin.h"
+#include "settings/PrefWin.h"
+#include "settings/receiptWin.h"
+#include "shell/AboutWin.h"
+#include "shell/Backupthread.h"
+#include "shell/CategoryName.h"
+#include "shell/DatabaseStamp.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/Menu.h"
+#include "shell/OldItemDatabase.h"
+
+using platform::MenuRegistry;
+
+namespace {
+
+const QString kPageSetupHeader = QStringLiteral("PageSetup 1");
+
+void setMenuItemEnabled(const char* name) {
+    if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(true);
+}
+
+QString number(double value) { return QString::number(value, 'g', 17); }
+
+// Reads "a,b,c" as exactly `count` numbers.
+bool readNumbers(const QString& text, int count, QList<double>& out) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != count) return false;
+    out.clear();
+    for (const QString& part : parts) {
+        bool ok = false;
+        out.append(part.toDouble(&ok));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Appl::Appl(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Quorvel"));
+    // Hiding the main window, or closing the cart while it is hidden, must not end the program.
+    setQuitOnLastWindowClosed(false);
+    Menu::instance();
+    MenuRegistry::instance().setApplicationTarget(this);
+}
+
+Appl::~Appl() = default;
+
+Appl* Appl::App() { return qobject_cast<Appl*>(QCoreApplication::instance()); }
+
+bool Appl::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Event_UnhandledException();
+        return false;
+    }
+}
+
+void Appl::ApplicationAddMenuHandlers() {
+    auto& registry = MenuRegistry::instance();
+    const struct {
+        const char* item;
+        bool (Appl::*handler)();
+    } bindings[] = {
+        {"AppleAboutQuorvel", &Appl::AppleAboutQuorvel_Action},
+        {"FileManageCategories", &Appl::FileManageCategories_Action},
+        {"ApplePreferences", &Appl::ApplePreferences_Action},
+        {"FileCompactDatabase", &Appl::FileCompactDatabase_Action},
+        {"FilePageSetup", &Appl::FilePageSetup_Action},
+        {"EditReceiptSettings", &Appl::EditReceiptSettings_Action},
+        {"OptionsUseWholesalePrice", &Appl::OptionsUseWholesalePrice_Action},
+        {"OptionsUseInvoices", &Appl::OptionsUseInvoices_Action},
+        {"FileQuit", &Appl::FileQuit_Action},
+    };
+    for (const auto& binding : bindings) {
+        const auto handler = binding.handler;
+        registry.bind(this, QString::fromLatin1(binding.item),
+                      [this, handler] { return (this->*handler)(); });
+    }
+    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
+    registry.setDefaultAction(QStringLiteral("FileQuit"), [this] { Quit(); });
+}
+
+void Appl::MakeDefaultView() { Main::instance(); }
+
+bool Appl::Event_UnhandledException() { return true; }
+
+void Appl::Event_EnableMenuItems() {
+    setMenuItemEnabled("AppleAboutQuorvel");
+    setMenuItemEnabled("ApplePreferences");
+    setMenuItemEnabled("FileCompactDatabase");
+    setMenuItemEnabled("FilePageSetup");
+    if (QAction* item = MenuItem(QStringLiteral("EditReceiptSettings"))) {
+        item->setText(Globals::useInvoice ? QStringLiteral("Invoice Settings...")
+                                          : QStringLiteral("Receipt Settings..."));
+        item->setEnabled(true);
+    }
+    if (QAction* item = MenuItem(QStringLiteral("OptionsUseWholesalePrice"))) {
+        item->setEnabled(true);
+        MenuRegistry::setChecked(item, Globals::useWholeSale);
+    }
+    if (QAction* item = MenuItem(QStringLiteral("OptionsUseInvoices"))) {
+        item->setEnabled(true);
+        MenuRegistry::setChecked(item, Globals::useInvoice);
+    }
+}
+
+void Appl::Event_Open() {
+    Main::instance().hide();
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    Globals::SetDefaults(screen ? screen->size() : QSize());
+
+    const QString logo = Globals::LogoFilePath();
+    if (QFileInfo::exists(logo)) Globals::logoPic = QImage(logo);
+
+    Main::instance().autochanged = true;
+    Globals::LoadPref();
+    Main::instance().autochanged = false;
+
+    ItemDatabase::open();
+    // Without a database object (a new file could not be made) the program runs on empty.
+    if (!Globals::thedatabase) return;
+
+    Main& main = Main::instance();
+    main.buildCategory();
+    main.autochanged = true;
+    main.updateCategory();
+    main.autochanged = false;
+
+    // The stamp found at start-up counts as seen, so the watch does not reload at once.
+    if (const std::optional<double> stamp = DatabaseStamp::read()) main.lastupdate = *stamp;
+
+    if (Globals::Cartvisible) CartWin::instance().show();
+    main.show();
+}
+
+bool Appl::Event_CancelClose() {
+    // A copy under way must not outlive the database it reads.
+    Backupthread::stop();
+    Globals::SavePref();
+    if (Globals::thedatabase) Globals::thedatabase->Close();
+    return false;
+}
+
+void Appl::Quit() {
+    if (Event_CancelClose()) return;
+    closeAllWindows();
+    if (QThread::currentThread()->loopLevel() > 0) {
+        quitting_ = true;
+        exit(0);
+    }
+}
+
+bool Appl::event(QEvent* event) {
+    // The system asking the program to quit takes the same way out as the Quit command.
+    if (event->type() == QEvent::Quit && !quitting_) {
+        if (Event_CancelClose()) {
+            event->ignore();
+            return true;
+        }
+        quitting_ = true;
+    }
+    return QApplication::event(event);
+}
+
+bool Appl::AppleAboutQuorvel_Action() {
+    aboutwin::instance().exec();
+    return false;
+}
+
+bool Appl::FileManageCategories_Action() {
+    catWin::instance().exec();
+    if (catWin::exists()) catWin::instance().close();
+    if (Main::exists()) Main::instance().UpdateResults();
+    return false;
+}
+
+bool Appl::ApplePreferences_Action() {
+    PrefWin& window = PrefWin::instance();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    return false;
+}
+
+// Rebuild Database comes with the database rebuild; until then the command does nothing.
+bool Appl::FileCompactDatabase_Action() { return false; }
+
+bool Appl::FilePageSetup_Action() {
+    QPrinter printer;
+    if (!Globals::setupstring.isEmpty()) ApplyPageSetupText(Globals::setupstring, printer);
+    QPageSetupDialog dialog(&printer, activeWindow());
+    if (dialog.exec() == QDialog::Accepted) Globals::setupstring = PageSetupText(printer);
+    return false;
+}
+
+bool Appl::EditReceiptSettings_Action() {
+    receiptWin::instance().exec();
+    if (receiptWin::exists()) receiptWin::instance().close();
+    return false;
+}
+
+bool Appl::OptionsUseWholesalePrice_Action() {
+    Globals::useWholeSale = !Globals::useWholeSale;
+    if (Main::exists()) Main::instance().UpdateResults();
+    return false;
+}
+
+bool Appl::OptionsUseInvoices_Action() {
+    Globals::useInvoice = !Globals::useInvoice;
+    return false;
+}
+
+bool Appl::FileQuit_Action() { return false; }
+
+bool Appl::ConvertOldDatabase() { return OldItemDatabase::ConvertOldDatabase(); }
+
+QString Appl::ConvertCategoryName(const QString& name) { return ::ConvertCategoryName(name); }
+
+QString Appl::PageSetupText(const QPrinter& printer) {
+    const QPageLayout layout = printer.pageLayout();
+    const QPageSize size = layout.pageSize();
+    const QSizeF definition = size.definitionSize();
+    const QMarginsF margins = layout.margins();
+    return QStringList{
+        kPageSetupHeader,
+        QStringLiteral("printer=") + printer.printerName(),
+        QStringLiteral("size=") + number(definition.width()) + ',' + number(definition.height()) +
+            ',' + QString::number(int(size.definitionUnits())),
+        QStringLiteral("orientation=") + QString::number(int(layout.orientation())),
+        QStringLiteral("units=") + QString::number(int(layout.units())),
+        QStringLiteral("margins=") + number(margins.left()) + ',' + number(margins.top()) + ',' +
+            number(margins.right()) + ',' + number(margins.bottom()),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+bool Appl::ApplyPageSetupText(const QString& text, QPrinter& printer) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.first() != kPageSetupHeader) return false;
+    QHash<QString, QString> fields;
+    for (const QString& line : lines.mid(1)) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0) return false;
+        fields.insert(line.left(equals), line.mid(equals + 1));
+    }
+    QList<double> size;
+    QList<double> margins;
+    bool orientationOk = false;
+    bool unitsOk = false;
+    const int orientation = fields.value(QStringLiteral("orientation")).toInt(&orientationOk);
+    const int units = fields.value(QStringLiteral("units")).toInt(&unitsOk);
+    if (!readNumbers(fields.value(QStringLiteral("size")), 3, size) ||
+        !readNumbers(fields.value(QStringLiteral("margins")), 4, margins) || !orientationOk ||
+        !unitsOk || orientation < QPageLayout::Portrait || orientation > QPageLayout::Landscape ||
+        units < QPageLayout::Millimeter || units > QPageLayout::Cicero || size[2] < 0 ||
+        size[2] > int(QPageSize::Cicero))
+        return false;
+    const QPageSize pageSize(QSizeF(size[0], size[1]), QPageSize::Unit(int(size[2])));
+    if (!pageSize.isValid()) return false;
+
+    const QString printerName = fields.value(QStringLiteral("printer"));
+    if (!printerName.isEmpty() && printerName != printer.printerName())
+        printer.setPrinterName(printerName);
+    printer.setPageLayout(QPageLayout(pageSize, QPageLayout::Orientation(orientation),
+                                      QMarginsF(margins[0], margins[1], margins[2], margins[3]),
+                                      QPageLayout::Unit(units)));
+    return true;
+}

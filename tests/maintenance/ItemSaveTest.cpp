@@ -1,0 +1,517 @@
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+
+#include "maintenance/ItemForm.h"
+#include "maintenance/ItemPicture.h"
+#include "maintenance/ItemSave.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/ItemStore.h"
+#include "shell/PasswordHash.h"
+#include "support/TempAppFolder.h"
+
+using platform::Database;
+using Outcome = ItemSave::Outcome;
+
+namespace {
+
+// Answers the password dialog from inside its modal run: the right password, or Cancel.
+class PasswordAnswer : public QObject {
+public:
+    explicit PasswordAnswer(const QString& typed) {
+        QTimer::singleShot(0, this, [this, typed] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            asked = dialog != nullptr;
+            if (!dialog) return;
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("EditField1"));
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("PushButton1"));
+            if (!typed.isEmpty() && field && ok) {
+                field->setText(typed);
+                ok->click();
+            }
+            if (dialog->isVisible()) dialog->reject();
+        });
+    }
+    bool asked = false;
+};
+
+// JPEG bytes that a fresh encoding of the same picture would not reproduce, so a save that
+// re-encodes the picture shows.
+QByteArray storedJpeg() {
+    QImage picture(240, 156, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPG");
+    writer.setQuality(23);
+    writer.write(picture);
+    return bytes + QByteArray("trailing bytes a decoder ignores");
+}
+
+ItemForm namedForm(const QString& name, const QString& category = QStringLiteral("Tools")) {
+    ItemForm form;
+    form.name = name;
+    form.category = category;
+    return form;
+}
+
+}  // namespace
+
+class ItemSaveTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+    double lastupdate_ = 0;
+    int commits_ = 0;
+    ItemSave::Commit commit_ = [this] {
+        ++commits_;
+        return ItemStore::CommitWithStamp(lastupdate_);
+    };
+
+    Database& db() { return *Globals::thedatabase; }
+
+    std::optional<platform::RecordSet> rows(const QString& table) {
+        return db().SelectRows(table, {}, {}, QStringLiteral("rowid"));
+    }
+    int count(const QString& table) {
+        const auto set = rows(table);
+        return set ? set->recordCount() : -1;
+    }
+    // Stores a row as it stands and commits, returning its rowid.
+    qint64 store(const QString& table, const ItemRecord& item) {
+        if (!ItemRecord::insert(db(), table, item)) return 0;
+        const qint64 rowid = db().lastInsertRowid();
+        return db().Commit() ? rowid : 0;
+    }
+    ItemRecord stored(const QString& name, const QString& table) {
+        ItemRecord item;
+        item.name = name;
+        item.category = table;
+        item.id = "ID-1";
+        item.price = 12.5;
+        item.quantity = 4;
+        item.description = ItemRecord::composeDetails("Red\rlarge", "9", "7.25", "3");
+        return item;
+    }
+    std::optional<platform::RecordSet> byRowid(const QString& table, qint64 rowid) {
+        return ItemRecord::selectByRowid(db(), table, rowid);
+    }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<TempAppFolder>();
+        Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
+        QVERIFY(Globals::thedatabase);
+        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA("Tools")));
+        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderB("Garden")));
+        QVERIFY(db().Commit());
+        lastupdate_ = 0;
+        commits_ = 0;
+    }
+    void cleanup() {
+        Globals::ResetAll();
+        folder_.reset();
+    }
+
+    // Each row changes the named form field from the new window's initial texts; the row is then
+    // read back column by column.
+    void newItemIsStoredAsTyped_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+
+        QTest::newRow("defaults: price 0") << ""
+                                           << ""
+                                           << "Price" << QVariant(0.0);
+        QTest::newRow("defaults: stock 1") << ""
+                                           << ""
+                                           << "Quantity" << QVariant(1);
+        QTest::newRow("defaults: no ID") << ""
+                                         << ""
+                                         << "ID" << QVariant("");
+        QTest::newRow("defaults: details") << ""
+                                           << ""
+                                           << "Description" << QVariant("::;::0::;::0::;::0");
+        QTest::newRow("defaults: search terms") << ""
+                                                << ""
+                                                << "Searchterms" << QVariant("hand saw");
+        QTest::newRow("lower-case product ID") << "productId"
+                                               << "ab-12x"
+                                               << "ID" << QVariant("AB-12X");
+        QTest::newRow("ID with the field's rule applied")
+            << "productId" << ItemForm::productIdText("12:3a:") << "ID" << QVariant("12-3A-");
+        QTest::newRow("name as typed, blanks kept") << "name"
+                                                    << "  Big Saw "
+                                                    << "Name" << QVariant("  Big Saw ");
+        QTest::newRow("name of blanks is a name") << "name"
+                                                  << "   "
+                                                  << "Searchterms" << QVariant("   ");
+        QTest::newRow("fractional stock drops the fraction") << "inventory"
+                                                             << "7.9"
+                                                             << "Quantity" << QVariant(7);
+        QTest::newRow("negative stock") << "inventory"
+                                        << "-3"
+                                        << "Quantity" << QVariant(-3);
+        QTest::newRow("negative fractional stock") << "inventory"
+                                                   << "-2.5"
+                                                   << "Quantity" << QVariant(-2);
+        QTest::newRow("stock without a number") << "inventory"
+                                                << "lots"
+                                                << "Quantity" << QVariant(0);
+        QTest::newRow("price with trailing text") << "retailPrice"
+                                                  << "4.5 each"
+                                                  << "Price" << QVariant(4.5);
+        QTest::newRow("price with a currency sign") << "retailPrice"
+                                                    << "$4"
+                                                    << "Price" << QVariant(0.0);
+        QTest::newRow("multi-line information")
+            << "information"
+            << "first\rsecond\r"
+            << "Description" << QVariant("first\rsecond\r::;::0::;::0::;::0");
+        QTest::newRow("wholesale stored as typed")
+            << "wholesalePrice"
+            << "$12"
+            << "Description" << QVariant("::;::$12::;::0::;::0");
+        QTest::newRow("single colons in the details stay")
+            << "itemCost"
+            << "a:b;c"
+            << "Description" << QVariant("::;::0::;::a:b;c::;::0");
+    }
+    void newItemIsStoredAsTyped() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        platform::AlertRecorder alerts;
+        ItemForm form = namedForm("Hand Saw");
+        const QHash<QString, QString*> fields{{"name", &form.name},
+                                              {"productId", &form.productId},
+                                              {"inventory", &form.inventory},
+                                              {"retailPrice", &form.retailPrice},
+                                              {"information", &form.information},
+                                              {"wholesalePrice", &form.wholesalePrice},
+                                              {"itemCost", &form.itemCost}};
+        if (!field.isEmpty()) *fields.value(field) = typed;
+
+        QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Done);
+        QCOMPARE(commits_, 1);
+        QVERIFY(alerts.events.isEmpty());
+        const auto set = rows("Tools");
+        QVERIFY(set);
+        QCOMPARE(set->recordCount(), 1);
+        QCOMPARE(set->field(column), stored);
+        QCOMPARE(set->stringValue("Category"), QString("Tools"));
+        QVERIFY(set->field("Image").isNull());
+        QVERIFY(!db().inTransaction());
+    }
+
+    // Refused saves write nothing, commit nothing and leave the form to the window.
+    void refusedSavesChangeNothing_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("alerts");
+
+        const QString separator = ItemRecord::kDetailsSeparator;
+        const QString told = ItemForm::problemText(ItemForm::Problem::SeparatorInDetails);
+        QTest::newRow("empty name beeps only") << "name"
+                                               << ""
+                                               << "" << QStringList{"beep"};
+        QTest::newRow("separator in the information")
+            << "information"
+            << "a" + separator + "b"
+            << "" << QStringList{"beep", "message: " + told};
+        QTest::newRow("separator in the wholesale price")
+            << "wholesalePrice" << separator << "" << QStringList{"beep", "message: " + told};
+        QTest::newRow("separator in the item cost")
+            << "itemCost"
+            << "1" + separator << "" << QStringList{"beep", "message: " + told};
+        QTest::newRow("separator in the unit sales")
+            << "unitSales" << separator + "2"
+            << "" << QStringList{"beep", "message: " + told};
+        QTest::newRow("password refused shows nothing of its own") << ""
+                                                                   << ""
+                                                                   << "s3cret" << QStringList{};
+        QTest::newRow("no category")
+            << "category"
+            << ""
+            << ""
+            << QStringList{"beep",
+                           "message: " + ItemForm::problemText(ItemForm::Problem::NoCategory)};
+    }
+    void refusedSavesChangeNothing() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        QFETCH(QStringList, alerts);
+        ItemForm form = namedForm("Rake", "Garden");
+        const QHash<QString, QString*> fields{{"name", &form.name},
+                                              {"information", &form.information},
+                                              {"wholesalePrice", &form.wholesalePrice},
+                                              {"itemCost", &form.itemCost},
+                                              {"unitSales", &form.unitSales},
+                                              {"category", &form.category}};
+        if (!field.isEmpty()) *fields.value(field) = typed;
+        if (!password.isEmpty()) Globals::thePassword = PasswordHash::hash(password);
+        const qint64 rowid = store("Garden", stored("Rake", "Garden"));
+        const ItemForm moved = [&] {
+            ItemForm edit = form;
+            edit.category = field == "category" ? QString() : QStringLiteral("Tools");
+            return edit;
+        }();
+
+        platform::AlertRecorder recorder;
+        {
+            PasswordAnswer cancel({});
+            QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Stay);
+            QCOMPARE(cancel.asked, !password.isEmpty());
+        }
+        {
+            PasswordAnswer cancel({});
+            QCOMPARE(ItemSave::saveEdit(&db(), byRowid("Garden", rowid), moved, commit_),
+                     Outcome::Stay);
+        }
+        QCOMPARE(recorder.events, alerts + alerts);
+        QCOMPARE(commits_, 0);
+        QVERIFY(!db().inTransaction());
+        QCOMPARE(count("Garden"), 1);
+        QCOMPARE(count("Tools"), 0);
+        QCOMPARE(ItemRecord::fromRecordSet(*rows("Garden")).quantity, 4);
+    }
+
+    void rightPasswordLetsTheSaveThrough() {
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        PasswordAnswer answer("s3cret");
+        QCOMPARE(ItemSave::saveNew(&db(), namedForm("Rake"), commit_), Outcome::Done);
+        QVERIFY(answer.asked);
+        QCOMPARE(count("Tools"), 1);
+    }
+
+    void failedInsertTellsTheDatabaseErrorAndStays() {
+        platform::AlertRecorder alerts;
+        QCOMPARE(ItemSave::saveNew(&db(), namedForm("Rake", "Lost"), commit_), Outcome::Stay);
+        QCOMPARE(commits_, 0);
+        QCOMPARE(alerts.beeps(), 1);
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY2(alerts.messages().first().contains("no such table"),
+                 qPrintable(alerts.messages().first()));
+        QVERIFY(!db().inTransaction());
+    }
+
+    // The picture is part of the insert, so an older item of the same name keeps its own.
+    void pictureReachesTheNewRowOnlyWhenTheNameIsTaken() {
+        ItemRecord older = stored("Rake", "Tools");
+        older.image = storedJpeg();
+        const qint64 olderRowid = store("Tools", older);
+        ItemForm form = namedForm("Rake");
+        form.picture = ItemPicture::fitted(QImage(100, 50, QImage::Format_RGB32));
+
+        QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Done);
+        auto set = rows("Tools");
+        QCOMPARE(set->recordCount(), 2);
+        QCOMPARE(set->rowid(), olderRowid);
+        QCOMPARE(set->blobValue("Image"), older.image);
+        set->moveNext();
+        QCOMPARE(set->blobValue("Image"), form.picture);
+    }
+
+    // Each row edits the stored item (with or without a picture) in place or into another
+    // category, with or without a picture in the window.
+    void editedItemIsWrittenWhole_data() {
+        QTest::addColumn<bool>("hadPicture");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("picture");  // 0 none, 1 kept as loaded, 2 a newly chosen one
+
+        QTest::newRow("in place keeps the picture bytes") << true << "Tools" << 1;
+        QTest::newRow("in place, category in other letter case") << true << "TOOLS" << 1;
+        QTest::newRow("in place, picture removed") << true << "Tools" << 0;
+        QTest::newRow("in place, picture chosen") << false << "Tools" << 2;
+        QTest::newRow("in place, picture replaced") << true << "Tools" << 2;
+        QTest::newRow("move with the picture") << true << "Garden" << 1;
+        QTest::newRow("move without a picture") << false << "Garden" << 0;
+        QTest::newRow("move after Remove") << true << "Garden" << 0;
+        QTest::newRow("move with a new picture") << false << "Garden" << 2;
+    }
+    void editedItemIsWrittenWhole() {
+        QFETCH(bool, hadPicture);
+        QFETCH(QString, category);
+        QFETCH(int, picture);
+        platform::AlertRecorder alerts;
+        ItemRecord before = stored("Rake", "Tools");
+        if (hadPicture) before.image = storedJpeg();
+        const qint64 twin = store("Tools", stored("Rake", "Tools"));
+        const qint64 rowid = store("Tools", before);
+        const auto row = byRowid("Tools", rowid);
+
+        ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
+        form.category = category;
+        form.inventory = "11";
+        form.productId = "new-id";
+        form.unitSales = "$5";
+        if (picture == 0) form.picture.clear();
+        if (picture == 2)
+            form.picture = ItemPicture::fitted(QImage(480, 156, QImage::Format_RGB32));
+        const QByteArray expectedPicture = form.picture;
+
+        QCOMPARE(ItemSave::saveEdit(&db(), row, form, commit_), Outcome::Done);
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(commits_, 1);
+        QVERIFY(!db().inTransaction());
+
+        const bool moved = category == "Garden";
+        const QString table = moved ? QStringLiteral("Garden") : QStringLiteral("Tools");
+        const auto after = moved ? rows("Garden") : byRowid("Tools", rowid);
+        QVERIFY(after);
+        QCOMPARE(after->recordCount(), 1);
+        const ItemRecord item = ItemRecord::fromRecordSet(*after);
+        QCOMPARE(item.name, QString("Rake"));
+        QCOMPARE(after->stringValue("Searchterms"), QString("rake"));
+        QCOMPARE(item.category, category);
+        QCOMPARE(item.id, QString("NEW-ID"));
+        QCOMPARE(item.price, 12.5);
+        QCOMPARE(item.quantity, 11);
+        QCOMPARE(item.description, QString("Red\rlarge::;::9::;::7.25::;::$5"));
+        QCOMPARE(item.image, expectedPicture);
+        if (picture == 0) QVERIFY(after->field("Image").isNull());
+
+        // The other item of the same name is untouched, and the edited row is in one table only.
+        const auto other = byRowid("Tools", twin);
+        QCOMPARE(ItemRecord::fromRecordSet(*other).quantity, 4);
+        QCOMPARE(count("Tools"), moved ? 1 : 2);
+        QCOMPARE(count("Garden"), moved ? 1 : 0);
+    }
+
+    void moveToAMissingTableLeavesTheItemWhereItWas() {
+        platform::AlertRecorder alerts;
+        ItemRecord before = stored("Rake", "Tools");
+        before.image = storedJpeg();
+        const qint64 rowid = store("Tools", before);
+        const auto row = byRowid("Tools", rowid);
+        ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
+        form.category = "Lost";
+        form.inventory = "99";
+
+        QCOMPARE(ItemSave::saveEdit(&db(), row, form, commit_), Outcome::Stay);
+        QCOMPARE(commits_, 0);
+        QCOMPARE(alerts.beeps(), 1);
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY2(alerts.messages().first().contains("stays in \"Tools\""),
+                 qPrintable(alerts.messages().first()));
+        QVERIFY(!db().inTransaction());
+        const auto after = byRowid("Tools", rowid);
+        QCOMPARE(after->recordCount(), 1);
+        QCOMPARE(ItemRecord::fromRecordSet(*after).quantity, 4);
+        QCOMPARE(after->blobValue("Image"), before.image);
+
+        // The window's row is still whole, so the owner can choose another category and retry.
+        form.category = "Garden";
+        QCOMPARE(ItemSave::saveEdit(&db(), row, form, commit_), Outcome::Done);
+        QCOMPARE(count("Tools"), 0);
+        QCOMPARE(ItemRecord::fromRecordSet(*rows("Garden")).quantity, 99);
+    }
+
+    // The old row is gone before the window saves (another running copy removed it): the move
+    // must not leave a second copy behind, and the in-place edit must say it wrote nothing.
+    void editOfARowThatIsGone_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("tools");
+        QTest::addColumn<int>("garden");
+        QTest::newRow("in place") << "Tools" << 0 << 0;
+        QTest::newRow("move") << "Garden" << 0 << 1;
+    }
+    void editOfARowThatIsGone() {
+        QFETCH(QString, category);
+        QFETCH(int, tools);
+        QFETCH(int, garden);
+        platform::AlertRecorder alerts;
+        const qint64 rowid = store("Tools", stored("Rake", "Tools"));
+        const auto row = byRowid("Tools", rowid);
+        QVERIFY(db().SQLExecute("DELETE FROM Tools"));
+        QVERIFY(db().Commit());
+        ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
+        form.category = category;
+
+        const Outcome outcome = ItemSave::saveEdit(&db(), row, form, commit_);
+        QCOMPARE(outcome, garden ? Outcome::Done : Outcome::Stay);
+        QCOMPARE(alerts.beeps(), garden ? 0 : 1);
+        QCOMPARE(count("Tools"), tools);
+        QCOMPARE(count("Garden"), garden);
+    }
+
+    void windowWithoutARowClosesWithoutWriting() {
+        platform::AlertRecorder alerts;
+        QCOMPARE(ItemSave::saveEdit(&db(), std::nullopt, namedForm("Rake"), commit_),
+                 Outcome::Done);
+        QCOMPARE(commits_, 0);
+        QCOMPARE(count("Tools"), 0);
+        QVERIFY(alerts.events.isEmpty());
+    }
+
+    void formShowsTheStoredRow_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QStringList>("parts");
+        QTest::newRow("four parts")
+            << "info::;::1::;::2::;::3" << QStringList{"info", "1", "2", "3"};
+        QTest::newRow("no separator: all information")
+            << "old text" << QStringList{"old text", "", "", ""};
+    }
+    void formShowsTheStoredRow() {
+        QFETCH(QString, description);
+        QFETCH(QStringList, parts);
+        ItemRecord item = stored("Rake", "Tools");
+        item.id = "ab:c";
+        item.price = 12.5;
+        item.quantity = -3;
+        item.description = description;
+        const ItemForm form = ItemForm::fromRecord(item);
+        QCOMPARE(form.productId, QString("AB:C"));
+        QCOMPARE(form.retailPrice, QString("12.5"));
+        QCOMPARE(form.inventory, QString("-3"));
+        QCOMPARE(
+            (QStringList{form.information, form.wholesalePrice, form.itemCost, form.unitSales}),
+            parts);
+    }
+
+    void pictureFilesAreReadOrRefused() {
+        QImage wide(480, 156, QImage::Format_RGB32);
+        wide.fill(Qt::black);
+        const QString good = folder_->file("wide.png");
+        QVERIFY(wide.save(good));
+        const QString bad = folder_->file("notes.png");
+        {
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("just some text, not a picture");
+        }
+
+        QString error;
+        const QImage read = ItemPicture::readFile(good, &error);
+        QCOMPARE(read.size(), QSize(480, 156));
+        QVERIFY(error.isEmpty());
+        QVERIFY(ItemPicture::readFile(bad, &error).isNull());
+        QVERIFY2(error.contains("notes.png"), qPrintable(error));
+        error.clear();
+        QVERIFY(ItemPicture::readFile(folder_->file("missing.jpg"), &error).isNull());
+        QVERIFY(!error.isEmpty());
+
+        // Fitted into the frame: 480 x 156 becomes 240 x 78, 39 pixels from the top, on white.
+        const QImage fitted = ItemPicture::decode(ItemPicture::fitted(read));
+        QCOMPARE(fitted.size(), QSize(240, 156));
+        QVERIFY(qGray(fitted.pixel(120, 20)) > 240);
+        QVERIFY(qGray(fitted.pixel(120, 78)) < 15);
+        QVERIFY(qGray(fitted.pixel(120, 135)) > 240);
+    }
+};
+
+QTEST_MAIN(ItemSaveTest)
+#include "ItemSaveTest.moc"

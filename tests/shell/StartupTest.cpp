@@ -1,0 +1,380 @@
+#include <QComboBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+#include <functional>
+
+#include "inventory/Main.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "pos/CartWin.h"
+#include "settings/aPassword.h"
+#include "shell/Appl.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/PasswordHash.h"
+#include "shell/SettingsFile.h"
+#include "shell/SettingsStore.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+void closeWindows() {
+    if (CartWin::exists()) CartWin::instance().close();
+    if (Main::exists()) Main::instance().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// One run of the program over the current application folder, as the process entry makes it:
+// a fresh Globals and a hidden main window, then the event loop's first event.
+void startProgram() {
+    closeWindows();
+    Globals::ResetAll();
+    Appl::MakeDefaultView();
+    Appl::App()->Event_Open();
+}
+
+void quitProgram() {
+    QVERIFY(!Appl::App()->Event_CancelClose());
+    closeWindows();
+}
+
+QSize mainScreen() { return QGuiApplication::primaryScreen()->size(); }
+
+// Settings as a user of an older version might have left them: the main window at 10, 10.
+SettingsValues someSettings() {
+    SettingsValues v;
+    v.mainLeft = 10;
+    v.mainTop = 10;
+    v.mainWidth = 729;
+    v.mainHeight = 420;
+    v.Currency = "$";
+    v.cartWidth = 306;
+    v.cartHeight = 311;
+    v.DoBackUp = true;
+    v.BackUpTime = 300;
+    v.paymenttypes = {QString("Cash") + QChar(0) + "0"};
+    return v;
+}
+
+SettingsValues storedSettings() {
+    SettingsValues stored;
+    const SettingsFile::ReadResult read = SettingsFile::load(SettingsStore::path(), stored);
+    if (!read.complete || read.version != SettingsFile::kVersion) qWarning("settings not whole");
+    return stored;
+}
+
+// Answers the next modal dialog from inside its own modal run; a dialog left open is rejected.
+class ModalAnswer : public QObject {
+public:
+    explicit ModalAnswer(std::function<void(QDialog*)> answer) {
+        QTimer::singleShot(0, this, [this, answer] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = true;
+            answer(dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+    }
+    bool seen = false;
+};
+
+class Thrower : public QObject {
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) throw std::runtime_error("nil object");
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Appl::App()->ApplicationAddMenuHandlers(); }
+    void cleanup() {
+        closeWindows();
+        Globals::ResetAll();
+    }
+
+    void firstStartMakesEverythingAndQuitWritesTheSettings() {
+        TempAppFolder folder;
+        platform::AlertRecorder alerts;
+        startProgram();
+
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(Globals::categories, QStringList({"", "None"}));
+        QVERIFY(QFileInfo(folder.file("Data Folder")).isDir());
+        QVERIFY(Globals::logoPic.isNull());
+        QCOMPARE(Globals::Currency, QString("$"));
+        QCOMPARE(Globals::paymenttypes.size(), 9);
+        QCOMPARE(Globals::PrintInventoryColumns,
+                 QList<bool>({false, true, true, true, true, true, true}));
+        QCOMPARE(Globals::BackUpTime, 240.0);
+
+        Main& main = Main::instance();
+        QVERIFY(main.isVisible());
+        QCOMPARE(main.PopupMenu3->count(), 4);
+        QCOMPARE(main.PopupMenu3->itemText(3), QString("None"));
+        QCOMPARE(main.lastupdate, 0.0);
+        // Without a settings file the backup trigger keeps its design period and nothing waits
+        // to collapse the pane.
+        QCOMPARE(main.Timer3->interval(), 120000);
+        QVERIFY(!main.Timer2->isActive());
+
+        QVERIFY(CartWin::exists() && CartWin::instance().isVisible());
+        QCOMPARE(CartWin::instance().geometry(),
+                 QRect(mainScreen().width() - 314, mainScreen().height() - 319, 306, 311));
+
+        quitProgram();
+        const QByteArray bytes = readFile(SettingsStore::path());
+        QCOMPARE(bytes.left(2), QByteArray("\x00\x17", 2));
+        QVERIFY(storedSettings().Cartvisible);
+        QVERIFY(!Globals::Cartvisible);
+        QVERIFY(!Globals::thedatabase->isConnected());
+    }
+
+    void secondStartRestoresWhereTheUserLeftOff_data() {
+        QTest::addColumn<bool>("cartOpen");
+        QTest::addColumn<bool>("collapsed");
+        QTest::newRow("cart open") << true << false;
+        QTest::newRow("cart closed") << false << false;
+        QTest::newRow("pane collapsed") << true << true;
+    }
+    void secondStartRestoresWhereTheUserLeftOff() {
+        QFETCH(bool, cartOpen);
+        QFETCH(bool, collapsed);
+        TempAppFolder folder;
+        startProgram();
+        Main& first = Main::instance();
+        first.setGeometry(30, 40, 760, 450);
+        first.PopupMenu1->setCurrentIndex(2);
+        first.PopupMenu2->setCurrentIndex(1);
+        first.EditField1->setText("hammer");
+        CartWin::instance().move(100, 120);
+        const QRect cart = CartWin::instance().geometry();
+        if (!cartOpen) first.WindowShopCart_Action();
+        if (collapsed) first.DisclosureTriangle1->click();
+        quitProgram();
+
+        startProgram();
+        Main& main = Main::instance();
+        QCOMPARE(main.geometry(), QRect(30, 40, 760, 450));
+        QCOMPARE(main.PopupMenu1->currentIndex(), 2);
+        QCOMPARE(main.PopupMenu2->currentIndex(), 1);
+        QCOMPARE(main.EditField1->text(), QString("hammer"));
+        QCOMPARE(main.EditField1->selectedText(), QString("hammer"));
+        QCOMPARE(CartWin::exists(), cartOpen);
+        QCOMPARE(Globals::Cartvisible, cartOpen);
+        if (cartOpen) QCOMPARE(CartWin::instance().geometry(), cart);
+        QVERIFY(main.isLoading && main.Timer2->isActive());
+        QCOMPARE(main.Timer3->interval(), 240000);
+
+        main.Timer2_Action();
+        QCOMPARE(main.width(), collapsed ? 760 - 305 : 760);
+        quitProgram();
+    }
+
+    void damagedDatabaseIsSetAsideAndTheBackupRestored() {
+        TempAppFolder folder;
+        {
+            auto backup = ItemDatabase::createNew(ItemDatabase::defaultBackupPath());
+            QVERIFY(backup->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food"}}));
+            QVERIFY(backup->Close());
+        }
+        writeFile(ItemDatabase::livePath(), "not a database at all");
+        platform::AlertRecorder alerts;
+        startProgram();
+
+        QCOMPARE(alerts.messages(), QStringList({"The database file could not be opened.",
+                                                 "The backup database file loaded successfully."}));
+        QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged).rsd")),
+                 QByteArray("not a database at all"));
+        QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
+        QCOMPARE(Main::instance().PopupMenu3->itemText(4), QString("Food"));
+        quitProgram();
+    }
+
+    void stampFoundAtStartCountsAsSeen() {
+        TempAppFolder folder;
+        startProgram();
+        Main::instance().UpdateDatabase();
+        const double stamp = Main::instance().lastupdate;
+        quitProgram();
+        startProgram();
+        QCOMPARE(Main::instance().lastupdate, stamp);
+        quitProgram();
+    }
+
+    void oldClearPasswordOpensTheGateAndIsStoredHashed() {
+        TempAppFolder folder;
+        SettingsValues old = someSettings();
+        old.thePassword = "s3cret";
+        QVERIFY(SettingsFile::save(SettingsStore::path(), old));
+        startProgram();
+
+        ModalAnswer answer([](QDialog* d) {
+            auto* dialog = qobject_cast<aPassword*>(d);
+            QVERIFY(dialog);
+            dialog->EditField1->setText("s3cret");
+            dialog->PushButton1->click();
+        });
+        QVERIFY(Globals::AskPassword());
+        QVERIFY(answer.seen);
+
+        quitProgram();
+        QVERIFY(!readFile(SettingsStore::path()).contains("s3cret"));
+        const QString stored = storedSettings().thePassword;
+        QVERIFY(PasswordHash::isHash(stored));
+        QVERIFY(PasswordHash::verify(stored, "s3cret"));
+        QVERIFY(!PasswordHash::verify(stored, "S3CRET"));
+    }
+
+    // Each row spoils one thing in an otherwise sound settings file.
+    void settingsAreKeptUsable_data() {
+        QTest::addColumn<QString>("spoilt");
+        QTest::newRow("window off every screen") << "window";
+        QTest::newRow("cart off every screen") << "cart";
+        QTest::newRow("rows beyond their lists") << "rows";
+        QTest::newRow("separator as scope") << "separator";
+        QTest::newRow("backup period zero") << "period";
+        QTest::newRow("backups off") << "backups off";
+        QTest::newRow("stray circumflex before the pound") << "currency";
+    }
+    void settingsAreKeptUsable() {
+        QFETCH(QString, spoilt);
+        TempAppFolder folder;
+        SettingsValues v = someSettings();
+        if (spoilt == "window") v.mainLeft = v.mainTop = -5000;
+        if (spoilt == "cart") {
+            v.Cartvisible = true;
+            v.cartX = 20000;
+        }
+        if (spoilt == "rows") {
+            v.popupMenu1Row = 42;
+            v.popupMenu2Row = 5;
+            v.popupMenu3Row = 9;
+            v.listBox1Row = 3;
+            v.listSortColumn = 20;
+            v.vSaleType = 7;
+            v.shopcartList = 30;
+        }
+        if (spoilt == "separator") v.popupMenu3Row = 2;
+        if (spoilt == "period") v.BackUpTime = 0;
+        if (spoilt == "backups off") v.DoBackUp = false;
+        if (spoilt == "currency") v.Currency = QString(QChar(0xC2)) + QChar(0xA3);
+        QVERIFY(SettingsFile::save(SettingsStore::path(), v));
+        startProgram();
+        Main& main = Main::instance();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+        if (spoilt == "window") {
+            QVERIFY(screen.contains(main.geometry().topLeft()));
+            QCOMPARE(main.size(), QSize(729, 420));
+        }
+        if (spoilt == "cart") {
+            QVERIFY(CartWin::exists());
+            QVERIFY(screen.contains(CartWin::instance().geometry().topLeft()));
+        }
+        if (spoilt == "rows") {
+            QCOMPARE(main.PopupMenu1->currentIndex(), 0);
+            QCOMPARE(main.PopupMenu2->currentIndex(), 0);
+            QCOMPARE(main.PopupMenu3->currentIndex(), 0);
+            QCOMPARE(main.ListBox1->listIndex(), -1);
+            QCOMPARE(main.ListBox1->sortedColumn(), 0);
+            QCOMPARE(Globals::vSaleType, 0);
+            QCOMPARE(Globals::shopcartList, 0);
+        }
+        if (spoilt == "separator") QCOMPARE(main.PopupMenu3->currentIndex(), 0);
+        if (spoilt == "period") {
+            QVERIFY(main.Timer3->isActive());
+            QCOMPARE(main.Timer3->interval(), 120000);
+        }
+        if (spoilt == "backups off") QVERIFY(!main.Timer3->isActive());
+        if (spoilt == "currency") QCOMPARE(Globals::Currency, QString(QChar(0xA3)));
+        QVERIFY(main.isVisible());
+        quitProgram();
+    }
+
+    void windowPlaceIsKeptOnAScreen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("kept");
+        QTest::newRow("on the main screen")
+            << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
+        QTest::newRow("on the second screen")
+            << QRect(1500, 300, 300, 200) << QRect(1500, 300, 300, 200);
+        QTest::newRow("right of every screen, back to the main one")
+            << QRect(5000, 100, 300, 200) << QRect(724, 100, 300, 200);
+        QTest::newRow("title above the top")
+            << QRect(100, -50, 300, 200) << QRect(100, 0, 300, 200);
+        QTest::newRow("only 40 pixels showing")
+            << QRect(-260, 100, 300, 200) << QRect(0, 100, 300, 200);
+        QTest::newRow("50 pixels showing")
+            << QRect(-250, 100, 300, 200) << QRect(-250, 100, 300, 200);
+        QTest::newRow("larger than the screen")
+            << QRect(-10, -10, 2000, 1000) << QRect(0, 0, 2000, 1000);
+    }
+    void windowPlaceIsKeptOnAScreen() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, kept);
+        // The main screen first, a larger one to its right.
+        const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+        QCOMPARE(SettingsStore::keepOnScreen(frame, screens), kept);
+    }
+
+    void fileCutShortAppliesOnlyWholeFields() {
+        TempAppFolder folder;
+        SettingsValues v = someSettings();
+        v.CompanyName = "Corner Shop";
+        v.DoBackUp = false;
+        v.BackUpTime = 600;
+        v.useInvoice = true;
+        const QByteArray whole = SettingsFile::encode(v);
+        // The shortest prefix that still holds the backup switch: the file ends inside its section.
+        qsizetype cut = 0;
+        for (SettingsValues probe; cut < whole.size(); ++cut) {
+            probe.DoBackUp = true;
+            SettingsFile::decode(whole.left(cut), probe);
+            if (!probe.DoBackUp) break;
+        }
+        writeFile(SettingsStore::path(), whole.left(cut));
+        startProgram();
+
+        Main& main = Main::instance();
+        QCOMPARE(Globals::CompanyName, QString("Corner Shop"));
+        QVERIFY(!Globals::DoBackUp);
+        QCOMPARE(Globals::BackUpTime, 240.0);
+        QCOMPARE(main.Timer3->interval(), 120000);
+        QVERIFY(!Globals::useInvoice);
+        QVERIFY(main.isVisible() && main.Timer2->isActive());
+        quitProgram();
+    }
+
+    void exceptionInAHandlerEndsOnlyThatHandler() {
+        Thrower thrower;
+        QEvent event(QEvent::User);
+        QVERIFY(!QCoreApplication::sendEvent(&thrower, &event));
+        bool ranAfter = false;
+        QTimer::singleShot(0, &thrower, [] { throw std::runtime_error("out of bounds"); });
+        QTimer::singleShot(0, &thrower, [&ranAfter] { ranAfter = true; });
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(ranAfter);
+    }
+};
+
+int main(int argc, char** argv) {
+    Appl app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    StartupTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "StartupTest.moc"
