@@ -57,7 +57,7 @@ bool CategoryApply::run(const AskTarget& askTarget, const CommitChanges& commit)
     if (!settleSavedCategories() || !settleRows()) return false;
     if (!db_.ReleaseSavepoint(kSavepoint)) return failFromDatabase(QStringLiteral("finish"));
 
-    if (commit && !commit()) {
+    if (!(commit ? commit() : db_.Commit())) {
         db_.Rollback();
         error_ = QStringLiteral("The category changes could not be saved.");
         return false;

@@ -37,6 +37,7 @@ public:
     using AskTarget = std::function<std::optional<int>(const QString& category,
                                                        const QList<CategoryEditRow>& rows)>;
     // Makes the pending change permanent; false when it could not (it tells the user itself).
+    // Without one the database's own commit is used.
     using CommitChanges = std::function<bool()>;
 
     // namesAtOpen: the names of the saved categories the rows were filled from.

@@ -8,19 +8,37 @@
 #include <functional>
 #include <memory>
 
+#include "inventory/Main.h"
 #include "maintenance/CategoryNameCheck.h"
 #include "maintenance/EditCatWin.h"
 #include "maintenance/NewCatWin.h"
+#include "maintenance/catWin.h"
 #include "maintenance/chgCatWin.h"
 #include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "shell/DatabaseStamp.h"
 #include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "support/TempAppFolder.h"
 
 namespace {
 
 // Acts on the dialog once its modal run has started.
 void whenShown(std::function<void(QWidget*)> act) {
     QTimer::singleShot(0, [act] { act(QApplication::activeModalWidget()); });
+}
+
+// Lets closed windows go, so the next test gets fresh ones.
+void closeWindows() {
+    if (catWin::exists()) catWin::instance().close();
+    if (Main::exists()) Main::instance().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList cellsOf(const CategoryEditRow& row) {
+    return {row.name, row.fee, row.rate, row.original};
 }
 
 std::unique_ptr<NewCatWin> makeDialog(const QString& kind) {
@@ -32,8 +50,15 @@ std::unique_ptr<NewCatWin> makeDialog(const QString& kind) {
 
 class CategoryDialogsTest : public QObject {
     Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+
 private slots:
-    void cleanup() { Globals::ResetAll(); }
+    void cleanup() {
+        closeWindows();
+        Globals::ResetAll();
+        folder_.reset();
+    }
 
     void opensWithItsPresets_data() {
         QTest::addColumn<QString>("kind");
@@ -247,6 +272,196 @@ private slots:
         QCOMPARE(chosen.value_or(-1), target);
         QCOMPARE(message, QString("The category \"Toys\" you're removing is not empty."));
         QCOMPARE(alerts.events, QStringList{"beep"});
+    }
+
+    // The manager's buffer: filled from the saved list, changed by New..., Edit... and Delete.
+    void managerFillsItsRowsFromTheSavedList() {
+        Globals::categories = {"", "None", "Food:1.5:", "Tools:0:0.05"};
+        catWin& window = catWin::instance();
+        QCOMPARE(window.ListBox1->rowCount(), 3);
+        QCOMPARE(cellsOf(window.rows()[0]), (QStringList{"None", "", "", "None"}));
+        QCOMPARE(cellsOf(window.rows()[1]), (QStringList{"Food", "1.5", "", "Food"}));
+        QCOMPARE(cellsOf(window.rows()[2]), (QStringList{"Tools", "0", "0.05", "Tools"}));
+        QVERIFY(!window.PushButton4->isEnabled());
+        QVERIFY(!window.PushButton5->isEnabled());
+        window.ListBox1->setSelected(1, true);
+        QVERIFY(window.PushButton4->isEnabled());
+        QVERIFY(window.PushButton5->isEnabled());
+    }
+
+    void managerNewAddsTheRowAsItWillBeStored_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("fee");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("name rule, percent to fraction")
+            << "Dry/Goods"
+            << ""
+            << "7.25" << QStringList{"Dry_Goods", "0", "0.0725", ""};
+        QTest::newRow("empty rate is the default rate") << "Nuts"
+                                                        << "2.5"
+                                                        << "" << QStringList{"Nuts", "2.5", "", ""};
+        QTest::newRow("blank rate is no tax") << "Nuts"
+                                              << "abc"
+                                              << "  " << QStringList{"Nuts", "0", "0", ""};
+    }
+    void managerNewAddsTheRowAsItWillBeStored() {
+        QFETCH(QString, name);
+        QFETCH(QString, fee);
+        QFETCH(QString, rate);
+        QFETCH(QStringList, cells);
+        Globals::categories = {"", "None"};
+        catWin& window = catWin::instance();
+        whenShown([&](QWidget* shown) {
+            auto* dialog = qobject_cast<NewCatWin*>(shown);
+            if (!dialog) return;
+            dialog->EditField1->setText(name);
+            dialog->EditField3->setText(fee);
+            dialog->EditField2->setText(rate);
+            dialog->PushButton1->click();
+        });
+
+        window.PushButton1->click();
+
+        QCOMPARE(window.rows().size(), 2);
+        QCOMPARE(cellsOf(window.rows()[1]), cells);
+    }
+
+    void managerEditShowsTheRowAndRewritesIt_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("shown");  // name, fee, rate in percent
+        QTest::addColumn<QStringList>("typed");  // empty: accepted unchanged
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("first-start entry accepted unchanged")
+            << 0 << QStringList{"None", "", ""} << QStringList()
+            << QStringList{"None", "0", "", "None"};
+        QTest::newRow("renamed, rate in percent")
+            << 1 << QStringList{"Tools", "2", "7.25"} << QStringList{"Hand/Tools", "2", "8"}
+            << QStringList{"Hand_Tools", "2", "0.08", "Tools"};
+        QTest::newRow("own name in other letters")
+            << 1 << QStringList{"Tools", "2", "7.25"} << QStringList{"TOOLS", "2", "7.25"}
+            << QStringList{"TOOLS", "2", "0.0725", "Tools"};
+    }
+    void managerEditShowsTheRowAndRewritesIt() {
+        QFETCH(int, row);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, cells);
+        platform::AlertRecorder alerts;
+        Globals::categories = {"", "None", "Tools:2:0.0725"};
+        catWin& window = catWin::instance();
+        window.ListBox1->setSelected(row, true);
+        QStringList seen;
+        bool wholeNameSelected = false;
+        whenShown([&](QWidget* active) {
+            auto* dialog = qobject_cast<EditCatWin*>(active);
+            if (!dialog) return;
+            seen = {dialog->EditField1->text(), dialog->EditField3->text(),
+                    dialog->EditField2->text()};
+            wholeNameSelected = dialog->EditField1->selectedText() == dialog->EditField1->text();
+            if (!typed.isEmpty()) {
+                dialog->EditField1->setText(typed[0]);
+                dialog->EditField3->setText(typed[1]);
+                dialog->EditField2->setText(typed[2]);
+            }
+            dialog->PushButton1->click();
+        });
+
+        window.ListBox1_DoubleClick();
+
+        QCOMPARE(seen, shown);
+        QVERIFY(wholeNameSelected);
+        QCOMPARE(cellsOf(window.rows()[row]), cells);
+        QCOMPARE(alerts.events, QStringList());
+    }
+
+    void managerEditRefusesAnotherCategorysName() {
+        platform::AlertRecorder alerts;
+        Globals::categories = {"", "None", "Food:0:", "Tools:2:"};
+        catWin& window = catWin::instance();
+        window.ListBox1->setSelected(2, true);
+        whenShown([&](QWidget* active) {
+            auto* dialog = qobject_cast<EditCatWin*>(active);
+            if (!dialog) return;
+            dialog->EditField1->setText("food");
+            dialog->PushButton1->click();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+
+        window.PushButton5->click();
+
+        QCOMPARE(alerts.messages(), QStringList{"Category already exists!"});
+        QCOMPARE(cellsOf(window.rows()[2]), (QStringList{"Tools", "2", "", "Tools"}));
+    }
+
+    void managerDeleteKeepsTheLastRow_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("some rows") << QList<int>{0, 2} << QStringList{"Food"} << 0;
+        QTest::newRow("every row") << QList<int>{0, 1, 2} << QStringList{"None"} << 1;
+    }
+    void managerDeleteKeepsTheLastRow() {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, left);
+        QFETCH(int, messages);
+        platform::AlertRecorder alerts;
+        Globals::categories = {"", "None", "Food:0:", "Tools:2:"};
+        catWin& window = catWin::instance();
+        for (int row : selected) window.ListBox1->setSelected(row, true);
+
+        window.PushButton4->click();
+
+        QStringList names;
+        for (const CategoryEditRow& row : window.rows()) names << row.name;
+        QCOMPARE(names, left);
+        QCOMPARE(alerts.messages().size(), messages);
+    }
+
+    // OK runs the apply on the item database, commits with the stamp, reloads the category list
+    // and closes; a failed apply leaves everything as it was and the window open.
+    void managerOkAppliesCommitsAndCloses_data() {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("applied") << false;
+        QTest::newRow("failing insert") << true;
+    }
+    void managerOkAppliesCommitsAndCloses() {
+        QFETCH(bool, failing);
+        folder_ = std::make_unique<TempAppFolder>();
+        platform::AlertRecorder alerts;
+        Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
+        platform::Database& db = *Globals::thedatabase;
+        QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food:0:"}}));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB("Food")));
+        QVERIFY(db.InsertRecord("Food", {{"Name", "Apple"}, {"Category", "Food"}}));
+        if (failing)
+            QVERIFY(
+                db.SQLExecute("CREATE TRIGGER refuse BEFORE INSERT ON categorylist3750 "
+                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        QVERIFY(db.Commit());
+        Main& main = Main::instance();
+        main.buildCategory();
+        catWin& window = catWin::instance();
+        window.ListBox1->setCell(1, 0, "Groceries");
+
+        window.PushButton3->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(catWin::exists(), failing);
+        if (failing) {
+            QCOMPARE(Globals::categories, (QStringList{"", "None", "Food:0:"}));
+            QVERIFY(!DatabaseStamp::read());
+            QCOMPARE(alerts.messages().size(), 1);
+            QCOMPARE(window.rows()[1].name, QString("Groceries"));
+            return;
+        }
+        QCOMPARE(Globals::categories, (QStringList{"", "None", "Groceries:0:"}));
+        QCOMPARE(DatabaseStamp::read(), std::optional<double>(main.lastupdate));
+        QCOMPARE(main.PopupMenu3->itemText(main.PopupMenu3->count() - 1), QString("Groceries"));
+        auto moved = db.SQLSelect("SELECT Category FROM Groceries WHERE Name = 'Apple'");
+        QVERIFY(moved && moved->recordCount() == 1);
+        QCOMPARE(alerts.events, QStringList());
     }
 };
 
