@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -14,9 +15,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
+#include "inventory/SearchQuery.h"
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
 #include "maintenance/newWin.h"
@@ -25,6 +28,7 @@
 #include "platform/EdgeLocks.h"
 #include "platform/MenuRegistry.h"
 #include "platform/Num.h"
+#include "platform/SqlValue.h"
 #include "pos/CartWin.h"
 #include "records/SalesWin.h"
 #include "records/TransWin.h"
@@ -44,6 +48,22 @@ namespace {
 const QSize kDesignSize(729, 420);
 constexpr int kCollapsedMinimumWidth = 395;
 constexpr int kExpandedMinimumWidth = 700;
+// Cells of a result row.
+constexpr int kCategoryCell = 1;
+constexpr int kStockCell = 2;
+constexpr int kSalesCell = 5;
+constexpr int kPriceCell = 6;
+constexpr int kIdCell = 7;
+// Parts of an item's details.
+constexpr int kWholesalePart = 2;
+constexpr int kUnitSalesPart = 4;
+// A result row's tag: the table the item was found in and its rowid there.
+constexpr int kTagTable = 0;
+constexpr int kTagRowId = 1;
+
+constexpr int kJoinWithOrRow = 1;
+constexpr int kScopeAllRow = 0;
+constexpr int kScopeProductIdRow = 1;
 constexpr int kScopeSeparatorRow = 2;
 
 constexpr ControlLocks kNoLocks{};
@@ -75,6 +95,74 @@ QString keyText(const QKeyEvent* event) {
 void setMenuItemEnabled(const char* name, bool on) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
 }
+
+// Part n (from 1) of an item's details read as a number, 0 when it is missing. The part is found
+// in place: this runs for every listed row.
+double detailsNumber(QStringView details, int n) {
+    const QStringView separator(ItemRecord::kDetailsSeparator);
+    qsizetype start = 0;
+    for (int part = 1; part < n; ++part) {
+        const qsizetype at = details.indexOf(separator, start);
+        if (at < 0) return 0;
+        start = at + separator.size();
+    }
+    const qsizetype end = details.indexOf(separator, start);
+    return platform::Val(details.mid(start, end < 0 ? -1 : end - start).toString());
+}
+
+// The texts of numbers already written during one search. Shops repeat prices and counts, and
+// a shared text costs neither the writing nor the memory again.
+template <typename Number>
+class NumberTexts {
+public:
+    explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
+
+    QString operator()(Number value) {
+        // A value that equals nothing, not even itself, can never be found again.
+        if (!(value == value)) return write_(value);
+        auto found = texts_.constFind(value);
+        if (found == texts_.constEnd()) found = texts_.insert(value, write_(value));
+        return *found;
+    }
+
+private:
+    QString (*write_)(Number);
+    QHash<Number, QString> texts_;
+};
+
+// Makes the result rows of one search.
+class ResultRows {
+public:
+    // Appends to `list` a row for each row of the set, found in `table`; the number added.
+    int add(cListbox& list, platform::RecordSet& rows, const QString& table) {
+        using Column = SearchQuery::Column;
+        using platform::SqlValue;
+        QList<QStringList> cells;
+        QVariantList tags;
+        cells.reserve(rows.recordCount());
+        tags.reserve(rows.recordCount());
+        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+            const QString details = SqlValue::toText(rows.field(Column::Description));
+            const double price = Globals::useWholeSale
+                                     ? detailsNumber(details, kWholesalePart)
+                                     : SqlValue::toDouble(rows.field(Column::Price));
+            cells.append({SqlValue::toText(rows.field(Column::Name)),
+                          SqlValue::toText(rows.field(Column::Category)),
+                          count_(SqlValue::toInt32(rows.field(Column::Quantity))), number_(price),
+                          details, number_(detailsNumber(details, kUnitSalesPart)), money_(price),
+                          SqlValue::toText(rows.field(Column::Id))});
+            tags.append(
+                QVariant(QVariantList{table, SqlValue::toInt64(rows.field(Column::RowId))}));
+        }
+        list.addRows(cells, tags);
+        return static_cast<int>(cells.size());
+    }
+
+private:
+    NumberTexts<int> count_{[](int value) { return platform::Str(value); }};
+    NumberTexts<double> number_{[](double value) { return platform::Str(value); }};
+    NumberTexts<double> money_{&Globals::getDollar};
+};
 
 int separatorCentre(const QFrame* separator) {
     return static_cast<int>(separator->x() + separator->width() / 2.0);
@@ -430,7 +518,12 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
 void Main::PopupMenu1_Change() {
     const int mode = PopupMenu1->currentIndex();
     // Whole-name modes rarely match two words at once, so they look for either.
-    if (mode == 0 || mode == 1 || mode == 3) PopupMenu2->setCurrentIndex(1);
+    if (mode == SearchQuery::BeginsWith || mode == SearchQuery::EndsWith ||
+        mode == SearchQuery::IsEqualTo) {
+        // One search for the two changes.
+        const QSignalBlocker quiet(PopupMenu2);
+        PopupMenu2->setCurrentIndex(kJoinWithOrRow);
+    }
     UpdateResults();
 }
 
@@ -474,13 +567,52 @@ void Main::Timer1_Action() {
 
 // Result list, item buttons, stock field and picture.
 
-void Main::ListBox1_DoubleClick() {}
+void Main::ListBox1_DoubleClick() { EditItem(ListBox1->listIndex()); }
 
-bool Main::ListBox1_KeyDown(const QString&) { return false; }
+bool Main::ListBox1_KeyDown(const QString& key) {
+    try {
+        if (isReturnKey(key))
+            CartWin::instance().AddToCart();
+        else if (key == QChar(8))
+            PushButton2->click();
+    } catch (...) {
+        // Whatever the cart or the removal throws, the list still treats the key its own way.
+    }
+    return false;
+}
 
-bool Main::ListBox1_CompareRows(int, int, int, int&) { return false; }
+bool Main::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
+    double x = 0;
+    double y = 0;
+    switch (column) {
+        case kStockCell:
+        case kSalesCell:
+            x = platform::Val(ListBox1->cell(row1, column));
+            y = platform::Val(ListBox1->cell(row2, column));
+            break;
+        case kPriceCell:
+            // Money text read as its amount, the currency symbol and the grouping set aside.
+            x = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row1, column))));
+            y = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row2, column))));
+            break;
+        default:
+            return false;
+    }
+    result = x > y ? 1 : x < y ? -1 : 0;
+    return true;
+}
 
-void Main::ListBox1_Change() {}
+void Main::ListBox1_Change() {
+    const int index = ListBox1->listIndex();
+    PushButton2->setEnabled(index != -1);
+    PushButton3->setEnabled(index != -1);
+    EditField5->setEnabled(index != -1);
+    // Rows added below the shown one leave the pane as it is.
+    if (index != Lindex) {
+        showRecord(ListBox1->text());
+        Lindex = index;
+    }
+}
 
 void Main::PushButton1_Action() {
     newWin::instance().exec();
@@ -641,10 +773,62 @@ bool Main::FileExportSelected_Action() { return false; }
 
 // Services.
 
-void Main::Lookup(const QString&, int) {
-    ListBox1->deleteAllRows();
+void Main::Lookup(const QString& text, int mode) {
+    for (const int column : {kCategoryCell, kStockCell, kSalesCell, kIdCell})
+        ListBox1->setColumnAlignment(column, Qt::AlignHCenter);
+    ListBox1->setColumnAlignment(kPriceCell, Qt::AlignRight);
+
+    const int scope = PopupMenu3->currentIndex();
+    const SearchQuery query(text, mode, PopupMenu2->currentText() == QLatin1String("OR"),
+                            scope == kScopeProductIdRow);
+    const int limit = Globals::limitResults;
+    ResultRows made;
+    const auto select = [&query, limit](const QString& table, int listed) {
+        const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+        if (!db) return std::optional<platform::RecordSet>();
+        return db->SQLSelect(query.select(table),
+                             query.selectValues(limit > 0 ? limit - listed : 0));
+    };
+    if (scope == kScopeAllRow || scope == kScopeProductIdRow) {
+        ListBox1->deleteAllRows();
+        // Without a word there is no product ID to look for.
+        if (scope == kScopeAllRow || query.hasWords()) {
+            int listed = 0;
+            for (int i = 1; i <= Globals::ubound(Globals::categories); ++i) {
+                if (limit > 0 && listed >= limit) break;
+                const QString table = CategoryEntry::name(Globals::categories[i]);
+                // A table that cannot be read is passed over.
+                if (std::optional<platform::RecordSet> rows = select(table, listed))
+                    listed += made.add(*ListBox1, *rows, table);
+            }
+        }
+    } else if (scope > kScopeSeparatorRow) {
+        const QString table = PopupMenu3->itemText(scope);
+        // A table that cannot be read leaves the previous results in place.
+        if (std::optional<platform::RecordSet> rows = select(table, 0)) {
+            ListBox1->deleteAllRows();
+            made.add(*ListBox1, *rows, table);
+        }
+    }
+    ListBox1->sort();
+    showRecord(ListBox1->text());
     StaticText3->setText(QStringLiteral("Found ") + platform::Str(ListBox1->rowCount()) +
                          QStringLiteral(":"));
+}
+
+QString Main::RowTable(int row) const {
+    return ListBox1->rowTag(row).toList().value(kTagTable).toString();
+}
+
+qint64 Main::RowId(int row) const {
+    return ListBox1->rowTag(row).toList().value(kTagRowId).toLongLong();
+}
+
+std::optional<platform::RecordSet> Main::RowRecord(int row) const {
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    const QString table = RowTable(row);
+    if (!db || table.isEmpty()) return std::nullopt;
+    return ItemRecord::selectByRowid(*db, table, RowId(row));
 }
 
 void Main::showRecord(const QString&) {}
@@ -652,14 +836,40 @@ void Main::showRecord(const QString&) {}
 void Main::UpdateResults() {
     lastLookup = EditField1->text();
     QList<bool> wasSelected;
+    wasSelected.reserve(ListBox1->rowCount());
     for (int row = 0; row < ListBox1->rowCount(); ++row)
         wasSelected.append(ListBox1->selected(row));
     const int scroll = ListBox1->scrollPosition();
     Lookup(EditField1->text().trimmed(), PopupMenu1->currentIndex());
     ListBox1->setScrollPosition(scroll);
-    // By position, not by item: row i is selected when old row i was.
-    for (int row = 0; row < wasSelected.size() && row < ListBox1->rowCount(); ++row)
-        ListBox1->setSelected(row, wasSelected[row]);
+    restoreSelection(wasSelected);
+}
+
+void Main::restoreSelection(const QList<bool>& wasSelected) {
+    // By position, not by item: row i is selected when old row i was. The rows that change go
+    // in as runs of neighbours in one step, so the list reports one change however many rows
+    // it touches.
+    QItemSelection select;
+    QItemSelection deselect;
+    const QAbstractItemModel* rows = ListBox1->model();
+    const int count = std::min<int>(wasSelected.size(), ListBox1->rowCount());
+    for (int first = 0; first < count;) {
+        const bool on = wasSelected[first];
+        const bool changes = ListBox1->selected(first) != on;
+        int last = first;
+        while (last + 1 < count && wasSelected[last + 1] == on &&
+               (ListBox1->selected(last + 1) != on) == changes)
+            ++last;
+        if (changes)
+            (on ? select : deselect)
+                .append(QItemSelectionRange(rows->index(first, 0), rows->index(last, 0)));
+        first = last + 1;
+    }
+    QItemSelectionModel* selection = ListBox1->selectionModel();
+    if (!deselect.isEmpty())
+        selection->select(deselect, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (!select.isEmpty())
+        selection->select(select, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void Main::updateCategory() {
@@ -673,8 +883,12 @@ void Main::updateCategory() {
         PopupMenu3->insertSeparator(kScopeSeparatorRow);
         for (int i = 1; i <= Globals::ubound(Globals::categories); ++i)
             PopupMenu3->addItem(CategoryEntry::name(Globals::categories[i]));
-        // An index past the last row leaves the pop-up without a selection.
-        PopupMenu3->setCurrentIndex(noted < PopupMenu3->count() ? noted : -1);
+        // The index carries over, not the category; one past the rows left by a removal takes
+        // the last row, and with no category left the search goes back to every category.
+        int kept = std::min(noted, PopupMenu3->count() - 1);
+        if (kept < 0 || (kept == kScopeSeparatorRow && noted != kScopeSeparatorRow))
+            kept = kScopeAllRow;
+        PopupMenu3->setCurrentIndex(kept);
     }
     PopupMenu3_Change();
 }

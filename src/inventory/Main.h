@@ -146,13 +146,27 @@ public:
     bool FileImport_Action();
     bool FileExportSelected_Action();
 
-    // The search: fills ListBox1 with the items that match `text` in the match mode `mode`.
+    // The search: fills ListBox1 with the items that match the words of `text` in the match
+    // mode `mode` (a row of PopupMenu1), joined and scoped as PopupMenu2 and PopupMenu3 say, at
+    // most Globals::limitResults of them, then sorts the list and counts its rows in
+    // StaticText3. The separator, no scope, or one category whose table cannot be read leave
+    // the rows as they were.
     void Lookup(const QString& text, int mode);
+    // Where the item of a result row was found: its category table and its rowid there, so
+    // that an action on the row reaches that very item even when two items of a table share a
+    // name. "" and 0 for a row that does not exist.
+    QString RowTable(int row) const;
+    qint64 RowId(int row) const;
+    // The item of a result row read afresh from its table by rowid, so that it can be updated
+    // or deleted; none when the row does not exist or the select fails. Empty when the item is
+    // gone from the table.
+    std::optional<platform::RecordSet> RowRecord(int row) const;
     // Fills the detail pane with the selected row's item.
     void showRecord(const QString& name);
     // Runs the search again, keeping the list's scroll position and its selection by position.
     void UpdateResults();
-    // Rebuilds the scope pop-up from Globals::categories, keeping its selected row index.
+    // Rebuilds the scope pop-up from Globals::categories, keeping its selected row index as far
+    // as the rows reach, then reports the change to PopupMenu3_Change.
     void updateCategory();
     // Opens the selected row's item for editing.
     void EditItem(int row);
@@ -195,6 +209,8 @@ private:
     void syncLayout();
     // The category list's entries in table order; none when the select fails.
     std::optional<QStringList> readCategoryList();
+    // Gives each row that both the old and the refilled list have the old row's selected state.
+    void restoreSelection(const QList<bool>& wasSelected);
     // The element of Globals::categories with that name, -1 when none.
     int categoryIndex(const QString& name) const;
 

@@ -20,6 +20,7 @@
 #include "shell/AboutWin.h"
 #include "shell/Backupthread.h"
 #include "shell/CategoryName.h"
+#include "shell/DatabaseRebuild.h"
 #include "shell/DatabaseStamp.h"
 #include "shell/Globals.h"
 #include "shell/ItemDatabase.h"
@@ -202,8 +203,10 @@ bool Appl::ApplePreferences_Action() {
     return false;
 }
 
-// Rebuild Database comes with the database rebuild; until then the command does nothing.
-bool Appl::FileCompactDatabase_Action() { return false; }
+bool Appl::FileCompactDatabase_Action() {
+    DatabaseRebuild::Run();
+    return false;
+}
 
 bool Appl::FilePageSetup_Action() {
     QPrinter printer;

@@ -17,22 +17,6 @@ namespace {
 const int kEditableRole = Qt::UserRole + 1;
 const char* const kAnnounced = "cellAnnounced";
 
-// A row that remembers where it stood when the sort began, so the compare hook is asked about
-// row indexes as they were, as it expects.
-class Row : public QTreeWidgetItem {
-public:
-    int position = 0;
-
-    bool operator<(const QTreeWidgetItem& other) const override {
-        auto* list = static_cast<const cListbox*>(treeWidget());
-        const auto* otherRow = dynamic_cast<const Row*>(&other);
-        const int otherPosition =
-            otherRow ? otherRow->position
-                     : list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(&other));
-        return list->compareRows(position, otherPosition, list->sortedColumn()) < 0;
-    }
-};
-
 // Paints each cell in the list's own colours and reports the typing in editable cells.
 class CellDelegate : public QStyledItemDelegate {
 public:
@@ -45,6 +29,10 @@ public:
         const bool selected = cell.state & QStyle::State_Selected;
         // The list draws its selection itself; the style adds neither highlight nor focus frame.
         cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (!index.data(Qt::TextAlignmentRole).isValid()) {
+            if (const Qt::Alignment aligned = list_->columnAlignment(index.column()))
+                cell.displayAlignment = aligned | Qt::AlignVCenter;
+        }
         if (selected) cell.palette.setColor(QPalette::Text, QColor(255, 255, 255));
         const QColor background = cListbox::rowBackground(selected, index.row());
         if (background.isValid()) painter->fillRect(option.rect, background);
@@ -94,6 +82,35 @@ private:
 
 }  // namespace
 
+// A row that remembers where it stood and its text in the sorted column when the sort began, so
+// the compare hook is asked about row indexes as they were, as it expects, and the list's own
+// comparison does not fold the texts' case again for every pair.
+class cListbox::RowItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType;
+
+    RowItem() : QTreeWidgetItem(kType) {}
+
+    int position = 0;
+    QString sortKey;
+    QVariant tag;
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const auto* list = static_cast<const cListbox*>(treeWidget());
+        const int column = list->sortedColumn();
+        if (other.type() != kType) {
+            const int otherPosition =
+                list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(&other));
+            return list->compareRows(position, otherPosition, column) < 0;
+        }
+        const auto& otherRow = static_cast<const RowItem&>(other);
+        int result = 0;
+        if (list->compareRows_ && list->compareRows_(position, otherRow.position, column, result))
+            return result < 0;
+        return sortKey < otherRow.sortKey;
+    }
+};
+
 cListbox::cListbox(QWidget* parent) : QTreeWidget(parent) {
     setItemDelegate(new CellDelegate(this));
     setRootIsDecorated(false);
@@ -136,18 +153,34 @@ QTreeWidgetItem* cListbox::row(int index) const {
 int cListbox::rowCount() const { return topLevelItemCount(); }
 
 void cListbox::addRow(const QString& text) {
-    auto* item = new Row;
+    auto* item = new RowItem;
     item->setText(0, text);
     addTopLevelItem(item);
     lastIndex_ = rowCount() - 1;
 }
 
 void cListbox::insertRow(int index, const QString& text) {
-    auto* item = new Row;
+    auto* item = new RowItem;
     item->setText(0, text);
     const int at = qBound(0, index, rowCount());
     insertTopLevelItem(at, item);
     lastIndex_ = at;
+}
+
+void cListbox::addRows(const QList<QStringList>& rows, const QVariantList& tags) {
+    if (rows.isEmpty()) return;
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto* item = new RowItem;
+        // The last cell first, so the row's storage is made once at its full size.
+        for (qsizetype column = rows[i].size() - 1; column >= 0; --column)
+            item->setText(static_cast<int>(column), rows[i][column]);
+        if (i < tags.size()) item->tag = tags[i];
+        items.append(item);
+    }
+    addTopLevelItems(items);
+    lastIndex_ = rowCount() - 1;
 }
 
 void cListbox::removeRow(int index) {
@@ -172,6 +205,18 @@ void cListbox::setCell(int index, int column, const QString& text) {
 void cListbox::setCellAlignment(int index, int column, Qt::Alignment alignment) {
     if (QTreeWidgetItem* item = row(index); item && column >= 0)
         item->setTextAlignment(column, alignment | Qt::AlignVCenter);
+}
+
+void cListbox::setColumnAlignment(int column, Qt::Alignment alignment) {
+    if (column < 0) return;
+    columnAlignments_.insert(column, alignment);
+    viewport()->update();
+}
+
+QVariant cListbox::rowTag(int index) const {
+    const QTreeWidgetItem* item = row(index);
+    return item && item->type() == RowItem::kType ? static_cast<const RowItem*>(item)->tag
+                                                  : QVariant();
 }
 
 bool cListbox::cellEditable(int index, int column) const {
@@ -272,7 +317,11 @@ void cListbox::setDefaultRowHeight(int pixels) {
 
 int cListbox::scrollPosition() const { return verticalScrollBar()->value(); }
 
-void cListbox::setScrollPosition(int index) { verticalScrollBar()->setValue(index); }
+void cListbox::setScrollPosition(int index) {
+    // Rows just added are laid out first, or the scroll bar would not reach them yet.
+    executeDelayedItemsLayout();
+    verticalScrollBar()->setValue(index);
+}
 
 void cListbox::setSortedColumn(int column, Qt::SortOrder direction) {
     sortedColumn_ = column;
@@ -283,8 +332,13 @@ void cListbox::setSortedColumn(int column, Qt::SortOrder direction) {
 
 void cListbox::sort() {
     if (sortedColumn_ < 0 || sortedColumn_ >= columnCount()) return;
-    for (int index = 0; index < rowCount(); ++index)
-        if (auto* item = dynamic_cast<Row*>(topLevelItem(index))) item->position = index;
+    for (int index = 0; index < rowCount(); ++index) {
+        QTreeWidgetItem* item = topLevelItem(index);
+        if (item->type() != RowItem::kType) continue;
+        auto* sortRow = static_cast<RowItem*>(item);
+        sortRow->position = index;
+        sortRow->sortKey = item->text(sortedColumn_).toCaseFolded();
+    }
     sortItems(sortedColumn_, sortDirection_);
 }
 

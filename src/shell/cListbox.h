@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeWidget>
+#include <QVariant>
 #include <functional>
 
 class QLineEdit;
@@ -14,9 +16,9 @@ class QLineEdit;
 // stripes following the row's position, not its data. While it has the focus it enables
 // Edit > Select All, which then selects every row; it binds both itself when it is made.
 //
-// Rows are added with addRow/insertRow: sorting asks the compare hook through them. Selection
-// changes, by the user or by code, are reported by itemSelectionChanged. The list sorts only
-// when sort() is called or a heading is pressed, never by itself while cells change.
+// Rows are added with addRow/insertRow/addRows: sorting asks the compare hook through them.
+// Selection changes, by the user or by code, are reported by itemSelectionChanged. The list
+// sorts only when sort() is called or a heading is pressed, never by itself while cells change.
 class cListbox : public QTreeWidget {
     Q_OBJECT
 public:
@@ -30,7 +32,11 @@ public:
     int rowCount() const;
     void addRow(const QString& text);
     void insertRow(int row, const QString& text);
-    // The row that addRow or insertRow made last; -1 before any.
+    // Appends rows given whole, their cells in column order, each with the tag of the same
+    // index in `tags` when there is one: one change of the list, far quicker than addRow and
+    // setCell when many rows come at once.
+    void addRows(const QList<QStringList>& rows, const QVariantList& tags = {});
+    // The row that addRow or insertRow made last, or the last one addRows made; -1 before any.
     int lastIndex() const { return lastIndex_; }
     void removeRow(int row);
     void deleteAllRows();
@@ -39,6 +45,12 @@ public:
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     void setCellAlignment(int row, int column, Qt::Alignment alignment);
+    // The alignment of the column's cells that have none of their own; 0 for the default.
+    Qt::Alignment columnAlignment(int column) const { return columnAlignments_.value(column); }
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    // The value the list's owner gave a row in addRows, unseen by the user; it stays with its
+    // row when the list sorts. Invalid for a row without one, or no such row.
+    QVariant rowTag(int row) const;
     bool cellEditable(int row, int column) const;
     void setCellEditable(int row, int column, bool editable);
     // Opens the cell for typing when it is editable. A click on an editable cell of a selected
@@ -99,11 +111,14 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    class RowItem;
+
     void applyColumnWidths();
     void headingPressed(int column);
     QTreeWidgetItem* row(int index) const;
 
     QStringList columnWidths_;
+    QHash<int, Qt::Alignment> columnAlignments_;
     int defaultRowHeight_ = 0;
     int lastIndex_ = -1;
     int sortedColumn_ = -1;

@@ -286,10 +286,10 @@ private slots:
         QVERIFY(!main.CategoryExists("Tools"));
         QVERIFY(alerts.events.isEmpty());
 
-        // A removed category moves the index onto what now stands there, or off the list.
+        // A removed category moves the index onto what now stands there, or onto the last row.
         Globals::categories = QStringList{"", "None"};
         main.updateCategory();
-        QCOMPARE(main.PopupMenu3->currentIndex(), -1);
+        QCOMPARE(main.PopupMenu3->currentIndex(), 3);
     }
 
     void unreadableCategoryListIsReportedAndKept() {

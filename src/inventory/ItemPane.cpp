@@ -1,0 +1,27 @@
+#include "inventory/ItemPane.h"
+
+#include "maintenance/ItemRecord.h"
+#include "platform/Num.h"
+#include "platform/RecordSet.h"
+#include "shell/Globals.h"
+
+ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale) {
+    const ItemRecord item = ItemRecord::fromRecordSet(row);
+    ItemPane pane;
+    pane.name = item.name;
+    pane.category = item.category;
+    pane.information = ItemRecord::detailsPart(item.description, 1);
+    pane.cost = Globals::getDollar(ItemRecord::detailsValue(item.description, 3));
+    pane.price = Globals::getDollar(useWholeSale ? ItemRecord::detailsValue(item.description, 2)
+                                                 : item.price);
+    pane.stock = platform::Str(item.quantity);
+    pane.id = item.id;
+    if (!item.image.isEmpty()) pane.picture = QImage::fromData(item.image);
+    return pane;
+}
+
+std::optional<int> ItemPane::stockChange(int stored, const QString& typed) {
+    const int count = platform::ValInt32(typed);
+    if (count == stored) return std::nullopt;
+    return count;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace platform {
+class RecordSet;
+}
+
+// What the main window's detail pane shows of one item row, and how a typed stock count is
+// read, kept apart from the window so both can be checked on their own.
+class ItemPane {
+public:
+    QString name;         // StaticText9
+    QString price;        // StaticText10: the wholesale price or the retail price, as money
+    QString stock;        // EditField5
+    QString cost;         // StaticText19, as money
+    QString category;     // StaticText14
+    QString id;           // StaticText4
+    QString information;  // StaticText11
+    // The picture as stored; null when the item has none or its bytes are no picture.
+    QImage picture;
+
+    // The current row of a set; missing columns and parts read as "" or 0.
+    static ItemPane fromRecord(const platform::RecordSet& row, bool useWholeSale);
+
+    // The count to store when `typed` replaces `stored`: the leading number of the text (0 when
+    // there is none), made whole toward zero and held within 32 bits. None when that is the
+    // stored count, so retyping the same number asks nothing and writes nothing.
+    static std::optional<int> stockChange(int stored, const QString& typed);
+};
