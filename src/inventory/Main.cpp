@@ -19,9 +19,12 @@
 #include <climits>
 #include <cmath>
 
+#include "inventory/ItemPane.h"
 #include "inventory/SearchQuery.h"
+#include "inventory/delWin.h"
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
+#include "maintenance/editWin.h"
 #include "maintenance/newWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
@@ -35,6 +38,7 @@
 #include "shell/Backupthread.h"
 #include "shell/DatabaseStamp.h"
 #include "shell/Globals.h"
+#include "shell/ImageMethods.h"
 #include "shell/ItemDatabase.h"
 #include "shell/ItemStore.h"
 #include "shell/Menu.h"
@@ -497,9 +501,15 @@ bool Main::eventFilter(QObject* watched, QEvent* event) {
             if (watched == EditField5) return EditField5_KeyDown(key);
             break;
         }
-        case QEvent::FocusOut:
-            if (watched == EditField5) EditField5_LostFocus();
+        case QEvent::FocusOut: {
+            // Another window coming to the front or a menu opening leaves the field's edit
+            // open: it ends when the focus moves on within this window.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (watched == EditField5 && reason != Qt::ActiveWindowFocusReason &&
+                reason != Qt::PopupFocusReason)
+                EditField5_LostFocus();
             break;
+        }
         case QEvent::Paint:
             if (watched == Canvas1) {
                 QPainter g(Canvas1);
@@ -621,13 +631,49 @@ void Main::PushButton1_Action() {
     UpdateDatabase();
 }
 
-void Main::PushButton2_Action() {}
+void Main::PushButton2_Action() {
+    if (!Globals::AskPassword()) return;
+    if (!delWin::Confirm(this)) return;
+    // From the bottom up; each selected row removes the very item it lists, so of two items of
+    // one name only the selected one goes.
+    for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
+        if (!ListBox1->selected(row)) continue;
+        // An item already gone, or a table that cannot be read, is passed over.
+        if (std::optional<platform::RecordSet> item = listedItem(row)) item->deleteRecord();
+    }
+    UpdateResults();
+    UpdateDatabase();
+    ListBox1->setListIndex(ListBox1->listIndex());
+}
 
-void Main::PushButton3_Action() {}
+void Main::PushButton3_Action() { EditItem(ListBox1->listIndex()); }
 
-void Main::EditField5_LostFocus() {}
+void Main::EditField5_LostFocus() {
+    if (!CurrentRecord || CurrentRecord->eof()) return;
+    const int stored = CurrentRecord->intValue(QStringLiteral("Quantity"));
+    const std::optional<int> count = ItemPane::stockChange(stored, EditField5->text());
+    if (!count) return;
+    if (!Globals::AskPassword()) {
+        EditField5->setText(platform::Str(stored));
+        return;
+    }
+    // The record stands on the shown item's own row (table and rowid), so the count reaches
+    // that item even when another item of its table has the same name.
+    CurrentRecord->setField(QStringLiteral("Quantity"), *count);
+    if (CurrentRecord->update()) {
+        UpdateDatabase();
+    } else {
+        // The item is gone or cannot be written: the pane must not go on offering it.
+        clearPane();
+    }
+    UpdateResults();
+}
 
-bool Main::EditField5_KeyDown(const QString&) { return false; }
+bool Main::EditField5_KeyDown(const QString& key) {
+    // Return ends the edit by taking the focus away from the field.
+    if (isReturnKey(key)) EditField5->clearFocus();
+    return false;
+}
 
 void Main::Canvas1_Paint(QPainter& g) {
     if (!Canvas1Backdrop.isNull()) g.drawImage(0, 0, Canvas1Backdrop);
@@ -831,7 +877,53 @@ std::optional<platform::RecordSet> Main::RowRecord(int row) const {
     return ItemRecord::selectByRowid(*db, table, RowId(row));
 }
 
-void Main::showRecord(const QString&) {}
+std::optional<platform::RecordSet> Main::listedItem(int row) const {
+    std::optional<platform::RecordSet> item = RowRecord(row);
+    // A rowid freed by a removal can be given to a new item, so the row must still bear the
+    // listed name to be taken for the listed item.
+    if (!item || item->eof() || item->stringValue(QStringLiteral("Name")) != ListBox1->cell(row, 0))
+        return std::nullopt;
+    return item;
+}
+
+void Main::showRecord(const QString&) {
+    // The current row names the item by its table and rowid; its name is that row's own cell.
+    const int row = ListBox1->listIndex();
+    if (row < 0) return;
+    std::optional<platform::RecordSet> item = listedItem(row);
+    if (!item) {
+        clearPane();
+        return;
+    }
+    CurrentRecord = std::move(item);
+    const ItemPane pane = ItemPane::fromRecord(*CurrentRecord, Globals::useWholeSale);
+    const auto show = [](QLabel* label, const QString& text) {
+        // Item texts are shown as typed, never read as markup.
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    };
+    show(StaticText9, pane.name);
+    show(StaticText14, pane.category);
+    show(StaticText11, pane.information);
+    show(StaticText19, pane.cost);
+    show(StaticText10, pane.price);
+    EditField5->setText(pane.stock);
+    show(StaticText4, pane.id);
+    ItemPic = pane.picture;
+    Canvas1Backdrop = ImageMethods::ResizeFitImage(ItemPic, Canvas1->width(), Canvas1->height());
+    Canvas1->update();
+}
+
+void Main::clearPane() {
+    CurrentRecord.reset();
+    for (QLabel* label : {StaticText19, StaticText9, StaticText14, StaticText11, StaticText10})
+        label->clear();
+    EditField5->clear();
+    StaticText4->clear();
+    ItemPic = QImage();
+    Canvas1Backdrop = QImage();
+    Canvas1->update();
+}
 
 void Main::UpdateResults() {
     lastLookup = EditField1->text();
@@ -893,7 +985,17 @@ void Main::updateCategory() {
     PopupMenu3_Change();
 }
 
-void Main::EditItem(int) {}
+void Main::EditItem(int) {
+    const int row = ListBox1->listIndex();
+    if (row < 0) return;
+    std::optional<platform::RecordSet> item = listedItem(row);
+    if (!item) return;
+    editWin& window = editWin::instance();
+    window.load(*item);
+    window.exec();
+    if (editWin::exists()) editWin::instance().close();
+    UpdateResults();
+}
 
 std::optional<platform::RecordSet> Main::getRecord(const QString& name, const QString& table) {
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
@@ -939,4 +1041,4 @@ QString Main::FindCategoryData(const QString& name) {
 
 bool Main::CategoryExists(const QString& name) { return categoryIndex(name) > 0; }
 
-void Main::UpdateDatabase() { ItemStore::CommitWithStamp(lastupdate); }
+bool Main::UpdateDatabase() { return ItemStore::CommitWithStamp(lastupdate); }

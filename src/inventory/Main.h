@@ -161,14 +161,18 @@ public:
     // or deleted; none when the row does not exist or the select fails. Empty when the item is
     // gone from the table.
     std::optional<platform::RecordSet> RowRecord(int row) const;
-    // Fills the detail pane with the selected row's item.
+    // Fills the detail pane with the item of the selected row (the topmost when several are),
+    // read afresh by its table and rowid; clears the pane when the item cannot be read or is
+    // gone. Without a selected row nothing changes. `name` is that row's name cell.
     void showRecord(const QString& name);
     // Runs the search again, keeping the list's scroll position and its selection by position.
     void UpdateResults();
     // Rebuilds the scope pop-up from Globals::categories, keeping its selected row index as far
     // as the rows reach, then reports the change to PopupMenu3_Change.
     void updateCategory();
-    // Opens the selected row's item for editing.
+    // Opens the selected row's item (by its table and rowid) in the Edit Item window and
+    // refreshes the results afterwards; the argument is not read. An item that cannot be read
+    // or is gone opens nothing.
     void EditItem(int row);
     // The rows of a category table with that item name; none when the select fails.
     std::optional<platform::RecordSet> getRecord(const QString& name, const QString& table);
@@ -180,8 +184,9 @@ public:
     QString FindCategoryData(const QString& name);
     // Whether Globals::categories holds a category of that name (letter case ignored).
     bool CategoryExists(const QString& name);
-    // Commits the item database and writes the database stamp.
-    void UpdateDatabase();
+    // Commits the item database and writes the database stamp; true when the commit landed (a
+    // failed one was rolled back and told to the user).
+    bool UpdateDatabase();
 
     // The width of the window with the detail pane shown: the centre of Separator2.
     int ExpandedWidth();
@@ -211,6 +216,11 @@ private:
     std::optional<QStringList> readCategoryList();
     // Gives each row that both the old and the refilled list have the old row's selected state.
     void restoreSelection(const QList<bool>& wasSelected);
+    // The item a result row lists, standing on its row; none when it is gone from its table,
+    // now bears another name or cannot be read.
+    std::optional<platform::RecordSet> listedItem(int row) const;
+    // Empties the detail pane and forgets its record and picture.
+    void clearPane();
     // The element of Globals::categories with that name, -1 when none.
     int categoryIndex(const QString& name) const;
 

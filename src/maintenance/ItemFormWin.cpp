@@ -274,14 +274,7 @@ void ItemFormWin::finish() {
 }
 
 ItemSave::Commit ItemFormWin::commitThroughMain() {
-    return [] {
-        Main& main = Main::instance();
-        const double before = main.lastupdate;
-        main.UpdateDatabase();
-        // A commit that lands always moves the stamp forward; one that failed has been rolled
-        // back and told to the owner.
-        return main.lastupdate != before;
-    };
+    return [] { return Main::instance().UpdateDatabase(); };
 }
 
 // Escape is the cancel key.

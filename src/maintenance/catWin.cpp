@@ -219,12 +219,7 @@ void catWin::PushButton3_Action() {
         for (const CategoryEditRow& row : listed) names << row.name;
         return chgCatWin::AskTarget(category, names, this);
     };
-    // The commit moves the window's stamp only when it lands.
-    const auto commit = [&main] {
-        const double before = main.lastupdate;
-        main.UpdateDatabase();
-        return main.lastupdate != before;
-    };
+    const auto commit = [&main] { return main.UpdateDatabase(); };
     if (!apply.run(ask, commit)) return;
     main.buildCategory();
     main.UpdateResults();

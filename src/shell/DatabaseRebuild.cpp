@@ -254,9 +254,14 @@ void DatabaseRebuild::Run() {
     // Every pending change is committed, stamped and marked for the backup before the copy.
     Main::instance().UpdateDatabase();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Outcome outcome = Rebuild();
-    QApplication::restoreOverrideCursor();
+    const Outcome outcome = [] {
+        // Restored however the copy ends, also by an exception.
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } wait;
+        return Rebuild();
+    }();
     if (outcome != Outcome::Rebuilt) {
         platform::Alerts::beep();
         platform::Alerts::message(failureMessage(outcome));

@@ -17,6 +17,7 @@
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -517,6 +518,7 @@ private slots:
         main.UpdateResults();
         for (int row : selected) main.ListBox1->setSelected(row, true);
         QSignalSpy removal(main.PushButton2, &QPushButton::clicked);
+        ModalAnswer cancelRemoval;  // Backspace asks before it removes: the answer is Cancel
 
         QTest::keyClick(main.ListBox1, Qt::Key(key));
         QCOMPARE(removal.count(), removals);

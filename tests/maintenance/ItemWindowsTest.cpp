@@ -23,28 +23,12 @@
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
+#include "support/ModalAnswer.h"
 
 using platform::Database;
 
 namespace {
 
-// Answers the next modal dialog from inside its modal run; a dialog still open afterwards is
-// rejected, so a failing test ends instead of waiting for a user.
-class ModalAnswer : public QObject {
-public:
-    explicit ModalAnswer(std::function<void(QDialog*)> answer = {}) {
-        QTimer::singleShot(0, this, [this, answer] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            seen = dialog != nullptr;
-            if (!dialog) return;
-            kind = QString::fromLatin1(dialog->metaObject()->className());
-            if (answer) answer(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-    }
-    bool seen = false;
-    QString kind;
-};
 
 void dropClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

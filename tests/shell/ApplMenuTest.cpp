@@ -20,6 +20,7 @@
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
+#include "support/ModalAnswer.h"
 
 using platform::MenuRegistry;
 
@@ -32,21 +33,6 @@ void closeWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Answers the next modal dialog from inside its own modal run, noting its class; a dialog
-// left open is rejected.
-class ModalAnswer : public QObject {
-public:
-    explicit ModalAnswer(std::function<void(QDialog*)> answer = {}) {
-        QTimer::singleShot(0, this, [this, answer] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            seen = QString::fromLatin1(dialog->metaObject()->className());
-            if (answer) answer(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-    }
-    QString seen;
-};
 
 void dispatch(const char* item) { MenuRegistry::instance().dispatch(QString::fromLatin1(item)); }
 
@@ -103,14 +89,14 @@ private slots:
         main.lastLookup.clear();
         ModalAnswer answer;
         MenuRegistry::instance().dispatch(command);
-        QCOMPARE(answer.seen, window);
+        QCOMPARE(answer.kind, window);
         QCOMPARE(main.lastLookup == "probe", refreshes);
     }
 
     void preferencesShowsSettingsWithoutWaiting() {
         ModalAnswer answer;
         dispatch("ApplePreferences");
-        QVERIFY(answer.seen.isEmpty());
+        QVERIFY(answer.kind.isEmpty());
         QVERIFY(PrefWin::exists() && PrefWin::instance().isVisible());
         QCOMPARE(PrefWin::instance().windowTitle(), QString("Settings"));
     }
@@ -148,7 +134,7 @@ private slots:
         {
             ModalAnswer answer;
             dispatch("FilePageSetup");
-            QCOMPARE(answer.seen, QString("QPageSetupDialog"));
+            QCOMPARE(answer.kind, QString("QPageSetupDialog"));
         }
         QCOMPARE(Globals::setupstring, confirmed);
     }

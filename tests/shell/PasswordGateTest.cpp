@@ -9,25 +9,10 @@
 #include "settings/sPassword.h"
 #include "shell/Globals.h"
 #include "shell/PasswordHash.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
-// Answers the next modal dialog from inside its own modal run. A dialog still open after the
-// answer is rejected, so a failing test ends instead of waiting for a user; a dialog that never
-// shows leaves `seen` false.
-class ModalAnswer : public QObject {
-public:
-    explicit ModalAnswer(std::function<void(QDialog*)> answer) {
-        QTimer::singleShot(0, this, [this, answer] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            seen = dialog != nullptr;
-            if (!dialog) return;
-            answer(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-    }
-    bool seen = false;
-};
 
 const QString kCancel = QStringLiteral("<cancel>");
 

@@ -21,6 +21,7 @@
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/ModalAnswer.h"
 
 namespace {
 
@@ -69,20 +70,6 @@ SettingsValues storedSettings() {
     return stored;
 }
 
-// Answers the next modal dialog from inside its own modal run; a dialog left open is rejected.
-class ModalAnswer : public QObject {
-public:
-    explicit ModalAnswer(std::function<void(QDialog*)> answer) {
-        QTimer::singleShot(0, this, [this, answer] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            seen = true;
-            answer(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-    }
-    bool seen = false;
-};
 
 class Thrower : public QObject {
 protected:

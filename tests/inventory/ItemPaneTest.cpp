@@ -1,0 +1,381 @@
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QPainter>
+#include <QPushButton>
+#include <QtTest>
+#include <climits>
+#include <functional>
+#include <memory>
+
+#include "inventory/ItemPane.h"
+#include "inventory/Main.h"
+#include "inventory/delWin.h"
+#include "maintenance/ItemRecord.h"
+#include "maintenance/editWin.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "shell/Backupthread.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/PasswordHash.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+#include "support/TempAppFolder.h"
+#include "support/ModalAnswer.h"
+
+using platform::Database;
+
+namespace {
+
+QByteArray jpeg(int width, int height, Qt::GlobalColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+
+void closeMain() {
+    if (editWin::exists()) editWin::instance().close();
+    if (Main::exists()) Main::instance().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
+
+// A shop with two items called "Hammer" in one table (rowids 1 and 2) and a "Saw" (rowid 3),
+// listed in the main window.
+Main& listShop() {
+    auto db = std::make_shared<Database>();
+    if (!db->CreateDatabaseFile(ItemDatabase::livePath()))
+        qFatal("%s", qPrintable(db->ErrorMessage()));
+    db->SQLExecute(ItemDatabase::createCategoryList());
+    db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Tools"}});
+    db->SQLExecute(ItemDatabase::createTableOrderA("Tools"));
+    const struct {
+        const char* name;
+        int quantity;
+        QByteArray picture;
+    } items[] = {{"Hammer", 3, kWidePicture}, {"Hammer", 8, {}}, {"Saw", -2, {}}};
+    for (const auto& i : items) {
+        ItemRecord item;
+        item.name = i.name;
+        item.category = "Tools";
+        item.price = 9.5;
+        item.quantity = i.quantity;
+        item.image = i.picture;
+        item.description = "info::;::4::;::2::;::0";
+        ItemRecord::insert(*db, "Tools", item);
+    }
+    db->Commit();
+    Globals::thedatabase = db;
+    Globals::categories = {"", "Tools"};
+    Main& main = Main::instance();
+    main.UpdateResults();
+    return main;
+}
+
+int rowOf(Main& main, qint64 rowid) {
+    for (int row = 0; row < main.ListBox1->rowCount(); ++row)
+        if (main.RowId(row) == rowid) return row;
+    return -1;
+}
+
+void selectItems(Main& main, const QList<qint64>& rowids) {
+    main.ListBox1->setListIndex(-1);
+    for (qint64 rowid : rowids) main.ListBox1->setSelected(rowOf(main, rowid), true);
+}
+
+// The stock of each item still in the table, by rowid.
+QMap<qint64, int> stock() {
+    QMap<qint64, int> counts;
+    auto rows = Globals::thedatabase->SelectRows("Tools");
+    for (; rows && !rows->eof(); rows->moveNext())
+        counts.insert(rows->rowid(), rows->intValue("Quantity"));
+    return counts;
+}
+
+const QString kSecret = QStringLiteral("s3cret");
+
+}  // namespace
+
+class ItemPaneTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<TempAppFolder>();
+        Globals::ResetAll();
+        Globals::Currency = "$";
+    }
+    void cleanup() {
+        closeMain();
+        Backupthread::wait();
+        Globals::ResetAll();
+        folder_.reset();
+    }
+
+    void paneTextsFollowTheStoredItem_data() {
+        QTest::addColumn<bool>("wholesale");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("information");
+
+        QTest::newRow("retail price") << false << 1234.5 << 7 << "Claw::;::800::;::3.2::;::9"
+                                      << "$1,234.50"
+                                      << "7"
+                                      << "$3.20"
+                                      << "Claw";
+        QTest::newRow("wholesale price") << true << 1234.5 << 7 << "Claw::;::800::;::3.2::;::9"
+                                         << "$800.00"
+                                         << "7"
+                                         << "$3.20"
+                                         << "Claw";
+        QTest::newRow("wholesale part empty") << true << 5.0 << 0 << "a::;::::;::x"
+                                              << "$.00"
+                                              << "0"
+                                              << "$.00"
+                                              << "a";
+        QTest::newRow("negative stock, details without parts")
+            << false << 0.5 << -2 << "line 1\nline 2"
+            << "$.50"
+            << "-2"
+            << "$.00"
+            << "line 1\nline 2";
+    }
+    void paneTextsFollowTheStoredItem() {
+        QFETCH(bool, wholesale);
+        QFETCH(double, price);
+        QFETCH(int, quantity);
+        QFETCH(QString, details);
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(folder_->file("pane.rsd")));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB("Tools")));
+        ItemRecord item;
+        item.name = "Hammer";
+        item.id = "h-1";
+        item.category = "Tools";
+        item.price = price;
+        item.quantity = quantity;
+        item.description = details;
+        QVERIFY(ItemRecord::insert(db, "Tools", item));
+        std::optional<platform::RecordSet> row = db.SelectRows("Tools");
+        QVERIFY(row && !row->eof());
+
+        const ItemPane pane = ItemPane::fromRecord(*row, wholesale);
+        QCOMPARE(pane.name, QString("Hammer"));
+        QCOMPARE(pane.category, QString("Tools"));
+        QCOMPARE(pane.id, QString("H-1"));
+        QTEST(pane.price, "shownPrice");
+        QTEST(pane.stock, "stock");
+        QTEST(pane.cost, "cost");
+        QTEST(pane.information, "information");
+        QVERIFY(pane.picture.isNull());
+    }
+
+    void stockChangeReadsTheLeadingNumber_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("changes");
+        QTest::addColumn<int>("count");
+        QTest::newRow("same number") << 5 << "5" << false << 0;
+        QTest::newRow("same number, then letters") << 5 << "5 boxes" << false << 0;
+        QTest::newRow("letters over 0") << 0 << "lots" << false << 0;
+        QTest::newRow("letters over 7 store 0") << 7 << "lots" << true << 0;
+        QTest::newRow("negative") << 7 << "-3" << true << -3;
+        QTest::newRow("fraction made whole") << 0 << "7.9" << true << 7;
+        QTest::newRow("fraction of the stored count") << 7 << "7.9" << false << 0;
+        QTest::newRow("too large is clamped") << 1 << "99999999999" << true << INT_MAX;
+        QTest::newRow("too small is clamped") << 1 << "-99999999999" << true << INT_MIN;
+        QTest::newRow("empty") << 3 << "" << true << 0;
+    }
+    void stockChangeReadsTheLeadingNumber() {
+        QFETCH(int, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, changes);
+        QFETCH(int, count);
+        const std::optional<int> change = ItemPane::stockChange(stored, typed);
+        QCOMPARE(change.has_value(), changes);
+        if (changes) QCOMPARE(*change, count);
+    }
+
+    void deleteDialogAnswersReturnAndEscape_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Return deletes") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter deletes") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Escape cancels") << int(Qt::Key_Escape) << false;
+    }
+    void deleteDialogAnswersReturnAndEscape() {
+        QFETCH(int, key);
+        ModalAnswer answer([key](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key(key)); });
+        QTEST(delWin::Confirm(), "confirmed");
+        QCOMPARE(answer.shown, QStringList({"Delete Items"}));
+    }
+
+    // Each selected row removes the very item it lists, after the password and the
+    // confirmation; a refusal at either step removes nothing.
+    void removalTakesTheSelectedItems_data() {
+        QTest::addColumn<QList<qint64>>("selected");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<QList<qint64>>("left");
+
+        const QStringList confirmation{"Delete Items"};
+        QTest::newRow("second of two of one name")
+            << QList<qint64>{2} << false << true << confirmation << QList<qint64>{1, 3};
+        QTest::newRow("first of two of one name")
+            << QList<qint64>{1} << false << true << confirmation << QList<qint64>{2, 3};
+        QTest::newRow("every row")
+            << QList<qint64>{1, 2, 3} << false << true << confirmation << QList<qint64>{};
+        QTest::newRow("Cancel") << QList<qint64>{2} << false << false << confirmation
+                                << QList<qint64>{1, 2, 3};
+        QTest::newRow("password refused")
+            << QList<qint64>{2} << true << true << QStringList{"Authentication"}
+            << QList<qint64>{1, 2, 3};
+    }
+    void removalTakesTheSelectedItems() {
+        QFETCH(QList<qint64>, selected);
+        QFETCH(bool, locked);
+        QFETCH(bool, confirm);
+        QFETCH(QList<qint64>, left);
+        Main& main = listShop();
+        if (locked) Globals::thePassword = PasswordHash::hash(kSecret);
+        selectItems(main, selected);
+
+        ModalAnswer answer([confirm](QDialog* dialog) {
+            auto* confirmation = qobject_cast<delWin*>(dialog);
+            if (confirmation && confirm) confirmation->PushButton1->click();
+        });
+        main.PushButton2_Action();
+
+        QTEST(answer.shown, "dialogs");
+        QCOMPARE(stock().keys(), left);
+        QVERIFY(!Globals::thedatabase->inTransaction());
+        QCOMPARE(main.ListBox1->rowCount(), left.size());
+        // Whatever is selected afterwards is what the pane shows.
+        const int current = main.ListBox1->listIndex();
+        if (current >= 0) {
+            QVERIFY(main.CurrentRecord);
+            QCOMPARE(main.CurrentRecord->rowid(), main.RowId(current));
+        }
+    }
+
+    // The count reaches the shown item's own row, never its namesake, and only past the gate.
+    void stockEditWritesTheShownRowOnly_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("field");
+
+        QTest::newRow("new count") << "5" << false << QStringList{} << 5 << "5";
+        QTest::newRow("same count, then letters")
+            << "8 boxes" << false << QStringList{} << 8 << "8 boxes";
+        QTest::newRow("beyond 32 bits")
+            << "99999999999" << false << QStringList{} << INT_MAX << QString::number(INT_MAX);
+        QTest::newRow("password refused")
+            << "5" << true << QStringList{"Authentication"} << 8 << "8";
+    }
+    void stockEditWritesTheShownRowOnly() {
+        QFETCH(QString, typed);
+        QFETCH(bool, locked);
+        QFETCH(int, stored);
+        Main& main = listShop();
+        if (locked) Globals::thePassword = PasswordHash::hash(kSecret);
+        selectItems(main, {2});
+        QCOMPARE(main.EditField5->text(), QString("8"));
+
+        ModalAnswer answer([](QDialog*) {});
+        main.EditField5->setText(typed);
+        main.EditField5_LostFocus();
+
+        QTEST(answer.shown, "dialogs");
+        QCOMPARE(stock(), (QMap<qint64, int>{{1, 3}, {2, stored}, {3, -2}}));
+        QVERIFY(!Globals::thedatabase->inTransaction());
+        QTEST(main.EditField5->text(), "field");
+        QCOMPARE(main.CurrentRecord->rowid(), 2);
+    }
+
+    void paneShowsTheSelectedItemWithItsPicture() {
+        Main& main = listShop();
+        selectItems(main, {3});
+        QCOMPARE(main.StaticText9->text(), QString("Saw"));
+        QCOMPARE(main.EditField5->text(), QString("-2"));
+        QVERIFY(main.ItemPic.isNull() && main.Canvas1Backdrop.isNull());
+
+        selectItems(main, {1});
+        QCOMPARE(main.ItemPic.size(), QSize(400, 100));
+        QCOMPARE(main.Canvas1Backdrop.size(), QSize(240, 156));
+        QImage drawn(240, 156, QImage::Format_RGB32);
+        drawn.fill(Qt::black);
+        {
+            QPainter g(&drawn);
+            main.Canvas1_Paint(g);
+        }
+        // Shrunk to 240 x 60 and centred on white.
+        QCOMPARE(QColor(drawn.pixel(120, 20)), QColor(Qt::white));
+        QVERIFY(qRed(drawn.pixel(120, 78)) > 200 && qGreen(drawn.pixel(120, 78)) < 60);
+
+        // With no row selected the pane keeps what it shows.
+        main.ListBox1->setListIndex(-1);
+        QCOMPARE(main.StaticText9->text(), QString("Hammer"));
+        QVERIFY(main.CurrentRecord);
+    }
+
+    // The listed item was removed by another running copy and its rowid given to a new item:
+    // the pane empties, and neither the stock field, the edit nor the removal touch the newcomer.
+    void itemGoneMeanwhileIsLeftAlone() {
+        Main& main = listShop();
+        selectItems(main, {2});
+        QVERIFY(Globals::thedatabase->SQLExecute("DELETE FROM \"Tools\" WHERE rowid = 2"));
+        QVERIFY(Globals::thedatabase->SQLExecute(
+            "INSERT INTO \"Tools\" (rowid, Name, Quantity) VALUES (2, 'Chisel', 1)"));
+        QVERIFY(Globals::thedatabase->Commit());
+
+        main.showRecord(main.ListBox1->text());
+        QVERIFY(!main.CurrentRecord);
+        QVERIFY(main.StaticText9->text().isEmpty() && main.EditField5->text().isEmpty());
+        QVERIFY(main.Canvas1Backdrop.isNull());
+
+        main.EditField5->setText("40");
+        main.EditField5_LostFocus();
+        ModalAnswer noEditor([](QDialog*) {});
+        main.PushButton3_Action();
+        QVERIFY(noEditor.shown.isEmpty());
+        ModalAnswer confirm([](QDialog* dialog) {
+            if (auto* confirmation = qobject_cast<delWin*>(dialog))
+                confirmation->PushButton1->click();
+        });
+        main.PushButton2_Action();
+        QCOMPARE(stock(), (QMap<qint64, int>{{1, 3}, {2, 1}, {3, -2}}));
+    }
+
+    void editOpensTheSelectedRowsItem() {
+        Main& main = listShop();
+        selectItems(main, {2});
+        qint64 opened = 0;
+        ModalAnswer answer([&opened](QDialog* dialog) {
+            if (auto* window = qobject_cast<editWin*>(dialog)) opened = window->RS->rowid();
+        });
+        main.PushButton3_Action();
+        QCOMPARE(answer.shown, QStringList({"Edit Item"}));
+        QCOMPARE(opened, 2);
+    }
+};
+
+QTEST_MAIN(ItemPaneTest)
+
+#include "ItemPaneTest.moc"
