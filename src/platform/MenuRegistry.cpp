@@ -61,13 +61,15 @@ QMenu* MenuRegistry::makeMenu(const QString& name, const QString& title) {
 }
 
 QAction* MenuRegistry::appendItem(QMenu* menu, const MenuItemDef& def) {
-    auto* item = new QAction(def.text, menu);
+    auto* item = new QAction(menu);
     item->setObjectName(def.name);
     item->setProperty(kAutoEnable, def.autoEnable);
     item->setProperty(kKind, static_cast<int>(def.kind));
     if (def.text == QLatin1String("-")) {
+        // A separator keeps no text: the style would draw it as a section title.
         item->setSeparator(true);
     } else {
+        item->setText(def.text);
         item->setShortcut(shortcutFromText(def.shortcut));
         item->setMenuRole(roleOf(def.kind));
     }
