@@ -24,6 +24,7 @@
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
+#include "support/ProgramWindows.h"
 
 using platform::Database;
 
@@ -39,12 +40,6 @@ QByteArray jpeg(int width, int height, Qt::GlobalColor colour) {
     return bytes;
 }
 
-
-void closeMain() {
-    if (editWin::exists()) editWin::instance().close();
-    if (Main::exists()) Main::instance().close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
 
@@ -116,7 +111,7 @@ private slots:
         Globals::Currency = "$";
     }
     void cleanup() {
-        closeMain();
+        closeProgramWindows();
         Backupthread::wait();
         Globals::ResetAll();
         folder_.reset();

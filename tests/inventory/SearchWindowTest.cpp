@@ -18,6 +18,7 @@
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
+#include "support/ProgramWindows.h"
 
 namespace {
 
@@ -109,9 +110,7 @@ private slots:
         QVERIFY(Globals::thedatabase);
     }
     void cleanup() {
-        if (CartWin::exists()) CartWin::instance().close();
-        if (Main::exists()) Main::instance().close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeProgramWindows();
         Globals::ResetAll();
         folder_.reset();
     }

@@ -17,6 +17,7 @@
 #include "shell/rEditField.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/ProgramWindows.h"
 
 using platform::Database;
 using Outcome = DatabaseRebuild::Outcome;
@@ -129,9 +130,7 @@ private slots:
         Globals::ResetAll();
     }
     void cleanup() {
-        if (CartWin::exists()) CartWin::instance().close();
-        if (Main::exists()) Main::instance().close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeProgramWindows();
         Globals::ResetAll();
         folder_.reset();
     }

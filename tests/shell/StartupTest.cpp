@@ -22,19 +22,14 @@
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 #include "support/ModalAnswer.h"
+#include "support/ProgramWindows.h"
 
 namespace {
-
-void closeWindows() {
-    if (CartWin::exists()) CartWin::instance().close();
-    if (Main::exists()) Main::instance().close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // One run of the program over the current application folder, as the process entry makes it:
 // a fresh Globals and a hidden main window, then the event loop's first event.
 void startProgram() {
-    closeWindows();
+    closeProgramWindows();
     Globals::ResetAll();
     Appl::MakeDefaultView();
     Appl::App()->Event_Open();
@@ -42,7 +37,7 @@ void startProgram() {
 
 void quitProgram() {
     QVERIFY(!Appl::App()->Event_CancelClose());
-    closeWindows();
+    closeProgramWindows();
 }
 
 QSize mainScreen() { return QGuiApplication::primaryScreen()->size(); }
@@ -86,7 +81,7 @@ class StartupTest : public QObject {
 private slots:
     void initTestCase() { Appl::App()->ApplicationAddMenuHandlers(); }
     void cleanup() {
-        closeWindows();
+        closeProgramWindows();
         Globals::ResetAll();
     }
 

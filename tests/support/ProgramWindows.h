@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "inventory/Main.h"
+#include "maintenance/editWin.h"
+#include "pos/CartWin.h"
+
+// Closes the program's single-instance windows and lets them go, so the next test's first use
+// makes fresh ones.
+inline void closeProgramWindows() {
+    if (editWin::exists()) editWin::instance().close();
+    if (CartWin::exists()) CartWin::instance().close();
+    if (Main::exists()) Main::instance().close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
