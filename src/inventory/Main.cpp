@@ -225,8 +225,8 @@ void Main::CreateControls() {
     connect(EditField1, &QLineEdit::textChanged, this, [this] { EditField1_TextChange(); });
     connect(PopupMenu2, &QComboBox::currentIndexChanged, this, [this] { PopupMenu2_Change(); });
     connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
-    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, [this] { ListBox1_DoubleClick(); });
-    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+    connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });
     ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
         return ListBox1_CompareRows(row1, row2, column, result);
     });
@@ -397,7 +397,7 @@ void Main::_CreateControls0() {
 
 void Main::SetupBindings() {
     // Remove Item, Edit Item and the stock field act on the selection, so they follow it.
-    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] {
         const bool any = ListBox1->listIndex() >= 0;
         PushButton2->setEnabled(any);
         PushButton3->setEnabled(any);

@@ -100,8 +100,8 @@ catWin::catWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     connect(PushButton5, &QPushButton::clicked, this, &catWin::PushButton5_Action);
     connect(PushButton2, &QPushButton::clicked, this, &catWin::PushButton2_Action);
     connect(PushButton3, &QPushButton::clicked, this, &catWin::PushButton3_Action);
-    connect(ListBox1, &QTreeWidget::itemDoubleClicked, this, &catWin::ListBox1_DoubleClick);
-    connect(ListBox1, &QTreeWidget::itemSelectionChanged, this, &catWin::ListBox1_Change);
+    connect(ListBox1, &cListbox::doubleClicked, this, &catWin::ListBox1_DoubleClick);
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, &catWin::ListBox1_Change);
 
     ListBox1_Open();
 
@@ -116,10 +116,7 @@ catWin::~catWin() {
 
 void catWin::addRow(const CategoryEditRow& row) {
     ListBox1->addRow(row.name);
-    const int index = ListBox1->lastIndex();
-    setRow(index, row);
-    if (QTreeWidgetItem* item = ListBox1->topLevelItem(index))
-        item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+    setRow(ListBox1->lastIndex(), row);
 }
 
 void catWin::setRow(int index, const CategoryEditRow& row) {

@@ -1,7 +1,7 @@
 #include "platform/Num.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -14,26 +14,40 @@ QString Str(double value) {
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (value == 0) return QStringLiteral("0");
 
-    // 15 significant digits in scientific form, then laid out as plain decimal text.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    QString s = QString::fromLatin1(buf, res.ptr - buf);
-    const bool negative = s.startsWith(u'-');
-    if (negative) s.remove(0, 1);
-    const qsizetype ePos = s.indexOf(u'e');
-    const int exponent = s.mid(ePos + 1).toInt();
-    QString digits = s.left(ePos).remove(u'.');
-    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+    // 15 significant digits in scientific form, then laid out as plain decimal text. Written in
+    // place: lists write this for every row they show.
+    char scientific[32];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific, 14)
+                                .ptr;
+    const bool negative = scientific[0] == '-';
+    const char* p = scientific + (negative ? 1 : 0);
+    char digits[16];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    while (count > 1 && digits[count - 1] == '0') --count;
 
-    QString out;
+    // The longest text is a tiny number's: "-0." and 323 zeros before its digits.
+    char out[400];
+    int n = 0;
+    if (negative) out[n++] = '-';
     if (exponent < 0) {
-        out = QStringLiteral("0.") + QString(-exponent - 1, u'0') + digits;
-    } else if (exponent + 1 >= digits.size()) {
-        out = digits + QString(exponent + 1 - digits.size(), u'0');
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+        for (int i = 0; i < count; ++i) out[n++] = digits[i];
+    } else if (exponent + 1 >= count) {
+        for (int i = 0; i < count; ++i) out[n++] = digits[i];
+        for (int i = count; i < exponent + 1; ++i) out[n++] = '0';
     } else {
-        out = digits.left(exponent + 1) + u'.' + digits.mid(exponent + 1);
+        for (int i = 0; i <= exponent; ++i) out[n++] = digits[i];
+        out[n++] = '.';
+        for (int i = exponent + 1; i < count; ++i) out[n++] = digits[i];
     }
-    return negative ? u'-' + out : out;
+    return QString::fromLatin1(out, n);
 }
 
 double Val(const QString& text) {
@@ -44,10 +58,16 @@ double Val(const QString& text) {
     const qsizetype start = i;
     if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
     bool anyDigit = false;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') { ++i; anyDigit = true; }
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        ++i;
+        anyDigit = true;
+    }
     if (i < n && t[i] == u'.') {
         ++i;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') { ++i; anyDigit = true; }
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            ++i;
+            anyDigit = true;
+        }
     }
     if (!anyDigit) return 0;
     if (i < n && (t[i] == u'e' || t[i] == u'E')) {
@@ -58,9 +78,12 @@ double Val(const QString& text) {
             i = j;
         }
     }
-    // from_chars takes no "+" and ignores the C locale, which the GUI may have changed.
-    std::string number = t.mid(start, i - start).toStdString();
-    if (!number.empty() && number[0] == '+') number.erase(0, 1);
+    // from_chars takes no "+" and ignores the C locale, which the GUI may have changed. The
+    // number holds only ASCII characters, copied narrow without a detour through other texts.
+    std::string number;
+    number.reserve(static_cast<size_t>(i - start));
+    for (qsizetype k = start; k < i; ++k)
+        if (k != start || t[k] != u'+') number.push_back(static_cast<char>(t[k].unicode()));
     double value = 0;
     std::from_chars(number.data(), number.data() + number.size(), value);
     return value;

@@ -113,6 +113,29 @@ QString Globals::LogoFilePath() { return QDir(GetDataFolder()).filePath(QStringL
 QString Globals::getDollar(double amount) {
     // A value that is no number is written as zero rather than as "inf" or "nan".
     const double cents = std::isfinite(amount) ? std::round(snappedCents(amount)) : 0.0;
+    // Amounts below 10^15 cents are whole numbers a 64-bit integer holds exactly: written in
+    // place, as lists write one for every row they show.
+    if (std::abs(cents) < 1e15) {
+        auto left = static_cast<qint64>(std::abs(cents));
+        // Filled from the right: cents, point, grouped whole part, sign.
+        char16_t text[32];
+        int at = 32;
+        text[--at] = char16_t(u'0' + left % 10);
+        left /= 10;
+        text[--at] = char16_t(u'0' + left % 10);
+        left /= 10;
+        text[--at] = u'.';
+        for (int placed = 0; left > 0; ++placed, left /= 10) {
+            if (placed > 0 && placed % 3 == 0) text[--at] = u',';
+            text[--at] = char16_t(u'0' + left % 10);
+        }
+        if (cents < 0) text[--at] = u'-';
+        QString money;
+        money.reserve(Currency.size() + 32 - at);
+        money.append(Currency);
+        money.append(QStringView(text + at, 32 - at));
+        return money;
+    }
     QString digits = QString::number(std::abs(cents), 'f', 0);
     if (digits.size() < 3) digits = digits.rightJustified(3, '0');
     QString whole = digits.left(digits.size() - 2);

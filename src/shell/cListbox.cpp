@@ -1,12 +1,17 @@
 #include "shell/cListbox.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 #include "platform/MenuRegistry.h"
 #include "platform/Num.h"
@@ -14,7 +19,6 @@
 
 namespace {
 
-const int kEditableRole = Qt::UserRole + 1;
 const char* const kAnnounced = "cellAnnounced";
 
 // Paints each cell in the list's own colours and reports the typing in editable cells.
@@ -49,7 +53,6 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        if (!list_->cellEditable(index.row(), index.column())) return nullptr;
         auto* editor =
             qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
         if (!editor) return nullptr;
@@ -82,36 +85,170 @@ private:
 
 }  // namespace
 
-// A row that remembers where it stood and its text in the sorted column when the sort began, so
-// the compare hook is asked about row indexes as they were, as it expects, and the list's own
-// comparison does not fold the texts' case again for every pair.
-class cListbox::RowItem : public QTreeWidgetItem {
+// The rows behind the list: plain texts and the owner's tag, so that filling and emptying the list
+// costs little more than copying its texts.
+class cListbox::Rows : public QAbstractTableModel {
 public:
-    static constexpr int kType = QTreeWidgetItem::UserType;
+    struct Row {
+        QStringList cells;
+        QVariant tag;
+        // Rarely set, so they cost a row nothing until then.
+        QHash<int, Qt::Alignment> alignments;
+        QList<int> editable;
+    };
 
-    RowItem() : QTreeWidgetItem(kType) {}
+    explicit Rows(QObject* parent) : QAbstractTableModel(parent) {}
 
-    int position = 0;
-    QString sortKey;
-    QVariant tag;
-
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const auto* list = static_cast<const cListbox*>(treeWidget());
-        const int column = list->sortedColumn();
-        if (other.type() != kType) {
-            const int otherPosition =
-                list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(&other));
-            return list->compareRows(position, otherPosition, column) < 0;
-        }
-        const auto& otherRow = static_cast<const RowItem&>(other);
-        int result = 0;
-        if (list->compareRows_ && list->compareRows_(position, otherRow.position, column, result))
-            return result < 0;
-        return sortKey < otherRow.sortKey;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : columns_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const Row& row = rows_[index.row()];
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return row.cells.value(index.column());
+            case Qt::TextAlignmentRole:
+                if (const auto found = row.alignments.constFind(index.column());
+                    found != row.alignments.constEnd())
+                    return static_cast<int>(*found);
+                return {};
+            default:
+                return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole) return false;
+        setCell(index.row(), index.column(), value.toString());
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return headings_.value(section);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        // Rows go between rows, never onto one.
+        if (!index.isValid()) return Qt::ItemIsDropEnabled;
+        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+                              Qt::ItemNeverHasChildren;
+        if (editable(index.row(), index.column())) flags |= Qt::ItemIsEditable;
+        return flags;
+    }
+
+    Qt::DropActions supportedDropActions() const override {
+        return Qt::MoveAction | Qt::CopyAction;
+    }
+
+    void setColumns(int columns) {
+        columns = qMax(0, columns);
+        if (columns > columns_) {
+            beginInsertColumns({}, columns_, columns - 1);
+            columns_ = columns;
+            endInsertColumns();
+        } else if (columns < columns_) {
+            beginRemoveColumns({}, columns, columns_ - 1);
+            columns_ = columns;
+            endRemoveColumns();
+        }
+    }
+
+    void setHeadings(const QStringList& headings) {
+        headings_ = headings;
+        if (columns_ < headings.size()) setColumns(static_cast<int>(headings.size()));
+        if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    }
+
+    void insert(int at, std::vector<Row>&& added) {
+        if (added.empty()) return;
+        beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
+        rows_.insert(rows_.begin() + at, std::make_move_iterator(added.begin()),
+                     std::make_move_iterator(added.end()));
+        endInsertRows();
+    }
+
+    void remove(int at) {
+        beginRemoveRows({}, at, at);
+        rows_.erase(rows_.begin() + at);
+        endRemoveRows();
+    }
+
+    void clear() {
+        if (rows_.empty()) return;
+        beginResetModel();
+        rows_.clear();
+        endResetModel();
+    }
+
+    const Row& row(int at) const { return rows_[at]; }
+
+    void setCell(int at, int column, const QString& text) {
+        QStringList& cells = rows_[at].cells;
+        if (cells.size() <= column) cells.resize(column + 1);
+        cells[column] = text;
+        changed(at, column);
+    }
+
+    void setAlignment(int at, int column, Qt::Alignment alignment) {
+        rows_[at].alignments.insert(column, alignment);
+        changed(at, column);
+    }
+
+    bool editable(int at, int column) const { return rows_[at].editable.contains(column); }
+
+    void setEditable(int at, int column, bool on) {
+        QList<int>& editable = rows_[at].editable;
+        if (on == editable.contains(column)) return;
+        if (on)
+            editable.append(column);
+        else
+            editable.removeOne(column);
+        changed(at, column);
+    }
+
+    // Puts the rows in the given order, order[i] naming the row that comes to place i; the
+    // selection, the current row and an open cell go with their rows.
+    void reorder(const std::vector<int>& order) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<int> placeOf(order.size());
+        std::vector<Row> reordered;
+        reordered.reserve(order.size());
+        for (size_t place = 0; place < order.size(); ++place) {
+            placeOf[order[place]] = static_cast<int>(place);
+            reordered.push_back(std::move(rows_[order[place]]));
+        }
+        rows_ = std::move(reordered);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before)
+            after.append(this->index(placeOf[index.row()], index.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    void changed(int at, int column) {
+        if (column < columns_) emit dataChanged(index(at, column), index(at, column));
+    }
+
+    std::vector<Row> rows_;
+    QStringList headings_;
+    int columns_ = 1;
 };
 
-cListbox::cListbox(QWidget* parent) : QTreeWidget(parent) {
+cListbox::cListbox(QWidget* parent) : QTreeView(parent), rows_(new Rows(this)) {
+    setModel(rows_);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &cListbox::itemSelectionChanged);
     setItemDelegate(new CellDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -146,65 +283,73 @@ cListbox::~cListbox() {
     if (activeCell_) closeEditor(activeCell_, QAbstractItemDelegate::NoHint);
 }
 
-QTreeWidgetItem* cListbox::row(int index) const {
-    return index >= 0 && index < topLevelItemCount() ? topLevelItem(index) : nullptr;
+int cListbox::rowCount() const { return rows_->rowCount(); }
+
+int cListbox::columnCount() const { return rows_->columnCount(); }
+
+void cListbox::setColumnCount(int columns) {
+    rows_->setColumns(columns);
+    applyColumnWidths();
 }
 
-int cListbox::rowCount() const { return topLevelItemCount(); }
-
-void cListbox::addRow(const QString& text) {
-    auto* item = new RowItem;
-    item->setText(0, text);
-    addTopLevelItem(item);
-    lastIndex_ = rowCount() - 1;
-}
+void cListbox::addRow(const QString& text) { insertRow(rowCount(), text); }
 
 void cListbox::insertRow(int index, const QString& text) {
-    auto* item = new RowItem;
-    item->setText(0, text);
     const int at = qBound(0, index, rowCount());
-    insertTopLevelItem(at, item);
+    std::vector<Rows::Row> added(1);
+    added[0].cells = QStringList{text};
+    rows_->insert(at, std::move(added));
     lastIndex_ = at;
 }
 
 void cListbox::addRows(const QList<QStringList>& rows, const QVariantList& tags) {
     if (rows.isEmpty()) return;
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
+    std::vector<Rows::Row> added(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        auto* item = new RowItem;
-        // The last cell first, so the row's storage is made once at its full size.
-        for (qsizetype column = rows[i].size() - 1; column >= 0; --column)
-            item->setText(static_cast<int>(column), rows[i][column]);
-        if (i < tags.size()) item->tag = tags[i];
-        items.append(item);
+        added[i].cells = rows[i];
+        if (i < tags.size()) added[i].tag = tags[i];
     }
-    addTopLevelItems(items);
+    rows_->insert(rowCount(), std::move(added));
     lastIndex_ = rowCount() - 1;
 }
 
 void cListbox::removeRow(int index) {
-    if (row(index)) delete takeTopLevelItem(index);
+    if (hasRow(index)) rows_->remove(index);
+}
+
+void cListbox::moveSelectedRows(int gap) {
+    gap = qBound(0, gap, rowCount());
+    std::vector<int> moving;
+    for (int index = 0; index < rowCount(); ++index)
+        if (selected(index)) moving.push_back(index);
+    if (moving.empty()) return;
+    std::vector<int> order;
+    order.reserve(rowCount());
+    for (int index = 0; index < gap; ++index)
+        if (!selected(index)) order.push_back(index);
+    order.insert(order.end(), moving.begin(), moving.end());
+    for (int index = gap; index < rowCount(); ++index)
+        if (!selected(index)) order.push_back(index);
+    rows_->reorder(order);
 }
 
 void cListbox::deleteAllRows() {
     // Emptying the model alone would not report the lost selection.
     clearSelection();
-    clear();
+    rows_->clear();
 }
 
 QString cListbox::cell(int index, int column) const {
-    const QTreeWidgetItem* item = row(index);
-    return item && column >= 0 ? item->text(column) : QString();
+    return hasRow(index) && column >= 0 ? rows_->row(index).cells.value(column) : QString();
 }
 
 void cListbox::setCell(int index, int column, const QString& text) {
-    if (QTreeWidgetItem* item = row(index); item && column >= 0) item->setText(column, text);
+    if (hasRow(index) && column >= 0) rows_->setCell(index, column, text);
 }
 
 void cListbox::setCellAlignment(int index, int column, Qt::Alignment alignment) {
-    if (QTreeWidgetItem* item = row(index); item && column >= 0)
-        item->setTextAlignment(column, alignment | Qt::AlignVCenter);
+    if (hasRow(index) && column >= 0)
+        rows_->setAlignment(index, column, alignment | Qt::AlignVCenter);
 }
 
 void cListbox::setColumnAlignment(int column, Qt::Alignment alignment) {
@@ -214,36 +359,27 @@ void cListbox::setColumnAlignment(int column, Qt::Alignment alignment) {
 }
 
 QVariant cListbox::rowTag(int index) const {
-    const QTreeWidgetItem* item = row(index);
-    return item && item->type() == RowItem::kType ? static_cast<const RowItem*>(item)->tag
-                                                  : QVariant();
+    return hasRow(index) ? rows_->row(index).tag : QVariant();
 }
 
 bool cListbox::cellEditable(int index, int column) const {
-    const QTreeWidgetItem* item = row(index);
-    return item && column >= 0 && item->data(column, kEditableRole).toBool();
+    return hasRow(index) && column >= 0 && rows_->editable(index, column);
 }
 
 void cListbox::setCellEditable(int index, int column, bool editable) {
-    QTreeWidgetItem* item = row(index);
-    if (!item || column < 0) return;
-    item->setData(column, kEditableRole, editable);
-    // Qt's flag covers the whole row; the delegate refuses the cells that are not editable.
-    if (editable) item->setFlags(item->flags() | Qt::ItemIsEditable);
+    if (hasRow(index) && column >= 0) rows_->setEditable(index, column, editable);
 }
 
 void cListbox::editCell(int index, int column) {
-    if (QTreeWidgetItem* item = row(index); item && cellEditable(index, column))
-        editItem(item, column);
+    if (cellEditable(index, column)) edit(rows_->index(index, column));
 }
 
 bool cListbox::selected(int index) const {
-    const QTreeWidgetItem* item = row(index);
-    return item && item->isSelected();
+    return hasRow(index) && selectionModel()->isSelected(rows_->index(index, 0));
 }
 
 void cListbox::setSelected(int index, bool on) {
-    if (!row(index)) return;
+    if (!hasRow(index)) return;
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::Rows;
     if (!on)
         flags |= QItemSelectionModel::Deselect;
@@ -251,23 +387,24 @@ void cListbox::setSelected(int index, bool on) {
         flags |= QItemSelectionModel::ClearAndSelect;
     else
         flags |= QItemSelectionModel::Select;
-    selectionModel()->select(model()->index(index, 0), flags);
+    selectionModel()->select(rows_->index(index, 0), flags);
 }
 
 int cListbox::listIndex() const {
+    // Whole rows are selected, so the top of the highest range is the answer.
     int lowest = -1;
-    for (const QModelIndex& selectedRow : selectionModel()->selectedRows())
-        if (lowest < 0 || selectedRow.row() < lowest) lowest = selectedRow.row();
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        if (range.isValid() && (lowest < 0 || range.top() < lowest)) lowest = range.top();
     return lowest;
 }
 
 void cListbox::setListIndex(int index) {
-    if (!row(index)) {
+    if (!hasRow(index)) {
         clearSelection();
         return;
     }
     selectionModel()->setCurrentIndex(
-        model()->index(index, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        rows_->index(index, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QString cListbox::text() const { return cell(listIndex(), 0); }
@@ -305,7 +442,7 @@ void cListbox::applyColumnWidths() {
 }
 
 void cListbox::setHeadings(const QStringList& headings) {
-    setHeaderLabels(headings);
+    rows_->setHeadings(headings);
     setHeaderHidden(false);
     applyColumnWidths();
 }
@@ -331,15 +468,27 @@ void cListbox::setSortedColumn(int column, Qt::SortOrder direction) {
 }
 
 void cListbox::sort() {
-    if (sortedColumn_ < 0 || sortedColumn_ >= columnCount()) return;
-    for (int index = 0; index < rowCount(); ++index) {
-        QTreeWidgetItem* item = topLevelItem(index);
-        if (item->type() != RowItem::kType) continue;
-        auto* sortRow = static_cast<RowItem*>(item);
-        sortRow->position = index;
-        sortRow->sortKey = item->text(sortedColumn_).toCaseFolded();
-    }
-    sortItems(sortedColumn_, sortDirection_);
+    const int column = sortedColumn_;
+    if (column < 0 || column >= columnCount()) return;
+    const int rows = rowCount();
+    // The hook is asked about rows where they stood when the sort began, and each text is
+    // folded once rather than for every pair.
+    std::vector<QString> keys(rows);
+    for (int index = 0; index < rows; ++index)
+        keys[index] = rows_->row(index).cells.value(column).toCaseFolded();
+    const auto less = [this, &keys, column](int row1, int row2) {
+        int result = 0;
+        if (compareRows_ && compareRows_(row1, row2, column, result)) return result < 0;
+        return keys[row1] < keys[row2];
+    };
+    std::vector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    if (sortDirection_ == Qt::AscendingOrder)
+        std::stable_sort(order.begin(), order.end(), less);
+    else
+        std::stable_sort(order.begin(), order.end(),
+                         [&less](int row1, int row2) { return less(row2, row1); });
+    rows_->reorder(order);
 }
 
 void cListbox::setCompareRows(CompareRows compare) { compareRows_ = std::move(compare); }
@@ -370,7 +519,7 @@ bool cListbox::EditSelectAll_Action() {
         setSelected(rows - 1, true);
         return false;
     }
-    const QItemSelection all(model()->index(0, 0), model()->index(rows - 1, 0));
+    const QItemSelection all(rows_->index(0, 0), rows_->index(rows - 1, 0));
     selectionModel()->select(all, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return false;
 }
@@ -388,11 +537,30 @@ void cListbox::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         selectionModel()->isSelected(model()->index(index.row(), 0, index.parent()));
     const QColor background = rowBackground(isSelected, index.row());
     if (background.isValid()) painter->fillRect(option.rect, background);
-    QTreeWidget::drawRow(painter, option, index);
+    QTreeView::drawRow(painter, option, index);
 }
 
 bool cListbox::viewportEvent(QEvent* event) {
     // Shares of the width follow the visible width, which scroll bars change as well.
     if (event->type() == QEvent::Resize) applyColumnWidths();
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
+}
+
+void cListbox::dropEvent(QDropEvent* event) {
+    if (dragDropMode() != QAbstractItemView::InternalMove || event->source() != this) {
+        QTreeView::dropEvent(event);
+        return;
+    }
+    // The selected rows move in their order to the gap nearest the pointer.
+    const QPoint at = event->position().toPoint();
+    const QModelIndex target = indexAt(at);
+    int gap = rowCount();
+    if (target.isValid()) gap = target.row() + (at.y() > visualRect(target).center().y() ? 1 : 0);
+    moveSelectedRows(gap);
+    // Moved here already: told a copy, the drag's source leaves the rows alone.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
 }

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVariant>
 #include <functional>
 
@@ -17,9 +17,11 @@ class QLineEdit;
 // Edit > Select All, which then selects every row; it binds both itself when it is made.
 //
 // Rows are added with addRow/insertRow/addRows: sorting asks the compare hook through them.
-// Selection changes, by the user or by code, are reported by itemSelectionChanged. The list
-// sorts only when sort() is called or a heading is pressed, never by itself while cells change.
-class cListbox : public QTreeWidget {
+// Selection changes, by the user or by code, are reported by itemSelectionChanged; a double
+// click on a row by doubleClicked. The list sorts only when sort() is called or a heading is
+// pressed, never by itself while cells change. With the drag mode InternalMove the user drags
+// selected rows to another place between rows.
+class cListbox : public QTreeView {
     Q_OBJECT
 public:
     // Asked while the list sorts: True when it has set `result` (<0, 0, >0) for row1 against
@@ -30,6 +32,9 @@ public:
     ~cListbox() override;
 
     int rowCount() const;
+    // The columns shown; cells beyond them are kept. 1 until set or given headings.
+    int columnCount() const;
+    void setColumnCount(int columns);
     void addRow(const QString& text);
     void insertRow(int row, const QString& text);
     // Appends rows given whole, their cells in column order, each with the tag of the same
@@ -39,6 +44,9 @@ public:
     // The row that addRow or insertRow made last, or the last one addRows made; -1 before any.
     int lastIndex() const { return lastIndex_; }
     void removeRow(int row);
+    // Moves the selected rows, in their order, into the gap before row `gap` (rowCount() for the
+    // end), as dragging them there does. They stay selected.
+    void moveSelectedRows(int gap);
     void deleteAllRows();
 
     // Empty for a cell that was never set or a row that does not exist.
@@ -101,6 +109,7 @@ public:
     void setActiveCell(QLineEdit* editor) { activeCell_ = editor; }
 
 signals:
+    void itemSelectionChanged();
     void cellGotFocus(int row, int column);
     void cellTextChange(int row, int column);
     void cellLostFocus(int row, int column);
@@ -109,13 +118,16 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
     bool viewportEvent(QEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
-    class RowItem;
+    class Rows;
 
     void applyColumnWidths();
     void headingPressed(int column);
-    QTreeWidgetItem* row(int index) const;
+    bool hasRow(int index) const { return index >= 0 && index < rowCount(); }
+
+    Rows* rows_;
 
     QStringList columnWidths_;
     QHash<int, Qt::Alignment> columnAlignments_;

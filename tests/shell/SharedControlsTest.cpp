@@ -161,7 +161,7 @@ private slots:
                                          : QAbstractItemView::SingleSelection);
         for (int row = 0; row < rows; ++row) w.list->addRow(QString("Row %1").arg(row));
         QVERIFY(w.focus(w.list));
-        QSignalSpy changes(w.list, &QTreeWidget::itemSelectionChanged);
+        QSignalSpy changes(w.list, &cListbox::itemSelectionChanged);
         chooseSelectAll();
         QCOMPARE(selectedRows(*w.list), selected);
         QCOMPARE(w.list->listIndex(), selected.isEmpty() ? -1 : selected.first());
@@ -202,7 +202,7 @@ private slots:
         const QColor base = list->palette().color(QPalette::Base);
         for (int row = 0; row < list->rowCount(); ++row) {
             const bool isSelected = selected.contains(row);
-            const QRect rect = list->visualItemRect(list->topLevelItem(row));
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
             const QColor expected = isSelected ? QColor(70, 100, 230)
                                     : row % 2  ? QColor(230, 230, 255)
                                                : base;
@@ -261,6 +261,49 @@ private slots:
         for (int row = 0; row < list.rowCount(); ++row) sorted << list.cell(row, 0);
         QCOMPARE(sorted, order);
         QCOMPARE(list.text(), QString("Banana"));
+    }
+
+    void movingSelectedRowsKeepsTheirOrderAndSelection_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("one row to the top")
+            << QList<int>{3} << 0 << QStringList{"d", "a", "b", "c", "e"} << QList<int>{0};
+        QTest::newRow("one row to the end")
+            << QList<int>{0} << 5 << QStringList{"b", "c", "d", "e", "a"} << QList<int>{4};
+        QTest::newRow("rows apart, gathered down")
+            << QList<int>{0, 2} << 4 << QStringList{"b", "d", "a", "c", "e"} << QList<int>{2, 3};
+        QTest::newRow("rows apart, gathered up")
+            << QList<int>{1, 4} << 1 << QStringList{"a", "b", "e", "c", "d"} << QList<int>{1, 2};
+        QTest::newRow("into its own place")
+            << QList<int>{2} << 3 << QStringList{"a", "b", "c", "d", "e"} << QList<int>{2};
+        QTest::newRow("nothing selected")
+            << QList<int>{} << 0 << QStringList{"a", "b", "c", "d", "e"} << QList<int>{};
+    }
+    void movingSelectedRowsKeepsTheirOrderAndSelection() {
+        QFETCH(QList<int>, selected);
+        QFETCH(int, gap);
+        QFETCH(QStringList, order);
+        QFETCH(QList<int>, selectedAfter);
+        cListbox list;
+        list.setColumnCount(2);
+        list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        const QStringList names = {"a", "b", "c", "d", "e"};
+        list.addRows({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}, {0, 1, 2, 3, 4});
+        for (int row : selected) list.setSelected(row, true);
+
+        list.moveSelectedRows(gap);
+
+        QStringList moved;
+        for (int row = 0; row < list.rowCount(); ++row) {
+            moved << list.cell(row, 0);
+            // Cells and tags travel with their row.
+            QCOMPARE(list.cell(row, 1), QString::number(names.indexOf(list.cell(row, 0)) + 1));
+            QCOMPARE(list.rowTag(row).toInt(), names.indexOf(list.cell(row, 0)));
+        }
+        QCOMPARE(moved, order);
+        QCOMPARE(selectedRows(list), selectedAfter);
     }
 
     void pressingAHeadingSortsAndThenReverses() {
