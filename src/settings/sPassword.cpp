@@ -49,4 +49,3 @@ void sPassword::PushButton1_Action() {
     btnreturn = true;
     accept();
 }
-

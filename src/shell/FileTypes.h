@@ -8,7 +8,7 @@
 // the name and the extensions matter (they become file-dialog filters). The Mac type and creator
 // codes are kept as data and set on nothing.
 class FileTypes {
-  public:
+public:
     struct Type {
         QString name;
         // Each with its dot, separated by ";"; ".*" stands for any extension.

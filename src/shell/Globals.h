@@ -85,7 +85,8 @@ public:
     static double getAmount(const QString& text);
     static QString returnKey();
     static QString GetField(const QString& text, const QString& delimiter, int n);
-    static QString cReplaceAll(const QString& text, const QString& find, const QString& replacement);
+    static QString cReplaceAll(const QString& text, const QString& find,
+                               const QString& replacement);
     static QString nthfieldQuotes(const QString& line, QChar delimiter, int n);
     static QString convertToLetters(const QString& text);
 
@@ -93,6 +94,7 @@ public:
     // set, otherwise true only once the user has typed it in the Authentication dialog.
     static bool AskPassword();
 
-    // Amounts rounded up to whole cents (ceil after snapping to 1e-6 of a cent), so 1.10 stays 1.10.
+    // Amounts rounded up to whole cents (ceil after snapping to 1e-6 of a cent), so 1.10
+    // stays 1.10.
     static double roundUpCents(double amount);
 };

@@ -22,9 +22,9 @@
 #include "shell/PasswordHash.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
 #include "support/ProgramWindows.h"
+#include "support/TempAppFolder.h"
 
 using platform::Database;
 
@@ -39,7 +39,6 @@ QByteArray jpeg(int width, int height, Qt::GlobalColor colour) {
     image.save(&buffer, "JPEG");
     return bytes;
 }
-
 
 const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
 

@@ -16,9 +16,9 @@
 #include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
 #include "support/ProgramWindows.h"
+#include "support/TempAppFolder.h"
 
 namespace {
 

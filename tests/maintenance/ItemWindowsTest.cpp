@@ -22,13 +22,12 @@
 #include "shell/PasswordHash.h"
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
-#include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
+#include "support/TempAppFolder.h"
 
 using platform::Database;
 
 namespace {
-
 
 void dropClosedWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -19,8 +19,8 @@
 #include "shell/SettingsStore.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/TempAppFolder.h"
 #include "support/ModalAnswer.h"
+#include "support/TempAppFolder.h"
 
 using platform::MenuRegistry;
 
@@ -32,7 +32,6 @@ void closeWindows() {
     if (Main::exists()) Main::instance().close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
 
 void dispatch(const char* item) { MenuRegistry::instance().dispatch(QString::fromLatin1(item)); }
 

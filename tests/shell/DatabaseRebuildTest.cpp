@@ -15,9 +15,9 @@
 #include "shell/ItemDatabase.h"
 #include "shell/SettingsStore.h"
 #include "shell/rEditField.h"
+#include "support/ProgramWindows.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
-#include "support/ProgramWindows.h"
 
 using platform::Database;
 using Outcome = DatabaseRebuild::Outcome;

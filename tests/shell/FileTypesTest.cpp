@@ -4,7 +4,7 @@
 
 class FileTypesTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void declaresSixDistinctTypesInOrder() {
         QStringList names;
         for (const FileTypes::Type& type : FileTypes::all()) names << type.name;

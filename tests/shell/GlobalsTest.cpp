@@ -5,7 +5,7 @@
 
 class GlobalsTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init() { Globals::ResetAll(); }
     void cleanupTestCase() { Globals::ResetAll(); }
 

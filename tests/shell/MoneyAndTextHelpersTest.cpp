@@ -10,7 +10,7 @@ const QString CR(QChar(13));
 
 class MoneyAndTextHelpersTest : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void init() { Globals::Currency = "$"; }
     void cleanupTestCase() { Globals::ResetAll(); }
 

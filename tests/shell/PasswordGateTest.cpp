@@ -13,7 +13,6 @@
 
 namespace {
 
-
 const QString kCancel = QStringLiteral("<cancel>");
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include "shell/SettingsStore.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/TempAppFolder.h"
-#include "support/TestFiles.h"
 #include "support/ModalAnswer.h"
 #include "support/ProgramWindows.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -64,7 +64,6 @@ SettingsValues storedSettings() {
     if (!read.complete || read.version != SettingsFile::kVersion) qWarning("settings not whole");
     return stored;
 }
-
 
 class Thrower : public QObject {
 protected:
