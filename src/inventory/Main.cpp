@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -227,6 +228,11 @@ void Main::CreateControls() {
     connect(PopupMenu3, &QComboBox::currentIndexChanged, this, [this] { PopupMenu3_Change(); });
     connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
     connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+    // A sort carries the selected rows to other places without a selection change; the pane's
+    // row must follow, or the next click on the row it came from would not refill the pane.
+    connect(ListBox1->model(), &QAbstractItemModel::layoutChanged, this, [this] {
+        if (ListBox1->listIndex() != Lindex) ListBox1_Change();
+    });
     ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
         return ListBox1_CompareRows(row1, row2, column, result);
     });
@@ -550,6 +556,12 @@ bool Main::EditField1_KeyDown(const QString& key) {
     if (EditField1->text().isEmpty()) {
         CartWin::instance().PushButton1->click();
     } else {
+        // A scanner types the code and Return faster than the search delay: the rows must be
+        // those of the typed text, or the previous search's item goes into the cart.
+        if (Timer1->isActive() || EditField1->text() != lastLookup) {
+            Timer1->stop();
+            UpdateResults();
+        }
         dontupdate = true;
         EditField1->clear();
         if (ListBox1->rowCount() > 0 && ListBox1->listIndex() < 0) ListBox1->setSelected(0, true);
@@ -571,6 +583,12 @@ void Main::PopupMenu3_Change() {
 }
 
 void Main::Timer1_Action() {
+    // A refresh would empty the list under a stock count being typed and take the focus away,
+    // which ends the edit half typed: it waits until the stock field is left.
+    if (EditField5->hasFocus()) {
+        Timer1->start();
+        return;
+    }
     UpdateResults();
     Timer1->stop();
 }
@@ -632,14 +650,30 @@ void Main::PushButton1_Action() {
 }
 
 void Main::PushButton2_Action() {
+    // The items are noted before the questions: a refresh while a dialog is up carries the
+    // selection over by position, which may then stand on other items.
+    struct Listed {
+        QString table;
+        qint64 rowid;
+        QString name;
+    };
+    QList<Listed> chosen;
+    for (int row = ListBox1->rowCount() - 1; row >= 0; --row)
+        if (ListBox1->selected(row))
+            chosen.append({RowTable(row), RowId(row), ListBox1->cell(row, 0)});
     if (!Globals::AskPassword()) return;
     if (!delWin::Confirm(this)) return;
-    // From the bottom up; each selected row removes the very item it lists, so of two items of
-    // one name only the selected one goes.
-    for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
-        if (!ListBox1->selected(row)) continue;
-        // An item already gone, or a table that cannot be read, is passed over.
-        if (std::optional<platform::RecordSet> item = listedItem(row)) item->deleteRecord();
+    // Each chosen row removes the very item it lists, so of two items of one name only the
+    // selected one goes.
+    if (const std::shared_ptr<platform::Database> db = Globals::thedatabase) {
+        for (const Listed& listed : chosen) {
+            if (listed.table.isEmpty()) continue;
+            std::optional<platform::RecordSet> item =
+                ItemRecord::selectByRowid(*db, listed.table, listed.rowid);
+            // An item already gone, renamed into its rowid, or unreadable is passed over.
+            if (item && !item->eof() && item->stringValue(QStringLiteral("Name")) == listed.name)
+                item->deleteRecord();
+        }
     }
     UpdateResults();
     UpdateDatabase();
@@ -653,16 +687,22 @@ void Main::EditField5_LostFocus() {
     const int stored = CurrentRecord->intValue(QStringLiteral("Quantity"));
     const std::optional<int> count = ItemPane::stockChange(stored, EditField5->text());
     if (!count) return;
+    // Kept apart from the pane: a refresh while the password is asked may show another item.
+    platform::RecordSet item = *CurrentRecord;
+    const auto paneShowsItem = [this, &item] {
+        return CurrentRecord && CurrentRecord->table() == item.table() &&
+               CurrentRecord->rowid() == item.rowid();
+    };
     if (!Globals::AskPassword()) {
-        EditField5->setText(platform::Str(stored));
+        if (paneShowsItem()) EditField5->setText(platform::Str(stored));
         return;
     }
     // The record stands on the shown item's own row (table and rowid), so the count reaches
     // that item even when another item of its table has the same name.
-    CurrentRecord->setField(QStringLiteral("Quantity"), *count);
-    if (CurrentRecord->update()) {
+    item.setField(QStringLiteral("Quantity"), *count);
+    if (item.update()) {
         UpdateDatabase();
-    } else {
+    } else if (paneShowsItem()) {
         // The item is gone or cannot be written: the pane must not go on offering it.
         clearPane();
     }
@@ -926,6 +966,10 @@ void Main::clearPane() {
 }
 
 void Main::UpdateResults() {
+    // Emptying the list can move the focus and end an edit that refreshes again; the refresh
+    // under way already shows the current state.
+    if (refreshing_) return;
+    const QScopedValueRollback<bool> busy(refreshing_, true);
     lastLookup = EditField1->text();
     QList<bool> wasSelected;
     wasSelected.reserve(ListBox1->rowCount());

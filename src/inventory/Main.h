@@ -224,6 +224,8 @@ private:
     // The element of Globals::categories with that name, -1 when none.
     int categoryIndex(const QString& name) const;
 
+    // A refresh of the result list is under way.
+    bool refreshing_ = false;
     QList<QObject*> controls_;
     platform::EdgeLocks* locks_ = nullptr;
 };

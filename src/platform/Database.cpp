@@ -43,6 +43,9 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+const QString kPendingLost =
+    QStringLiteral("The pending changes were undone by a failed statement and were not saved.");
+
 }  // namespace
 
 void Database::StatementDeleter::operator()(sqlite3_stmt* statement) const {
@@ -127,6 +130,7 @@ void Database::closeHandle() {
     // Closing rolls back whatever is still pending.
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    pendingLost_ = false;
 }
 
 bool Database::fail(const QString& message) {
@@ -216,7 +220,9 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             return fail(QStringLiteral("The number of values does not match the statement."));
         if (!bindAll(raw, values, next)) return false;
 
+        const bool hadPending = inTransaction();
         if (!sqlite3_stmt_readonly(raw)) {
+            if (pendingLost_) return fail(kPendingLost);
             if (isVacuum(raw)) {
                 if (!Commit()) return false;
             } else if (!beginIfNeeded()) {
@@ -231,7 +237,12 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
         for (;;) {
             const int rc = sqlite3_step(raw);
             if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) return failFromDatabase();
+            if (rc != SQLITE_ROW) {
+                if (!hadPending || inTransaction()) return failFromDatabase();
+                pendingLost_ = true;
+                return fail(QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') +
+                            kPendingLost);
+            }
             if (!rows) continue;
             RecordSet::Row row;
             row.values.reserve(rows->columns_.size());
@@ -292,6 +303,10 @@ qint64 Database::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 bool Database::Commit() {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
+    if (pendingLost_) {
+        pendingLost_ = false;
+        return fail(kPendingLost);
+    }
     // A commit that fails (another copy still reading) leaves the transaction open, so a later
     // commit can still land it.
     if (inTransaction() && !exec("COMMIT")) return false;
@@ -303,11 +318,13 @@ void Database::Rollback() {
         fail(QStringLiteral("The database is not connected."));
         return;
     }
+    pendingLost_ = false;
     if (!inTransaction() || exec("ROLLBACK")) succeed();
 }
 
 bool Database::Savepoint(const QString& name) {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
+    if (pendingLost_) return fail(kPendingLost);
     // Opened inside the program's transaction, releasing the outermost mark never commits.
     if (!beginIfNeeded()) return false;
     return run(QStringLiteral("SAVEPOINT ") + QuoteIdentifier(name), {}, nullptr);

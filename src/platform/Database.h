@@ -25,7 +25,10 @@ namespace platform {
 //
 // A failing statement undoes only its own effect: it returns false, sets Error/ErrorMessage and
 // leaves the pending transaction open; the caller decides whether to roll back or commit. Every
-// operation sets Error/ErrorMessage to its own outcome.
+// operation sets Error/ErrorMessage to its own outcome. Some failures (a full disk, a read or
+// write error, a rollback the schema asks for) make the database drop the whole pending change
+// instead; then every later change is refused and the next Commit fails, until a Commit or
+// Rollback has answered the loss, so no part of the change can land without the rest.
 //
 // Values are always bound (QString as text, integers and bool as integer, float and double as
 // real, QByteArray as blob, a null QVariant as NULL); every identifier the layer writes itself
@@ -118,6 +121,8 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool error_ = false;
+    // The database dropped the pending change on a failing statement; see the class comment.
+    bool pendingLost_ = false;
     QString errorMessage_;
     // Record sets hold this weakly so that a set outliving its database cannot write through a
     // dangling pointer.

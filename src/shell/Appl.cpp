@@ -12,6 +12,7 @@
 
 #include "inventory/Main.h"
 #include "maintenance/catWin.h"
+#include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "platform/MenuRegistry.h"
 #include "pos/CartWin.h"
@@ -158,7 +159,13 @@ bool Appl::Event_CancelClose() {
     // A copy under way must not outlive the database it reads.
     Backupthread::stop();
     Globals::SavePref();
-    if (Globals::thedatabase) Globals::thedatabase->Close();
+    // The close commits what is still pending; when that fails the change is lost, and the
+    // owner must know before the program is gone.
+    if (Globals::thedatabase && !Globals::thedatabase->Close()) {
+        platform::Alerts::beep();
+        platform::Alerts::message(
+            QStringLiteral("The changes could not be saved to the item database."));
+    }
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "maintenance/editWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "settings/aPassword.h"
 #include "shell/Backupthread.h"
 #include "shell/Globals.h"
 #include "shell/ItemDatabase.h"
@@ -301,6 +302,49 @@ private slots:
         QVERIFY(!Globals::thedatabase->inTransaction());
         QTEST(main.EditField5->text(), "field");
         QCOMPARE(main.CurrentRecord->rowid(), 2);
+    }
+
+    // While a dialog of the removal or of the stock edit is up, another running copy adds an
+    // item and the refresh carries the selection over by position onto another item: the
+    // change still reaches the item chosen before the dialog, and only that one.
+    void refreshDuringTheQuestionLeavesOtherItemsAlone_data() {
+        QTest::addColumn<bool>("removal");
+        QTest::addColumn<QMap<qint64, int>>("after");
+        QTest::newRow("removal confirmed") << true << QMap<qint64, int>{{1, 3}, {2, 8}, {4, 0}};
+        QTest::newRow("stock count, password given")
+            << false << QMap<qint64, int>{{1, 3}, {2, 8}, {3, 5}, {4, 0}};
+    }
+    void refreshDuringTheQuestionLeavesOtherItemsAlone() {
+        QFETCH(bool, removal);
+        Main& main = listShop();
+        // The stock edit asks only when locked; the removal is left open to ask one question.
+        if (!removal) Globals::thePassword = PasswordHash::hash(kSecret);
+        selectItems(main, {3});
+        const int savedRow = main.ListBox1->listIndex();
+
+        ModalAnswer answer([&main, savedRow](QDialog* dialog) {
+            ItemRecord axe;
+            axe.name = "Axe";
+            axe.category = "Tools";
+            QVERIFY(ItemRecord::insert(*Globals::thedatabase, "Tools", axe));
+            QVERIFY(Globals::thedatabase->Commit());
+            main.UpdateResults();
+            QVERIFY(main.ListBox1->cell(savedRow, 0) != QString("Saw"));
+            if (auto* confirmation = qobject_cast<delWin*>(dialog)) {
+                confirmation->PushButton1->click();
+            } else if (auto* password = qobject_cast<aPassword*>(dialog)) {
+                password->EditField1->setText(kSecret);
+                password->PushButton1->click();
+            }
+        });
+        if (removal) {
+            main.PushButton2_Action();
+        } else {
+            main.EditField5->setText("5");
+            main.EditField5_LostFocus();
+        }
+        QVERIFY(answer.seen);
+        QTEST(stock(), "after");
     }
 
     void paneShowsTheSelectedItemWithItsPicture() {

@@ -296,6 +296,35 @@ private slots:
         QCOMPARE(main.Lindex, selected.isEmpty() ? -1 : selected.first());
     }
 
+    // A change saved by another copy arms the search delay; while a stock count is being typed
+    // the refresh waits, so the edit is neither cut short nor overwritten.
+    void searchDelayWaitsWhileTheStockCountIsEdited() {
+        addItem("None", "Anvil");
+        Main& main = openMain();
+        main.show();
+        QApplication::setActiveWindow(&main);
+        main.UpdateResults();
+        main.ListBox1->setSelected(0, true);
+        QVERIFY(main.EditField5->isEnabled());
+        main.EditField5->setFocus();
+        QVERIFY(main.EditField5->hasFocus());
+        main.EditField5->setText("4");
+        addItem("None", "Bolt");
+
+        main.Timer1->start();
+        main.Timer1_Action();
+        QVERIFY(main.Timer1->isActive());
+        QCOMPARE(main.ListBox1->rowCount(), 1);
+        QCOMPARE(main.EditField5->text(), QString("4"));
+        QVERIFY(main.EditField5->hasFocus());
+
+        main.EditField1->setFocus();
+        main.EditField5->setText("4");
+        main.Timer1_Action();
+        QVERIFY(!main.Timer1->isActive());
+        QCOMPARE(main.ListBox1->rowCount(), 2);
+    }
+
     void refreshKeepsTheScrollPositionAndTheTypedText() {
         for (int i = 0; i < 300; ++i)
             addItem("None", QString("Widget %1").arg(i, 3, 10, QChar('0')));
@@ -470,6 +499,63 @@ private slots:
         QVERIFY(main.Timer1->isActive());
         main.Timer1_Action();
         QCOMPARE(main.lastLookup, QString("an"));
+    }
+
+    // Return can come before the search delay is over, as a barcode scanner sends it: the
+    // cart gets the item of the typed text, not the one the previous search left selected.
+    void returnBeforeTheDelayAddsTheTypedItem_data() {
+        QTest::addColumn<bool>("afterReturn");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("cart");
+        QTest::newRow("while the delay runs") << false << "bolt" << QStringList{"Bolt"};
+        QTest::newRow("one key after a Return, no delay started")
+            << true << "c" << QStringList{"Anvil", "Chisel"};
+    }
+    void returnBeforeTheDelayAddsTheTypedItem() {
+        QFETCH(bool, afterReturn);
+        QFETCH(QString, typed);
+        for (const QString name : {"Chisel", "Anvil", "Bolt"}) addItem("None", name);
+        Main& main = openMain();
+        {
+            const QSignalBlocker quiet(main.PopupMenu1);
+            main.PopupMenu1->setCurrentIndex(SearchQuery::BeginsWith);
+        }
+        setSearchText(main, afterReturn ? "a" : "");
+        main.UpdateResults();
+        main.ListBox1->setSelected(0, true);
+        main.EditField1->setFocus();
+        if (afterReturn) QTest::keyClick(main.EditField1, Qt::Key_Return);
+
+        QTest::keyClicks(main.EditField1, typed);
+        QTest::keyClick(main.EditField1, Qt::Key_Return);
+        QTEST(column(*CartWin::instance().ListBox1, 0), "cart");
+        QVERIFY(main.EditField1->text().isEmpty());
+        // The search is done; nothing is left to replace the rows afterwards.
+        QVERIFY(!main.Timer1->isActive());
+        QCOMPARE(main.lastLookup, typed);
+    }
+
+    // A heading sort moves the shown item to another row; a click on the row it left must
+    // still show the item now there, so that the stock field edits that one.
+    void paneFollowsTheSelectionAfterAHeadingSort() {
+        addItem("None", "Anvil", {}, 0, 5);
+        addItem("None", "Bolt", {}, 0, 1);
+        addItem("None", "Chisel", {}, 0, 3);
+        Main& main = openMain();
+        main.UpdateResults();
+        main.ListBox1->setListIndex(0);
+        QCOMPARE(main.StaticText9->text(), QString("Anvil"));
+
+        emit main.ListBox1->header()->sectionClicked(2);  // by stock: Bolt, Chisel, Anvil
+        QCOMPARE(column(*main.ListBox1, 0), QStringList({"Bolt", "Chisel", "Anvil"}));
+        QCOMPARE(main.ListBox1->listIndex(), 2);
+        QCOMPARE(main.Lindex, 2);
+        QCOMPARE(main.StaticText9->text(), QString("Anvil"));
+
+        main.ListBox1->setListIndex(0);
+        QCOMPARE(main.StaticText9->text(), QString("Bolt"));
+        QCOMPARE(main.CurrentRecord->stringValue("Name"), QString("Bolt"));
+        QCOMPARE(main.EditField5->text(), QString("1"));
     }
 
     void returnWithNothingFoundAddsNothing() {

@@ -260,6 +260,66 @@ private slots:
         QCOMPARE(countRows(other, "Keys"), 1);
     }
 
+    // Some failures (a full disk, a rollback asked for by the schema) make the database drop the
+    // whole pending change, not just the failing statement. The change between two commits must
+    // then fail as a whole: nothing written after the loss may land without what was lost.
+    void failureThatUndoesThePendingChangeLetsNoPartOfItLand_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("disk full")
+            << ""
+            << "INSERT INTO Items (Name, Image) VALUES ('big', zeroblob(200000))";
+        QTest::newRow("conflict that rolls back")
+            << "CREATE TABLE Keys(K integer PRIMARY KEY); INSERT INTO Keys VALUES (1)"
+            << "INSERT OR ROLLBACK INTO Keys VALUES (1)";
+        QTest::newRow("trigger that rolls back")
+            << "CREATE TRIGGER Refuse BEFORE DELETE ON Items BEGIN SELECT RAISE(ROLLBACK, "
+               "'refused'); END"
+            << "DELETE FROM Items";
+    }
+    void failureThatUndoesThePendingChangeLetsNoPartOfItLand() {
+        QFETCH(QString, setup);
+        QFETCH(QString, sql);
+        Database db;
+        createItems(db, itemsPath());
+        if (!setup.isEmpty()) QVERIFY(db.SQLExecute(setup));
+        QVERIFY(db.Commit());
+        const auto pages = db.SQLSelect("PRAGMA page_count");
+        QVERIFY(pages);
+        QVERIFY(db.SQLExecute("PRAGMA max_page_count = " + pages->field(0).toString()));
+        QVERIFY(db.Commit());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "first"}}));
+
+        QVERIFY(!db.SQLExecute(sql));
+        QVERIFY(db.Error());
+        QVERIFY(!db.InsertRecord("Items", {{"Name", "second"}}));
+        QVERIFY(!db.Commit());
+
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        QCOMPARE(countRows(other, "Items"), 0);
+        // Once the failure is answered, the connection works as before.
+        QVERIFY(db.InsertRecord("Items", {{"Name", "later"}}));
+        QVERIFY(db.Commit());
+        QCOMPARE(countRows(other, "Items"), 1);
+    }
+
+    void rollbackAnswersALostPendingChange() {
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(
+            db.SQLExecute("CREATE TABLE Keys(K integer PRIMARY KEY); INSERT INTO Keys VALUES (1)"));
+        QVERIFY(db.Commit());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "first"}}));
+        QVERIFY(!db.SQLExecute("INSERT OR ROLLBACK INTO Keys VALUES (1)"));
+
+        db.Rollback();
+        QVERIFY(!db.Error());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "later"}}));
+        QVERIFY(db.Commit());
+        QCOMPARE(countRows(db, "Items"), 1);
+    }
+
     void failedSelectGivesNoRecordSet() {
         Database db;
         createItems(db, itemsPath());

@@ -122,6 +122,29 @@ private slots:
         QVERIFY(!Globals::thedatabase->isConnected());
     }
 
+    // Changes still pending at the quit are committed by the close; when that commit fails they
+    // are lost, and the user must hear of it.
+    void quitSaysSoWhenPendingChangesCannotBeSaved() {
+        TempAppFolder folder;
+        startProgram();
+        const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+        QVERIFY(db->SQLExecute(
+            "CREATE TABLE Parent(K integer PRIMARY KEY); CREATE TABLE Child(P integer "
+            "REFERENCES Parent(K) DEFERRABLE INITIALLY DEFERRED)"));
+        QVERIFY(db->Commit());
+        // A reference checked only at the commit stands in for any commit that fails.
+        QVERIFY(db->SQLExecute("PRAGMA foreign_keys = ON"));
+        QVERIFY(!db->inTransaction());
+        QVERIFY(db->InsertRecord("Child", {{"P", 7}}));
+
+        platform::AlertRecorder alerts;
+        quitProgram();
+        QCOMPARE(alerts.messages(),
+                 QStringList({"The changes could not be saved to the item database."}));
+        QCOMPARE(alerts.beeps(), 1);
+        QVERIFY(!db->isConnected());
+    }
+
     void secondStartRestoresWhereTheUserLeftOff_data() {
         QTest::addColumn<bool>("cartOpen");
         QTest::addColumn<bool>("collapsed");
