@@ -1,11 +1,14 @@
 #include "shell/DatabaseRebuild.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
 #include <QSet>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -145,13 +148,22 @@ public:
     BackupPause& operator=(const BackupPause&) = delete;
 };
 
+// Gives `from` the name `to` in one step, replacing what stood there.
+bool replaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A second name for the old file: a hard link where the file system has them, else a copy.
+bool keepAside(const QString& live, const QString& aside) {
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(aside).constData()) == 0)
+        return true;
+    return QFile::copy(live, aside);
+}
+
 // Puts the old file back under the live name after a swap that went wrong, and opens it again
 // on the same database object, so every holder of it sees the old file as before.
 void restoreOld(Database& db, const QString& live, const QString& aside) {
-    if (QFileInfo::exists(aside)) {
-        removeDatabaseFile(live);
-        QFile::rename(aside, live);
-    }
+    if (QFileInfo::exists(aside)) replaceFile(aside, live);
     db.Connect(live);
 }
 
@@ -208,14 +220,17 @@ Outcome DatabaseRebuild::Rebuild() {
         return Outcome::SwapFailed;
     }
     db->Close();
-    if (!QFile::rename(live, aside)) {
+    // The old file is kept under a second name first and the new one then takes the live name
+    // in one step, so the live name never stands empty, even if the machine stops in between.
+    if (!keepAside(live, aside)) {
         removeDatabaseFile(flatten);
         db->Connect(live);
         return Outcome::SwapFailed;
     }
-    if (!QFile::rename(flatten, live)) {
+    if (!replaceFile(flatten, live)) {
         removeDatabaseFile(flatten);
-        restoreOld(*db, live, aside);
+        removeDatabaseFile(aside);
+        db->Connect(live);
         return Outcome::SwapFailed;
     }
     auto rebuilt = std::make_shared<Database>();

@@ -79,6 +79,19 @@ void ItemDatabase::open() {
         OldItemDatabase::ConvertOldDatabase();
 
     const QString live = livePath();
+    // A live file that is gone while its backup is there (moved away, or lost in a failed
+    // restore) comes back from the backup: a new empty database would be backed up over it.
+    if (!QFileInfo::exists(live) && QFileInfo::exists(backup)) {
+        auto restored = std::make_shared<Database>();
+        if (QFile::copy(backup, live) && restored->Connect(live)) {
+            Globals::thedatabase = restored;
+            Alerts::message(QStringLiteral("The backup database file loaded successfully."));
+            return;
+        }
+        Alerts::beep();
+        Alerts::message(QStringLiteral("The backup database file could not be loaded."));
+        QFile::remove(live);
+    }
     if (!QFileInfo::exists(live)) {
         Globals::thedatabase = createNew(live);
         if (!Globals::thedatabase)

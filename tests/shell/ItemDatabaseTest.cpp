@@ -115,6 +115,15 @@ private slots:
             << false << Live::None << Backup::None << Old::Damaged
             << QStringList{"beep", "message: The old database file could not be loaded."} << true
             << QStringList{"ItemsDatabase.db", kLive};
+        // A new empty file here would soon be backed up over the only good copy.
+        QTest::newRow("live file gone, backup there")
+            << false << Live::None << Backup::Good << Old::None
+            << QStringList{"message: The backup database file loaded successfully."} << true
+            << QStringList{kLive, kBackup};
+        QTest::newRow("live file gone, damaged backup: a new database")
+            << false << Live::None << Backup::Damaged << Old::None
+            << QStringList{"beep", "message: The backup database file could not be loaded."} << true
+            << QStringList{kLive, kBackup};
     }
     void opensCreatesOrRestores() {
         QFETCH(bool, folderMissing);
@@ -143,10 +152,11 @@ private slots:
         QCOMPARE(Globals::thedatabase == nullptr, folderMissing);
         if (live == Live::Damaged) QCOMPARE(readFile(folder.file(kDamagedName)), kDamaged);
         if (old == Old::Damaged) QCOMPARE(readFile(folder.file("ItemsDatabase.db")), kDamaged);
-        if (backup != Backup::None) {
-            QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
+        if (backup != Backup::None) QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
+        // The live name holds the backup's copy, except where a damaged backup gave way to a
+        // new database.
+        if (backup == Backup::Good || live == Live::Damaged)
             QCOMPARE(readFile(folder.file(kLive)), backupBytes);
-        }
         if (connected)
             QCOMPARE(categoryList(*Globals::thedatabase), backup == Backup::Good
                                                               ? QStringList({"None", "Restored"})
