@@ -22,23 +22,30 @@ bool removeDatabaseFile(const QString& path) {
     return !QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral("-journal"));
 }
 
-// Writes every category table and the category list of the old file into `target`.
-void copyInto(OldItemDatabase& old, const QStringList& entries, Database& target) {
+// Writes every category table and the category list of the old file into `target`; false as
+// soon as a write fails, so a conversion that would miss items is never taken for a good one.
+bool copyInto(OldItemDatabase& old, const QStringList& entries, Database& target) {
     for (const QString& entry : entries) {
         const QString oldName = CategoryEntry::name(entry);
         const QString newName = ConvertCategoryName(oldName);
         std::optional<platform::RecordSet> rows = old.categoryRows(oldName);
         if (!rows) continue;
-        target.SQLExecute(ItemDatabase::createTableOrderA(newName));
+        // Two old names can make one table name; their items then share that table.
+        if (!target.TableExists(newName) &&
+            !target.SQLExecute(ItemDatabase::createTableOrderA(newName)))
+            return false;
         // The picture travels in the same insert as its row, so two rows of one name each keep
         // their own picture.
         for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-            target.InsertRecord(newName, ItemRecord::copyFields(*rows, ConvertCategoryName));
+            if (!target.InsertRecord(newName, ItemRecord::copyFields(*rows, ConvertCategoryName)))
+                return false;
     }
-    target.SQLExecute(ItemDatabase::createCategoryList());
+    if (!target.SQLExecute(ItemDatabase::createCategoryList())) return false;
     for (const QString& entry : entries)
-        target.InsertRecord(ItemDatabase::kCategoryList,
-                            {{QStringLiteral("Name"), ConvertCategoryEntryName(entry)}});
+        if (!target.InsertRecord(ItemDatabase::kCategoryList,
+                                 {{QStringLiteral("Name"), ConvertCategoryEntryName(entry)}}))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -82,11 +89,15 @@ bool OldItemDatabase::ConvertOldDatabase() {
     Database target;
     if (!target.CreateDatabaseFile(building)) return false;
 
-    copyInto(old, *entries, target);
+    const bool copied = copyInto(old, *entries, target);
     old.close();
+    if (!copied) target.Rollback();
 
-    const bool complete = target.Commit() && target.Close();
+    const bool complete = copied && target.Commit() && target.Close();
+    target.Close();
     if (complete && QFile::rename(building, live)) return true;
     removeDatabaseFile(building);
+    platform::Alerts::beep();
+    platform::Alerts::message(QStringLiteral("The old database file could not be converted."));
     return false;
 }
