@@ -11,9 +11,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextEdit>
-#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -196,6 +196,9 @@ Main::Main() {
     CreateControls();
     AddMenuHandlers();
     SetupBindings();
+    // The window opens ready for a typed name or a scanned code; the first control in the tab
+    // order is the match-mode pop-up, which typed letters would switch instead.
+    EditField1->setFocus();
     Event_Open();
 }
 

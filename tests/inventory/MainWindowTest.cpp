@@ -190,6 +190,13 @@ private slots:
         QCOMPARE(main.StaticText1->pos(), QPoint(20, 9));
     }
 
+    void opensWithTheFocusInTheSearchField() {
+        Main& main = Main::instance();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QCOMPARE(QApplication::focusWidget(), main.EditField1);
+    }
+
     void clickOnTheBackgroundFocusesTheSearchField() {
         Main& main = Main::instance();
         main.show();
