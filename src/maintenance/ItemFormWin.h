@@ -77,8 +77,11 @@ public:
     void PushButton2_Action();
     // The save of the window.
     virtual void PushButton1_Action() = 0;
+    // Runs after the focused field's enabler: it only turns Paste on, for a picture, and
+    // never off, so a field's Paste of text stays available.
     void Event_EnableMenuItems();
     bool Event_MouseDown(int x, int y);
+    // Reached only when the focused control did not paste text itself.
     bool EditPaste_Action();
     void updateCanvas();
 

@@ -2,9 +2,11 @@
 
 #include <QPlainTextEdit>
 
+#include "shell/rEditField.h"
+
 // The multi-line form of rEditField, for fields that hold several lines (an item's
-// information, a sale's record). Its lines end with CR, as the program's texts do, whichever
-// line ends were given to it.
+// information, a sale's record). It serves the Edit menu as rEditField does. Its lines end
+// with CR, as the program's texts do, whichever line ends were given to it.
 class rEditArea : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -14,5 +16,12 @@ public:
     void setText(const QString& text);
 
     void Event_EnableMenuItems();
+    bool EditUndo_Action();
+    bool EditCut_Action();
+    bool EditCopy_Action();
+    bool EditPaste_Action();
+    bool EditClear_Action();
     bool EditSelectAll_Action();
+
+    rEditField::EditAbilities editAbilities() const;
 };

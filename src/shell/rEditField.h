@@ -2,19 +2,38 @@
 
 #include <QLineEdit>
 
-// The program's one-line text field. While it has the focus it enables Edit > Select All and
-// gives the Edit items their plain texts; Select All chosen then selects its whole text. It
-// binds both itself when it is made, so every field of the program behaves alike. The
-// multi-line field is rEditArea.
+// The program's one-line text field. While it has the focus it serves the Edit menu as a
+// desktop text field does: Undo, Cut, Copy, Paste and Clear are enabled when they apply to its
+// text and carry out on it, Select All selects its whole text, and the items get their plain
+// texts. It binds all of this itself when it is made, so every field of the program behaves
+// alike. The multi-line field is rEditArea.
 class rEditField : public QLineEdit {
     Q_OBJECT
 public:
+    // Which of the Edit items a text field can carry out at this moment.
+    struct EditAbilities {
+        bool undo = false;
+        bool cut = false;
+        bool copy = false;
+        bool paste = false;
+        bool clear = false;
+    };
+
     explicit rEditField(QWidget* parent = nullptr);
 
     void Event_EnableMenuItems();
+    // Each returns True when it acted on the field, so that a Paste with no text on the
+    // clipboard goes on to the window, which may take a picture.
+    bool EditUndo_Action();
+    bool EditCut_Action();
+    bool EditCopy_Action();
+    bool EditPaste_Action();
+    bool EditClear_Action();
     bool EditSelectAll_Action();
 
-    // The Edit menu's state while one of the program's text fields has the focus. Cut, Copy,
-    // Paste and Clear are left to the field's own keys, so only their texts are reset.
-    static void EnableEditMenu();
+    EditAbilities editAbilities() const;
+
+    // The Edit menu's state while one of the program's text fields has the focus.
+    static void EnableEditMenu(const EditAbilities& can);
+    static bool clipboardHoldsText();
 };

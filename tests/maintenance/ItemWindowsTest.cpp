@@ -507,14 +507,19 @@ private slots:
     void pasteIsEnabledOnlyWhileTheClipboardHoldsAPicture_data() {
         QTest::addColumn<bool>("picture");
         QTest::addColumn<QString>("text");
-        QTest::newRow("picture") << true << "";
-        QTest::newRow("picture and text") << true << "abc";
-        QTest::newRow("text only") << false << "abc";
-        QTest::newRow("nothing") << false << "";
+        QTest::addColumn<bool>("inTextField");
+        QTest::addColumn<bool>("onButton");
+        QTest::newRow("picture") << true << "" << true << true;
+        QTest::newRow("picture and text") << true << "abc" << true << true;
+        // The focused text field enables Paste for text itself; the window does not undo that.
+        QTest::newRow("text only") << false << "abc" << true << false;
+        QTest::newRow("nothing") << false << "" << false << false;
     }
     void pasteIsEnabledOnlyWhileTheClipboardHoldsAPicture() {
         QFETCH(bool, picture);
         QFETCH(QString, text);
+        QFETCH(bool, inTextField);
+        QFETCH(bool, onButton);
         ItemFormWin* w = open("edit");
         QVERIFY(inFront(w));
         auto* data = new QMimeData;
@@ -523,12 +528,51 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(data);
         QAction* paste = MenuItem("EditPaste");
         QVERIFY(paste);
-        for (QWidget* focus : QList<QWidget*>{w->EditField1, w->EditField3, w->PushButton2}) {
-            focus->setFocus();
-            paste->setEnabled(!picture);
+        const struct {
+            QWidget* focus;
+            bool enabled;
+        } cases[] = {
+            {w->EditField1, inTextField}, {w->EditField3, inTextField}, {w->PushButton2, onButton}};
+        for (const auto& c : cases) {
+            c.focus->setFocus();
+            paste->setEnabled(!c.enabled);
             platform::MenuRegistry::instance().updateItems();
-            QCOMPARE(paste->isEnabled(), picture);
+            QCOMPARE(paste->isEnabled(), c.enabled);
         }
+    }
+
+    void pasteCommandPastesTextIntoTheFieldElseTakesThePicture_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("picture") << true << ""
+                                 << "" << true;
+        QTest::newRow("text") << false << "abc"
+                              << "abc" << false;
+        QTest::newRow("picture and text") << true << "abc"
+                                          << "abc" << false;
+    }
+    void pasteCommandPastesTextIntoTheFieldElseTakesThePicture() {
+        QFETCH(bool, picture);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(bool, taken);
+        ItemFormWin* w = open("new");
+        QVERIFY(inFront(w));
+        auto* data = new QMimeData;
+        if (picture) data->setImageData(blackPicture(480, 156));
+        if (!text.isEmpty()) data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        w->EditField1->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->EditField1));
+        platform::MenuRegistry::instance().updateItems();
+        QAction* paste = MenuItem("EditPaste");
+        QVERIFY(paste->isEnabled());
+        paste->trigger();
+        QCOMPARE(w->EditField1->text(), field);
+        QCOMPARE(!w->image.isEmpty(), taken);
     }
 
     // The edit window shows the row it was given, found by table and rowid, and OK writes that

@@ -1,8 +1,10 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -64,6 +66,57 @@ QList<int> selectedRows(const cListbox& list) {
 bool isDark(QRgb pixel) { return qRed(pixel) < 80 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
 bool isWhite(QRgb pixel) { return qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240; }
 
+// Works either text field through the calls a person's editing would make.
+struct TextField {
+    rEditField* field = nullptr;
+    rEditArea* area = nullptr;
+
+    void setText(const QString& text) {
+        if (field) field->setText(text);
+        if (area) area->setText(text);
+    }
+    // An edit of the person's, one the field can undo.
+    void typeAtEnd(const QString& typed) {
+        if (field) {
+            field->end(false);
+            field->insert(typed);
+        }
+        if (area) {
+            area->moveCursor(QTextCursor::End);
+            area->textCursor().insertText(typed);
+        }
+    }
+    void select(int from, int to) {
+        if (field) field->setSelection(from, to - from);
+        if (area) {
+            QTextCursor cursor = area->textCursor();
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            area->setTextCursor(cursor);
+        }
+    }
+    void setReadOnly(bool on) {
+        if (field) field->setReadOnly(on);
+        if (area) area->setReadOnly(on);
+    }
+    QString text() const { return field ? field->text() : area->text(); }
+};
+
+TextField textField(Window& w, const QString& kind) {
+    if (kind == "rEditField") return {w.field, nullptr};
+    return {nullptr, w.area};
+}
+
+void putOnClipboard(const QString& text) {
+    if (text.isEmpty()) {
+        QGuiApplication::clipboard()->clear();
+        return;
+    }
+    auto* data = new QMimeData;
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
 }  // namespace
 
 class SharedControlsTest : public QObject {
@@ -86,6 +139,7 @@ private slots:
         QFETCH(bool, textsReset);
         Window w;
         QVERIFY(w.focus(w.control(kind)));
+        QGuiApplication::clipboard()->clear();
         const QStringList names = {"EditCut", "EditCopy", "EditPaste", "EditClear"};
         const QStringList plain = {"Cut", "Copy", "Paste", "Clear"};
         for (const QString& name : names) MenuItem(name)->setText("Changed");
@@ -95,10 +149,139 @@ private slots:
         QCOMPARE(MenuItem("EditSelectAll")->isEnabled(), selectAllEnabled);
         for (int i = 0; i < names.size(); ++i) {
             QCOMPARE(MenuItem(names[i])->text(), textsReset ? plain[i] : QString("Changed"));
-            // Cut, Copy, Paste and Clear belong to the field's own keys.
+            // An empty field has nothing to cut, copy or clear, and the clipboard nothing to paste.
             QVERIFY(!MenuItem(names[i])->isEnabled());
         }
         for (int i = 0; i < names.size(); ++i) MenuItem(names[i])->setText(plain[i]);
+    }
+
+    void editItemsFollowTheFieldAndTheClipboard_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<bool>("clear");
+        const struct {
+            const char* state;
+            bool undo, cut, copy, pasteOfText, clear;
+        } states[] = {
+            {"no selection", true, false, false, true, false},
+            {"selection", true, true, true, true, true},
+            {"read-only", false, false, true, false, false},
+            {"password", true, false, false, true, true},
+        };
+        for (const QString kind : {"rEditField", "rEditArea"}) {
+            for (const auto& s : states) {
+                // A multi-line field has no password form.
+                if (kind == "rEditArea" && QLatin1String(s.state) == QLatin1String("password"))
+                    continue;
+                for (const QString clipboard : {"", "Red"}) {
+                    const bool paste = s.pasteOfText && !clipboard.isEmpty();
+                    QTest::addRow("%s, %s, clipboard %s", qPrintable(kind), s.state,
+                                  clipboard.isEmpty() ? "empty" : "text")
+                        << kind << QString(s.state) << clipboard << s.undo << s.cut << s.copy
+                        << paste << s.clear;
+                }
+            }
+        }
+    }
+    void editItemsFollowTheFieldAndTheClipboard() {
+        QFETCH(QString, kind);
+        QFETCH(QString, state);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, undo);
+        QFETCH(bool, cut);
+        QFETCH(bool, copy);
+        QFETCH(bool, paste);
+        QFETCH(bool, clear);
+        Window w;
+        QVERIFY(w.focus(w.control(kind)));
+        TextField text = textField(w, kind);
+        text.setText("Blue mug");
+        text.typeAtEnd("s");
+        if (state == "read-only") text.setReadOnly(true);
+        if (state == "password") w.field->setEchoMode(QLineEdit::Password);
+        if (state != "no selection") text.select(0, 4);
+        putOnClipboard(clipboard);
+
+        MenuRegistry::instance().updateItems();
+
+        QCOMPARE(MenuItem("EditUndo")->isEnabled(), undo);
+        QCOMPARE(MenuItem("EditCut")->isEnabled(), cut);
+        QCOMPARE(MenuItem("EditCopy")->isEnabled(), copy);
+        QCOMPARE(MenuItem("EditPaste")->isEnabled(), paste);
+        QCOMPARE(MenuItem("EditClear")->isEnabled(), clear);
+        QVERIFY(MenuItem("EditSelectAll")->isEnabled());
+    }
+
+    void editCommandsActOnTheField_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("clipboardBefore");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboardAfter");
+        for (const QString kind : {"rEditField", "rEditArea"}) {
+            const QByteArray k = kind.toLatin1();
+            QTest::addRow("%s: Cut moves the selection to the clipboard", k.constData())
+                << kind << "EditCut"
+                << "" << 0 << 5 << "keep"
+                << "mug"
+                << "Blue ";
+            QTest::addRow("%s: Copy copies the selection", k.constData()) << kind << "EditCopy"
+                                                                          << "" << 0 << 4 << "keep"
+                                                                          << "Blue mug"
+                                                                          << "Blue";
+            QTest::addRow("%s: Paste inserts at the cursor", k.constData())
+                << kind << "EditPaste"
+                << "" << 4 << 4 << " big"
+                << "Blue big mug"
+                << " big";
+            QTest::addRow("%s: Paste replaces the selection", k.constData())
+                << kind << "EditPaste"
+                << "" << 0 << 4 << "Red"
+                << "Red mug"
+                << "Red";
+            QTest::addRow("%s: Clear deletes the selection", k.constData())
+                << kind << "EditClear"
+                << "" << 0 << 5 << "keep"
+                << "mug"
+                << "keep";
+            QTest::addRow("%s: Undo undoes the last edit", k.constData()) << kind << "EditUndo"
+                                                                          << "s" << 9 << 9 << "keep"
+                                                                          << "Blue mug"
+                                                                          << "keep";
+        }
+    }
+    void editCommandsActOnTheField() {
+        QFETCH(QString, kind);
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, clipboardBefore);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboardAfter);
+        Window w;
+        QVERIFY(w.focus(w.control(kind)));
+        TextField field = textField(w, kind);
+        field.setText("Blue mug");
+        if (!typed.isEmpty()) field.typeAtEnd(typed);
+        field.select(from, to);
+        putOnClipboard(clipboardBefore);
+
+        MenuRegistry::instance().updateItems();
+        QAction* action = MenuItem(item);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+
+        QCOMPARE(field.text(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
     }
 
     void selectAllSelectsTheWholeText_data() {
