@@ -101,20 +101,6 @@ void setMenuItemEnabled(const char* name, bool on) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
 }
 
-// Part n (from 1) of an item's details read as a number, 0 when it is missing. The part is found
-// in place: this runs for every listed row.
-double detailsNumber(QStringView details, int n) {
-    const QStringView separator(ItemRecord::kDetailsSeparator);
-    qsizetype start = 0;
-    for (int part = 1; part < n; ++part) {
-        const qsizetype at = details.indexOf(separator, start);
-        if (at < 0) return 0;
-        start = at + separator.size();
-    }
-    const qsizetype end = details.indexOf(separator, start);
-    return platform::Val(details.mid(start, end < 0 ? -1 : end - start).toString());
-}
-
 // The texts of numbers already written during one search. Shops repeat prices and counts, and
 // a shared text costs neither the writing nor the memory again.
 template <typename Number>
@@ -149,13 +135,13 @@ public:
         for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
             const QString details = SqlValue::toText(rows.field(Column::Description));
             const double price = Globals::useWholeSale
-                                     ? detailsNumber(details, kWholesalePart)
+                                     ? ItemRecord::detailsValue(details, kWholesalePart)
                                      : SqlValue::toDouble(rows.field(Column::Price));
             cells.append({SqlValue::toText(rows.field(Column::Name)),
                           SqlValue::toText(rows.field(Column::Category)),
                           count_(SqlValue::toInt32(rows.field(Column::Quantity))), number_(price),
-                          details, number_(detailsNumber(details, kUnitSalesPart)), money_(price),
-                          SqlValue::toText(rows.field(Column::Id))});
+                          details, number_(ItemRecord::detailsValue(details, kUnitSalesPart)),
+                          money_(price), SqlValue::toText(rows.field(Column::Id))});
             tags.append(
                 QVariant(QVariantList{table, SqlValue::toInt64(rows.field(Column::RowId))}));
         }

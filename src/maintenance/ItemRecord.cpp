@@ -86,8 +86,15 @@ QString ItemRecord::composeDetails(const QString& information, const QString& wh
 
 QString ItemRecord::detailsPart(const QString& details, int n) {
     if (n < 1) return QString();
-    const QStringList parts = details.split(kDetailsSeparator);
-    return n <= parts.size() ? parts[n - 1] : QString();
+    // Found in place rather than by splitting: the search reads parts of every listed row.
+    qsizetype start = 0;
+    for (int part = 1; part < n; ++part) {
+        const qsizetype at = details.indexOf(kDetailsSeparator, start);
+        if (at < 0) return QString();
+        start = at + kDetailsSeparator.size();
+    }
+    const qsizetype end = details.indexOf(kDetailsSeparator, start);
+    return details.mid(start, end < 0 ? -1 : end - start);
 }
 
 double ItemRecord::detailsValue(const QString& details, int n) {
