@@ -156,6 +156,12 @@ void Appl::Event_Open() {
 }
 
 bool Appl::Event_CancelClose() {
+    // The code that opened a modal dialog goes on once the dialog is gone, and would then
+    // refresh and commit through a database already closed: the dialog has to end first.
+    if (activeModalWidget()) {
+        platform::Alerts::beep();
+        return true;
+    }
     // A copy under way must not outlive the database it reads.
     Backupthread::stop();
     Globals::SavePref();
@@ -224,6 +230,8 @@ bool Appl::FilePageSetup_Action() {
 }
 
 bool Appl::EditReceiptSettings_Action() {
+    // Its own shortcut pressed in the open dialog must not end that dialog.
+    if (receiptWin::exists() && receiptWin::instance().isVisible()) return false;
     receiptWin::instance().exec();
     if (receiptWin::exists()) receiptWin::instance().close();
     return false;

@@ -176,6 +176,47 @@ private slots:
         QVERIFY(!Main::exists());
     }
 
+    // The code that opened the dialog goes on after it; a quit under it would leave that code
+    // a closed database and no main window.
+    void quitWaitsForAModalDialog_data() {
+        QTest::addColumn<bool>("fromSystem");
+        QTest::newRow("Quit command") << false;
+        QTest::newRow("system quit") << true;
+    }
+    void quitWaitsForAModalDialog() {
+        QFETCH(bool, fromSystem);
+        bool fileWritten = true;
+        bool connected = false;
+        bool mainThere = false;
+        ModalAnswer answer([&](QDialog*) {
+            if (fromSystem) {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            } else {
+                dispatch("FileQuit");
+            }
+            fileWritten = QFileInfo::exists(SettingsStore::path());
+            connected = Globals::thedatabase && Globals::thedatabase->isConnected();
+            mainThere = Main::exists() && Main::instance().isVisible();
+        });
+        dispatch("AppleAboutQuorvel");
+        QVERIFY(answer.seen);
+        QVERIFY(!fileWritten);
+        QVERIFY(connected);
+        QVERIFY(mainThere);
+    }
+
+    void receiptShortcutInItsOwnDialogLeavesItOpen() {
+        bool stillOpen = false;
+        ModalAnswer answer([&stillOpen](QDialog* dialog) {
+            dispatch("EditReceiptSettings");
+            stillOpen = dialog->isVisible();
+        });
+        dispatch("EditReceiptSettings");
+        QCOMPARE(answer.kind, QString("receiptWin"));
+        QVERIFY(stillOpen);
+    }
+
     void frontWindowAnswersBeforeTheApplication_data() {
         QTest::addColumn<bool>("windowStops");
         QTest::newRow("window lets it go on") << false;
