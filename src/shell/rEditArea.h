@@ -15,12 +15,6 @@ public:
     QString text() const;
     void setText(const QString& text);
 
-    void Event_EnableMenuItems();
-    bool EditUndo_Action();
-    bool EditCut_Action();
-    bool EditCopy_Action();
-    bool EditPaste_Action();
-    bool EditClear_Action();
     bool EditSelectAll_Action();
 
     rEditField::EditAbilities editAbilities() const;

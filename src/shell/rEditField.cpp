@@ -9,17 +9,32 @@
 #include "shell/Menu.h"
 
 rEditField::rEditField(QWidget* parent) : QLineEdit(parent) {
-    auto& registry = platform::MenuRegistry::instance();
-    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
-    registry.bind(this, QStringLiteral("EditUndo"), [this] { return EditUndo_Action(); });
-    registry.bind(this, QStringLiteral("EditCut"), [this] { return EditCut_Action(); });
-    registry.bind(this, QStringLiteral("EditCopy"), [this] { return EditCopy_Action(); });
-    registry.bind(this, QStringLiteral("EditPaste"), [this] { return EditPaste_Action(); });
-    registry.bind(this, QStringLiteral("EditClear"), [this] { return EditClear_Action(); });
-    registry.bind(this, QStringLiteral("EditSelectAll"), [this] { return EditSelectAll_Action(); });
+    bindEditMenu(
+        this, [this] { return editAbilities(); },
+        {[this] { undo(); }, [this] { cut(); }, [this] { copy(); }, [this] { paste(); },
+         [this] { del(); }},
+        [this] { return EditSelectAll_Action(); });
 }
 
-void rEditField::Event_EnableMenuItems() { EnableEditMenu(editAbilities()); }
+void rEditField::bindEditMenu(QWidget* field, std::function<EditAbilities()> abilities,
+                              EditCommands commands, std::function<bool()> selectAll) {
+    auto& registry = platform::MenuRegistry::instance();
+    registry.bindEnabler(field, [abilities] { EnableEditMenu(abilities()); });
+    const auto bindCommand = [&](const char* name, bool EditAbilities::*can,
+                                 std::function<void()> act) {
+        registry.bind(field, QString::fromLatin1(name), [abilities, can, act] {
+            if (!(abilities().*can)) return false;
+            act();
+            return true;
+        });
+    };
+    bindCommand("EditUndo", &EditAbilities::undo, commands.undo);
+    bindCommand("EditCut", &EditAbilities::cut, commands.cut);
+    bindCommand("EditCopy", &EditAbilities::copy, commands.copy);
+    bindCommand("EditPaste", &EditAbilities::paste, commands.paste);
+    bindCommand("EditClear", &EditAbilities::clear, commands.clear);
+    registry.bind(field, QStringLiteral("EditSelectAll"), std::move(selectAll));
+}
 
 rEditField::EditAbilities rEditField::editAbilities() const {
     const bool selected = hasSelectedText();
@@ -33,36 +48,6 @@ rEditField::EditAbilities rEditField::editAbilities() const {
     can.paste = editable && clipboardHoldsText();
     can.clear = selected && editable;
     return can;
-}
-
-bool rEditField::EditUndo_Action() {
-    if (!editAbilities().undo) return false;
-    undo();
-    return true;
-}
-
-bool rEditField::EditCut_Action() {
-    if (!editAbilities().cut) return false;
-    cut();
-    return true;
-}
-
-bool rEditField::EditCopy_Action() {
-    if (!editAbilities().copy) return false;
-    copy();
-    return true;
-}
-
-bool rEditField::EditPaste_Action() {
-    if (!editAbilities().paste) return false;
-    paste();
-    return true;
-}
-
-bool rEditField::EditClear_Action() {
-    if (!editAbilities().clear) return false;
-    del();
-    return true;
 }
 
 bool rEditField::EditSelectAll_Action() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <functional>
 
 // The program's one-line text field. While it has the focus it serves the Edit menu as a
 // desktop text field does: Undo, Cut, Copy, Paste and Clear are enabled when they apply to its
@@ -19,16 +20,13 @@ public:
         bool clear = false;
     };
 
+    // What a text field does for each Edit command.
+    struct EditCommands {
+        std::function<void()> undo, cut, copy, paste, clear;
+    };
+
     explicit rEditField(QWidget* parent = nullptr);
 
-    void Event_EnableMenuItems();
-    // Each returns True when it acted on the field, so that a Paste with no text on the
-    // clipboard goes on to the window, which may take a picture.
-    bool EditUndo_Action();
-    bool EditCut_Action();
-    bool EditCopy_Action();
-    bool EditPaste_Action();
-    bool EditClear_Action();
     bool EditSelectAll_Action();
 
     EditAbilities editAbilities() const;
@@ -36,4 +34,9 @@ public:
     // The Edit menu's state while one of the program's text fields has the focus.
     static void EnableEditMenu(const EditAbilities& can);
     static bool clipboardHoldsText();
+    // Binds a text field's Edit menu: the enabler, Select All, and the five commands, each of
+    // which acts only while the field can carry it out and returns True when it did, so that a
+    // Paste with no text on the clipboard goes on to the window, which may take a picture.
+    static void bindEditMenu(QWidget* field, std::function<EditAbilities()> abilities,
+                             EditCommands commands, std::function<bool()> selectAll);
 };
