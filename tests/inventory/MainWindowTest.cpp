@@ -18,17 +18,13 @@
 #include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "support/ProgramWindows.h"
 #include "support/TempAppFolder.h"
 
 namespace {
 
 // Closes the main window the way the program does and lets it go, so the next test gets a
 // fresh one.
-void closeMain() {
-    if (Main::exists()) Main::instance().close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList scopeRows(const Main& main) {
     QStringList rows;
     for (int i = 0; i < main.PopupMenu3->count(); ++i) rows << main.PopupMenu3->itemText(i);
@@ -64,7 +60,7 @@ private slots:
         Globals::ResetAll();
     }
     void cleanup() {
-        closeMain();
+        closeProgramWindows();
         Backupthread::wait();
         Globals::ResetAll();
         folder_.reset();

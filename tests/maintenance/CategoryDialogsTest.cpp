@@ -21,6 +21,7 @@
 #include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "support/ProgramWindows.h"
 #include "support/TempAppFolder.h"
 
 namespace {
@@ -31,12 +32,6 @@ void whenShown(std::function<void(QWidget*)> act) {
 }
 
 // Lets closed windows go, so the next test gets fresh ones.
-void closeWindows() {
-    if (catWin::exists()) catWin::instance().close();
-    if (Main::exists()) Main::instance().close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList cellsOf(const CategoryEditRow& row) {
     return {row.name, row.fee, row.rate, row.original};
 }
@@ -55,7 +50,7 @@ private:
 
 private slots:
     void cleanup() {
-        closeWindows();
+        closeProgramWindows();
         Globals::ResetAll();
         folder_.reset();
     }

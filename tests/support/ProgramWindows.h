@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "inventory/Main.h"
+#include "maintenance/catWin.h"
 #include "maintenance/editWin.h"
 #include "pos/CartWin.h"
 
@@ -11,6 +12,7 @@
 // makes fresh ones.
 inline void closeProgramWindows() {
     if (editWin::exists()) editWin::instance().close();
+    if (catWin::exists()) catWin::instance().close();
     if (CartWin::exists()) CartWin::instance().close();
     if (Main::exists()) Main::instance().close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
