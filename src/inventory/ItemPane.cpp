@@ -5,12 +5,24 @@
 #include "platform/RecordSet.h"
 #include "shell/Globals.h"
 
+namespace {
+
+// The item windows store line ends as CR, other writers as LF or CR LF; the label breaks lines
+// only at LF and would show a CR as a blank.
+QString withLineFeeds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
 ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale) {
     const ItemRecord item = ItemRecord::fromRecordSet(row);
     ItemPane pane;
     pane.name = item.name;
     pane.category = item.category;
-    pane.information = ItemRecord::detailsPart(item.description, 1);
+    pane.information = withLineFeeds(ItemRecord::detailsPart(item.description, 1));
     pane.cost = Globals::getDollar(ItemRecord::detailsValue(item.description, 3));
     pane.price = Globals::getDollar(useWholeSale ? ItemRecord::detailsValue(item.description, 2)
                                                  : item.price);

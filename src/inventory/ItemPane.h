@@ -18,7 +18,7 @@ public:
     QString cost;         // StaticText19, as money
     QString category;     // StaticText14
     QString id;           // StaticText4
-    QString information;  // StaticText11
+    QString information;  // StaticText11, its line breaks as LF whatever the stored form
     // The picture as stored; null when the item has none or its bytes are no picture.
     QImage picture;
 

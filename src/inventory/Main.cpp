@@ -37,6 +37,7 @@
 #include "records/SalesWin.h"
 #include "records/TransWin.h"
 #include "shell/Backupthread.h"
+#include "shell/CategoryName.h"
 #include "shell/DatabaseStamp.h"
 #include "shell/Globals.h"
 #include "shell/ImageMethods.h"
@@ -277,7 +278,10 @@ void Main::_CreateControls0() {
     };
     const auto printBuffer = [&place](const char* name, QRect geometry) {
         auto* control = new QTextEdit;
-        control->setFont(QFont(QStringLiteral("Geneva"), 8));
+        // Layout font sizes are in the same units as positions: pixels here.
+        QFont font(QStringLiteral("Geneva"));
+        font.setPixelSize(8);
+        control->setFont(font);
         control->setVisible(false);
         place(control, name, geometry, kNoLocks);
         return control;
@@ -314,7 +318,8 @@ void Main::_CreateControls0() {
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setDefaultRowHeight(20);
     QFont listFont = ListBox1->font();
-    listFont.setPointSize(12);
+    // In points the rows and headings would come out a third larger than their columns allow.
+    listFont.setPixelSize(12);
     ListBox1->setFont(listFont);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -383,8 +388,9 @@ void Main::_CreateControls0() {
     Timer3 = timer("Timer3", false, kBackupDesignPeriodMs);
     UpdateInventory = timer("UpdateInventory", false, 500);
 
-    // Armed as designed: the first search 500 ms after creation, the watch and the backup
-    // trigger from now on; the pane's collapse waits for the settings.
+    // Armed as designed: a search 500 ms after creation (start-up arms it again once the store
+    // is open), the watch and the backup trigger from now on; the pane's collapse waits for the
+    // settings.
     Timer1->start();
     Timer3->start();
     UpdateInventory->start();
@@ -1062,8 +1068,7 @@ void Main::buildCategory() {
 
 int Main::categoryIndex(const QString& name) const {
     for (int i = 1; i <= Globals::ubound(Globals::categories); ++i)
-        if (CategoryEntry::name(Globals::categories[i]).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (SameCategoryName(CategoryEntry::name(Globals::categories[i]), name)) return i;
     return -1;
 }
 

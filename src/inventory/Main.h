@@ -180,9 +180,9 @@ public:
     void buildCategory();
     // Collapses (triangle set) or expands the detail pane by moving the right edge.
     void doTriangle();
-    // The whole category entry of that name (letter case ignored), "" when none.
+    // The whole category entry of that name (as SameCategoryName compares), "" when none.
     QString FindCategoryData(const QString& name);
-    // Whether Globals::categories holds a category of that name (letter case ignored).
+    // Whether Globals::categories holds a category of that name (as SameCategoryName compares).
     bool CategoryExists(const QString& name);
     // Commits the item database and writes the database stamp; true when the commit landed (a
     // failed one was rolled back and told to the user).

@@ -8,6 +8,7 @@
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "platform/SqlValue.h"
+#include "shell/CategoryName.h"
 #include "shell/ItemDatabase.h"
 
 using platform::Database;
@@ -17,7 +18,7 @@ namespace {
 const QString kSavepoint = QStringLiteral("category_apply");
 const QString kNameColumn = QStringLiteral("Name");
 
-bool same(const QString& a, const QString& b) { return CategoryNameCheck::sameName(a, b); }
+bool same(const QString& a, const QString& b) { return SameCategoryName(a, b); }
 
 QString entryOf(const CategoryEditRow& row) {
     return CategoryEntry::compose(row.name, row.fee, row.rate);
@@ -147,7 +148,7 @@ bool CategoryApply::settleRows() {
         const CategoryEditRow& row = rows_[i];
         if (keepsSavedCategory(i)) {
             // Found by its place in the list, so a name that reads as a pattern reaches only its
-            // own entry; a change of letter case only rewrites the entry and keeps the table.
+            // own entry; a new case of the letters A-Z only rewrites the entry, keeping the table.
             const Stored* saved = storedEntry(row.original);
             const QString entry = entryOf(row);
             if (asThreeFields(saved->entry) != entry && !rewriteEntry(*saved, entry)) return false;

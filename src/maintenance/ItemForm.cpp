@@ -32,9 +32,10 @@ ItemRecord ItemForm::toRecord() const {
 ItemForm::Problem ItemForm::problem() const {
     // Only the empty text is no name: a name of blanks is the owner's choice.
     if (name.isEmpty()) return Problem::EmptyName;
-    // Nothing escapes the separator, so a text holding it would shift every later part.
-    for (const QString* part : {&information, &wholesalePrice, &itemCost, &unitSales})
-        if (part->contains(ItemRecord::kDetailsSeparator)) return Problem::SeparatorInDetails;
+    // Nothing escapes the separator, so a text that would make one where the parts join
+    // would shift every later part.
+    if (!ItemRecord::detailsKeepParts(information, wholesalePrice, itemCost, unitSales))
+        return Problem::SeparatorInDetails;
     if (category.isEmpty()) return Problem::NoCategory;
     return Problem::None;
 }

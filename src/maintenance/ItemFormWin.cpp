@@ -18,6 +18,7 @@
 #include "maintenance/ItemPicture.h"
 #include "platform/Alerts.h"
 #include "platform/MenuRegistry.h"
+#include "shell/CategoryName.h"
 #include "shell/FileTypes.h"
 #include "shell/Globals.h"
 #include "shell/ImageMethods.h"
@@ -187,7 +188,7 @@ ItemForm ItemFormWin::form() const {
 void ItemFormWin::fill(const ItemForm& item) {
     EditField1->setText(item.name);
     for (int i = 0; i < PopupMenu1->count(); ++i)
-        if (PopupMenu1->itemText(i).compare(item.category, Qt::CaseInsensitive) == 0)
+        if (SameCategoryName(PopupMenu1->itemText(i), item.category))
             PopupMenu1->setCurrentIndex(i);
     EditField3->setText(item.information);
     rEditField2->setText(item.wholesalePrice);

@@ -61,8 +61,8 @@ public:
 
     // What the window holds, read from its controls and `image`.
     ItemForm form() const;
-    // Shows a stored item: every field, the category (the last row of that name, letter case
-    // aside; the first row stays selected when none matches) and the picture.
+    // Shows a stored item: every field, the category (the last row of that name, as
+    // SameCategoryName compares; the first row stays selected when none matches) and the picture.
     void fill(const ItemForm& item);
 
     void rEditField1_TextChange();

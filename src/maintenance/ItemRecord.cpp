@@ -84,6 +84,13 @@ QString ItemRecord::composeDetails(const QString& information, const QString& wh
            kDetailsSeparator + unitSales;
 }
 
+bool ItemRecord::detailsKeepParts(const QString& information, const QString& wholesale,
+                                  const QString& cost, const QString& unitSales) {
+    const QString details = composeDetails(information, wholesale, cost, unitSales);
+    return detailsPart(details, 1) == information && detailsPart(details, 2) == wholesale &&
+           detailsPart(details, 3) == cost && detailsPart(details, 4) == unitSales;
+}
+
 QString ItemRecord::detailsPart(const QString& details, int n) {
     if (n < 1) return QString();
     // Found in place rather than by splitting: the search reads parts of every listed row.

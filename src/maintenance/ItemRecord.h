@@ -59,6 +59,11 @@ public:
     // the item cost and the unit sales, each number as text. Nothing escapes the separator.
     static QString composeDetails(const QString& information, const QString& wholesale,
                                   const QString& cost, const QString& unitSales);
+    // Whether the four texts, joined, read back as the same four parts. Nothing escapes the
+    // separator, so a part that holds it, or one that ends with its start ("Gift::;" before the
+    // next separator makes one), would shift the later parts.
+    static bool detailsKeepParts(const QString& information, const QString& wholesale,
+                                 const QString& cost, const QString& unitSales);
     // Part n, counted from 1; a part beyond the last separator (or n below 1) is "".
     static QString detailsPart(const QString& details, int n);
     // Val of part n: a missing part, or one without a leading number, is 0.

@@ -2,15 +2,19 @@
 
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "shell/CategoryName.h"
 #include "shell/Globals.h"
 
 using platform::Alerts;
 
 namespace {
 
+const QString kName = QStringLiteral("Name");
 const QString kCategory = QStringLiteral("Category");
 const QString kImage = QStringLiteral("Image");
+const QString kEditMark = QStringLiteral("item edit");
 const QString kMoveMark = QStringLiteral("item move");
+const QString kGone = QStringLiteral("The row no longer exists.");
 
 void tell(const QString& text) {
     Alerts::beep();
@@ -55,20 +59,43 @@ ItemSave::Outcome ItemSave::saveEdit(platform::Database* db,
     if (!row) return Outcome::Done;
 
     const ItemRecord item = form.toRecord();
-    const bool sameCategory =
-        row->stringValue(kCategory).compare(form.category, Qt::CaseInsensitive) == 0;
+    const bool sameCategory = SameCategoryName(row->stringValue(kCategory), form.category);
     const bool written = sameCategory ? editInPlace(*db, *row, item) : move(*db, *row, item);
     if (!written) return Outcome::Stay;
     return commit() ? Outcome::Done : Outcome::Stay;
 }
 
+std::optional<bool> ItemSave::holdsItem(platform::Database& db, const platform::RecordSet& row) {
+    const std::optional<platform::RecordSet> stored =
+        ItemRecord::selectByRowid(db, row.table(), row.rowid());
+    if (!stored) return std::nullopt;
+    // The opening's own test: the row still bears the name the window was opened with.
+    return !stored->eof() && stored->stringValue(kName) == row.stringValue(kName);
+}
+
 bool ItemSave::editInPlace(platform::Database& db, platform::RecordSet row,
                            const ItemRecord& item) {
-    for (const auto& [column, value] : item.fields()) row.setField(column, value);
-    // The picture column is written on every save, so Remove leaves the item without one.
-    if (item.image.isEmpty()) row.setField(kImage, QVariant());
-    if (row.update()) return true;
-    tell(QStringLiteral("The item could not be saved: %1").arg(db.ErrorMessage()));
+    const bool wasPending = db.inTransaction();
+    // The check and the write share one mark, which holds the write lock, so no other copy can
+    // remove the item and give its rowid to a new one between the two.
+    QString error;
+    if (db.Savepoint(kEditMark)) {
+        const std::optional<bool> holds = holdsItem(db, row);
+        if (holds == true) {
+            for (const auto& [column, value] : item.fields()) row.setField(column, value);
+            // The picture column is written on every save, so Remove leaves the item without one.
+            if (item.image.isEmpty()) row.setField(kImage, QVariant());
+            if (row.update() && db.ReleaseSavepoint(kEditMark)) return true;
+        }
+        error = holds == false ? kGone : db.ErrorMessage();
+        db.RollbackToSavepoint(kEditMark);
+        // The mark opened the transaction: ending it gives the write lock back to other copies
+        // while the window waits for the owner.
+        if (!wasPending) db.Rollback();
+    } else {
+        error = db.ErrorMessage();
+    }
+    tell(QStringLiteral("The item could not be saved: %1").arg(error));
     return false;
 }
 
@@ -81,7 +108,10 @@ bool ItemSave::move(platform::Database& db, platform::RecordSet row, const ItemR
         tell(QStringLiteral("The item could not be moved: %1").arg(db.ErrorMessage()));
         return false;
     }
-    if (ItemRecord::insert(db, item.category, item) && row.deleteRecord() &&
+    // An item another copy removed is gone already, and the new row is all that is left of it;
+    // a new item that took the freed rowid meanwhile stays as it is.
+    const std::optional<bool> holds = holdsItem(db, row);
+    if (holds && ItemRecord::insert(db, item.category, item) && (!*holds || row.deleteRecord()) &&
         db.ReleaseSavepoint(kMoveMark))
         return true;
 

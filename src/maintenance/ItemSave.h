@@ -31,15 +31,20 @@ public:
     static Outcome saveNew(platform::Database* db, const ItemForm& form, const Commit& commit);
 
     // Writes the form over the item in `row` (a set made by SelectRows, on the item's row).
-    // When the chosen category is the one stored in the row (letter case aside) the row is
+    // When the chosen category is the one stored in the row (SameCategoryName) the row is
     // changed in place; otherwise the item moves: a new row in the chosen category's table and
     // the old row deleted, both or neither. `row` itself is left as it was, so a save that
-    // stays can be tried again.
+    // stays can be tried again. An item that is no longer in its row (removed, or its rowid
+    // taken by a new item) is not written in place: the save says so and stays. A move of such
+    // an item stores the new row and leaves the old rowid alone.
     static Outcome saveEdit(platform::Database* db, const std::optional<platform::RecordSet>& row,
                             const ItemForm& form, const Commit& commit);
 
 private:
     static bool passesChecks(platform::Database* db, const ItemForm& form);
+    // Whether `row` still holds the item it held when the window opened: another running copy
+    // may have removed it and given its rowid to a new item. None when it cannot be read.
+    static std::optional<bool> holdsItem(platform::Database& db, const platform::RecordSet& row);
     static bool editInPlace(platform::Database& db, platform::RecordSet row,
                             const ItemRecord& item);
     static bool move(platform::Database& db, platform::RecordSet row, const ItemRecord& item);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "platform/SqlValue.h"
+#include "platform/TextEncoding.h"
 
 namespace platform {
 
@@ -32,7 +33,8 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
         case SQLITE_TEXT: {
             const auto* text =
                 reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+            return QVariant(TextEncoding::decodeStoredUtf8(
+                QByteArrayView(text, sqlite3_column_bytes(statement, column))));
         }
         case SQLITE_BLOB: {
             const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
@@ -307,10 +309,17 @@ bool Database::Commit() {
         pendingLost_ = false;
         return fail(kPendingLost);
     }
-    // A commit that fails (another copy still reading) leaves the transaction open, so a later
-    // commit can still land it.
-    if (inTransaction() && !exec("COMMIT")) return false;
-    return succeed();
+    if (!inTransaction()) return succeed();
+    // A commit that finds the file busy (another copy still reading after the busy timeout)
+    // keeps its transaction and its claim on the file, which lets no new reader in, so asking
+    // again lands it once the readers are done. A reader that never lets go still ends in a
+    // failure, with the transaction left open for the caller.
+    for (int attempt = 1;; ++attempt) {
+        const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return succeed();
+        if ((rc & 0xff) != SQLITE_BUSY || attempt >= CommitAttempts || !inTransaction())
+            return failFromDatabase();
+    }
 }
 
 void Database::Rollback() {

@@ -72,6 +72,8 @@ public:
     qint64 changes() const;
 
     // True when there was a pending change and it is now permanent, or nothing was pending.
+    // While the file stays busy the commit is tried again, up to CommitAttempts times; a commit
+    // that fails leaves the pending change open.
     bool Commit();
     void Rollback();
     bool inTransaction() const;
@@ -90,6 +92,11 @@ public:
 
     // How long a statement waits for another running copy to release the file.
     static constexpr int BusyTimeoutMs = 5000;
+    // How often a commit asks for a busy file, each time waiting up to BusyTimeoutMs: a minute in
+    // all. Readers let go within moments, so only a stuck one outlasts it; the window waits
+    // meanwhile, so an endless wait would freeze the program for good and lose the change
+    // just the same when it is ended.
+    static constexpr int CommitAttempts = 12;
 
     // Table names are compared ignoring case, as the database does.
     bool TableExists(const QString& name);

@@ -1,5 +1,6 @@
 #include "platform/Num.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,20 +10,22 @@ namespace platform {
 
 QString Str(long long value) { return QString::number(value); }
 
-QString Str(double value) {
+namespace {
+
+// Lays out a number as plain decimal text from its scientific form with that many significant
+// digits. Written in place: lists write this for every row they show.
+QString plainText(double value, int significant) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     if (value == 0) return QStringLiteral("0");
 
-    // 15 significant digits in scientific form, then laid out as plain decimal text. Written in
-    // place: lists write this for every row they show.
-    char scientific[32];
+    char scientific[40];
     const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                          std::chars_format::scientific, 14)
+                                          std::chars_format::scientific, significant - 1)
                                 .ptr;
     const bool negative = scientific[0] == '-';
     const char* p = scientific + (negative ? 1 : 0);
-    char digits[16];
+    char digits[24];
     int count = 0;
     for (; p < end && *p != 'e'; ++p)
         if (*p != '.') digits[count++] = *p;
@@ -49,6 +52,45 @@ QString Str(double value) {
     }
     return QString::fromLatin1(out, n);
 }
+
+// Whether a number that no double holds is too large rather than too small, from the power of
+// ten of its first significant digit. Only numbers beyond 1e308 or below 1e-323 get here, so the
+// sign of that power decides.
+bool beyondLargest(const std::string& number) {
+    size_t i = number[0] == '-' ? 1 : 0;
+    long long power = -1;  // of the first significant digit once it is found
+    bool found = false;
+    for (; i < number.size() && number[i] != '.' && number[i] != 'e' && number[i] != 'E'; ++i)
+        if (found || number[i] != '0') {
+            found = true;
+            ++power;
+        }
+    if (i < number.size() && number[i] == '.')
+        for (++i; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i)
+            if (!found) {
+                if (number[i] == '0')
+                    --power;
+                else
+                    found = true;
+            }
+    if (!found) return false;
+    long long exponent = 0;
+    bool minus = false;
+    if (i < number.size()) {
+        ++i;
+        if (number[i] == '-' || number[i] == '+') minus = number[i++] == '-';
+        // An exponent of any length: past a billion the answer cannot change.
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+    }
+    return power + (minus ? -exponent : exponent) > 0;
+}
+
+}  // namespace
+
+// Fifteen digits drop the noise that arithmetic leaves in the last bits (0.1 + 0.2 shows 0.3),
+// which nobody typed and nobody wants to see in a list, a dialog or a totals file.
+QString Str(double value) { return plainText(value, 15); }
 
 double Val(const QString& text) {
     const QString t = text;
@@ -85,7 +127,14 @@ double Val(const QString& text) {
     for (qsizetype k = start; k < i; ++k)
         if (k != start || t[k] != u'+') number.push_back(static_cast<char>(t[k].unicode()));
     double value = 0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
+    const std::from_chars_result read =
+        std::from_chars(number.data(), number.data() + number.size(), value);
+    // Past the largest double a number reads as the largest of its sign; below the smallest
+    // it reads as zero.
+    if (read.ec == std::errc::result_out_of_range) {
+        const double magnitude = beyondLargest(number) ? std::numeric_limits<double>::max() : 0.0;
+        return number[0] == '-' ? -magnitude : magnitude;
+    }
     return value;
 }
 

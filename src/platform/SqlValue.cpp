@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/Num.h"
+#include "platform/TextEncoding.h"
 
 namespace platform {
 
@@ -58,7 +59,7 @@ QString SqlValue::toText(const QVariant& value) {
         case Kind::Real:
             return Str(value.toDouble());
         case Kind::Blob:
-            return QString::fromUtf8(value.toByteArray());
+            return TextEncoding::decodeStoredUtf8(value.toByteArray());
         case Kind::Text:
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace platform {
@@ -24,6 +25,10 @@ public:
     // Bytes under a known triple (UTF-8, US-ASCII); any other triple decodes as decodeUnknown.
     static QString decode(const QByteArray& bytes, const EncodingTriple& triple);
     static bool isValidUtf8(const QByteArray& bytes);
+    // UTF-8 that the database holds: every character is kept, a leading U+FEFF too. There it
+    // is part of the stored text, not a byte-order mark as at the start of a file; dropping it
+    // would turn a stored name into another name (a table name into a missing table).
+    static QString decodeStoredUtf8(QByteArrayView bytes);
 };
 
 }  // namespace platform

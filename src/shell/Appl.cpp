@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
+#include <cmath>
 
 #include "inventory/Main.h"
 #include "maintenance/catWin.h"
@@ -40,15 +42,18 @@ void setMenuItemEnabled(const char* name) {
 
 QString number(double value) { return QString::number(value, 'g', 17); }
 
-// Reads "a,b,c" as exactly `count` numbers.
+// Reads "a,b,c" as exactly `count` numbers within a page's reach. Qt turns sizes and margins
+// into whole points, so "nan", "inf" or an astronomic size would make an undefined conversion.
 bool readNumbers(const QString& text, int count, QList<double>& out) {
+    constexpr double kReach = 1e6;  // a million of any unit is far beyond any paper
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != count) return false;
     out.clear();
     for (const QString& part : parts) {
         bool ok = false;
-        out.append(part.toDouble(&ok));
-        if (!ok) return false;
+        const double value = part.toDouble(&ok);
+        if (!ok || !std::isfinite(value) || std::abs(value) > kReach) return false;
+        out.append(value);
     }
     return true;
 }
@@ -147,6 +152,9 @@ void Appl::Event_Open() {
     main.autochanged = true;
     main.updateCategory();
     main.autochanged = false;
+    // The search delay armed with the window may have run out under a message of the opening,
+    // over no store and no categories; the first search over the open store starts from here.
+    main.Timer1->start();
 
     // The stamp found at start-up counts as seen, so the watch does not reload at once.
     if (const std::optional<double> stamp = DatabaseStamp::read()) main.lastupdate = *stamp;
@@ -291,7 +299,7 @@ bool Appl::ApplyPageSetupText(const QString& text, QPrinter& printer) {
         !readNumbers(fields.value(QStringLiteral("margins")), 4, margins) || !orientationOk ||
         !unitsOk || orientation < QPageLayout::Portrait || orientation > QPageLayout::Landscape ||
         units < QPageLayout::Millimeter || units > QPageLayout::Cicero || size[2] < 0 ||
-        size[2] > int(QPageSize::Cicero))
+        size[2] > int(QPageSize::Cicero) || size[2] != std::floor(size[2]))
         return false;
     const QPageSize pageSize(QSizeF(size[0], size[1]), QPageSize::Unit(int(size[2])));
     if (!pageSize.isValid()) return false;

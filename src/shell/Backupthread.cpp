@@ -1,11 +1,16 @@
 #include "shell/Backupthread.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -30,8 +35,9 @@ constexpr int kRestartsBeforeOneStep = 2;
 
 std::atomic<bool> stopRequested{false};
 
-// At namespace scope, so it outlives the worker that a run at the process's end is joined in.
+// At namespace scope, so they outlive the worker that a run at the process's end is joined in.
 Backupthread::CopyTakenHook copyTakenHook;
+Backupthread::SyncHook syncHook;
 
 struct Worker {
     std::mutex mutex;
@@ -129,16 +135,33 @@ bool removeDatabaseFile(const QString& path) {
     return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
 }
 
+bool syncFile(const QString& path) {
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 bool copyDatabase(const Backupthread::Files& files) {
     if (!removeDatabaseFile(files.temporary)) return false;
     bool good = false;
     {
-        const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
         const Connection target =
             openConnection(files.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        good = source && target && backupInto(target.get(), source.get());
-        if (good && copyTakenHook) copyTakenHook();
-        good = good && checksOut(target.get());
+        // The backup's last step commits the copy while it still holds the live file's read
+        // lock; a sync there would hold every commit back for as long as the backup drive
+        // takes. The copy is synced below instead, once the live file is let go.
+        good = target && sqlite3_exec(target.get(), "PRAGMA synchronous = OFF", nullptr, nullptr,
+                                      nullptr) == SQLITE_OK;
+        const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
+        good = good && source && backupInto(target.get(), source.get());
+    }
+    if (good && copyTakenHook) copyTakenHook();
+    good = good && (syncHook ? syncHook(files.temporary) : syncFile(files.temporary));
+    if (good) {
+        const Connection copy = openConnection(files.temporary, SQLITE_OPEN_READONLY);
+        good = copy && checksOut(copy.get());
     }
     if (good) {
         // rename(2) replaces the old backup in one step: no moment without a whole backup.
@@ -151,6 +174,55 @@ bool copyDatabase(const Backupthread::Files& files) {
     return good;
 }
 
+// An exclusive flock on a lock file beside the temporary copy: one run at a time per folder,
+// across running copies, and the kernel lets go of it when a process ends however it ends. The
+// holder removes the file as it lets go, so a run that locked a file already removed tries the
+// new one.
+class RunLock {
+public:
+    enum class State { Held, Taken, Failed };
+
+    State take(const QString& path) {
+        path_ = nativePath(path);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            // Read access is enough to lock, so a lock file another user left behind still serves.
+            fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd_ < 0) return State::Failed;
+            if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                const bool taken = errno == EWOULDBLOCK;
+                release(false);
+                // A file system without locks cannot keep copies apart; backing up as before
+                // is better than never.
+                return taken ? State::Taken : State::Held;
+            }
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(path_.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                locked_ = true;
+                return State::Held;
+            }
+            release(false);
+        }
+        return State::Failed;
+    }
+
+    ~RunLock() { release(locked_); }
+
+private:
+    void release(bool remove) {
+        if (fd_ < 0) return;
+        if (remove) ::unlink(path_.constData());
+        ::close(fd_);
+        fd_ = -1;
+        locked_ = false;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
 bool claimCopying() {
     bool expected = false;
     return Globals::copying.compare_exchange_strong(expected, true);
@@ -162,11 +234,15 @@ void Backupthread::setCopyTakenHookForTesting(CopyTakenHook hook) {
     copyTakenHook = std::move(hook);
 }
 
+void Backupthread::setSyncHookForTesting(SyncHook hook) { syncHook = std::move(hook); }
+
 Backupthread::Files Backupthread::currentFiles() {
     Files files;
     files.source = ItemDatabase::livePath();
     files.backup = ItemDatabase::backupPath();
-    files.temporary = QFileInfo(files.backup).absoluteDir().filePath(QStringLiteral("temp.rsd"));
+    const QDir folder = QFileInfo(files.backup).absoluteDir();
+    files.temporary = folder.filePath(QStringLiteral("temp.rsd"));
+    files.lock = folder.filePath(QStringLiteral(".temp.rsd.lock"));
     files.kept = {DatabaseStamp::path(),
                   platform::AppFolder::filePath(QString::fromLatin1(SettingsFile::kFileName))};
     return files;
@@ -174,7 +250,9 @@ Backupthread::Files Backupthread::currentFiles() {
 
 bool Backupthread::isRefused(const Files& files) {
     const QString backup = fileKey(files.backup);
-    if (fileKey(files.source) == backup || fileKey(files.temporary) == backup) return true;
+    if (fileKey(files.source) == backup || fileKey(files.temporary) == backup ||
+        fileKey(files.lock) == backup)
+        return true;
     for (const QString& ours : files.kept)
         if (fileKey(ours) == backup) return true;
     return false;
@@ -188,10 +266,17 @@ Outcome Backupthread::run(const Files& files) {
     try {
         if (isRefused(files)) return Outcome::Refused;
         if (!QFileInfo::exists(files.source)) return Outcome::NoDatabase;
-        // Cleared before the copy starts: a commit landing while it runs sets the mark again,
-        // so the next run copies that commit too.
-        Globals::databasechanged_bak = false;
-        if (copyDatabase(files)) return Outcome::Copied;
+        // Taken before "temp.rsd" is touched. A run that finds it taken leaves the mark set, so
+        // the next period tries again.
+        RunLock lock;
+        const RunLock::State state = lock.take(files.lock);
+        if (state == RunLock::State::Taken) return Outcome::Locked;
+        if (state == RunLock::State::Held) {
+            // Cleared before the copy starts: a commit landing while it runs sets the mark
+            // again, so the next run copies that commit too.
+            Globals::databasechanged_bak = false;
+            if (copyDatabase(files)) return Outcome::Copied;
+        }
     } catch (...) {
     }
     Globals::databasechanged_bak = true;

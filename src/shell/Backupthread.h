@@ -5,8 +5,11 @@
 #include <functional>
 
 // Keeps the backup of the item database: after a commit, a background run copies the live file
-// through SQLite's online backup API into "temp.rsd" in the backup's folder, checks the copy and
-// renames it over the backup in one step, so the backup is always a whole, committed state.
+// through SQLite's online backup API into "temp.rsd" in the backup's folder, syncs and checks the
+// copy and renames it over the backup in one step, so the backup is always a whole, committed
+// state. The copy is synced only after the live file is released, so a slow backup drive never
+// holds a commit back. Running copies of the program that back up into one folder take turns
+// through a lock file there, since they share its "temp.rsd".
 //
 // Shared with the main thread through Globals::copying (a run is under way) and
 // Globals::databasechanged_bak (a commit since the last good copy). The mark is cleared only by
@@ -18,6 +21,7 @@ public:
         AlreadyCopying,  // another run is under way
         Refused,         // the backup would replace the live database or another file of ours
         NoDatabase,      // the live file is missing
+        Locked,          // another running copy is backing up into the same folder
         Failed,          // nothing could be copied, or the copy did not check out
         Copied,
     };
@@ -27,6 +31,8 @@ public:
         QString source;
         QString backup;
         QString temporary;
+        // Held while a run uses the temporary copy: ".temp.rsd.lock" beside it.
+        QString lock;
         // Other files of ours that a backup must never replace.
         QStringList kept;
     };
@@ -46,10 +52,15 @@ public:
     // backup) and waits for it. Called at the quit.
     static void stop();
 
-    // Called on the copying thread once a copy has been taken, before it is checked and takes
-    // the backup's name; empty removes it.
+    // Called on the copying thread once a copy has been taken and the live file released,
+    // before the copy is synced, checked and takes the backup's name; empty removes it.
     using CopyTakenHook = std::function<void()>;
     static void setCopyTakenHookForTesting(CopyTakenHook hook);
+
+    // Makes the copy at `path` durable on its drive; false fails the run. Called on the copying
+    // thread after the live file is released. The default fsyncs the file; empty restores it.
+    using SyncHook = std::function<bool(const QString& path)>;
+    static void setSyncHookForTesting(SyncHook hook);
 
 private:
     static Outcome run(const Files& files);

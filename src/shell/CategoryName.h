@@ -10,3 +10,13 @@ QString ConvertCategoryName(const QString& name);
 // The rule applied to the name of a category entry ("name[:fee[:rate]]") only: the fee and the
 // tax rate after the first ":" keep their points and signs.
 QString ConvertCategoryEntryName(const QString& entry);
+
+// Whether two category names name one table. The database compares table names with only the
+// letters A-Z folded to a-z and every other character exact, so "Tools" and "TOOLS" are one
+// table while "Öl" and "öl" are two; every comparison of category names follows that rule, or
+// a rename or a lookup could reach a table other than the one the database uses.
+bool SameCategoryName(const QString& a, const QString& b);
+
+// The name with A-Z folded to a-z and nothing else changed: two names have the same key exactly
+// when SameCategoryName takes them as one, so it serves as the key of sets and maps.
+QString CategoryNameKey(const QString& name);

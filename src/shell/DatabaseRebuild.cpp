@@ -19,6 +19,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "shell/Backupthread.h"
+#include "shell/CategoryName.h"
 #include "shell/Globals.h"
 #include "shell/ItemDatabase.h"
 
@@ -71,21 +72,22 @@ struct Written {
 };
 
 // The tables to copy: the names of the category list's entries that name a table of the file,
-// each once (the database ignores letter case in table names). An entry whose table is missing
-// has nothing to copy; the list itself is copied apart. None when a select fails.
+// each once (names that the database takes for one table, such as "Tools" and "TOOLS", count
+// once; "äpfel" and "Äpfel" are two tables). An entry whose table is missing has nothing to
+// copy; the list itself is copied apart. None when a select fails.
 std::optional<QStringList> tablesToCopy(Database& source, RecordSet& entries) {
     const std::optional<RecordSet> master =
         source.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!master) return std::nullopt;
     QSet<QString> existing;
     for (RecordSet names = *master; !names.eof(); names.moveNext())
-        existing.insert(names.stringValue(QStringLiteral("name")).toLower());
+        existing.insert(CategoryNameKey(names.stringValue(QStringLiteral("name"))));
 
     QStringList tables;
-    QSet<QString> taken{ItemDatabase::kCategoryList.toLower()};
+    QSet<QString> taken{CategoryNameKey(ItemDatabase::kCategoryList)};
     for (entries.moveFirst(); !entries.eof(); entries.moveNext()) {
         const QString table = CategoryEntry::name(entries.stringValue(kName));
-        const QString key = table.toLower();
+        const QString key = CategoryNameKey(table);
         if (!existing.contains(key) || taken.contains(key)) continue;
         taken.insert(key);
         tables.append(table);

@@ -373,6 +373,24 @@ private slots:
         QVERIFY(main.CurrentRecord);
     }
 
+    void informationShowsItsStoredLineBreaks_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("CR, as the item windows store it") << "\r";
+        QTest::newRow("LF") << "\n";
+        QTest::newRow("CR LF, one break each") << "\r\n";
+    }
+    void informationShowsItsStoredLineBreaks() {
+        QFETCH(QString, lineEnd);
+        Main& main = listShop();
+        const QString information = "Claw" + lineEnd + "Steel" + lineEnd + lineEnd + "Oak";
+        QVERIFY(
+            Globals::thedatabase->SQLExecute("UPDATE \"Tools\" SET Description = ? WHERE rowid = 3",
+                                             {information + "::;::4::;::2::;::0"}));
+        selectItems(main, {3});
+        QCOMPARE(main.StaticText11->text(), QString("Claw\nSteel\n\nOak"));
+        QCOMPARE(main.StaticText11->textFormat(), Qt::PlainText);
+    }
+
     // The listed item was removed by another running copy and its rowid given to a new item:
     // the pane empties, and neither the stock field, the edit nor the removal touch the newcomer.
     void itemGoneMeanwhileIsLeftAlone() {

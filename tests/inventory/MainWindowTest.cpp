@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -111,6 +112,16 @@ private slots:
         qApp->notify(&main, &byUser);
         QVERIFY(!byUser.isAccepted());
         QVERIFY(Main::exists() && main.isVisible());
+    }
+
+    // The layout's font sizes count pixels, like its positions, whatever the screen's
+    // resolution; in points (a third larger at 96 dpi) the list's headings and names are cut.
+    void layoutFontSizesArePixels() {
+        const Main& main = Main::instance();
+        QCOMPARE(QFontInfo(main.ListBox1->font()).pixelSize(), 12);
+        QCOMPARE(QFontInfo(main.ListBox1->header()->font()).pixelSize(), 12);
+        for (const QTextEdit* buffer : {main.EditField2, main.EditField3})
+            QCOMPARE(QFontInfo(buffer->font()).pixelSize(), 8);
     }
 
     // The window is widened first by `widen` pixels; collapsing cuts the pane off at the
@@ -293,6 +304,18 @@ private slots:
         Globals::categories = QStringList{"", "None"};
         main.updateCategory();
         QCOMPARE(main.PopupMenu3->currentIndex(), 3);
+    }
+
+    // Categories are found as the database finds their tables: A-Z and a-z alike, every other
+    // letter as it is.
+    void categoryLookupTellsLetterCaseBeyondAsciiApart() {
+        Globals::categories = {"", "None", QStringLiteral("\u00d6l:1:"),
+                               QStringLiteral("\u00f6l:2:"), QStringLiteral("\u00c4pfel:3:")};
+        Main& main = Main::instance();
+        QCOMPARE(main.FindCategoryData(QStringLiteral("\u00f6l")), QStringLiteral("\u00f6l:2:"));
+        QCOMPARE(main.FindCategoryData(QStringLiteral("\u00d6L")), QStringLiteral("\u00d6l:1:"));
+        QVERIFY(main.CategoryExists(QStringLiteral("\u00c4PFEL")));
+        QVERIFY(!main.CategoryExists(QStringLiteral("\u00e4pfel")));
     }
 
     void unreadableCategoryListIsReportedAndKept() {

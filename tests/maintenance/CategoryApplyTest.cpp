@@ -6,6 +6,7 @@
 #include "maintenance/CategoryEntry.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "shell/CategoryName.h"
 #include "shell/ItemDatabase.h"
 #include "support/TempAppFolder.h"
 
@@ -59,8 +60,9 @@ Rows plus(Rows rows, const QString& name, const QString& fee = "0", const QStrin
     return rows;
 }
 
-QStringList sortedLower(QStringList names) {
-    for (QString& name : names) name = name.toLower();
+// The names as the database tells tables apart.
+QStringList sortedKeys(QStringList names) {
+    for (QString& name : names) name = CategoryNameKey(name);
     names.sort();
     return names;
 }
@@ -74,23 +76,28 @@ struct Shop {
 
     Shop() {
         db = ItemDatabase::createNew(folder.file("ItemsDatabase.rsd"));
-        for (const QString& entry : kEntries.mid(1)) {
-            db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}});
-            db->SQLExecute(ItemDatabase::createTableOrderB(CategoryEntry::name(entry)));
-        }
-        for (const QString& item : kItems) {
-            const QString table = item.section('/', 0, 0);
-            const QString name = item.section('/', 1);
-            db->InsertRecord(table, {{"Name", name},
-                                     {"Searchterms", "stale"},
-                                     {"ID", name.left(2).toLower() + "7"},
-                                     {"Category", table},
-                                     {"Price", 1.25},
-                                     {"Quantity", 3},
-                                     {"Image", QByteArray("jpeg of ") + name.toUtf8()},
-                                     {"Description", "info::;::2::;::1::;::0"}});
-        }
+        for (const QString& entry : kEntries.mid(1)) addCategory(entry);
+        for (const QString& item : kItems) addItem(item);
         db->Commit();
+    }
+
+    void addCategory(const QString& entry) {
+        QVERIFY(db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}}));
+        QVERIFY(db->SQLExecute(ItemDatabase::createTableOrderB(CategoryEntry::name(entry))));
+    }
+
+    // item: "Table/Name"
+    void addItem(const QString& item) {
+        const QString table = item.section('/', 0, 0);
+        const QString name = item.section('/', 1);
+        QVERIFY(db->InsertRecord(table, {{"Name", name},
+                                         {"Searchterms", "stale"},
+                                         {"ID", name.left(2).toLower() + "7"},
+                                         {"Category", table},
+                                         {"Price", 1.25},
+                                         {"Quantity", 3},
+                                         {"Image", QByteArray("jpeg of ") + name.toUtf8()},
+                                         {"Description", "info::;::2::;::1::;::0"}}));
     }
 
     // Answers each question with the row of that name, "" for Cancel.
@@ -152,7 +159,7 @@ struct Shop {
     void verifyListMatchesTables() {
         QStringList names;
         for (const QString& entry : entries()) names << CategoryEntry::name(entry);
-        QCOMPARE(sortedLower(names), sortedLower(categoryTables()));
+        QCOMPARE(sortedKeys(names), sortedKeys(categoryTables()));
         QVERIFY(!db->inTransaction());
     }
 };
@@ -223,6 +230,9 @@ private slots:
             << QStringList{"None", "FOOD:0:", "Tools:2:0.05", "Empty:0:", "Toys:0:"} << kItems;
         QTest::newRow("new category") << plus(base, "Garden") << QStringList() << QStringList()
                                       << kEntries + QStringList{"Garden:0:"} << kItems;
+        QTest::newRow("new category of blanks")
+            << plus(base, "  ") << QStringList() << QStringList() << kEntries + QStringList{"  :0:"}
+            << kItems;
         QTest::newRow("rows dragged into another order store nothing")
             << Rows{base[4], base[3], base[2], base[1], base[0]} << QStringList() << QStringList()
             << kEntries << kItems;
@@ -241,6 +251,51 @@ private slots:
 
         QCOMPARE(shop.asked, asked);
         QVERIFY(!shop.changedBeforeAQuestion);
+        QCOMPARE(shop.entries(), entries);
+        QCOMPARE(shop.items(), items);
+        shop.verifyListMatchesTables();
+        QCOMPARE(alerts.events, QStringList());
+    }
+
+    // The database takes only A-Z and a-z for one letter in table names, so a change of letter
+    // case beyond ASCII is a change of name: the items go with it, and every item stays in a
+    // table that an entry names.
+    void letterCaseBeyondAsciiIsAnotherName_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("items");
+        const QString upper = QStringLiteral("\u00d6l");  // Öl
+        const QString lower = QStringLiteral("\u00f6l");  // öl
+        const Rows base = rowsOf(kEntries + QStringList{upper + ":0:"});
+        QTest::newRow("renamed carries the items")
+            << renamed(base, upper, lower) << kEntries + QStringList{lower + ":0:"}
+            << kItems + QStringList{lower + "/Oil"};
+        QTest::newRow("ASCII case beside it keeps the table")
+            << renamed(base, upper, QStringLiteral("\u00d6L"))
+            << kEntries + QStringList{QStringLiteral("\u00d6L:0:")}
+            << kItems + QStringList{upper + "/Oil"};
+        QTest::newRow("new category beside it")
+            << plus(base, lower) << kEntries + QStringList{upper + ":0:", lower + ":0:"}
+            << kItems + QStringList{upper + "/Oil"};
+        QTest::newRow("deleted into the other")
+            << plus(without(base, {upper}), lower) << kEntries + QStringList{lower + ":0:"}
+            << kItems + QStringList{lower + "/Oil"};
+    }
+    void letterCaseBeyondAsciiIsAnotherName() {
+        QFETCH(Rows, rows);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, items);
+        items.sort();
+        platform::AlertRecorder alerts;
+        Shop shop;
+        shop.addCategory(QStringLiteral("\u00d6l:0:"));
+        shop.addItem(QStringLiteral("\u00d6l/Oil"));
+        QVERIFY(shop.db->Commit());
+        QStringList opened;
+        for (const QString& entry : shop.entries()) opened << CategoryEntry::name(entry);
+
+        QVERIFY(shop.apply(rows, {QStringLiteral("\u00f6l")}, opened));
+
         QCOMPARE(shop.entries(), entries);
         QCOMPARE(shop.items(), items);
         shop.verifyListMatchesTables();

@@ -123,8 +123,8 @@ private slots:
                                                 << "";
         QTest::newRow("empty") << "" << none << none << ""
                                << "Please enter a name";
-        QTest::newRow("only blanks") << "   " << none << none << ""
-                                     << "Please enter a name";
+        QTest::newRow("only blanks is a name") << "   " << none << none << ""
+                                               << "";
         QTest::newRow("colon") << "Fo:od" << none << none << ""
                                << "\":\"";
         QTest::newRow("tab") << "Fo\tod" << none << none << ""
@@ -132,6 +132,15 @@ private slots:
         QTest::newRow("line break") << "Food\n"
                                     << none << none << ""
                                     << "control characters";
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffTools") << none << none << ""
+                                        << "control characters";
+        QTest::newRow("zero-width space") << QStringLiteral("Too\u200bls") << none << none << ""
+                                          << "control characters";
+        QTest::newRow("soft hyphen") << QStringLiteral("Tools\u00ad") << none << none << ""
+                                     << "control characters";
+        QTest::newRow("format character beyond the first plane")
+            << QStringLiteral("Tools\U000E0041") << none << none << ""
+            << "control characters";
         QTest::newRow("database's own prefix") << "SQLite_stat1" << none << none << ""
                                                << "sqlite_";
         QTest::newRow("prefix made by the name rule") << "sqlite-x" << none << none << ""
@@ -140,6 +149,14 @@ private slots:
                                        << "categorylist3750";
         QTest::newRow("another row, other case")
             << "food" << QStringList{"None", "Food"} << none << ""
+            << "Category already exists!";
+        QTest::newRow("another row, other case beyond ASCII is another name")
+            << QStringLiteral("\u00f6l") << QStringList{"None", QStringLiteral("\u00d6l")}
+            << QStringList{"None", QStringLiteral("\u00d6l")} << ""
+            << "";
+        QTest::newRow("another row, ASCII case beside a non-ASCII letter")
+            << QStringLiteral("\u00d6L") << QStringList{"None", QStringLiteral("\u00d6l")} << none
+            << ""
             << "Category already exists!";
         QTest::newRow("another row after the name rule")
             << "Dry/Goods" << QStringList{"Dry_Goods"} << none << ""
@@ -221,6 +238,18 @@ private slots:
         QVERIFY(!dialog.btnreturn);
         QCOMPARE(alerts.beeps(), 1);
         QCOMPARE(alerts.messages().size(), 1);
+    }
+
+    // Only the empty name is refused: blanks alone make a name, in New and in Edit.
+    void nameOfBlanksIsAccepted() {
+        platform::AlertRecorder alerts;
+        for (const QString kind : {"new", "edit"}) {
+            const auto dialog = makeDialog(kind);
+            dialog->EditField1->setText("  ");
+            dialog->PushButton1->click();
+            QVERIFY2(dialog->btnreturn, qPrintable(kind));
+        }
+        QCOMPARE(alerts.events, QStringList());
     }
 
     void deleteDialogOffersTheRowsWithTheLastSelected() {

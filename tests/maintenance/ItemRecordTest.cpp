@@ -70,6 +70,40 @@ private slots:
         QCOMPARE(ItemRecord::detailsPart(details, 4), sales);
     }
 
+    // A text part may hold anything except what would make a separator where the parts join.
+    void detailsKeepPartsOnlyWhenTheyReadBack_data() {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("numbers") << QStringList{"Red", "12.5", "8", "3"} << true;
+        QTest::newRow("all empty") << QStringList{"", "", "", ""} << true;
+        QTest::newRow("separator in the information")
+            << QStringList{"a::;::b", "1", "2", "3"} << false;
+        QTest::newRow("separator in the unit sales")
+            << QStringList{"a", "1", "2", "3::;::"} << false;
+        QTest::newRow("information ends with its start")
+            << QStringList{"Gift::;", "9", "2", "3"} << false;
+        QTest::newRow("wholesale ends with most of it")
+            << QStringList{"a", "9::;:", "2", "3"} << false;
+        QTest::newRow("empty cost before a part that ends it")
+            << QStringList{"a", "::;", "", "3"} << false;
+        QTest::newRow("cost is its start alone") << QStringList{"a", "1", "::;", "3"} << false;
+        // Split from the left, these still find their own separators.
+        QTest::newRow("ends with two colons") << QStringList{"a::", "1", "2::", "3"} << true;
+        QTest::newRow("ends with one colon") << QStringList{"a:", "1:", "2", "3"} << true;
+        QTest::newRow("begins with its end") << QStringList{"a", ";::1", ":;::2", "::3"} << true;
+        QTest::newRow("unit sales end with its start")
+            << QStringList{"a", "1", "2", "3::;:"} << true;
+    }
+    void detailsKeepPartsOnlyWhenTheyReadBack() {
+        QFETCH(QStringList, parts);
+        QFETCH(bool, kept);
+        QCOMPARE(ItemRecord::detailsKeepParts(parts[0], parts[1], parts[2], parts[3]), kept);
+        const QString details = ItemRecord::composeDetails(parts[0], parts[1], parts[2], parts[3]);
+        QStringList readBack;
+        for (int n = 1; n <= 4; ++n) readBack << ItemRecord::detailsPart(details, n);
+        QCOMPARE(readBack == parts, kept);
+    }
+
     void detailsReadAsTheyStand_data() {
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("information");

@@ -239,6 +239,15 @@ private slots:
         QTest::newRow("separator in the unit sales")
             << "unitSales" << separator + "2"
             << "" << QStringList{"beep", "message: " + told};
+        // Joined with the next part these make a separator, so the later parts would shift.
+        QTest::newRow("information ending with the separator's start")
+            << "information"
+            << "Gift::;"
+            << "" << QStringList{"beep", "message: " + told};
+        QTest::newRow("item cost ending with most of the separator")
+            << "itemCost"
+            << "7::;:"
+            << "" << QStringList{"beep", "message: " + told};
         QTest::newRow("password refused shows nothing of its own") << ""
                                                                    << ""
                                                                    << "s3cret" << QStringList{};
@@ -391,6 +400,24 @@ private slots:
         QCOMPARE(count("Garden"), moved ? 1 : 0);
     }
 
+    // "Öl" and "öl" are two tables to the database, so choosing the other one is a move.
+    void categoryOfOtherLetterCaseBeyondAsciiIsAMove() {
+        const QString upper = QStringLiteral("\u00d6l");
+        const QString lower = QStringLiteral("\u00f6l");
+        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA(upper)));
+        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA(lower)));
+        const qint64 rowid = store(upper, stored("Lamp oil", upper));
+        const auto row = byRowid(upper, rowid);
+        ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
+        form.category = lower;
+
+        QCOMPARE(ItemSave::saveEdit(&db(), row, form, commit_), Outcome::Done);
+
+        QCOMPARE(count(upper), 0);
+        QCOMPARE(count(lower), 1);
+        QCOMPARE(ItemRecord::fromRecordSet(*rows(lower)).category, lower);
+    }
+
     void moveToAMissingTableLeavesTheItemWhereItWas() {
         platform::AlertRecorder alerts;
         ItemRecord before = stored("Rake", "Tools");
@@ -420,17 +447,22 @@ private slots:
         QCOMPARE(ItemRecord::fromRecordSet(*rows("Garden")).quantity, 99);
     }
 
-    // The old row is gone before the window saves (another running copy removed it): the move
-    // must not leave a second copy behind, and the in-place edit must say it wrote nothing.
+    // The old row is gone before the window saves (another running copy removed it), and a new
+    // item may since have taken its rowid: the move must not leave a second copy behind nor
+    // delete the newcomer, and the in-place edit must say it wrote nothing.
     void editOfARowThatIsGone_data() {
         QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("newcomer");
         QTest::addColumn<int>("tools");
         QTest::addColumn<int>("garden");
-        QTest::newRow("in place") << "Tools" << 0 << 0;
-        QTest::newRow("move") << "Garden" << 0 << 1;
+        QTest::newRow("in place") << "Tools" << false << 0 << 0;
+        QTest::newRow("move") << "Garden" << false << 0 << 1;
+        QTest::newRow("in place, rowid reused") << "Tools" << true << 1 << 0;
+        QTest::newRow("move, rowid reused") << "Garden" << true << 1 << 1;
     }
     void editOfARowThatIsGone() {
         QFETCH(QString, category);
+        QFETCH(bool, newcomer);
         QFETCH(int, tools);
         QFETCH(int, garden);
         platform::AlertRecorder alerts;
@@ -438,14 +470,33 @@ private slots:
         const auto row = byRowid("Tools", rowid);
         QVERIFY(db().SQLExecute("DELETE FROM Tools"));
         QVERIFY(db().Commit());
+        if (newcomer) {
+            ItemRecord hoe = stored("Hoe", "Tools");
+            hoe.quantity = 8;
+            QCOMPARE(store("Tools", hoe), rowid);
+        }
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
         form.category = category;
+        form.inventory = "11";
 
         const Outcome outcome = ItemSave::saveEdit(&db(), row, form, commit_);
         QCOMPARE(outcome, garden ? Outcome::Done : Outcome::Stay);
-        QCOMPARE(alerts.beeps(), garden ? 0 : 1);
+        if (garden)
+            QVERIFY(alerts.events.isEmpty());
+        else
+            QCOMPARE(alerts.events,
+                     (QStringList{"beep",
+                                  "message: The item could not be saved: The row no longer "
+                                  "exists."}));
+        QVERIFY(!db().inTransaction());
         QCOMPARE(count("Tools"), tools);
         QCOMPARE(count("Garden"), garden);
+        if (newcomer) {
+            const ItemRecord kept = ItemRecord::fromRecordSet(*byRowid("Tools", rowid));
+            QCOMPARE(kept.name, QString("Hoe"));
+            QCOMPARE(kept.quantity, 8);
+        }
+        if (garden) QCOMPARE(ItemRecord::fromRecordSet(*rows("Garden")).quantity, 11);
     }
 
     void windowWithoutARowClosesWithoutWriting() {

@@ -628,6 +628,18 @@ private slots:
         QCOMPARE(w.PopupMenu1->currentIndex(), shown);
     }
 
+    // "Öl" and "öl" are two categories, as they are two tables: the item's own is shown.
+    void editWindowTellsLetterCaseBeyondAsciiApart() {
+        Globals::categories = {"", "None", QStringLiteral("\u00f6l:0:"),
+                               QStringLiteral("\u00d6l:0:")};
+        ItemRecord item = rake(1);
+        item.category = QStringLiteral("\u00f6l");
+        const qint64 rowid = store("Tools", item);
+        editWin& w = static_cast<editWin&>(*open("edit"));
+        w.load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+        QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("\u00f6l"));
+    }
+
     void removeThenCancelLeavesTheItem() {
         const QByteArray picture = ItemPicture::fitted(blackPicture(30, 30));
         const qint64 rowid = store("Tools", rake(1, picture));

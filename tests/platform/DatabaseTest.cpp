@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QPointF>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -72,6 +74,7 @@ private slots:
         QTest::newRow("blank inside") << "My Items";
         QTest::newRow("keyword") << "Order";
         QTest::newRow("double quote inside") << "say \"hi\"";
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffTools");
     }
     void tablesWithAwkwardNamesAreMadeFilledAndRead() {
         QFETCH(QString, table);
@@ -379,6 +382,13 @@ private slots:
                                                   << "12.5abc" << 12LL << 12 << 12.5;
         QTest::newRow("text beyond ASCII") << QVariant(QString("Caf\u00e9 \u2615")) << "text"
                                            << "Caf\u00e9 \u2615" << 0LL << 0 << 0.0;
+        QTest::newRow("text starting with U+FEFF")
+            << QVariant(QStringLiteral("\ufeff12 \ufeff")) << "text"
+            << QStringLiteral("\ufeff12 \ufeff") << 0LL << 0 << 0.0;
+        QTest::newRow("bytes starting with a byte-order mark")
+            << QVariant(QByteArray("\xef\xbb\xbf"
+                                   "7 up"))
+            << "blob" << QStringLiteral("\ufeff7 up") << 0LL << 0 << 0.0;
         QTest::newRow("empty text is not NULL") << QVariant(QString()) << "text"
                                                 << "" << 0LL << 0 << 0.0;
         QTest::newRow("null") << QVariant() << "null"
@@ -587,6 +597,76 @@ private slots:
         const auto rows = db.SQLSelect("SELECT group_concat(a) AS all_a FROM T");
         QVERIFY(rows);
         QCOMPARE(rows->stringValue("ALL_A"), QString("1,2"));
+    }
+
+    // A commit that finds the file busy keeps its change and asks again. The busy handler
+    // stands in for the busy timeout running out: the first wait gives up, the second finds the
+    // reader gone.
+    void aCommitThatFindsTheFileBusyAsksAgainAndLands() {
+        Database db;
+        createItems(db, itemsPath());
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(itemsPath()).constData(), &reader,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Items;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        QVERIFY(db.InsertRecord("Items", {{"Name", "Kept"}}));
+        struct Waits {
+            sqlite3* reader;
+            int count = 0;
+        } waits{reader};
+        sqlite3_busy_handler(
+            db.handle(),
+            [](void* data, int) {
+                auto* w = static_cast<Waits*>(data);
+                if (++w->count == 1) return 0;
+                sqlite3_exec(w->reader, "COMMIT", nullptr, nullptr, nullptr);
+                return 1;
+            },
+            &waits);
+
+        QVERIFY(db.Commit());
+
+        QCOMPARE(waits.count, 2);
+        QVERIFY(!db.inTransaction());
+        sqlite3_close_v2(reader);
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        QCOMPARE(countRows(other, "Items"), 1);
+    }
+
+    // A reader that never lets go ends the commit after a bounded number of waits; the change
+    // is still pending, so it lands once the file is free.
+    void aCommitGivesUpOnAFileThatStaysBusy() {
+        Database db;
+        createItems(db, itemsPath());
+        sqlite3* reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(itemsPath()).constData(), &reader,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Items;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        QVERIFY(db.InsertRecord("Items", {{"Name", "Waiting"}}));
+        int waits = 0;
+        sqlite3_busy_handler(
+            db.handle(),
+            [](void* data, int) {
+                ++*static_cast<int*>(data);
+                return 0;
+            },
+            &waits);
+
+        QVERIFY(!db.Commit());
+        QVERIFY(db.Error());
+        QCOMPARE(waits, Database::CommitAttempts);
+        QVERIFY(db.inTransaction());
+
+        sqlite3_close_v2(reader);
+        QVERIFY(db.Commit());
+        QCOMPARE(countRows(db, "Items"), 1);
     }
 };
 

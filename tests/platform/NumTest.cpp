@@ -1,4 +1,8 @@
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "platform/Num.h"
 
@@ -16,12 +20,19 @@ private slots:
         QTest::newRow("negative zero") << -0.0 << "0";
         QTest::newRow("negative") << -3.5 << "-3.5";
         QTest::newRow("small, no exponent") << 1e-05 << "0.00001";
+        QTest::newRow("typed rate") << 7.25 << "7.25";
+        QTest::newRow("typed price") << 19.99 << "19.99";
         QTest::newRow("rate times hundred") << 0.0725 * 100 << "7.25";
         QTest::newRow("sum with binary noise") << 0.1 + 0.2 << "0.3";
         QTest::newRow("large with half") << 1234567.5 << "1234567.5";
         QTest::newRow("large whole") << 1e20 << "100000000000000000000";
         QTest::newRow("negative fraction") << -0.25 << "-0.25";
         QTest::newRow("fifteen digits") << 123456789.123456 << "123456789.123456";
+        QTest::newRow("third") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("smallest denormal") << std::numeric_limits<double>::denorm_min()
+                                           << "0." + QString(323, '0') + "494065645841247";
+        QTest::newRow("largest") << std::numeric_limits<double>::max()
+                                 << "179769313486232" + QString(294, '0');
     }
     void strWritesPlainDecimalText() {
         QFETCH(double, value);
@@ -58,9 +69,64 @@ private slots:
         QCOMPARE(Val(text), value);
     }
 
-    void strAndValRoundTrip() {
-        for (double v : {0.0725 * 100, 1e-05, -1234567.5, 19.99, 1.0 / 3})
-            QCOMPARE(Val(Str(v)), Val(QString::number(v, 'g', 15)));
+    void valOutOfTheDoubleRange_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        const double largest = std::numeric_limits<double>::max();
+        QTest::newRow("beyond the largest") << "1e309" << largest;
+        QTest::newRow("beyond the largest, negative") << "-1e309" << -largest;
+        QTest::newRow("plus sign") << "+1e309" << largest;
+        QTest::newRow("long digits") << "9" + QString(400, '9') << largest;
+        QTest::newRow("long digits, negative") << "-1" + QString(400, '0') + ".5" << -largest;
+        QTest::newRow("just past the largest") << "1.7976931348623159e308" << largest;
+        QTest::newRow("huge exponent") << "1e99999999999999999999" << largest;
+        QTest::newRow("fraction with a large exponent") << "0.001e312" << largest;
+        QTest::newRow("below the smallest") << "1e-400" << 0.0;
+        QTest::newRow("below the smallest, negative") << "-1e-400" << 0.0;
+        QTest::newRow("large digits, tiny exponent") << "1000e-400" << 0.0;
+        QTest::newRow("zero with a large exponent") << "0e99999" << 0.0;
+    }
+    void valOutOfTheDoubleRange() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(Val(text), value);
+    }
+
+    // Str keeps what 15 digits hold, so Val gives back the number itself for those, and the
+    // extremes come back too: past the largest double the text reads as the largest.
+    void valReadsStrBackExactly_data() {
+        QTest::addColumn<double>("value");
+        const double largest = std::numeric_limits<double>::max();
+        const double smallest = std::numeric_limits<double>::denorm_min();
+        QTest::newRow("largest") << largest;
+        QTest::newRow("largest, negative") << -largest;
+        QTest::newRow("smallest denormal") << smallest;
+        QTest::newRow("smallest denormal, negative") << -smallest;
+        QTest::newRow("typed price") << 19.99;
+        QTest::newRow("fifteen digits") << 123456789.123456;
+        QTest::newRow("large whole") << 1e20;
+    }
+    void valReadsStrBackExactly() {
+        QFETCH(double, value);
+        QCOMPARE(Val(Str(value)), value);
+    }
+
+    // Every finite number, not only the chosen ones: the plain layout of any number over the
+    // whole range reads back as its 15-digit rounding, clamped into the double range.
+    void valReadsStrBackForAnyBitPattern() {
+        QRandomGenerator random(20240611);
+        for (int i = 0; i < 20000; ++i) {
+            const quint64 bits = random.generate64();
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value)) continue;
+            const double rounded =
+                std::clamp(QString::number(value, 'e', 14).toDouble(),
+                           -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+            if (Val(Str(value)) != rounded)
+                QFAIL(qPrintable(QString::number(value, 'g', 17) + " reads back as " +
+                                 QString::number(Val(Str(value)), 'g', 17)));
+        }
     }
 
     void valInt32Clamps() {

@@ -159,6 +159,13 @@ private slots:
                                             "orientation=7\nunits=0\nmargins=1,1,1,1";
         QTest::newRow("not a number") << "PageSetup 1\nprinter=\nsize=wide,297,0\n"
                                          "orientation=0\nunits=0\nmargins=1,1,1,1";
+        const QString layout = "PageSetup 1\nprinter=\nsize=%1\norientation=0\nunits=0\nmargins=%2";
+        QTest::newRow("nan margin") << layout.arg("210,297,0", "1,nan,1,1");
+        QTest::newRow("infinite margin") << layout.arg("210,297,0", "1,1,-inf,1");
+        QTest::newRow("infinite width") << layout.arg("inf,297,0", "1,1,1,1");
+        QTest::newRow("nan size unit") << layout.arg("210,297,nan", "1,1,1,1");
+        QTest::newRow("size past any paper") << layout.arg("210,1e300,0", "1,1,1,1");
+        QTest::newRow("fractional size unit") << layout.arg("210,297,0.5", "1,1,1,1");
     }
     void pageSetupTextThatDoesNotReadChangesNothing() {
         QFETCH(QString, text);

@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include "platform/Database.h"
 #include "shell/CategoryName.h"
+#include "support/TempAppFolder.h"
+
+using platform::Database;
 
 class CategoryNameTest : public QObject {
     Q_OBJECT
@@ -52,6 +56,54 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, converted);
         QCOMPARE(ConvertCategoryEntryName(entry), converted);
+    }
+
+    // Names compare as the database compares table names: A-Z and a-z alike, every other
+    // character exactly as it is.
+    void namesCompareAsTheDatabaseComparesTableNames_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("equal") << "Tools"
+                               << "Tools" << true;
+        QTest::newRow("ASCII letter case") << "Tools"
+                                           << "tOOLS" << true;
+        QTest::newRow("letter case beyond ASCII") << "\u00d6l"
+                                                  << "\u00f6l" << false;
+        QTest::newRow("ASCII case beside a non-ASCII letter") << "\u00d6l"
+                                                              << "\u00d6L" << true;
+        QTest::newRow("German sharp s is not ss") << "Stra\u00dfe"
+                                                  << "STRASSE" << false;
+        QTest::newRow("Kelvin sign is not K") << "\u212a"
+                                              << "k" << false;
+        QTest::newRow("dotless i is not i") << "\u0131"
+                                            << "I" << false;
+        QTest::newRow("Greek final sigma") << "\u03c2"
+                                           << "\u03c3" << false;
+        QTest::newRow("@ and [ are not letters") << "@["
+                                                 << "`{" << false;
+        QTest::newRow("blanks count") << "Tools"
+                                      << "Tools " << false;
+        QTest::newRow("leading U+FEFF counts") << QStringLiteral("\ufeffTools") << "Tools" << false;
+        QTest::newRow("blanks only") << "  "
+                                     << "  " << true;
+        QTest::newRow("empty") << ""
+                               << "" << true;
+    }
+    void namesCompareAsTheDatabaseComparesTableNames() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(SameCategoryName(a, b), same);
+        QCOMPARE(SameCategoryName(b, a), same);
+        QCOMPARE(CategoryNameKey(a) == CategoryNameKey(b), same);
+
+        // The database's own verdict: a second table of a name it takes as the first is refused.
+        TempAppFolder folder;
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(folder.file("names.rsd")));
+        QVERIFY(db.SQLExecute("CREATE TABLE " + Database::QuoteIdentifier(a) + "(x)"));
+        QCOMPARE(!db.SQLExecute("CREATE TABLE " + Database::QuoteIdentifier(b) + "(x)"), same);
     }
 };
 

@@ -169,6 +169,37 @@ private slots:
         QVERIFY(Globals::databasechanged_bak);
     }
 
+    // Names the database tells apart are two categories, each with its own items: letters
+    // beyond A-Z in another case, and a leading U+FEFF beside the shop's "Tools".
+    void keepsEveryTableTheDatabaseTellsApart_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("letter case beyond ASCII")
+            << QStringList{QStringLiteral("\u00e4pfel"), QStringLiteral("\u00c4pfel")};
+        QTest::newRow("leading U+FEFF") << QStringList{QStringLiteral("\ufeffTools")};
+    }
+    void keepsEveryTableTheDatabaseTellsApart() {
+        QFETCH(QStringList, names);
+        makeShop();
+        for (const QString& name : names) {
+            Database& old = *Globals::thedatabase;
+            QVERIFY(old.InsertRecord(ItemDatabase::kCategoryList, {{"Name", name + ":0:"}}));
+            QVERIFY(old.SQLExecute(ItemDatabase::createTableOrderA(name)));
+            insert(old, name, row("Item of " + name, "", "", name, 1, 1, {}, ""));
+        }
+        QVERIFY(Globals::thedatabase->Commit());
+
+        QCOMPARE(DatabaseRebuild::Rebuild(), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        for (const QString& name : names) {
+            QVERIFY(db.TableNames().contains(name));
+            const QList<Row> rows = rowsOf(db, name);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0][0].toString(), "Item of " + name);
+        }
+        QCOMPARE(rowsOf(db, "Tools").size(), 4);
+    }
+
     void leftoverFlattenFileIsReplaced() {
         makeShop();
         writeFile(DatabaseRebuild::flattenPath(), "left over from an earlier attempt");

@@ -36,12 +36,43 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// How far a first start got in making the database before it was stopped.
+enum class Step { EmptyFile, Header, HeaderAndJournal, Complete };
+
+// Leaves at `path` what a start stopped after `step` leaves: the file as it stood, and beside
+// it the journal of the transaction that was making the tables.
+void leaveCreationStep(const QString& path, Step step) {
+    if (step == Step::EmptyFile) {
+        writeFile(path, "");
+        return;
+    }
+    QTemporaryDir work;
+    const QString made = work.filePath("made.rsd");
+    Database db;
+    QVERIFY(db.CreateDatabaseFile(made));
+    if (step == Step::HeaderAndJournal) {
+        QVERIFY(db.SQLExecute(ItemDatabase::createCategoryList()));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderA("None")));
+        QVERIFY(QFile::copy(made + "-journal", path + "-journal"));
+        QVERIFY(QFile::copy(made, path));
+        db.Rollback();
+    }
+    if (step == Step::Complete) {
+        QVERIFY(db.SQLExecute(ItemDatabase::createCategoryList()));
+        QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", "None"}}));
+        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderA("None")));
+    }
+    QVERIFY(db.Close());
+    if (step != Step::HeaderAndJournal) QVERIFY(QFile::copy(made, path));
+}
+
 enum class Live { None, Damaged };
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Live)
 Q_DECLARE_METATYPE(Backup)
 Q_DECLARE_METATYPE(Old)
@@ -161,6 +192,69 @@ private slots:
             QCOMPARE(categoryList(*Globals::thedatabase), backup == Backup::Good
                                                               ? QStringList({"None", "Restored"})
                                                               : QStringList{"None"});
+    }
+
+    // A first start can be stopped at any point of making the database. The next start must
+    // find a whole store: the file being built never had the live name, and a live file left
+    // without its category list by an older version is set aside for a new one or the backup.
+    void aFirstStartStoppedDuringCreationLeavesAWholeStore_data() {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("files");
+
+        const QString building = ".ItemsDatabase.rsd.creating";
+        const QStringList setAside = {"beep", "message: The database file could not be opened."};
+        const QStringList restored =
+            setAside + QStringList{"message: The backup database file loaded successfully."};
+        for (auto [name, step] :
+             {std::pair{"empty file", Step::EmptyFile}, std::pair{"header only", Step::Header},
+              std::pair{"header and journal", Step::HeaderAndJournal}}) {
+            QTest::addRow("hidden file, %s", name)
+                << building << step << false << QStringList{} << QStringList{kLive};
+            // A journal goes with the file it belongs to.
+            QStringList files = {kLive, kDamagedName};
+            if (step == Step::HeaderAndJournal) files << kDamagedName + "-journal";
+            QTest::addRow("live name, %s", name) << kLive << step << false << setAside << files;
+        }
+        QTest::newRow("hidden file, complete but not renamed")
+            << building << Step::Complete << false << QStringList{} << QStringList{kLive};
+        QTest::newRow("live name, header only, backup there")
+            << kLive << Step::Header << true << restored
+            << QStringList{kLive, kDamagedName, kBackup};
+    }
+    void aFirstStartStoppedDuringCreationLeavesAWholeStore() {
+        QFETCH(QString, leftover);
+        QFETCH(Step, step);
+        QFETCH(bool, withBackup);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, files);
+
+        TempAppFolder folder;
+        leaveCreationStep(folder.file(leftover), step);
+        if (step == Step::HeaderAndJournal)
+            QVERIFY(QFile::exists(folder.file(leftover + "-journal")));
+        if (withBackup) makeDatabase(folder.file(kBackup), "Restored");
+        platform::AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, events);
+        files.sort();
+        QCOMPARE(filesIn(folder.path()), files);
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase),
+                 withBackup ? QStringList({"None", "Restored"}) : QStringList{"None"});
+        QVERIFY(Globals::thedatabase->TableExists("None"));
+
+        // The store is whole for good: the start after this one uses it as it is.
+        Globals::ResetAll();
+        alerts.events.clear();
+        ItemDatabase::open();
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(categoryList(*Globals::thedatabase),
+                 withBackup ? QStringList({"None", "Restored"}) : QStringList{"None"});
     }
 
     void anEarlierSetAsideFileIsKept() {

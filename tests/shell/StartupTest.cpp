@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "inventory/Main.h"
+#include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "pos/CartWin.h"
@@ -63,6 +65,35 @@ SettingsValues storedSettings() {
     const SettingsFile::ReadResult read = SettingsFile::load(SettingsStore::path(), stored);
     if (!read.complete || read.version != SettingsFile::kVersion) qWarning("settings not whole");
     return stored;
+}
+
+// Start-up messages that the user leaves on screen longer than the search delay: while each one
+// is up, the delay armed with the main window runs out, as it would under a real message box.
+class SlowReader : public platform::AlertRecorder {
+public:
+    void message(const QString& text) override {
+        platform::AlertRecorder::message(text);
+        if (Main::exists() && Main::instance().Timer1->isActive()) {
+            ++delaysRunOut;
+            Main::instance().Timer1_Action();
+        }
+    }
+    int delaysRunOut = 0;
+};
+
+// A backup holding two items in the category "Food".
+void writeBackupWithTwoItems() {
+    auto backup = ItemDatabase::createNew(ItemDatabase::defaultBackupPath());
+    QVERIFY(backup);
+    QVERIFY(backup->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food"}}));
+    QVERIFY(backup->SQLExecute(ItemDatabase::createTableOrderA("Food")));
+    for (const char* name : {"Bread", "Milk"}) {
+        ItemRecord item;
+        item.name = name;
+        item.category = "Food";
+        QVERIFY(ItemRecord::insert(*backup, "Food", item));
+    }
+    QVERIFY(backup->Close());
 }
 
 class Thrower : public QObject {
@@ -203,6 +234,34 @@ private slots:
                  QByteArray("not a database at all"));
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
         QCOMPARE(Main::instance().PopupMenu3->itemText(4), QString("Food"));
+        quitProgram();
+    }
+
+    void firstSearchWaitsForTheStoreAfterAStartupMessage_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("damaged file restored")
+            << true
+            << QStringList({"The database file could not be opened.",
+                            "The backup database file loaded successfully."});
+        QTest::newRow("missing file restored")
+            << false << QStringList({"The backup database file loaded successfully."});
+    }
+    void firstSearchWaitsForTheStoreAfterAStartupMessage() {
+        QFETCH(bool, damaged);
+        TempAppFolder folder;
+        writeBackupWithTwoItems();
+        if (damaged) writeFile(ItemDatabase::livePath(), "not a database at all");
+        SlowReader alerts;
+        startProgram();
+        QTEST(alerts.messages(), "messages");
+        QVERIFY(alerts.delaysRunOut > 0);
+
+        Main& main = Main::instance();
+        // Whatever delay is still armed runs out after start-up.
+        if (main.Timer1->isActive()) main.Timer1_Action();
+        QCOMPARE(main.ListBox1->rowCount(), 2);
+        QCOMPARE(main.StaticText3->text(), QString("Found 2:"));
         quitProgram();
     }
 
