@@ -170,13 +170,21 @@ void MenuRegistry::setDefaultAction(const QString& itemName, std::function<void(
     defaults_.insert(itemName, std::move(action));
 }
 
+QWidget* MenuRegistry::frontWindow() const {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active->windowType() != Qt::Tool) return active;
+    for (const QPointer<QWidget>& document : documentWindows_)
+        if (document && document->isVisible()) return document;
+    return nullptr;
+}
+
 QList<QObject*> MenuRegistry::chain() const {
     QList<QObject*> out;
     const auto add = [&out](QObject* target) {
         if (target && !out.contains(target)) out.append(target);
     };
     add(QApplication::focusWidget());
-    add(QApplication::activeWindow());
+    add(frontWindow());
     add(applicationTarget_);
     return out;
 }
@@ -245,6 +253,12 @@ bool MenuRegistry::eventFilter(QObject* watched, QEvent* event) {
         if (matchesShortcut(static_cast<QKeyEvent*>(event))) updateItems();
     } else if (event->type() == QEvent::Show) {
         attachTo(widget);
+    } else if (event->type() == QEvent::WindowActivate) {
+        if (isProgramWindow(widget) && widget->windowType() != Qt::Tool) {
+            documentWindows_.removeIf(
+                [widget](const QPointer<QWidget>& known) { return !known || known == widget; });
+            documentWindows_.prepend(widget);
+        }
     }
     return false;
 }

@@ -33,7 +33,9 @@ struct MenuItemDef {
 // The program's menus as the framework serves them: items are known by name only. It finds
 // items, brings their enabled states up to date before a menu shows and before a shortcut is
 // matched, and sends a chosen command along the chain: the focused control, the front window,
-// then the application target.
+// then the application target. A floating window (Qt::Tool) takes no menu command as the front
+// window: while it is active, the shown window activated most recently of the others stands in
+// its place.
 //
 // Every item with a shortcut is also added to each program window when it is shown,
 // with the default window context, so shortcuts work in whichever window is in front (modal
@@ -79,6 +81,9 @@ public:
     // Runs after the chain when no handler returned True (the quit item's own quit).
     void setDefaultAction(const QString& itemName, std::function<void()> action);
 
+    // The active window; for a floating one, the shown window that is not floating and was
+    // activated most recently; nullptr when there is none.
+    QWidget* frontWindow() const;
     // The focused control, the front window and the application target, without repeats.
     QList<QObject*> chain() const;
     void dispatch(const QString& itemName);
@@ -102,6 +107,8 @@ private:
     QHash<QString, std::function<void()>> defaults_;
     QSet<QObject*> watched_;
     QPointer<QObject> applicationTarget_;
+    // Windows that are not floating, the one activated most recently first.
+    QList<QPointer<QWidget>> documentWindows_;
 };
 
 }  // namespace platform

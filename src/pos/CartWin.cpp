@@ -1,28 +1,79 @@
 #include "pos/CartWin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QLineEdit>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "inventory/Main.h"
-#include "maintenance/ItemRecord.h"
-#include "platform/Num.h"
+#include "platform/Alerts.h"
+#include "platform/Clock.h"
+#include "platform/EdgeLocks.h"
+#include "pos/AddFeesWin.h"
+#include "pos/CartTotals.h"
+#include "pos/cOutWin.h"
 #include "shell/Globals.h"
+#include "shell/SettingsStore.h"
 #include "shell/cListbox.h"
+#include "shell/rEditField.h"
+
+using ControlLocks = platform::EdgeLocks::Locks;
 
 namespace {
 
-enum CartCell {
-    kName,
-    kQuantity,
-    kLineTotal,
-    kUnitPrice,
-    kCategory,
-    kStock,
-    kUnitCost,
-    kId,
-    kEntry
-};
+const QSize kDesignSize(306, 311);
+// Eight pixels in from the bottom right corner of the main screen.
+constexpr int kDefaultInset = 8;
+
+constexpr ControlLocks kAllEdges{true, true, true, true};
+constexpr ControlLocks kBottom{false, false, false, true};
+constexpr ControlLocks kRightBottom{false, false, true, true};
+constexpr ControlLocks kLeftRightBottom{true, false, true, true};
+
+// Result row cells the cart reads.
+constexpr int kResultName = 0;
+constexpr int kResultCategory = 1;
+constexpr int kResultStock = 2;
+constexpr int kResultPrice = 3;
+constexpr int kResultDetails = 4;
+constexpr int kResultId = 7;
+
+QString keyText(const QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+            return QString(QChar(13));
+        case Qt::Key_Enter:
+            return QString(QChar(3));
+        case Qt::Key_Backspace:
+            return QString(QChar(8));
+        default:
+            return event->text();
+    }
+}
+
+QFont designFont(const QFont& base, const char* family, int pixels) {
+    QFont font = base;
+    if (family) font.setFamily(QLatin1String(family));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The bottom right corner of the main screen, for a window of that size.
+QPoint defaultPlace(const QSize& size) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect area = screen->geometry();
+    return {std::max(area.left(), area.left() + area.width() - (size.width() + kDefaultInset)),
+            std::max(area.top(), area.top() + area.height() - (size.height() + kDefaultInset))};
+}
 
 }  // namespace
 
@@ -36,112 +87,365 @@ CartWin& CartWin::instance() {
         slot() = new CartWin();
         slot()->Event_Open();
         slot()->show();
+        // A floating window is shown without coming to the front, so that a scan in the main
+        // window goes on there; what activation brings is needed at once all the same.
+        slot()->Event_Activate();
     }
     return *slot();
 }
 
 bool CartWin::exists() { return slot() != nullptr; }
 
-CartWin::CartWin() {
+CartWin::CartWin()
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint) {
     setObjectName(QStringLiteral("CartWin"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Shopping Cart"));
-    resize(306, 311);
+    resize(kDesignSize);
     setMinimumSize(306, 200);
     setMaximumSize(32000, 32000);
+    locks_ = new platform::EdgeLocks(this, kDesignSize);
 
-    ListBox1 = new cListbox(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(7, 7, 292, 180);
-    ListBox1->setColumnCount(9);
-    ListBox1->setColumnWidths(QStringLiteral("50%,25%,25%,0,0,0,0,0,0"));
-    ListBox1->setHeadings({QStringLiteral("Item"),
-                           QStringLiteral("Quantity"),
-                           QStringLiteral("Total"),
-                           {},
-                           {},
-                           {},
-                           {},
-                           {},
-                           {}});
+    const auto place = [this](QWidget* control, const char* name, const QRect& geometry,
+                              ControlLocks locks, const char* help = nullptr) {
+        control->setParent(this);
+        control->setObjectName(QLatin1String(name));
+        control->setGeometry(geometry);
+        if (help) control->setToolTip(QString::fromUtf8(help));
+        locks_->add(control, locks);
+    };
+    const auto label = [&place](const char* name, const char* text, const QRect& geometry,
+                                Qt::Alignment alignment, bool bold, const char* help = nullptr) {
+        auto* control = new QLabel(QString::fromUtf8(text));
+        control->setAlignment(alignment | Qt::AlignVCenter);
+        if (bold) {
+            QFont font = control->font();
+            font.setBold(true);
+            control->setFont(font);
+        }
+        place(control, name, geometry, kBottom, help);
+        return control;
+    };
+    const auto button = [&place](const char* name, const char* text, const QRect& geometry,
+                                 ControlLocks locks, const char* help) {
+        auto* control = new QPushButton(QString::fromUtf8(text));
+        control->setAutoDefault(false);
+        place(control, name, geometry, locks, help);
+        return control;
+    };
+
+    ListBox1 = new cListbox;
+    ListBox1->setColumnCount(3);
+    ListBox1->setHeadings(
+        {QStringLiteral("Item"), QStringLiteral("Quantity"), QStringLiteral("Total")});
+    ListBox1->setColumnWidths(QStringLiteral("50%,25%,25%"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setDefaultRowHeight(20);
+    ListBox1->setFont(designFont(ListBox1->font(), "Geneva", 12));
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    place(ListBox1, "ListBox1", {7, 7, 292, 180}, kAllEdges,
+          "Double-click or press enter to remove an item");
 
-    PushButton1 = new QPushButton(QStringLiteral("Checkout..."), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(206, 194, 93, 20);
+    StaticText1 = label("StaticText1", "Sub Total:", {2, 196, 83, 20}, Qt::AlignRight, false);
+    StaticText2 = label("StaticText2", "+ Tax/Fees:", {2, 221, 83, 20}, Qt::AlignRight, false);
+    StaticText3 = label("StaticText3", "Total:", {2, 246, 83, 20}, Qt::AlignRight, true);
+    StaticText4 =
+        label("StaticText4", "0", {97, 196, 100, 20}, Qt::AlignLeft, false, "Untaxed total");
+    StaticText5 = label("StaticText5", "0", {97, 221, 100, 20}, Qt::AlignLeft, false,
+                        "Amount taxed from sub total");
+    StaticText6 =
+        label("StaticText6", "0", {97, 246, 100, 20}, Qt::AlignLeft, true, "Total after tax");
+    PushButton1 = button("PushButton1", "Checkout...", {206, 194, 93, 20}, kRightBottom,
+                         "Check out the items in the cart");
     PushButton1->setEnabled(false);
+    PushButton2 =
+        button("PushButton2", "Clear", {206, 222, 93, 20}, kRightBottom, "Clear the cart");
+    PushButton2->setEnabled(false);
+    PushButton3 =
+        button("PushButton3", "Add to Cart", {10, 282, 80, 20}, kBottom, "Add the selected item");
+    PushButton4 = button("PushButton4", "Remove", {102, 282, 80, 20}, kBottom, "Remove from cart");
+    PushButton4->setEnabled(false);
+    PushButton5 = button("PushButton5", "Add Special...", {194, 281, 90, 20}, kBottom,
+                         "Add Special Cost (i.e. services & repair)");
+    for (QPushButton* small : {PushButton3, PushButton4, PushButton5})
+        small->setFont(designFont(small->font(), "Geneva", 10));
+    Separator1 = new QFrame;
+    Separator1->setFrameShape(QFrame::HLine);
+    Separator1->setFrameShadow(QFrame::Sunken);
+    place(Separator1, "Separator1", {10, 271, 286, 4}, kLeftRightBottom);
+    PopupMenu1 = new QComboBox;
+    PopupMenu1->setFont(designFont(PopupMenu1->font(), nullptr, 12));
+    place(PopupMenu1, "PopupMenu1", {206, 249, 90, 20}, kRightBottom, "Customer Payment Type");
+
+    ListBox1->installEventFilter(this);
+    connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
+        return ListBox1_CompareRows(row1, row2, column, result);
+    });
+    connect(ListBox1, &cListbox::cellLostFocus, this,
+            [this](int row, int column) { ListBox1_CellLostFocus(row, column); });
+    connect(ListBox1, &cListbox::cellGotFocus, this,
+            [this](int row, int column) { ListBox1_CellGotFocus(row, column); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
+    connect(PushButton5, &QPushButton::clicked, this, [this] { PushButton5_Action(); });
+    SetupBindings();
 
     ListBox1_Open();
+    PopupMenu1_Open();
 }
 
 CartWin::~CartWin() {
     if (slot() == this) slot() = nullptr;
 }
 
-void CartWin::Event_Open() {
-    autoDo = true;
-    setGeometry(Globals::cartX, Globals::cartY, Globals::cartWidth, Globals::cartHeight);
-    Globals::Cartvisible = true;
-    autoDo = false;
-}
+// List events.
 
-void CartWin::Event_Close() { Globals::Cartvisible = false; }
-
-void CartWin::Event_Moved() {
-    if (autoDo) return;
-    Globals::cartX = geometry().x();
-    Globals::cartY = geometry().y();
-}
-
-void CartWin::Event_Resized() {
-    if (autoDo) return;
-    Globals::cartWidth = width();
-    Globals::cartHeight = height();
+bool CartWin::ListBox1_KeyDown(const QString& key) {
+    if (key == QChar(13) || key == QChar(10) || key == QChar(3) || key == QChar(8)) lowerQuantity();
+    return false;
 }
 
 void CartWin::ListBox1_Open() { ListBox1->setSortedColumn(Globals::shopcartList); }
 
 void CartWin::ListBox1_Close() { Globals::shopcartList = ListBox1->sortedColumn(); }
 
-void CartWin::PushButton1_Action() {}
+void CartWin::ListBox1_DoubleClick() { lowerQuantity(); }
 
-void CartWin::AddToCart() {
-    if (!Main::exists()) return;
-    const cListbox* results = Main::instance().ListBox1;
-    for (int row = 0; row < results->rowCount(); ++row) {
-        if (!results->selected(row)) continue;
-        const QString name = results->cell(row, 0);
-        const QString category = results->cell(row, 1);
-        const double price = platform::Val(results->cell(row, 3));
-        int found = -1;
-        for (int cartRow = 0; cartRow < ListBox1->rowCount() && found < 0; ++cartRow)
-            if (ListBox1->cell(cartRow, kName) == name &&
-                ListBox1->cell(cartRow, kCategory) == category)
-                found = cartRow;
-        if (found >= 0) {
-            const double quantity = platform::Val(ListBox1->cell(found, kQuantity)) + 1;
-            ListBox1->setCell(found, kQuantity, platform::Str(quantity));
-            ListBox1->setCell(found, kLineTotal, Globals::getDollar(quantity * price));
-            continue;
-        }
-        ListBox1->addRow(name);
-        const int added = ListBox1->lastIndex();
-        ListBox1->setCell(added, kQuantity, QStringLiteral("1"));
-        ListBox1->setCell(added, kLineTotal, Globals::getDollar(price));
-        ListBox1->setCell(added, kUnitPrice, results->cell(row, 3));
-        ListBox1->setCell(added, kCategory, category);
-        ListBox1->setCell(added, kStock, results->cell(row, 2));
-        ListBox1->setCell(added, kUnitCost,
-                          platform::Str(ItemRecord::detailsValue(results->cell(row, 4), 3)));
-        ListBox1->setCell(added, kId, results->cell(row, 7));
-        ListBox1->setCell(added, kEntry, Main::instance().FindCategoryData(category));
-    }
-    updateButtons();
+bool CartWin::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
+    const std::optional<int> order = CartRow::compare(row(row1), row(row2), column);
+    if (!order) return false;
+    result = *order;
+    return true;
 }
 
-void CartWin::updateButtons() { PushButton1->setEnabled(ListBox1->rowCount() > 0); }
+void CartWin::ListBox1_CellGotFocus(int row, int column) {
+    if (column == CartRow::Quantity) editStart_ = ListBox1->cell(row, column);
+}
+
+void CartWin::ListBox1_CellLostFocus(int row, int column) {
+    if (column != CartRow::Quantity) return;
+    CartRow edited = this->row(row);
+    switch (edited.editQuantity(editStart_)) {
+        case CartRow::QuantityEdit::Kept:
+            break;
+        case CartRow::QuantityEdit::NotANumber:
+            platform::Alerts::beep();
+            break;
+        case CartRow::QuantityEdit::AboveStock:
+            platform::Alerts::beep();
+            platform::Alerts::message(QStringLiteral("Problem: Not enough item in inventory!"));
+            break;
+    }
+    setRow(row, edited);
+    calculate();
+}
+
+void CartWin::ListBox1_Change() { PushButton4->setEnabled(ListBox1->listIndex() != -1); }
+
+// Buttons.
+
+void CartWin::PushButton1_Action() {
+    // A push of the disabled button (Return in an empty search field) sells nothing.
+    if (ListBox1->rowCount() == 0) return;
+    calculate();
+    // The confirmed sale is not recorded yet: the record file, the stock and the totals are
+    // the next step of the point of sale.
+    cOutWin::CheckOut(CheckoutCart::of(*this), PopupMenu1->currentIndex(), platform::Clock::now(),
+                      Globals::useAutoCheckout);
+}
+
+void CartWin::PushButton2_Action() {
+    ListBox1->deleteAllRows();
+    calculate();
+    checkEnable();
+}
+
+void CartWin::PushButton3_Action() { AddToCart(); }
+
+void CartWin::PushButton4_Action() { deleteItem(); }
+
+void CartWin::PushButton5_Action() {
+    // Over the cart, which gets the focus back when it closes.
+    QPointer<AddFeesWin> dialog = new AddFeesWin(this);
+    dialog->exec();
+    if (!dialog) return;
+    if (dialog->btnreturn) {
+        appendRow(CartRow::special(dialog->EditField2->text(), dialog->EditField1->text()));
+        calculate();
+        checkEnable();
+    }
+    delete dialog;
+}
+
+void CartWin::PopupMenu1_Open() {
+    fillPaymentTypes();
+    PopupMenu1->setCurrentIndex(PopupMenu1->count() > 0 ? 0 : -1);
+}
+
+void CartWin::fillPaymentTypes() {
+    PopupMenu1->clear();
+    for (int i = 1; i <= Globals::ubound(Globals::paymenttypes); ++i)
+        PopupMenu1->addItem(Globals::paymenttypes[i].section(QChar(0), 0, 0));
+}
+
+void CartWin::SetupBindings() {
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+}
+
+// Window events.
+
+void CartWin::Event_Activate() {
+    ListBox1->setSortedColumn(Globals::shopcartList);
+    ListBox1->sort();
+    const int chosen = PopupMenu1->currentIndex();
+    fillPaymentTypes();
+    PopupMenu1->setCurrentIndex(chosen <= PopupMenu1->count() - 1 ? chosen : -1);
+}
+
+bool CartWin::Event_MouseDown(int, int) {
+    // A quantity being typed ends, as it does when the focus moves to another control.
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    return false;
+}
+
+void CartWin::Event_Close() { Globals::Cartvisible = false; }
+
+void CartWin::Event_Resized() {
+    if (autoDo) return;
+    if (openedSize_) {
+        if (*openedSize_ == size()) return;
+        openedSize_.reset();
+    }
+    Globals::cartWidth = width();
+    Globals::cartHeight = height();
+}
+
+void CartWin::Event_Moved() {
+    if (autoDo) return;
+    if (openedAt_) {
+        if (*openedAt_ == geometry().topLeft()) return;
+        openedAt_.reset();
+    }
+    Globals::cartX = geometry().x();
+    Globals::cartY = geometry().y();
+}
+
+void CartWin::Event_Open() {
+    autoDo = true;
+    QRect frame(Globals::cartX, Globals::cartY, Globals::cartWidth, Globals::cartHeight);
+    // A frame stored on a screen that is gone would leave the cart out of reach; the stored
+    // values stay until the user moves or resizes the window.
+    if (SettingsStore::keepOnScreen(frame) != frame) frame.moveTopLeft(defaultPlace(frame.size()));
+    setGeometry(frame);
+    openedAt_ = geometry().topLeft();
+    openedSize_ = size();
+    Globals::Cartvisible = true;
+    autoDo = false;
+}
+
+// Rows and totals.
+
+void CartWin::calculate() {
+    const CartTotals totals = CartTotals::of(rows(), Globals::taxRate);
+    StaticText4->setText(Globals::getDollar(totals.subTotal));
+    StaticText5->setText(Globals::getDollar(totals.taxFees));
+    StaticText6->setText(Globals::getDollar(totals.total));
+}
+
+void CartWin::checkEnable() {
+    const bool any = ListBox1->rowCount() > 0;
+    PushButton1->setEnabled(any);
+    PushButton2->setEnabled(any);
+}
+
+void CartWin::AddToCart() {
+    if (Main::exists()) {
+        Main& main = Main::instance();
+        const cListbox* results = main.ListBox1;
+        QList<CartRow> cart = rows();
+        for (int r = 0; r < results->rowCount(); ++r) {
+            if (!results->selected(r)) continue;
+            const ListedItem item{results->cell(r, kResultName),
+                                  results->cell(r, kResultCategory),
+                                  results->cell(r, kResultStock),
+                                  results->cell(r, kResultPrice),
+                                  results->cell(r, kResultDetails),
+                                  results->cell(r, kResultId),
+                                  main.RowTable(r),
+                                  main.RowId(r)};
+            const int at = CartRow::add(cart, item, Globals::useWholeSale,
+                                        main.FindCategoryData(item.category));
+            setRow(at, cart[at]);
+        }
+    }
+    calculate();
+    checkEnable();
+}
+
+void CartWin::deleteItem() {
+    for (int r = ListBox1->rowCount() - 1; r >= 0; --r)
+        if (ListBox1->selected(r)) ListBox1->removeRow(r);
+    calculate();
+    checkEnable();
+}
+
+void CartWin::lowerQuantity() {
+    const int r = ListBox1->listIndex();
+    if (r < 0) return;
+    CartRow lowered = row(r);
+    const bool gone = lowered.lowerByOne();
+    setRow(r, lowered);
+    if (!gone) {
+        calculate();
+        return;
+    }
+    // Only the row lowered goes, not the other selected rows the user did not touch.
+    ListBox1->removeRow(r);
+    calculate();
+    checkEnable();
+}
+
+CartRow CartWin::row(int index) const {
+    CartRow out;
+    for (int c = 0; c < CartRow::CellCount; ++c) out.cells[c] = ListBox1->cell(index, c);
+    out.setTag(ListBox1->rowTag(index));
+    return out;
+}
+
+QList<CartRow> CartWin::rows() const {
+    QList<CartRow> out;
+    out.reserve(ListBox1->rowCount());
+    for (int r = 0; r < ListBox1->rowCount(); ++r) out.append(row(r));
+    return out;
+}
+
+void CartWin::setRow(int index, const CartRow& row) {
+    if (index >= ListBox1->rowCount()) {
+        ListBox1->addRows({row.cells}, {row.tag()});
+        index = ListBox1->lastIndex();
+    } else {
+        for (int c = 0; c < CartRow::CellCount; ++c) ListBox1->setCell(index, c, row.cells[c]);
+    }
+    ListBox1->setCellEditable(index, CartRow::Quantity, true);
+    ListBox1->setCellAlignment(index, CartRow::Quantity, Qt::AlignHCenter);
+    ListBox1->setCellAlignment(index, CartRow::LineTotal, Qt::AlignRight);
+}
+
+void CartWin::appendRow(const CartRow& row) { setRow(ListBox1->rowCount(), row); }
+
+// Qt events.
+
+bool CartWin::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) Event_Activate();
+    return handled;
+}
 
 void CartWin::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
@@ -154,10 +458,27 @@ void CartWin::resizeEvent(QResizeEvent* event) {
 }
 
 void CartWin::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
+    // The cart has no close box: only Window > Shopping Cart and the settings writer close it.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
     ListBox1_Close();
     Event_Close();
     // The next access makes a fresh, empty cart even before this one is gone.
     if (slot() == this) slot() = nullptr;
-    event->accept();
+    QWidget::closeEvent(event);
+}
+
+void CartWin::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    Event_MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+bool CartWin::eventFilter(QObject* watched, QEvent* event) {
+    // The Return that ends a quantity edit comes on to the list from its field: it is no key
+    // typed in the list.
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress && !ListBox1->activeCell())
+        return ListBox1_KeyDown(keyText(static_cast<QKeyEvent*>(event)));
+    return QWidget::eventFilter(watched, event);
 }

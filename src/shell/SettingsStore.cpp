@@ -52,10 +52,10 @@ void applySection(int section, const SettingsValues& v, bool whole, Main& main) 
         case 5: {
             Globals::Currency = SettingsStore::cleanCurrency(v.Currency);
             Globals::Cartvisible = v.Cartvisible;
-            const QRect cart =
-                SettingsStore::keepOnScreen(QRect(v.cartX, v.cartY, v.cartWidth, v.cartHeight));
-            Globals::cartX = cart.x();
-            Globals::cartY = cart.y();
+            // The cart itself keeps its title bar on a screen when it opens; the stored place
+            // changes only when the user moves it.
+            Globals::cartX = v.cartX;
+            Globals::cartY = v.cartY;
             Globals::cartWidth = v.cartWidth;
             Globals::cartHeight = v.cartHeight;
             if (whole && Globals::Cartvisible) CartWin::instance().show();

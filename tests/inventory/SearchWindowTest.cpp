@@ -573,8 +573,10 @@ private slots:
         main.ListBox1->setSelected(0, true);
         CartWin::instance().AddToCart();
         QSignalSpy checkout(CartWin::instance().PushButton1, &QPushButton::clicked);
+        ModalAnswer checkoutWindow;
         QTest::keyClick(main.EditField1, Qt::Key_Return);
         QCOMPARE(checkout.count(), 1);
+        QCOMPARE(checkoutWindow.shown, QStringList{"Checkout"});
         QVERIFY(main.dontupdate);
     }
 

@@ -1,0 +1,137 @@
+#include "pos/CartRow.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+#include "maintenance/ItemRecord.h"
+#include "platform/Num.h"
+#include "shell/Globals.h"
+
+using platform::Str;
+using platform::Val;
+
+namespace {
+
+constexpr int kTagTable = 0;
+constexpr int kTagRowId = 1;
+constexpr int kWholesalePart = 2;
+constexpr int kCostPart = 3;
+
+bool sameText(const QString& a, const QString& b) {
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+int order(double a, double b) { return a > b ? 1 : (a < b ? -1 : 0); }
+
+}  // namespace
+
+bool isPlainDecimal(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    return plain.match(text).hasMatch();
+}
+
+QVariant CartRow::tag() const { return QVariantList{table, rowid}; }
+
+void CartRow::setTag(const QVariant& tag) {
+    const QVariantList parts = tag.toList();
+    table = parts.value(kTagTable).toString();
+    rowid = parts.value(kTagRowId).toLongLong();
+}
+
+void CartRow::reprice() {
+    setCell(LineTotal, Globals::getDollar(Val(cell(Quantity)) * Val(cell(UnitPrice))));
+}
+
+QString CartRow::unitPriceOf(const ListedItem& item, bool wholesale) {
+    return wholesale ? ItemRecord::detailsPart(item.details, kWholesalePart) : item.price;
+}
+
+bool CartRow::sells(const ListedItem& item) const {
+    return isStockRow() && sameText(cell(Name), item.name) &&
+           sameText(cell(Category), item.category) && sameText(table, item.table) &&
+           rowid == item.rowid;
+}
+
+int CartRow::find(const QList<CartRow>& rows, const ListedItem& item) {
+    for (qsizetype at = rows.size() - 1; at >= 0; --at)
+        if (rows[at].sells(item)) return static_cast<int>(at);
+    return -1;
+}
+
+int CartRow::add(QList<CartRow>& rows, const ListedItem& item, bool wholesale,
+                 const QString& entry) {
+    int at = find(rows, item);
+    if (at < 0) {
+        CartRow added;
+        added.setCell(Name, item.name);
+        added.setCell(Quantity, QStringLiteral("1"));
+        added.table = item.table;
+        added.rowid = item.rowid;
+        rows.append(added);
+        at = static_cast<int>(rows.size()) - 1;
+    } else {
+        rows[at].setCell(Quantity, Str(Val(rows[at].cell(Quantity)) + 1));
+    }
+    CartRow& row = rows[at];
+    // All units of the row take the price listed now.
+    row.setCell(UnitPrice, unitPriceOf(item, wholesale));
+    row.reprice();
+    row.setCell(Category, item.category);
+    row.setCell(Stock, item.stock);
+    row.setCell(UnitCost, ItemRecord::detailsPart(item.details, kCostPart));
+    row.setCell(ProductId, item.id.isEmpty() ? QStringLiteral("None") : item.id);
+    row.setCell(Entry, entry);
+    return at;
+}
+
+QString CartRow::refuseSpecial(const QString& name, const QString& price) {
+    // A line break would split the sale's record line and the receipt line in two.
+    if (name.contains(QChar(13)) || name.contains(QChar(10)))
+        return QStringLiteral("The name of a special cost must fit on one line.");
+    if (!isPlainDecimal(price))
+        return QStringLiteral("The price must be a plain number, such as 12.50 or -5.");
+    return {};
+}
+
+CartRow CartRow::special(const QString& name, const QString& price) {
+    CartRow row;
+    row.setCell(Name, name);
+    row.setCell(Quantity, QStringLiteral("1"));
+    row.setCell(LineTotal, Globals::getDollar(Val(price)));
+    row.setCell(UnitPrice, Str(Val(price)));
+    row.setCell(ProductId, QStringLiteral("None"));
+    return row;
+}
+
+CartRow::QuantityEdit CartRow::editQuantity(const QString& before) {
+    QuantityEdit outcome = QuantityEdit::Kept;
+    // "1,000" would count 1 in stock and 1000 in cost; ":" or "(" would break the record line.
+    if (!isPlainDecimal(cell(Quantity))) {
+        setCell(Quantity, before);
+        outcome = QuantityEdit::NotANumber;
+    } else if (isStockRow() && Val(cell(Stock)) < Val(cell(Quantity))) {
+        setCell(Quantity, Str(Val(cell(Stock))));
+        outcome = QuantityEdit::AboveStock;
+    }
+    reprice();
+    return outcome;
+}
+
+bool CartRow::lowerByOne() {
+    // Adding 0 turns the -0 that truncating -0.5 gives into 0, which Str writes without a sign.
+    const double left = std::trunc(Val(cell(Quantity)) - 1) + 0.0;
+    setCell(Quantity, Str(left));
+    reprice();
+    return left <= 0;
+}
+
+std::optional<int> CartRow::compare(const CartRow& row1, const CartRow& row2, int column) {
+    if (column == Quantity) return order(Val(row1.cell(Quantity)), Val(row2.cell(Quantity)));
+    if (column == LineTotal) {
+        const auto amount = [](const CartRow& row) {
+            return Val(Str(Globals::getAmount(row.cell(LineTotal))));
+        };
+        return order(amount(row1), amount(row2));
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+
+class CartRow;
+
+// The three amounts under the cart list, worked out from its rows: each line counts at the
+// cents its line total shows; tax is charged per line at its category's rate (the default rate
+// where the category carries none or is not listed) and the category's fixed fee once per
+// line; the taxes and fees and the total are rounded up to whole cents, the sub total is not.
+class CartTotals {
+public:
+    double subTotal = 0;
+    double taxFees = 0;
+    double total = 0;
+
+    static CartTotals of(const QList<CartRow>& rows, double defaultRate);
+};

@@ -1,0 +1,173 @@
+#include "pos/CheckoutKeypad.h"
+
+#include <cmath>
+
+#include "platform/Num.h"
+#include "pos/KeypadExpression.h"
+#include "shell/Globals.h"
+
+namespace {
+
+const QString kClear = QStringLiteral("C");
+const QString kDelete = QStringLiteral("DEL");
+const QString kEquals = QStringLiteral("=");
+const QString kTimes = QStringLiteral("x");
+
+bool isDigit(const QString& text) { return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9'; }
+
+bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+const QStringList& CheckoutKeypad::captions() {
+    static const QStringList shown{kClear,
+                                   kDelete,
+                                   kDivide,
+                                   kTimes,
+                                   QStringLiteral("7"),
+                                   QStringLiteral("8"),
+                                   QStringLiteral("9"),
+                                   QStringLiteral("-"),
+                                   QStringLiteral("4"),
+                                   QStringLiteral("5"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("0"),
+                                   QStringLiteral("6"),
+                                   QStringLiteral("+"),
+                                   QStringLiteral("2"),
+                                   QStringLiteral("3"),
+                                   kEquals,
+                                   QStringLiteral(".")};
+    return shown;
+}
+
+QStringList CheckoutKeypad::keyCaptions(const QString& key, KeySource source) {
+    if (key == QStringLiteral("/")) return {key, kDivide};
+    if (key == QStringLiteral("*")) return {kTimes};
+    if (isDigit(key) || key == QStringLiteral("+") || key == QStringLiteral("-") ||
+        key == QStringLiteral("."))
+        return {key};
+    if (key == kEquals) return {kEquals};
+    if (source == KeySource::InputField &&
+        (key == QChar(13) || key == QChar(10) || key == QChar(3)))
+        return {kEquals};
+    if (same(key, kClear)) return {QStringLiteral("c")};
+    if (key == kDivide) return {kDivide, QStringLiteral("/")};
+    if (same(key, kTimes)) return {kTimes};
+    if (key == QChar(8)) return {kDelete};
+    return {};
+}
+
+QString CheckoutKeypad::findCaption(const QString& text) {
+    for (const QString& shown : captions())
+        if (same(shown, text)) return shown;
+    return {};
+}
+
+CheckoutKeypad::CheckoutKeypad(const QString& amountToPay)
+    : amountToPay(amountToPay),
+      cashTender(Globals::getDollar(0)),
+      changeDue(Globals::getDollar(0)) {}
+
+void CheckoutKeypad::press(const QString& buttonCaption) {
+    const QString last = input.right(1);
+    const QString& key = buttonCaption;
+    const bool lastIsOperator = !last.isEmpty() && !isDigit(last) && last != QStringLiteral("(") &&
+                                last != QStringLiteral(")");
+    if (key == QStringLiteral(".") && last != QStringLiteral(".")) {
+        input += key;
+    } else if (lastIsOperator && !same(key, kClear) && !same(key, kDelete) && key != kEquals &&
+               !isDigit(key)) {
+        // An operator or point right after an operator or point: refused, silently.
+    } else if (key == kEquals) {
+        calculate();
+    } else if (same(key, kDelete)) {
+        input.chop(1);
+    } else if (key == kDivide || key == QStringLiteral("/")) {
+        input += kDivide;
+    } else if (same(key, kTimes)) {
+        input += kTimes;
+    } else if (same(key, kClear)) {
+        input.clear();
+    } else {
+        input += key;
+    }
+    caption = kCalculate;
+}
+
+bool CheckoutKeypad::type(const QString& key, KeySource source) {
+    bool pressed = false;
+    for (const QString& wanted : keyCaptions(key, source)) {
+        const QString found = findCaption(wanted);
+        if (found.isEmpty()) continue;
+        press(found);
+        pressed = true;
+    }
+    if (source == KeySource::Window) typeParenthesis(key);
+    return pressed;
+}
+
+void CheckoutKeypad::typeParenthesis(const QString& key) {
+    const QString last = input.right(1);
+    if (key == QStringLiteral("(") && !isDigit(last) && last != QStringLiteral(")"))
+        input += key;
+    else if (key == QStringLiteral(")") && isDigit(last))
+        input += key;
+}
+
+bool CheckoutKeypad::calculate() {
+    QString expression = input;
+    expression.replace(kTimes, QStringLiteral("*")).replace(kDivide, QStringLiteral("/"));
+    const auto value = KeypadExpression::evaluate(expression);
+    if (!value) return false;
+    // The value as printed text and read back, as a script's print would hand it over.
+    const double tendered = platform::Val(platform::Str(*value));
+    const double toPay = Globals::roundUpCents(Globals::getAmount(amountToPay));
+    const double change = tendered - toPay;
+    if (!std::isfinite(change)) return false;
+    input = amountText(tendered);
+    cashTender = Globals::getDollar(tendered);
+    changeDue = Globals::getDollar(change);
+    caption = kCheckout;
+    return true;
+}
+
+CheckoutKeypad::Push CheckoutKeypad::push() {
+    if (caption == kCalculate) {
+        calculate();
+        return Push::Calculated;
+    }
+    if (!calculate()) {
+        caption = kCalculate;
+        return Push::Refused;
+    }
+    return Globals::getAmount(changeDue) < 0 ? Push::StillNeeded : Push::Accepted;
+}
+
+QString CheckoutKeypad::shortfallMessage() const {
+    return Globals::getDollar(-Globals::getAmount(changeDue)) + QStringLiteral(" still needed!");
+}
+
+void CheckoutKeypad::paymentChanged(const QString& newAmountToPay) {
+    amountToPay = newAmountToPay;
+    caption = kCalculate;
+}
+
+QString CheckoutKeypad::amountText(double value) {
+    // Whole cents as the money texts round them (half away from zero after snapping a
+    // millionth of a cent), so the input and Cash Tender never disagree.
+    const double millionths = value * 100 * 1e6;
+    QString text;
+    if (std::isfinite(millionths)) {
+        double cents = std::round(std::round(millionths) / 1e6);
+        if (cents == 0) cents = 0;  // no "-0.00"
+        text = QString::number(cents / 100, 'f', 2);
+    } else {
+        text = QString::number(value, 'f', 2);
+    }
+    if (text.startsWith(QStringLiteral("0.")))
+        text.remove(0, 1);
+    else if (text.startsWith(QStringLiteral("-0.")))
+        text.remove(1, 1);
+    return text;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringView>
+#include <optional>
+
+// The arithmetic the check-out keypad builds, read by our own parser: decimal numbers (digits
+// with an optional point and fraction; a number may begin or end with its point), "+", "-",
+// "*" and "/" with "*" and "/" binding more tightly and equal operators taken from left to
+// right, parentheses, and any number of "+" or "-" signs before an operand. Blanks between
+// tokens are skipped. The arithmetic is on doubles.
+//
+// An evaluation fails, and gives no value, when the text does not parse (empty, "1.5.2", ")",
+// "2+", a letter, an exponent), when it divides by zero, when any step leaves the finite
+// doubles, or when parentheses nest deeper than a person would type. A failed evaluation must
+// change nothing: a value that is no number would otherwise pass for an amount.
+class KeypadExpression {
+public:
+    static constexpr int kMaxNesting = 200;
+
+    static std::optional<double> evaluate(QStringView text);
+};

@@ -1,0 +1,576 @@
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+#include "inventory/Main.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "platform/MenuRegistry.h"
+#include "platform/Num.h"
+#include "pos/AddFeesWin.h"
+#include "pos/CartWin.h"
+#include "shell/Globals.h"
+#include "shell/ItemDatabase.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+#include "support/ModalAnswer.h"
+#include "support/ProgramWindows.h"
+#include "support/TempAppFolder.h"
+
+using platform::MenuRegistry;
+using platform::Val;
+
+namespace {
+
+void addCategory(const QString& entry) {
+    auto& db = *Globals::thedatabase;
+    const QString table = entry.section(':', 0, 0);
+    QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}}));
+    QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB(table)));
+}
+
+qint64 addItem(const QString& table, const QString& name, double price, int quantity,
+               const QString& details = {}, const QString& id = {}) {
+    auto& db = *Globals::thedatabase;
+    const bool added = db.InsertRecord(table, {{"Name", name},
+                                               {"Searchterms", name.toLower()},
+                                               {"ID", id},
+                                               {"Category", table},
+                                               {"Price", price},
+                                               {"Quantity", quantity},
+                                               {"Description", details}});
+    return added ? db.lastInsertRowid() : -1;
+}
+
+// The main window with every item listed, sorted by name, nothing selected.
+Main& listAll() {
+    Main& main = Main::instance();
+    main.buildCategory();
+    main.autochanged = true;
+    main.updateCategory();
+    main.autochanged = false;
+    main.Timer1->stop();
+    main.dontupdate = true;
+    main.EditField1->clear();
+    main.UpdateResults();
+    main.ListBox1->setListIndex(-1);
+    return main;
+}
+
+// Puts the result rows in the cart, one Return each.
+CartWin& cartWith(const QList<int>& resultRows) {
+    Main& main = Main::instance();
+    for (int row : resultRows) {
+        main.ListBox1->setListIndex(row);
+        CartWin::instance().AddToCart();
+    }
+    main.ListBox1->setListIndex(-1);
+    return CartWin::instance();
+}
+
+QStringList column(const cListbox& list, int column) {
+    QStringList cells;
+    for (int row = 0; row < list.rowCount(); ++row) cells << list.cell(row, column);
+    return cells;
+}
+
+QStringList totals(const CartWin& cart) {
+    return {cart.StaticText4->text(), cart.StaticText5->text(), cart.StaticText6->text()};
+}
+
+// Types into a quantity cell and leaves it with Return, the row selected as a click leaves it.
+void typeQuantity(CartWin& cart, int row, const QString& text) {
+    cart.ListBox1->setListIndex(row);
+    cart.ListBox1->editCell(row, 1);
+    QLineEdit* editor = cart.ListBox1->activeCell();
+    QVERIFY(editor);
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(cart.ListBox1->activeCell(), nullptr);
+}
+
+bool inFront(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QAction* item(const char* name) { return MenuItem(QString::fromLatin1(name)); }
+
+}  // namespace
+
+class CartWinTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void initTestCase() { Menu::instance(); }
+    void init() {
+        folder_ = std::make_unique<TempAppFolder>();
+        Globals::ResetAll();
+        Globals::Currency = "$";
+        Globals::taxRate = 0.0725;
+        Globals::cartX = 40;
+        Globals::cartY = 50;
+        Globals::cartWidth = 306;
+        Globals::cartHeight = 311;
+        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        QVERIFY(Globals::thedatabase);
+        // Listed by name: Anvil, Bolt, Chisel, Drill.
+        addCategory("Tools:1:0.05");
+        addItem("Tools", "Chisel", 2.5, 4, "sharp::;::2::;::1.25::;::0", "CH-1");
+        addItem("Tools", "Anvil", 10, 5, "heavy::;::8::;::6::;::0");
+        addItem("None", "Bolt", 9, 100);
+        addItem("None", "Drill", 100, 3);
+        listAll();
+    }
+    void cleanup() {
+        closeProgramWindows();
+        Globals::ResetAll();
+        folder_.reset();
+    }
+
+    void addsTheSelectedResultRowsWithEveryCell() {
+        Main& main = Main::instance();
+        const qint64 second = addItem("Tools", "Anvil", 12, 1);
+        main.UpdateResults();
+        QCOMPARE(column(*main.ListBox1, 0),
+                 QStringList({"Anvil", "Anvil", "Bolt", "Chisel", "Drill"}));
+        main.ListBox1->setSelected(0, true);
+        main.ListBox1->setSelected(1, true);
+        main.ListBox1->setSelected(3, true);
+        CartWin& cart = CartWin::instance();
+        cart.AddToCart();
+        cart.AddToCart();
+
+        // Two items of one name in one table are two rows; each Return adds one unit of each.
+        QCOMPARE(cart.ListBox1->rowCount(), 3);
+        QCOMPARE(cart.row(2).cells, QStringList({"Chisel", "2", "$5.00", "2.5", "Tools", "4",
+                                                 "1.25", "CH-1", "Tools:1:0.05"}));
+        QCOMPARE(cart.row(2).table, QString("Tools"));
+        QCOMPARE(cart.row(0).cells.mid(0, 4), QStringList({"Anvil", "2", "$20.00", "10"}));
+        QCOMPARE(cart.row(1).cells.mid(0, 4), QStringList({"Anvil", "2", "$24.00", "12"}));
+        QCOMPARE(cart.row(1).rowid, second);
+        QCOMPARE(cart.row(0).cell(CartRow::ProductId), QString("None"));
+        QVERIFY(cart.ListBox1->cellEditable(0, 1) && !cart.ListBox1->cellEditable(0, 0));
+        // 49.00 taxed at 5% plus three fees of 1.
+        QCOMPARE(totals(cart), QStringList({"$49.00", "$5.45", "$54.45"}));
+    }
+
+    void typedQuantity_data() {
+        QTest::addColumn<bool>("special");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("lineTotal");
+        QTest::addColumn<QStringList>("alerts");
+        const QStringList quiet;
+        const QStringList beep{"beep"};
+        QTest::newRow("plain number") << false << "3"
+                                      << "3"
+                                      << "$7.50" << quiet;
+        QTest::newRow("kept as typed") << false << "2.50"
+                                       << "2.50"
+                                       << "$6.25" << quiet;
+        QTest::newRow("equal to the stock") << false << "4"
+                                            << "4"
+                                            << "$10.00" << quiet;
+        QTest::newRow("zero stays") << false << "0"
+                                    << "0"
+                                    << "$.00" << quiet;
+        QTest::newRow("thousands separator") << false << "1,000"
+                                             << "1"
+                                             << "$2.50" << beep;
+        QTest::newRow("letters") << false << "abc"
+                                 << "1"
+                                 << "$2.50" << beep;
+        QTest::newRow("record separator") << false << "2:3"
+                                          << "1"
+                                          << "$2.50" << beep;
+        QTest::newRow("nothing") << false << ""
+                                 << "1"
+                                 << "$2.50" << beep;
+        QTest::newRow("above the stock")
+            << false << "10"
+            << "4"
+            << "$10.00" << QStringList{"beep", "message: Problem: Not enough item in inventory!"};
+        QTest::newRow("special cost has no stock") << true << "10"
+                                                   << "10"
+                                                   << "$25.00" << quiet;
+    }
+    void typedQuantity() {
+        QFETCH(bool, special);
+        QFETCH(QString, typed);
+        CartWin& cart = cartWith({2});  // Chisel: 2.50, 4 in stock, not taxed here
+        if (special) {
+            cart.PushButton2->click();
+            ModalAnswer answer([](QDialog* dialog) {
+                auto* fees = static_cast<AddFeesWin*>(dialog);
+                fees->EditField2->setText("Labour");
+                fees->EditField1->setText("2.5");
+                fees->PushButton1->click();
+            });
+            cart.PushButton5->click();
+        }
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+        platform::AlertRecorder alerts;
+
+        typeQuantity(cart, 0, typed);
+        QTEST(cart.ListBox1->cell(0, 1), "quantity");
+        QTEST(cart.ListBox1->cell(0, 2), "lineTotal");
+        QTEST(alerts.events, "alerts");
+        QCOMPARE(cart.StaticText4->text(), cart.ListBox1->cell(0, 2));
+    }
+
+    // Return, Enter, Backspace and a double-click take one unit off the first selected row.
+    void loweringKeys_data() {
+        QTest::addColumn<int>("key");  // 0 for a double-click
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("after");
+        const QStringList cart{"Anvil", "Bolt", "Chisel"};
+        QTest::newRow("Return lowers the first selected row only")
+            << int(Qt::Key_Return) << QStringList{"3", "1", "2"} << QList<int>{0, 2} << cart
+            << QStringList{"2", "1", "2"};
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << QStringList{"1", "3", "2"} << QList<int>{1}
+                               << cart << QStringList{"1", "2", "2"};
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << QStringList{"3", "3", "3"}
+                                   << QList<int>{2} << cart << QStringList{"3", "3", "2"};
+        QTest::newRow("double-click") << 0 << QStringList{"3", "3", "3"} << QList<int>{0} << cart
+                                      << QStringList{"2", "3", "3"};
+        QTest::newRow("at 1 the row goes, the other selected rows stay")
+            << int(Qt::Key_Backspace) << QStringList{"2", "1", "5"} << QList<int>{1, 2}
+            << QStringList{"Anvil", "Chisel"} << QStringList{"2", "5"};
+        QTest::newRow("a fraction is made whole")
+            << int(Qt::Key_Backspace) << QStringList{"2.50", "1", "1"} << QList<int>{0} << cart
+            << QStringList{"1", "1", "1"};
+        QTest::newRow("a fraction below 1 goes")
+            << int(Qt::Key_Backspace) << QStringList{"0.5", "1", "1"} << QList<int>{0}
+            << QStringList{"Bolt", "Chisel"} << QStringList{"1", "1"};
+        QTest::newRow("forward Delete does nothing")
+            << int(Qt::Key_Delete) << QStringList{"3", "1", "2"} << QList<int>{0} << cart
+            << QStringList{"3", "1", "2"};
+        QTest::newRow("nothing selected") << int(Qt::Key_Backspace) << QStringList{"1", "1", "1"}
+                                          << QList<int>{} << cart << QStringList{"1", "1", "1"};
+    }
+    void loweringKeys() {
+        QFETCH(int, key);
+        QFETCH(QStringList, before);
+        QFETCH(QList<int>, selected);
+        CartWin& cart = cartWith({0, 1, 2});
+        for (int row = 0; row < 3; ++row) {
+            CartRow set = cart.row(row);
+            set.setCell(CartRow::Quantity, before[row]);
+            set.reprice();
+            cart.ListBox1->setCell(row, 1, set.cell(CartRow::Quantity));
+            cart.ListBox1->setCell(row, 2, set.cell(CartRow::LineTotal));
+        }
+        cart.calculate();
+        for (int row : selected) cart.ListBox1->setSelected(row, true);
+
+        if (key)
+            QTest::keyClick(cart.ListBox1, Qt::Key(key));
+        else
+            emit cart.ListBox1->doubleClicked(cart.ListBox1->model()->index(selected[0], 0));
+
+        QTEST(column(*cart.ListBox1, 0), "names");
+        QTEST(column(*cart.ListBox1, 1), "after");
+        // Every line total is the quantity at its unit price, and the totals follow.
+        double subTotal = 0;
+        for (const CartRow& row : cart.rows()) {
+            const double line =
+                Val(row.cell(CartRow::Quantity)) * Val(row.cell(CartRow::UnitPrice));
+            QCOMPARE(row.cell(CartRow::LineTotal), Globals::getDollar(line));
+            subTotal += line;
+        }
+        QCOMPARE(cart.StaticText4->text(), Globals::getDollar(subTotal));
+        QCOMPARE(cart.PushButton4->isEnabled(), cart.ListBox1->listIndex() >= 0);
+    }
+
+    void lastRowLoweredAwayEmptiesTheCart() {
+        CartWin& cart = cartWith({1});
+        cart.ListBox1->setListIndex(0);
+        QTest::keyClick(cart.ListBox1, Qt::Key_Backspace);
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(totals(cart), QStringList({"$.00", "$.00", "$.00"}));
+        QVERIFY(!cart.PushButton1->isEnabled() && !cart.PushButton2->isEnabled());
+        QVERIFY(!cart.PushButton4->isEnabled());
+    }
+
+    void headingSortsNumbersByValue_data() {
+        QTest::addColumn<int>("heading");
+        QTest::addColumn<QStringList>("names");
+        // Anvil 10.00, Bolt 9.00, Drill 100.00; quantities typed 10, 9, 100 in that order.
+        QTest::newRow("Item: by text") << 0 << QStringList{"Anvil", "Bolt", "Drill"};
+        QTest::newRow("Quantity: 9 before 10 before 100")
+            << 1 << QStringList{"Bolt", "Anvil", "Drill"};
+        QTest::newRow("Total: $9.00 before $10.00") << 2 << QStringList{"Bolt", "Anvil", "Drill"};
+    }
+    void headingSortsNumbersByValue() {
+        QFETCH(int, heading);
+        CartWin& cart = cartWith({3, 0, 1});
+        cart.ListBox1->setCell(0, 1, "100");
+        cart.ListBox1->setCell(1, 1, "10");
+        cart.ListBox1->setCell(2, 1, "9");
+        cart.ListBox1->setSortedColumn(-1);
+        emit cart.ListBox1->header()->sectionClicked(heading);
+        QTEST(column(*cart.ListBox1, 0), "names");
+
+        // The next activation sorts by the stored column again.
+        Globals::shopcartList = 0;
+        cart.ListBox1->setCell(0, 0, "Zinc");
+        cart.Event_Activate();
+        QCOMPARE(cart.ListBox1->cell(cart.ListBox1->rowCount() - 1, 0), QString("Zinc"));
+    }
+
+    void clearEmptiesTheCart() {
+        CartWin& cart = cartWith({0, 1, 2});
+        cart.ListBox1->setSelected(1, true);
+        QVERIFY(cart.PushButton2->isEnabled() && cart.PushButton4->isEnabled());
+        cart.PushButton2->click();
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(totals(cart), QStringList({"$.00", "$.00", "$.00"}));
+        QVERIFY(!cart.PushButton1->isEnabled());
+        QVERIFY(!cart.PushButton2->isEnabled());
+        QVERIFY(!cart.PushButton4->isEnabled());
+    }
+
+    void removeTakesEverySelectedRow() {
+        CartWin& cart = cartWith({0, 1, 2, 3});
+        QVERIFY(!cart.PushButton4->isEnabled());
+        cart.ListBox1->setSelected(1, true);
+        cart.ListBox1->setSelected(3, true);
+        QVERIFY(cart.PushButton4->isEnabled());
+        cart.PushButton4->click();
+        QCOMPARE(column(*cart.ListBox1, 0), QStringList({"Anvil", "Chisel"}));
+        QCOMPARE(cart.StaticText4->text(), QString("$12.50"));
+        QVERIFY(cart.PushButton1->isEnabled());
+    }
+
+    void geometry_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<bool>("onScreen");
+        QTest::newRow("on the screen") << QRect(100, 120, 400, 300) << true;
+        QTest::newRow("title bar on no screen") << QRect(20000, 120, 400, 300) << false;
+        QTest::newRow("above the screens") << QRect(100, -5000, 400, 300) << false;
+    }
+    void geometry() {
+        QFETCH(QRect, stored);
+        QFETCH(bool, onScreen);
+        Globals::cartX = stored.x();
+        Globals::cartY = stored.y();
+        Globals::cartWidth = stored.width();
+        Globals::cartHeight = stored.height();
+        CartWin& cart = CartWin::instance();
+        QCoreApplication::processEvents();
+
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect expected = onScreen ? stored
+                                        : QRect(screen.right() + 1 - (400 + 8),
+                                                screen.bottom() + 1 - (300 + 8), 400, 300);
+        QCOMPARE(cart.geometry(), expected);
+        // Opening stores nothing, not even the correction.
+        QCOMPARE(QRect(Globals::cartX, Globals::cartY, Globals::cartWidth, Globals::cartHeight),
+                 stored);
+        QVERIFY(Globals::Cartvisible);
+
+        cart.move(30, 60);
+        QCoreApplication::processEvents();
+        const QPoint moved = cart.geometry().topLeft();
+        QCOMPARE(QPoint(Globals::cartX, Globals::cartY), moved);
+        cart.resize(100, 100);
+        QCoreApplication::processEvents();
+        QCOMPARE(QSize(Globals::cartWidth, Globals::cartHeight), QSize(306, 200));
+        cart.resize(500, 400);
+        QCoreApplication::processEvents();
+        QCOMPARE(QSize(Globals::cartWidth, Globals::cartHeight), QSize(500, 400));
+        // The controls keep their distance to the edges they are locked to.
+        QCOMPARE(cart.ListBox1->geometry(), QRect(7, 7, 292 + 194, 180 + 89));
+        QCOMPARE(cart.PushButton1->geometry(), QRect(206 + 194, 194 + 89, 93, 20));
+        QCOMPARE(cart.StaticText6->geometry(), QRect(97, 246 + 89, 100, 20));
+
+        emit cart.ListBox1->header()->sectionClicked(2);
+        cart.close();
+        QVERIFY(!Globals::Cartvisible);
+        QCOMPARE(Globals::shopcartList, 2);
+        QCOMPARE(CartWin::instance().geometry(), QRect(moved, QSize(500, 400)));
+        QCOMPARE(CartWin::instance().ListBox1->sortedColumn(), 2);
+        QCOMPARE(CartWin::instance().ListBox1->rowCount(), 0);
+    }
+
+    void closedOnlyByTheProgram() {
+        CartWin& cart = cartWith({0});
+        QCloseEvent byUser;
+        QSpontaneKeyEvent::setSpontaneous(&byUser);
+        qApp->notify(&cart, &byUser);
+        QVERIFY(!byUser.isAccepted());
+        QVERIFY(CartWin::exists() && cart.isVisible() && Globals::Cartvisible);
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+    }
+
+    void checkoutFollowsTheRows() {
+        Main& main = Main::instance();
+        CartWin& cart = CartWin::instance();
+        QVERIFY(inFront(&main));
+        const auto checkOutEnabled = [] {
+            MenuRegistry::instance().updateItems();
+            return item("FileCheckOut")->isEnabled();
+        };
+        QVERIFY(!cart.PushButton1->isEnabled() && !checkOutEnabled());
+
+        cartWith({1});
+        QVERIFY(cart.PushButton1->isEnabled() && checkOutEnabled());
+        QSignalSpy checkout(cart.PushButton1, &QPushButton::clicked);
+        ModalAnswer checkoutWindow;
+        MenuRegistry::instance().dispatch("FileCheckOut");
+        QCOMPARE(checkout.count(), 1);
+        QCOMPARE(checkoutWindow.shown, QStringList{"Checkout"});
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+
+        cart.ListBox1->setListIndex(0);
+        cart.PushButton4->click();
+        QVERIFY(!cart.PushButton1->isEnabled() && !checkOutEnabled());
+
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* fees = static_cast<AddFeesWin*>(dialog);
+            fees->EditField2->setText("Labour");
+            fees->EditField1->setText("5");
+            fees->PushButton1->click();
+        });
+        cart.PushButton5->click();
+        QVERIFY(inFront(&main));
+        QVERIFY(cart.PushButton1->isEnabled() && checkOutEnabled());
+    }
+
+    // The cart floats over the main window: with the cart in front, the menu shortcuts serve
+    // the main window.
+    void shortcutsWithTheCartInFrontServeTheMainWindow() {
+        Main& main = Main::instance();
+        QVERIFY(inFront(&main));
+        CartWin& cart = cartWith({1});
+        QVERIFY(inFront(&cart));
+        cart.ListBox1->setFocus();
+        QSignalSpy checkout(cart.PushButton1, &QPushButton::clicked);
+
+        ModalAnswer newItem;
+        QTest::keyClick(cart.ListBox1, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(newItem.seen);
+        QCOMPARE(newItem.shown, QStringList{"New Item"});
+
+        QVERIFY(inFront(&cart));
+        ModalAnswer checkoutWindow;
+        QTest::keyClick(cart.ListBox1, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(checkout.count(), 1);
+        QCOMPARE(checkoutWindow.shown, QStringList{"Checkout"});
+
+        // Select All stays with the cart's list, which has the focus.
+        cartWith({2});
+        QVERIFY(inFront(&cart));
+        cart.ListBox1->setFocus();
+        QTest::keyClick(cart.ListBox1, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(cart.ListBox1->selected(0) && cart.ListBox1->selected(1));
+        QCOMPARE(main.ListBox1->listIndex(), -1);
+    }
+
+    void specialCost_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("alerts");
+        const QStringList none;
+        QTest::newRow("12.5") << "Repair"
+                              << "12.5" << true << QStringList{"Repair", "1", "€12.50", "12.5", "",
+                                                               "",       "",  "None",   ""}
+                              << none;
+        QTest::newRow("negative") << "Discount"
+                                  << "-5.00" << true
+                                  << QStringList{"Discount", "1", "€-5.00", "-5", "",
+                                                 "",         "",  "None",   ""}
+                                  << none;
+        QTest::newRow("Cancel") << "Repair"
+                                << "12.5" << false << QStringList{} << none;
+        QTest::newRow("currency symbol refused")
+            << "Repair"
+            << "$5" << true << QStringList{}
+            << QStringList{"beep",
+                           "message: The price must be a plain number, such as 12.50 or -5."};
+        QTest::newRow("empty price refused")
+            << "Repair"
+            << "" << true << QStringList{}
+            << QStringList{"beep",
+                           "message: The price must be a plain number, such as 12.50 or -5."};
+        QTest::newRow("line break in the name refused")
+            << "Re\npair"
+            << "5" << true << QStringList{}
+            << QStringList{"beep", "message: The name of a special cost must fit on one line."};
+    }
+    void specialCost() {
+        QFETCH(QString, name);
+        QFETCH(QString, price);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, cells);
+        Globals::Currency = "€";
+        CartWin& cart = CartWin::instance();
+        platform::AlertRecorder alerts;
+        QString currency;
+        bool stayedOpen = false;
+        ModalAnswer answer([&](QDialog* dialog) {
+            auto* fees = static_cast<AddFeesWin*>(dialog);
+            currency = fees->StaticText2->text();
+            fees->EditField2->setText(name);
+            fees->EditField1->setText(price);
+            (ok ? fees->PushButton1 : fees->PushButton2)->click();
+            stayedOpen = fees->isVisible();
+        });
+        cart.PushButton5->click();
+
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.shown, QStringList{"Special Cost"});
+        QCOMPARE(currency, QString("€"));
+        QTEST(alerts.events, "alerts");
+        QCOMPARE(stayedOpen, !alerts.events.isEmpty());
+        QCOMPARE(cart.ListBox1->rowCount(), cells.isEmpty() ? 0 : 1);
+        if (!cells.isEmpty()) QCOMPARE(cart.row(0).cells, cells);
+        QCOMPARE(cart.PushButton1->isEnabled(), !cells.isEmpty());
+    }
+
+    void paymentTypesFollowTheSettings_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("row still there") << 2 << 3 << 2;
+        QTest::newRow("row gone") << 2 << 2 << -1;
+        QTest::newRow("none chosen") << -1 << 2 << -1;
+    }
+    void paymentTypesFollowTheSettings() {
+        QFETCH(int, chosen);
+        QFETCH(int, remaining);
+        Globals::paymenttypes = {QString(), QString("Cash") + QChar(0) + "0",
+                                 QString("Card") + QChar(0) + "2.5", "Check", "Voucher"};
+        CartWin& cart = CartWin::instance();
+        QCOMPARE(cart.PopupMenu1->count(), 4);
+        QCOMPARE(cart.PopupMenu1->itemText(1), QString("Card"));
+        QCOMPARE(cart.PopupMenu1->itemText(2), QString("Check"));
+        QCOMPARE(cart.PopupMenu1->currentIndex(), 0);
+        cart.PopupMenu1->setCurrentIndex(chosen);
+
+        Globals::paymenttypes = Globals::paymenttypes.mid(0, remaining + 1);
+        cart.Event_Activate();
+        QCOMPARE(cart.PopupMenu1->count(), remaining);
+        QTEST(cart.PopupMenu1->currentIndex(), "expected");
+    }
+};
+
+QTEST_MAIN(CartWinTest)
+#include "CartWinTest.moc"

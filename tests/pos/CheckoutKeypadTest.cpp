@@ -1,0 +1,297 @@
+#include <QtTest>
+
+#include "pos/CheckoutKeypad.h"
+#include "shell/Globals.h"
+
+using Push = CheckoutKeypad::Push;
+using Source = CheckoutKeypad::KeySource;
+
+Q_DECLARE_METATYPE(CheckoutKeypad::KeySource)
+Q_DECLARE_METATYPE(CheckoutKeypad::Push)
+
+namespace {
+const QString kDivide = CheckoutKeypad::kDivide;
+
+CheckoutKeypad keypadWith(const QString& input, const QString& amountToPay = "$10.00") {
+    CheckoutKeypad keypad(amountToPay);
+    keypad.input = input;
+    return keypad;
+}
+}  // namespace
+
+class CheckoutKeypadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Globals::Currency = "$"; }
+    void cleanupTestCase() { Globals::ResetAll(); }
+
+    // Keypad presses by caption, from a given input; every press leaves "Calculate".
+    void pressesChangeTheInput_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("digit on empty") << "" << QStringList{"7"} << "7";
+        QTest::newRow("digit after operator") << "5+" << QStringList{"3"} << "5+3";
+        QTest::newRow("digit after point") << "5." << QStringList{"3"} << "5.3";
+        QTest::newRow("operator after digit") << "5" << QStringList{"x"} << "5x";
+        QTest::newRow("operator after operator refused") << "5+" << QStringList{"x"} << "5+";
+        QTest::newRow("operator after point refused") << "5." << QStringList{"+"} << "5.";
+        QTest::newRow("point after point refused") << "5." << QStringList{"."} << "5.";
+        QTest::newRow("point after operator") << "5+" << QStringList{"."} << "5+.";
+        QTest::newRow("point on empty") << "" << QStringList{"."} << ".";
+        QTest::newRow("second point in a number") << "1.5" << QStringList{"."} << "1.5.";
+        QTest::newRow("leading minus") << "" << QStringList{"-", "5"} << "-5";
+        QTest::newRow("leading times") << "" << QStringList{"x", "5"} << "x5";
+        QTest::newRow("operator after opening parenthesis") << "(" << QStringList{"-"} << "(-";
+        QTest::newRow("operator after closing parenthesis") << "(1)" << QStringList{"+"} << "(1)+";
+        QTest::newRow("divide shows its sign") << "6" << QStringList{kDivide} << "6" + kDivide;
+        QTest::newRow("divide after times refused") << "6x" << QStringList{kDivide} << "6x";
+        QTest::newRow("clear after operator") << "5+" << QStringList{"C"} << "";
+        QTest::newRow("clear after point") << "5." << QStringList{"C"} << "";
+        QTest::newRow("delete removes the whole divide sign")
+            << "5" + kDivide << QStringList{"DEL"} << "5";
+        QTest::newRow("delete on empty") << "" << QStringList{"DEL"} << "";
+        QTest::newRow("digit after a shown result") << "25.00" << QStringList{"5"} << "25.005";
+        QTest::newRow("equals on empty") << "" << QStringList{"="} << "";
+        QTest::newRow("equals writes the amount") << "20+5" << QStringList{"="} << "25.00";
+        QTest::newRow("equals on a failing input") << "1.5.2" << QStringList{"="} << "1.5.2";
+    }
+    void pressesChangeTheInput() {
+        QFETCH(QString, input);
+        QFETCH(QStringList, keys);
+        CheckoutKeypad keypad = keypadWith(input);
+        for (const QString& key : keys) {
+            keypad.caption = CheckoutKeypad::kCheckout;
+            keypad.press(key);
+            QCOMPARE(keypad.caption, CheckoutKeypad::kCalculate);
+        }
+        QTEST(keypad.input, "expected");
+        QCOMPARE(keypad.canPush(), !keypad.input.isEmpty());
+    }
+
+    // Typed keys, in the window and in the input field.
+    void typedKeys_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<CheckoutKeypad::KeySource>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("star presses times") << "5"
+                                            << "*" << Source::Window << "5x";
+        QTest::newRow("slash presses divide") << "5"
+                                              << "/" << Source::Window << "5" + kDivide;
+        QTest::newRow("divide sign") << "5" << kDivide << Source::Window << "5" + kDivide;
+        QTest::newRow("capital X") << "5"
+                                   << "X" << Source::Window << "5x";
+        QTest::newRow("small c clears") << "5+"
+                                        << "c" << Source::Window << "";
+        QTest::newRow("capital C clears") << "5+"
+                                          << "C" << Source::InputField << "";
+        QTest::newRow("backspace deletes") << "56" << QString(QChar(8)) << Source::Window << "5";
+        QTest::newRow("equals evaluates") << "2x3"
+                                          << "=" << Source::Window << "6.00";
+        QTest::newRow("return is left to the window")
+            << "2x3" << QString(QChar(13)) << Source::Window << "2x3";
+        QTest::newRow("return in the field evaluates")
+            << "2x3" << QString(QChar(13)) << Source::InputField << "6.00";
+        QTest::newRow("line feed in the field evaluates")
+            << "2x3" << QString(QChar(10)) << Source::InputField << "6.00";
+        QTest::newRow("enter in the field evaluates")
+            << "2x3" << QString(QChar(3)) << Source::InputField << "6.00";
+        QTest::newRow("other key") << "5"
+                                   << "a" << Source::Window << "5";
+        QTest::newRow("open on empty") << ""
+                                       << "(" << Source::Window << "(";
+        QTest::newRow("open after operator") << "2x"
+                                             << "(" << Source::Window << "2x(";
+        QTest::newRow("open after digit ignored") << "2"
+                                                  << "(" << Source::Window << "2";
+        QTest::newRow("open after close ignored") << "(1)"
+                                                  << "(" << Source::Window << "(1)";
+        QTest::newRow("close after digit") << "(1+2"
+                                           << ")" << Source::Window << "(1+2)";
+        QTest::newRow("second close ignored") << "((1+2)"
+                                              << ")" << Source::Window << "((1+2)";
+        QTest::newRow("parenthesis in the field ignored") << ""
+                                                          << "(" << Source::InputField << "";
+    }
+    void typedKeys() {
+        QFETCH(QString, input);
+        QFETCH(QString, key);
+        QFETCH(CheckoutKeypad::KeySource, source);
+        CheckoutKeypad keypad = keypadWith(input);
+        keypad.type(key, source);
+        QTEST(keypad.input, "expected");
+    }
+
+    // A parenthesis does not pass through the keypad: the default button keeps its caption.
+    void parenthesisKeepsTheCaption() {
+        CheckoutKeypad keypad = keypadWith("25");
+        QVERIFY(keypad.calculate());
+        QVERIFY(!keypad.type(")", Source::Window));
+        QCOMPARE(keypad.input, "25.00)");
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCheckout);
+    }
+
+    void evaluationFillsTheResults_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("toPay");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sum") << "20+5"
+                             << "$10.00"
+                             << "25.00"
+                             << "$25.00"
+                             << "$15.00";
+        QTest::newRow("below the total") << "5"
+                                         << "$10.00"
+                                         << "5.00"
+                                         << "$5.00"
+                                         << "$-5.00";
+        QTest::newRow("half") << "1" + kDivide + "2"
+                              << "$.25"
+                              << ".50"
+                              << "$.50"
+                              << "$.25";
+        QTest::newRow("negative") << "-5"
+                                  << "$.00"
+                                  << "-5.00"
+                                  << "$-5.00"
+                                  << "$-5.00";
+        QTest::newRow("negative half") << "-.5"
+                                       << "$.00"
+                                       << "-.50"
+                                       << "$-.50"
+                                       << "$-.50";
+        QTest::newRow("binary sum") << ".1+.2"
+                                    << "$.30"
+                                    << ".30"
+                                    << "$.30"
+                                    << "$.00";
+        QTest::newRow("total rounded up to cents") << "10"
+                                                   << "$9.991"
+                                                   << "10.00"
+                                                   << "$10.00"
+                                                   << "$.00";
+        QTest::newRow("grouped total") << "1500"
+                                       << "$1,234.50"
+                                       << "1500.00"
+                                       << "$1,500.00"
+                                       << "$265.50";
+        QTest::newRow("1.10 stays 1.10") << "1.10"
+                                         << "$1.10"
+                                         << "1.10"
+                                         << "$1.10"
+                                         << "$.00";
+        QTest::newRow("8.88 stays 8.88") << "8.88"
+                                         << "$8.88"
+                                         << "8.88"
+                                         << "$8.88"
+                                         << "$.00";
+    }
+    void evaluationFillsTheResults() {
+        QFETCH(QString, input);
+        QFETCH(QString, toPay);
+        CheckoutKeypad keypad = keypadWith(input, toPay);
+        QVERIFY(keypad.calculate());
+        QTEST(keypad.input, "shown");
+        QTEST(keypad.cashTender, "cash");
+        QTEST(keypad.changeDue, "change");
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCheckout);
+    }
+
+    // A failed evaluation changes nothing and confirms nothing.
+    void failedEvaluationChangesNothing_data() {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("two points") << "1.5.2";
+        QTest::newRow("trailing operator") << "5+";
+        QTest::newRow("leading times") << "x5";
+        QTest::newRow("unbalanced") << "((1+2)";
+        QTest::newRow("divide by zero") << "5" + kDivide + "0";
+        QTest::newRow("overflow") << QString(300, u'9') + "x" + QString(300, u'9');
+    }
+    void failedEvaluationChangesNothing() {
+        QFETCH(QString, input);
+        CheckoutKeypad keypad = keypadWith(input);
+        keypad.cashTender = "$1.00";
+        keypad.changeDue = "$2.00";
+        QVERIFY(!keypad.calculate());
+        QCOMPARE(keypad.input, input);
+        QCOMPARE(keypad.cashTender, "$1.00");
+        QCOMPARE(keypad.changeDue, "$2.00");
+        QCOMPARE(keypad.push(), Push::Calculated);
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCalculate);
+    }
+
+    // Two pushes of the default button: "Calculate", then "Checkout" judged on the change due it
+    // has just computed, to the cent.
+    void checkoutJudgesTheChangeDue_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("toPay");
+        QTest::addColumn<CheckoutKeypad::Push>("second");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("change of zero") << "10"
+                                        << "$10.00" << Push::Accepted << "";
+        QTest::newRow("change due") << "20"
+                                    << "$10.00" << Push::Accepted << "";
+        QTest::newRow("a cent short") << "9.99"
+                                      << "$10.00" << Push::StillNeeded << "$.01 still needed!";
+        QTest::newRow("short by more") << "7.5"
+                                       << "$10.00" << Push::StillNeeded << "$2.50 still needed!";
+        QTest::newRow("8.88") << "8.88"
+                              << "$8.88" << Push::Accepted << "";
+        QTest::newRow("1.10") << "1.10"
+                              << "$1.10" << Push::Accepted << "";
+    }
+    void checkoutJudgesTheChangeDue() {
+        QFETCH(QString, input);
+        QFETCH(QString, toPay);
+        QFETCH(QString, message);
+        CheckoutKeypad keypad = keypadWith(input, toPay);
+        QCOMPARE(keypad.push(), Push::Calculated);
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCheckout);
+        QTEST(keypad.push(), "second");
+        if (!message.isEmpty()) QCOMPARE(keypad.shortfallMessage(), message);
+    }
+
+    // "Checkout" evaluates the input anew: when that fails, the change due left from before is
+    // not judged, and the button asks to calculate again.
+    void checkoutOnAnInputThatNoLongerEvaluatesIsRefused() {
+        CheckoutKeypad keypad = keypadWith("100", "$100.00");
+        QCOMPARE(keypad.push(), Push::Calculated);
+        QCOMPARE(keypad.changeDue, "$.00");
+        keypad.type(")", Source::Window);
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCheckout);
+        QCOMPARE(keypad.push(), Push::Refused);
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCalculate);
+        QCOMPARE(keypad.input, "100.00)");
+        QCOMPARE(keypad.push(), Push::Calculated);
+    }
+
+    // A payment type chosen after "Calculate" changes the amount to pay: the answer on screen is
+    // for the old amount, so the next push calculates again instead of confirming it.
+    void paymentChangeAfterCalculateCannotConfirmTheOldAnswer() {
+        CheckoutKeypad keypad = keypadWith("100", "$100.00");
+        QCOMPARE(keypad.push(), Push::Calculated);
+        keypad.paymentChanged("$103.00");
+        QCOMPARE(keypad.caption, CheckoutKeypad::kCalculate);
+        QCOMPARE(keypad.changeDue, "$.00");  // kept until the next evaluation
+        QCOMPARE(keypad.push(), Push::Calculated);
+        QCOMPARE(keypad.changeDue, "$-3.00");
+        QCOMPARE(keypad.push(), Push::StillNeeded);
+        QCOMPARE(keypad.shortfallMessage(), "$3.00 still needed!");
+    }
+
+    void captionsOnceOpen() {
+        const QStringList& captions = CheckoutKeypad::captions();
+        QCOMPARE(captions.size(), 18);
+        QCOMPARE(captions.indexOf(kDivide), 2);
+        QCOMPARE(captions.indexOf("0"), 11);
+        QCOMPARE(captions.indexOf("="), 16);
+        QCOMPARE(CheckoutKeypad::findCaption("c"), "C");
+        QVERIFY(CheckoutKeypad::findCaption("/").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CheckoutKeypadTest)
+#include "CheckoutKeypadTest.moc"
