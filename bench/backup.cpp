@@ -10,9 +10,10 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "shell/Backupthread.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
+#include "store/Backupthread.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ bool buildDatabase(const QString& path) {
     QRandomGenerator random(42);
     for (int c = 0; c < 10; ++c) {
         const QString table = QStringLiteral("Category %1").arg(c);
-        db->InsertRecord(ItemDatabase::kCategoryList, {{QStringLiteral("Name"), table}});
-        db->SQLExecute(ItemDatabase::createTableOrderA(table));
+        db->InsertRecord(ItemSchema::kCategoryList, {{QStringLiteral("Name"), table}});
+        db->SQLExecute(ItemSchema::createTableOrderA(table));
     }
     QByteArray picture(kPictureBytes, Qt::Uninitialized);
     for (int i = 0; i < kItems; ++i) {
@@ -58,19 +59,19 @@ void BM_BackupRun(benchmark::State& state) {
             return;
         }
     }
-    state.SetBytesProcessed(state.iterations() * QFile(ItemDatabase::livePath()).size());
+    state.SetBytesProcessed(state.iterations() * QFile(ItemSchema::livePath()).size());
 }
 
 void BM_PlainFileCopy(benchmark::State& state) {
     const QString target = platform::AppFolder::filePath(QStringLiteral("plain copy.rsd"));
     for (auto _ : state) {
         QFile::remove(target);
-        if (!QFile::copy(ItemDatabase::livePath(), target)) {
+        if (!QFile::copy(ItemSchema::livePath(), target)) {
             state.SkipWithError("the copy failed");
             return;
         }
     }
-    state.SetBytesProcessed(state.iterations() * QFile(ItemDatabase::livePath()).size());
+    state.SetBytesProcessed(state.iterations() * QFile(ItemSchema::livePath()).size());
 }
 
 BENCHMARK(BM_BackupRun)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     platform::AppFolder::setPath(folder.path());
-    if (!buildDatabase(ItemDatabase::livePath())) return 1;
+    if (!buildDatabase(ItemSchema::livePath())) return 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

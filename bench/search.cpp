@@ -16,9 +16,10 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 
 namespace {
 
@@ -42,12 +43,12 @@ bool buildDatabase(const QString& path) {
     auto db = ItemDatabase::createNew(path);
     if (!db) return false;
     db->SQLExecute(QStringLiteral("DELETE FROM ") +
-                   platform::Database::QuoteIdentifier(ItemDatabase::kCategoryList));
+                   platform::Database::QuoteIdentifier(ItemSchema::kCategoryList));
     for (int c = 0; c < kCategories; ++c) {
         const QString table = categoryName(c);
-        db->InsertRecord(ItemDatabase::kCategoryList, {{QStringLiteral("Name"), table + ":0:"}});
-        db->SQLExecute(c % 2 ? ItemDatabase::createTableOrderB(table)
-                             : ItemDatabase::createTableOrderA(table));
+        db->InsertRecord(ItemSchema::kCategoryList, {{QStringLiteral("Name"), table + ":0:"}});
+        db->SQLExecute(c % 2 ? ItemSchema::createTableOrderB(table)
+                             : ItemSchema::createTableOrderA(table));
     }
     for (int i = 0; i < kItems; ++i) {
         ItemRecord item;
@@ -78,7 +79,7 @@ struct Case {
 class BareSearch {
 public:
     explicit BareSearch(const Case& c) : limit_(c.limit) {
-        sqlite3_open_v2(ItemDatabase::livePath().toUtf8().constData(), &db_, SQLITE_OPEN_READONLY,
+        sqlite3_open_v2(ItemSchema::livePath().toUtf8().constData(), &db_, SQLITE_OPEN_READONLY,
                         nullptr);
         const SearchQuery query(QString::fromLatin1(c.word), SearchQuery::Contains, false, false);
         for (int t = 0; t < kCategories; ++t)
@@ -183,9 +184,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
     platform::AppFolder::setPath(folder.path());
-    if (!buildDatabase(ItemDatabase::livePath())) return 1;
+    if (!buildDatabase(ItemSchema::livePath())) return 1;
     Globals::thedatabase = std::make_shared<platform::Database>();
-    if (!Globals::thedatabase->Connect(ItemDatabase::livePath())) return 1;
+    if (!Globals::thedatabase->Connect(ItemSchema::livePath())) return 1;
     Main::instance().buildCategory();
     Main::instance().updateCategory();
 

@@ -3,7 +3,7 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Num.h"
 #include "platform/RecordSet.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 namespace {
 

@@ -29,23 +29,24 @@
 #include "maintenance/newWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/EdgeLocks.h"
-#include "platform/MenuRegistry.h"
 #include "platform/Num.h"
 #include "platform/SqlValue.h"
+#include "platform/widgets/EdgeLocks.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "records/SalesWin.h"
 #include "records/TransWin.h"
-#include "shell/Backupthread.h"
-#include "shell/CategoryName.h"
-#include "shell/DatabaseStamp.h"
-#include "shell/Globals.h"
-#include "shell/ImageMethods.h"
-#include "shell/ItemDatabase.h"
-#include "shell/ItemStore.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/Backupthread.h"
+#include "store/CategoryName.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ImageMethods.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 using ControlLocks = platform::EdgeLocks::Locks;
 
@@ -1047,7 +1048,7 @@ std::optional<QStringList> Main::readCategoryList() {
     if (!db || !db->isConnected()) return std::nullopt;
     std::optional<platform::RecordSet> rows =
         db->SQLSelect(QStringLiteral("SELECT Name FROM ") +
-                      platform::Database::QuoteIdentifier(ItemDatabase::kCategoryList) +
+                      platform::Database::QuoteIdentifier(ItemSchema::kCategoryList) +
                       QStringLiteral(" ORDER BY rowid"));
     if (!rows) return std::nullopt;
     QStringList entries;

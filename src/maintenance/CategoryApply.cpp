@@ -8,8 +8,9 @@
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "platform/SqlValue.h"
-#include "shell/CategoryName.h"
-#include "shell/ItemDatabase.h"
+#include "store/CategoryName.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 
 using platform::Database;
 
@@ -67,7 +68,7 @@ bool CategoryApply::run(const AskTarget& askTarget, const CommitChanges& commit)
 }
 
 bool CategoryApply::readStored() {
-    auto list = db_.SelectRows(ItemDatabase::kCategoryList);
+    auto list = db_.SelectRows(ItemSchema::kCategoryList);
     if (!list) return failFromDatabase(QStringLiteral("read the category list"));
     stored_.clear();
     for (; !list->eof(); list->moveNext()) {
@@ -220,7 +221,7 @@ std::optional<int> CategoryApply::itemCount(const QString& table) {
 
 bool CategoryApply::ensureTable(const QString& table) {
     if (db_.TableExists(table)) return true;
-    return db_.SQLExecute(ItemDatabase::createTableOrderB(table)) ||
+    return db_.SQLExecute(ItemSchema::createTableOrderB(table)) ||
            failFromDatabase(QStringLiteral("create the table ") + table);
 }
 
@@ -235,23 +236,22 @@ bool CategoryApply::ensureRowStored(int row) {
 }
 
 bool CategoryApply::insertEntry(const QString& entry) {
-    return db_.InsertRecord(ItemDatabase::kCategoryList, {{kNameColumn, entry}}) ||
+    return db_.InsertRecord(ItemSchema::kCategoryList, {{kNameColumn, entry}}) ||
            failFromDatabase(QStringLiteral("add ") + entry);
 }
 
 bool CategoryApply::deleteEntry(const Stored& saved) {
     const bool done =
-        db_.SQLExecute(QStringLiteral("DELETE FROM ") + quoted(ItemDatabase::kCategoryList) +
+        db_.SQLExecute(QStringLiteral("DELETE FROM ") + quoted(ItemSchema::kCategoryList) +
                            QStringLiteral(" WHERE rowid = ?"),
                        {saved.rowid});
     return done || failFromDatabase(QStringLiteral("remove ") + saved.entry);
 }
 
 bool CategoryApply::rewriteEntry(const Stored& saved, const QString& entry) {
-    const bool done =
-        db_.SQLExecute(QStringLiteral("UPDATE ") + quoted(ItemDatabase::kCategoryList) +
-                           QStringLiteral(" SET Name = ? WHERE rowid = ?"),
-                       {entry, saved.rowid});
+    const bool done = db_.SQLExecute(QStringLiteral("UPDATE ") + quoted(ItemSchema::kCategoryList) +
+                                         QStringLiteral(" SET Name = ? WHERE rowid = ?"),
+                                     {entry, saved.rowid});
     return done || failFromDatabase(QStringLiteral("change ") + saved.entry);
 }
 

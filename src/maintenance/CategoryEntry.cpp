@@ -1,7 +1,7 @@
 #include "maintenance/CategoryEntry.h"
 
 #include "platform/Num.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 namespace {
 constexpr QChar kSeparator(u':');

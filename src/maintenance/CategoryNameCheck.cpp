@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "shell/CategoryName.h"
-#include "shell/ItemDatabase.h"
+#include "store/CategoryName.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ QString CategoryNameCheck::invalidName(const QString& name) {
         return QStringLiteral("A category name cannot contain control characters.");
     if (CategoryNameKey(name).startsWith(QLatin1String("sqlite_")))
         return QStringLiteral("A category name cannot start with \"sqlite_\".");
-    if (SameCategoryName(name, ItemDatabase::kCategoryList))
+    if (SameCategoryName(name, ItemSchema::kCategoryList))
         return QStringLiteral("\"%1\" is the name of the category list and cannot be used.")
-            .arg(ItemDatabase::kCategoryList);
+            .arg(ItemSchema::kCategoryList);
     return QString();
 }
 

@@ -17,14 +17,14 @@
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemPicture.h"
 #include "platform/Alerts.h"
-#include "platform/MenuRegistry.h"
-#include "shell/CategoryName.h"
-#include "shell/FileTypes.h"
-#include "shell/Globals.h"
-#include "shell/ImageMethods.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
+#include "store/CategoryName.h"
+#include "store/FileTypes.h"
+#include "store/Globals.h"
+#include "store/ImageMethods.h"
 
 namespace {
 

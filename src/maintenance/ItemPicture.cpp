@@ -5,7 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
-#include "shell/ImageMethods.h"
+#include "store/ImageMethods.h"
 
 QImage ItemPicture::readFile(const QString& path, QString* error) {
     QImageReader reader(path);

@@ -2,8 +2,8 @@
 
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "shell/CategoryName.h"
-#include "shell/Globals.h"
+#include "store/CategoryName.h"
+#include "store/Globals.h"
 
 using platform::Alerts;
 

@@ -6,8 +6,8 @@
 #include <QRegularExpressionValidator>
 
 #include "platform/Alerts.h"
-#include "shell/Globals.h"
 #include "shell/rEditField.h"
+#include "store/Globals.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "maintenance/chgCatWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/MenuRegistry.h"
 #include "platform/Num.h"
-#include "shell/CategoryName.h"
-#include "shell/Globals.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/CategoryName.h"
+#include "store/Globals.h"
 
 using platform::Alerts;
 

@@ -1,7 +1,7 @@
 #include "maintenance/editWin.h"
 
 #include "maintenance/ItemSave.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 editWin*& editWin::slot() {
     static editWin* current = nullptr;

@@ -1,7 +1,7 @@
 #include "maintenance/newWin.h"
 
 #include "maintenance/ItemSave.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 newWin*& newWin::slot() {
     static newWin* current = nullptr;

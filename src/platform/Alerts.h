@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 namespace platform {
 
 // Every beep and message box of the program passes here, so tests can record and answer them.
@@ -17,6 +15,9 @@ public:
     virtual int ask(const QString& text, const QStringList& buttons, int defaultButton) = 0;
 };
 
+// The seam itself knows no window: the windows' layer installs the sink that beeps and shows
+// message boxes, so the store can tell the user of a failure without reaching a widget. Without
+// any sink an alert passes unseen and a question takes its default button.
 class Alerts {
 public:
     static void beep();
@@ -24,25 +25,11 @@ public:
     // A modal question with the given buttons; returns the index of the one pressed.
     static int ask(const QString& text, const QStringList& buttons, int defaultButton = 0);
 
-    // Replaces the real beeps and boxes (nullptr brings them back).
+    // The program's own beeps and boxes, installed once by the windows' layer.
+    static void setProgramSink(AlertSink* sink);
+    // Takes the alerts over from the program's sink (nullptr gives them back): tests record
+    // and answer them here.
     static void setSink(AlertSink* sink);
-};
-
-// Records alerts as "beep" and "message: <text>" / "ask: <text>", answering questions from a
-// queue (the default button when it runs dry). Installs itself for its lifetime.
-class AlertRecorder : public AlertSink {
-public:
-    AlertRecorder();
-    ~AlertRecorder() override;
-    void beep() override;
-    void message(const QString& text) override;
-    int ask(const QString& text, const QStringList& buttons, int defaultButton) override;
-
-    QStringList events;
-    QList<int> answers;
-
-    QStringList messages() const;
-    int beeps() const;
 };
 
 }  // namespace platform

@@ -6,8 +6,8 @@
 
 #include "platform/Alerts.h"
 #include "pos/CartRow.h"
-#include "shell/Globals.h"
 #include "shell/rEditField.h"
+#include "store/Globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "maintenance/ItemRecord.h"
 #include "platform/Num.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 using platform::Str;
 using platform::Val;

@@ -3,7 +3,7 @@
 #include "maintenance/CategoryEntry.h"
 #include "platform/Num.h"
 #include "pos/CartRow.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 using platform::Str;
 using platform::Val;

@@ -16,14 +16,14 @@
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
-#include "platform/EdgeLocks.h"
+#include "platform/widgets/EdgeLocks.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartTotals.h"
 #include "pos/cOutWin.h"
-#include "shell/Globals.h"
-#include "shell/SettingsStore.h"
+#include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/Globals.h"
 
 using ControlLocks = platform::EdgeLocks::Locks;
 
@@ -341,7 +341,8 @@ void CartWin::Event_Open() {
     QRect frame(Globals::cartX, Globals::cartY, Globals::cartWidth, Globals::cartHeight);
     // A frame stored on a screen that is gone would leave the cart out of reach; the stored
     // values stay until the user moves or resizes the window.
-    if (SettingsStore::keepOnScreen(frame) != frame) frame.moveTopLeft(defaultPlace(frame.size()));
+    if (SettingsBinding::keepOnScreen(frame) != frame)
+        frame.moveTopLeft(defaultPlace(frame.size()));
     setGeometry(frame);
     openedAt_ = geometry().topLeft();
     openedSize_ = size();

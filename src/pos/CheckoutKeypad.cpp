@@ -4,7 +4,7 @@
 
 #include "platform/Num.h"
 #include "pos/KeypadExpression.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 namespace {
 

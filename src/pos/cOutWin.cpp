@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "platform/Alerts.h"
-#include "platform/MenuRegistry.h"
 #include "platform/Num.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "pos/PaymentFee.h"
-#include "shell/Globals.h"
 #include "shell/Menu.h"
+#include "store/Globals.h"
 
 using platform::Alerts;
 

@@ -1,8 +1,11 @@
 #include "settings/aPassword.h"
 
+#include <QApplication>
+
 #include "platform/Alerts.h"
-#include "shell/Globals.h"
-#include "shell/PasswordHash.h"
+#include "store/Globals.h"
+#include "store/PasswordHash.h"
+#include "store/PasswordPrompt.h"
 
 aPassword::aPassword(QWidget* parent)
     : PasswordDialog(QStringLiteral("Authentication"), QStringLiteral("Enter Password:"), 223,
@@ -17,4 +20,13 @@ void aPassword::PushButton1_Action() {
     }
     EditField1->clear();
     platform::Alerts::beep();
+}
+
+void aPassword::installAsPrompt() {
+    PasswordPrompt::install([] {
+        // A fresh dialog per use, so a wrong attempt in one use leaves nothing for the next.
+        aPassword dialog(QApplication::activeWindow());
+        dialog.exec();
+        return dialog.btnreturn;
+    });
 }

@@ -10,4 +10,7 @@ public:
     explicit aPassword(QWidget* parent = nullptr);
 
     void PushButton1_Action() override;
+
+    // Makes this dialog, fresh for each use over the active window, the password gate's prompt.
+    static void installAsPrompt();
 };

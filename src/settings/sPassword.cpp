@@ -1,8 +1,8 @@
 #include "settings/sPassword.h"
 
 #include "platform/Alerts.h"
-#include "shell/Globals.h"
-#include "shell/PasswordHash.h"
+#include "store/Globals.h"
+#include "store/PasswordHash.h"
 
 namespace {
 

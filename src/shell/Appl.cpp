@@ -16,19 +16,21 @@
 #include "maintenance/catWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/DialogAlerts.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "settings/PrefWin.h"
+#include "settings/aPassword.h"
 #include "settings/receiptWin.h"
 #include "shell/AboutWin.h"
-#include "shell/Backupthread.h"
-#include "shell/CategoryName.h"
-#include "shell/DatabaseRebuild.h"
-#include "shell/DatabaseStamp.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
 #include "shell/Menu.h"
-#include "shell/OldItemDatabase.h"
+#include "store/Backupthread.h"
+#include "store/CategoryName.h"
+#include "store/DatabaseRebuild.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/OldItemDatabase.h"
 
 using platform::MenuRegistry;
 
@@ -64,6 +66,8 @@ Appl::Appl(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quorvel"));
     // Hiding the main window, or closing the cart while it is hidden, must not end the program.
     setQuitOnLastWindowClosed(false);
+    platform::DialogAlerts::install();
+    aPassword::installAsPrompt();
     Menu::instance();
     MenuRegistry::instance().setApplicationTarget(this);
 }
@@ -225,7 +229,33 @@ bool Appl::ApplePreferences_Action() {
 }
 
 bool Appl::FileCompactDatabase_Action() {
-    DatabaseRebuild::Run();
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    if (!db || !db->isConnected()) {
+        platform::Alerts::beep();
+        platform::Alerts::message(
+            DatabaseRebuild::failureMessage(DatabaseRebuild::Outcome::NotConnected));
+        return false;
+    }
+    // Every pending change is committed, stamped and marked for the backup before the copy.
+    Main::instance().UpdateDatabase();
+
+    const DatabaseRebuild::Outcome outcome = [] {
+        // Restored however the copy ends, also by an exception.
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } wait;
+        return DatabaseRebuild::Rebuild();
+    }();
+    if (outcome != DatabaseRebuild::Outcome::Rebuilt) {
+        platform::Alerts::beep();
+        platform::Alerts::message(DatabaseRebuild::failureMessage(outcome));
+        return false;
+    }
+    // The settings carry the main window's search and place across its fresh start.
+    Globals::SavePref();
+    Main::instance().close();
+    Globals::LoadPref();
     return false;
 }
 

@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 
 using platform::MenuItemDef;
 using platform::MenuItemKind;

@@ -13,8 +13,8 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/MenuRegistry.h"
 #include "platform/Num.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 
 namespace {

@@ -2,13 +2,12 @@
 
 #include <QColor>
 #include <QHash>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTreeView>
 #include <QVariant>
 #include <functional>
-
-class QLineEdit;
 
 // The program's list: rows of text cells counted from 0, shown in columns under an optional
 // heading row. Cells beyond the shown columns are kept with their row but never drawn.

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 
 rEditField::rEditField(QWidget* parent) : QLineEdit(parent) {

@@ -17,15 +17,16 @@
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "settings/aPassword.h"
-#include "shell/Backupthread.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
-#include "shell/PasswordHash.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
-#include "support/ProgramWindows.h"
+#include "store/Backupthread.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/PasswordHash.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 using platform::Database;
 
@@ -47,11 +48,11 @@ const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
 // listed in the main window.
 Main& listShop() {
     auto db = std::make_shared<Database>();
-    if (!db->CreateDatabaseFile(ItemDatabase::livePath()))
+    if (!db->CreateDatabaseFile(ItemSchema::livePath()))
         qFatal("%s", qPrintable(db->ErrorMessage()));
-    db->SQLExecute(ItemDatabase::createCategoryList());
-    db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Tools"}});
-    db->SQLExecute(ItemDatabase::createTableOrderA("Tools"));
+    db->SQLExecute(ItemSchema::createCategoryList());
+    db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Tools"}});
+    db->SQLExecute(ItemSchema::createTableOrderA("Tools"));
     const struct {
         const char* name;
         int quantity;
@@ -156,7 +157,7 @@ private slots:
         QFETCH(QString, details);
         Database db;
         QVERIFY(db.CreateDatabaseFile(folder_->file("pane.rsd")));
-        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB("Tools")));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB("Tools")));
         ItemRecord item;
         item.name = "Hammer";
         item.id = "h-1";

@@ -12,15 +12,17 @@
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/EdgeLocks.h"
-#include "shell/Backupthread.h"
-#include "shell/DatabaseStamp.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
+#include "platform/widgets/EdgeLocks.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ProgramWindows.h"
+#include "store/Backupthread.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ QList<bool> rightLocks(Main& main) {
 int centre(const QFrame* separator) { return separator->x() + separator->width() / 2; }
 
 void addCategory(const QString& entry) {
-    QVERIFY(Globals::thedatabase->InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}}));
+    QVERIFY(Globals::thedatabase->InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
     QVERIFY(Globals::thedatabase->Commit());
 }
 
@@ -246,13 +248,13 @@ private slots:
     void backupTriggerSkipsWhileACopyRuns() {
         QFETCH(bool, copying);
         QFETCH(bool, backupMade);
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Globals::databasechanged_bak = true;
         Globals::copying = copying;
         Main::instance().Timer3_Action();
         Backupthread::wait();
         Globals::copying = false;
-        QCOMPARE(QFileInfo::exists(ItemDatabase::defaultBackupPath()), backupMade);
+        QCOMPARE(QFileInfo::exists(ItemSchema::defaultBackupPath()), backupMade);
     }
 
     void backupTimerFollowsTheSettings_data() {
@@ -279,8 +281,8 @@ private slots:
     }
 
     void categoryListServices() {
-        platform::AlertRecorder alerts;
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        AlertRecorder alerts;
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         addCategory("Food:2:0.05");
         addCategory("Toys:1.5:0.08");
         Main& main = Main::instance();
@@ -319,7 +321,7 @@ private slots:
     }
 
     void unreadableCategoryListIsReportedAndKept() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Globals::thedatabase = std::make_shared<platform::Database>();
         Globals::categories = QStringList{"", "Kept"};
         Main::instance().buildCategory();
@@ -328,7 +330,7 @@ private slots:
     }
 
     void getRecordSelectsTheItemByName() {
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         QVERIFY(Globals::thedatabase->InsertRecord("None", {{"Name", "Hammer"}, {"Price", 9.5}}));
         Main& main = Main::instance();
         std::optional<platform::RecordSet> found = main.getRecord("Hammer", "None");
@@ -355,7 +357,7 @@ private slots:
         QFETCH(QString, stamp);
         QFETCH(bool, listReadable);
         QFETCH(bool, reloads);
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Main& main = Main::instance();
         main.buildCategory();
         main.updateCategory();
@@ -381,7 +383,7 @@ private slots:
     }
 
     void reloadKeepsTheScopeQuietAndItsRow() {
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Main& main = Main::instance();
         main.buildCategory();
         main.updateCategory();

@@ -3,7 +3,8 @@
 
 #include "inventory/SearchQuery.h"
 #include "platform/Database.h"
-#include "shell/ItemDatabase.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 #include "support/TempAppFolder.h"
 
 namespace {
@@ -43,9 +44,9 @@ private:
 private slots:
     void initTestCase() {
         folder_ = std::make_unique<TempAppFolder>();
-        db_ = ItemDatabase::createNew(ItemDatabase::livePath());
+        db_ = ItemDatabase::createNew(ItemSchema::livePath());
         QVERIFY(db_);
-        QVERIFY(db_->SQLExecute(ItemDatabase::createTableOrderB(kTable)));
+        QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderB(kTable)));
         for (const auto& [name, id] : kItems)
             QVERIFY(db_->InsertRecord(kTable, {{"Name", name},
                                                {"Searchterms", name.toLower()},

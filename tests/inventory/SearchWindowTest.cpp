@@ -12,13 +12,14 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
 #include "pos/CartWin.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
-#include "support/ProgramWindows.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ constexpr int kFirstCategory = 3;
 
 void addCategory(const QString& table, bool orderB = true) {
     auto& db = *Globals::thedatabase;
-    QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", table + ":0:"}}));
-    QVERIFY(db.SQLExecute(orderB ? ItemDatabase::createTableOrderB(table)
-                                 : ItemDatabase::createTableOrderA(table)));
+    QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", table + ":0:"}}));
+    QVERIFY(db.SQLExecute(orderB ? ItemSchema::createTableOrderB(table)
+                                 : ItemSchema::createTableOrderA(table)));
 }
 
 // As the item windows store an item: Searchterms the name in lower case, ID in upper case.
@@ -106,7 +107,7 @@ private slots:
         folder_ = std::make_unique<TempAppFolder>();
         Globals::ResetAll();
         Globals::Currency = "$";
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         QVERIFY(Globals::thedatabase);
     }
     void cleanup() {
@@ -144,8 +145,7 @@ private slots:
         addItem("Food", "Red Apple", "FOOD-1");
         addItem("Food", "Bread", "B1");
         // Listed, but its table is gone.
-        QVERIFY(
-            Globals::thedatabase->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Gone"}}));
+        QVERIFY(Globals::thedatabase->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Gone"}}));
         Main& main = openMain();
         lookup(main, "hammer");
         QCOMPARE(column(*main.ListBox1, 0), QStringList{"Hammer"});

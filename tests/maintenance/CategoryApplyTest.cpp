@@ -6,8 +6,10 @@
 #include "maintenance/CategoryEntry.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "shell/CategoryName.h"
-#include "shell/ItemDatabase.h"
+#include "store/CategoryName.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
 
 using platform::Database;
@@ -82,8 +84,8 @@ struct Shop {
     }
 
     void addCategory(const QString& entry) {
-        QVERIFY(db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}}));
-        QVERIFY(db->SQLExecute(ItemDatabase::createTableOrderB(CategoryEntry::name(entry))));
+        QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
+        QVERIFY(db->SQLExecute(ItemSchema::createTableOrderB(CategoryEntry::name(entry))));
     }
 
     // item: "Table/Name"
@@ -125,7 +127,7 @@ struct Shop {
 
     QStringList categoryTables() {
         QStringList tables = db->TableNames();
-        tables.removeAll(ItemDatabase::kCategoryList);
+        tables.removeAll(ItemSchema::kCategoryList);
         return tables;
     }
 
@@ -244,7 +246,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QStringList, items);
         items.sort();
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Shop shop;
 
         QVERIFY(shop.apply(rows, answers));
@@ -286,7 +288,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QStringList, items);
         items.sort();
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Shop shop;
         shop.addCategory(QStringLiteral("\u00d6l:0:"));
         shop.addItem(QStringLiteral("\u00d6l/Oil"));
@@ -353,7 +355,7 @@ private slots:
     void aFailureInTheMiddleChangesNothing() {
         QFETCH(QString, trigger);
         QFETCH(QString, reason);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Shop shop;
         QVERIFY(shop.db->SQLExecute(trigger));
         QVERIFY(shop.db->Commit());
@@ -371,7 +373,7 @@ private slots:
     }
 
     void aFailedCommitLeavesTheChangeUndone() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Shop shop;
         const QStringList before = shop.dump();
         CategoryApply apply(*shop.db, without(rowsOf(kEntries), {"Empty"}),
@@ -406,10 +408,10 @@ private slots:
     void refusesNamesThatWouldClash() {
         QFETCH(Rows, rows);
         QFETCH(QString, message);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Shop shop;
-        shop.db->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Later:0:"}});
-        shop.db->SQLExecute(ItemDatabase::createTableOrderB("Later"));
+        shop.db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Later:0:"}});
+        shop.db->SQLExecute(ItemSchema::createTableOrderB("Later"));
         shop.db->Commit();
         const QStringList before = shop.dump();
 

@@ -16,13 +16,15 @@
 #include "maintenance/chgCatWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "shell/DatabaseStamp.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ProgramWindows.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -204,7 +206,7 @@ private slots:
     }
     void refusedNameKeepsTheDialogOpen() {
         QFETCH(QString, kind);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         const auto dialog = makeDialog(kind);
         dialog->setNameCheck(CategoryNameCheck({"Food"}, {"Food"}, QString()));
         dialog->EditField1->setText("FOOD");
@@ -226,7 +228,7 @@ private slots:
     }
 
     void emptyNameIsRefusedAndEscapeCancels() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         NewCatWin dialog;
         whenShown([&](QWidget*) {
             dialog.PushButton1->click();
@@ -242,7 +244,7 @@ private slots:
 
     // Only the empty name is refused: blanks alone make a name, in New and in Edit.
     void nameOfBlanksIsAccepted() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         for (const QString kind : {"new", "edit"}) {
             const auto dialog = makeDialog(kind);
             dialog->EditField1->setText("  ");
@@ -276,7 +278,7 @@ private slots:
     void askTargetReturnsTheChosenRow() {
         QFETCH(QString, action);
         QFETCH(int, target);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         QString message;
         whenShown([&](QWidget* shown) {
             auto* dialog = qobject_cast<chgCatWin*>(shown);
@@ -371,7 +373,7 @@ private slots:
         QFETCH(QStringList, shown);
         QFETCH(QStringList, typed);
         QFETCH(QStringList, cells);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Globals::categories = {"", "None", "Tools:2:0.0725"};
         catWin& window = catWin::instance();
         window.ListBox1->setSelected(row, true);
@@ -400,7 +402,7 @@ private slots:
     }
 
     void managerEditRefusesAnotherCategorysName() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Globals::categories = {"", "None", "Food:0:", "Tools:2:"};
         catWin& window = catWin::instance();
         window.ListBox1->setSelected(2, true);
@@ -429,7 +431,7 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, left);
         QFETCH(int, messages);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Globals::categories = {"", "None", "Food:0:", "Tools:2:"};
         catWin& window = catWin::instance();
         for (int row : selected) window.ListBox1->setSelected(row, true);
@@ -452,11 +454,11 @@ private slots:
     void managerOkAppliesCommitsAndCloses() {
         QFETCH(bool, failing);
         folder_ = std::make_unique<TempAppFolder>();
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
         platform::Database& db = *Globals::thedatabase;
-        QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food:0:"}}));
-        QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB("Food")));
+        QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food:0:"}}));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB("Food")));
         QVERIFY(db.InsertRecord("Food", {{"Name", "Apple"}, {"Category", "Food"}}));
         if (failing)
             QVERIFY(

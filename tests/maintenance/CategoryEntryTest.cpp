@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "maintenance/CategoryEntry.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 class CategoryEntryTest : public QObject {
     Q_OBJECT

@@ -2,7 +2,8 @@
 
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
-#include "shell/ItemDatabase.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 
 using platform::Database;
 
@@ -154,8 +155,8 @@ private slots:
 
     void wholeRowReadsBackInEitherColumnOrder() {
         const QByteArray jpeg("\xFF\xD8\xFF\xE0 not re-encoded \x00\x01", 21);
-        for (const QString& sql : {ItemDatabase::createTableOrderA("Order A"),
-                                   ItemDatabase::createTableOrderB("Order B")}) {
+        for (const QString& sql :
+             {ItemSchema::createTableOrderA("Order A"), ItemSchema::createTableOrderB("Order B")}) {
             QVERIFY(db_->SQLExecute(sql));
         }
         for (const QString& table : {QString("Order A"), QString("Order B")}) {
@@ -191,7 +192,7 @@ private slots:
     }
     void namesAreBoundNotSpliced() {
         QFETCH(QString, name);
-        QVERIFY(db_->SQLExecute(ItemDatabase::createTableOrderA("Tools")));
+        QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderA("Tools")));
         QVERIFY(ItemRecord::insert(*db_, "Tools", item("Other")));
         QVERIFY(ItemRecord::insert(*db_, "Tools", item(name)));
         auto row = ItemRecord::selectByName(*db_, "Tools", name);
@@ -202,7 +203,7 @@ private slots:
     }
 
     void equalNamesKeepTheirOwnPictures() {
-        QVERIFY(db_->SQLExecute(ItemDatabase::createTableOrderA("Tools")));
+        QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderA("Tools")));
         QVERIFY(ItemRecord::insert(*db_, "Tools", item("Twin", "first")));
         QVERIFY(ItemRecord::insert(*db_, "Tools", item("Twin", "second")));
         auto rows = db_->SelectRows("Tools", {}, {}, "rowid");
@@ -228,7 +229,7 @@ private slots:
     }
 
     void copyFieldsCarriesThePictureAndUppercasesTheId() {
-        QVERIFY(db_->SQLExecute(ItemDatabase::createTableOrderB("Tools")));
+        QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderB("Tools")));
         QVERIFY(ItemRecord::insert(*db_, "Tools", item("Saw", "jpeg bytes")));
         auto rows = db_->SQLSelect("SELECT * FROM Tools");
         QVERIFY(rows && !rows->eof());

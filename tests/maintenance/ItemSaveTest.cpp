@@ -1,9 +1,5 @@
-#include <QApplication>
 #include <QBuffer>
-#include <QDialog>
 #include <QImageWriter>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QtTest>
 #include <functional>
 
@@ -12,10 +8,13 @@
 #include "maintenance/ItemSave.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
-#include "shell/ItemStore.h"
-#include "shell/PasswordHash.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+#include "store/PasswordHash.h"
+#include "store/PasswordPrompt.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
 
 using platform::Database;
@@ -23,23 +22,16 @@ using Outcome = ItemSave::Outcome;
 
 namespace {
 
-// Answers the password dialog from inside its modal run: the right password, or Cancel.
-class PasswordAnswer : public QObject {
+// The password gate's prompt for one use: the user types `typed` (empty: gives up).
+class PasswordAnswer {
 public:
     explicit PasswordAnswer(const QString& typed) {
-        QTimer::singleShot(0, this, [this, typed] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            asked = dialog != nullptr;
-            if (!dialog) return;
-            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("EditField1"));
-            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("PushButton1"));
-            if (!typed.isEmpty() && field && ok) {
-                field->setText(typed);
-                ok->click();
-            }
-            if (dialog->isVisible()) dialog->reject();
+        PasswordPrompt::install([this, typed] {
+            asked = true;
+            return !typed.isEmpty() && PasswordHash::verify(Globals::thePassword, typed);
         });
     }
+    ~PasswordAnswer() { PasswordPrompt::install({}); }
     bool asked = false;
 };
 
@@ -111,8 +103,8 @@ private slots:
         folder_ = std::make_unique<TempAppFolder>();
         Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
         QVERIFY(Globals::thedatabase);
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA("Tools")));
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderB("Garden")));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA("Tools")));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderB("Garden")));
         QVERIFY(db().Commit());
         lastupdate_ = 0;
         commits_ = 0;
@@ -192,7 +184,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, column);
         QFETCH(QVariant, stored);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemForm form = namedForm("Hand Saw");
         const QHash<QString, QString*> fields{{"name", &form.name},
                                               {"productId", &form.productId},
@@ -279,7 +271,7 @@ private slots:
             return edit;
         }();
 
-        platform::AlertRecorder recorder;
+        AlertRecorder recorder;
         {
             PasswordAnswer cancel({});
             QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Stay);
@@ -307,7 +299,7 @@ private slots:
     }
 
     void failedInsertTellsTheDatabaseErrorAndStays() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         QCOMPARE(ItemSave::saveNew(&db(), namedForm("Rake", "Lost"), commit_), Outcome::Stay);
         QCOMPARE(commits_, 0);
         QCOMPARE(alerts.beeps(), 1);
@@ -355,7 +347,7 @@ private slots:
         QFETCH(bool, hadPicture);
         QFETCH(QString, category);
         QFETCH(int, picture);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemRecord before = stored("Rake", "Tools");
         if (hadPicture) before.image = storedJpeg();
         const qint64 twin = store("Tools", stored("Rake", "Tools"));
@@ -404,8 +396,8 @@ private slots:
     void categoryOfOtherLetterCaseBeyondAsciiIsAMove() {
         const QString upper = QStringLiteral("\u00d6l");
         const QString lower = QStringLiteral("\u00f6l");
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA(upper)));
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA(lower)));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA(upper)));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA(lower)));
         const qint64 rowid = store(upper, stored("Lamp oil", upper));
         const auto row = byRowid(upper, rowid);
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
@@ -419,7 +411,7 @@ private slots:
     }
 
     void moveToAMissingTableLeavesTheItemWhereItWas() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemRecord before = stored("Rake", "Tools");
         before.image = storedJpeg();
         const qint64 rowid = store("Tools", before);
@@ -465,7 +457,7 @@ private slots:
         QFETCH(bool, newcomer);
         QFETCH(int, tools);
         QFETCH(int, garden);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         const qint64 rowid = store("Tools", stored("Rake", "Tools"));
         const auto row = byRowid("Tools", rowid);
         QVERIFY(db().SQLExecute("DELETE FROM Tools"));
@@ -500,7 +492,7 @@ private slots:
     }
 
     void windowWithoutARowClosesWithoutWriting() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         QCOMPARE(ItemSave::saveEdit(&db(), std::nullopt, namedForm("Rake"), commit_),
                  Outcome::Done);
         QCOMPARE(commits_, 0);

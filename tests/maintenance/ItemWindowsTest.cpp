@@ -15,15 +15,17 @@
 #include "maintenance/newWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/MenuRegistry.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
-#include "shell/PasswordHash.h"
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/PasswordHash.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
 
 using platform::Database;
 
@@ -95,8 +97,8 @@ private slots:
         folder_ = std::make_unique<TempAppFolder>();
         Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
         QVERIFY(Globals::thedatabase);
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderA("Tools")));
-        QVERIFY(db().SQLExecute(ItemDatabase::createTableOrderB("Garden")));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA("Tools")));
+        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderB("Garden")));
         QVERIFY(db().Commit());
         // "Lost" is listed but has no table: a save into it fails.
         Globals::categories = {"", "None", "Tools:0:", "Garden:1.5:0.05", "Lost"};
@@ -161,7 +163,7 @@ private slots:
 
     void emptyCategoryListGivesAnEmptyPopupAndARefusedSave() {
         Globals::categories = {""};
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemFormWin* w = open("new");
         QCOMPARE(w->PopupMenu1->count(), 0);
         w->EditField1->setText("Rake");
@@ -232,7 +234,7 @@ private slots:
         QFETCH(QString, storedId);
         QFETCH(int, storedStock);
         QFETCH(QString, table);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemFormWin* w = open("new");
         QVERIFY(inFront(w));
         QTest::keyClicks(w->EditField1, "Leaf Rake");
@@ -321,7 +323,7 @@ private slots:
         w->image = picture;
         const ItemForm before = w->form();
 
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ModalAnswer cancel;
         w->PushButton1->click();
         QCOMPARE(cancel.seen, password);
@@ -340,7 +342,7 @@ private slots:
     }
 
     void returnFollowsTheInformationField() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemFormWin* w = open("new");
         QVERIFY(inFront(w));
         w->EditField1->setText("Rake");
@@ -421,7 +423,7 @@ private slots:
     }
 
     void fileThatIsNoPictureIsRefused() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ItemFormWin* w = open("new");
         const QString good = folder_->file("good.png");
         QVERIFY(blackPicture(20, 20).save(good));
@@ -578,7 +580,7 @@ private slots:
     // The edit window shows the row it was given, found by table and rowid, and OK writes that
     // row alone, with the picture bytes as they were.
     void editWindowWorksOnTheChosenRow() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         const QByteArray picture = ItemPicture::toJpeg(blackPicture(240, 156)) + "extra";
         const qint64 first = store("Tools", rake(1));
         const qint64 second = store("Tools", rake(2, picture));

@@ -2,7 +2,7 @@
 
 #include "pos/CartRow.h"
 #include "pos/CartTotals.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 namespace {
 

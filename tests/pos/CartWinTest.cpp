@@ -12,18 +12,20 @@
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/MenuRegistry.h"
 #include "platform/Num.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartWin.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
-#include "support/ProgramWindows.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 using platform::MenuRegistry;
 using platform::Val;
@@ -33,8 +35,8 @@ namespace {
 void addCategory(const QString& entry) {
     auto& db = *Globals::thedatabase;
     const QString table = entry.section(':', 0, 0);
-    QVERIFY(db.InsertRecord(ItemDatabase::kCategoryList, {{"Name", entry}}));
-    QVERIFY(db.SQLExecute(ItemDatabase::createTableOrderB(table)));
+    QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
+    QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB(table)));
 }
 
 qint64 addItem(const QString& table, const QString& name, double price, int quantity,
@@ -124,7 +126,7 @@ private slots:
         Globals::cartY = 50;
         Globals::cartWidth = 306;
         Globals::cartHeight = 311;
-        Globals::thedatabase = ItemDatabase::createNew(ItemDatabase::livePath());
+        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         QVERIFY(Globals::thedatabase);
         // Listed by name: Anvil, Bolt, Chisel, Drill.
         addCategory("Tools:1:0.05");
@@ -222,7 +224,7 @@ private slots:
             cart.PushButton5->click();
         }
         QCOMPARE(cart.ListBox1->rowCount(), 1);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
 
         typeQuantity(cart, 0, typed);
         QTEST(cart.ListBox1->cell(0, 1), "quantity");
@@ -522,7 +524,7 @@ private slots:
         QFETCH(QStringList, cells);
         Globals::Currency = "€";
         CartWin& cart = CartWin::instance();
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         QString currency;
         bool stayedOpen = false;
         ModalAnswer answer([&](QDialog* dialog) {

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "pos/CheckoutKeypad.h"
-#include "shell/Globals.h"
+#include "store/Globals.h"
 
 using Push = CheckoutKeypad::Push;
 using Source = CheckoutKeypad::KeySource;

@@ -7,12 +7,13 @@
 #include <functional>
 
 #include "platform/Alerts.h"
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "pos/cOutWin.h"
-#include "shell/Globals.h"
-#include "support/ModalAnswer.h"
-#include "support/ProgramWindows.h"
+#include "store/Globals.h"
+#include "support/AlertRecorder.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ private slots:
     // A payment type chosen after "Calculate" sends the default button back to "Calculate", so
     // the change due shown for the old amount is never confirmed.
     void paymentChangeAfterCalculateCannotConfirm() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         FakeCart cart("$8.00", "$100.00");
         cOutWin window(cart.link());
         typeKeys(window, "100");
@@ -227,7 +228,7 @@ private slots:
     // An input that no longer evaluates refuses "Checkout" rather than judging the change due
     // left from before.
     void checkoutOnFailingInputIsRefused() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         FakeCart cart("$8.00", "$100.00");
         cOutWin window(cart.link());
         typeKeys(window, "100");
@@ -252,7 +253,7 @@ private slots:
     }
     void changeOfZeroIsAcceptedAndACentShortIsNot() {
         QFETCH(QString, typed);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         FakeCart cart("$8.00", "$100.00");
         cOutWin window(cart.link());
         typeKeys(window, typed);
@@ -280,7 +281,7 @@ private slots:
         QFETCH(QString, total);
         QFETCH(int, row);
         QFETCH(QString, paid);
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         FakeCart cart(taxFees, total);
         const CheckoutOutcome outcome = cOutWin::CheckOut(cart.link(), row, QDateTime(), true);
         QVERIFY(outcome.confirmed);
@@ -314,7 +315,7 @@ private slots:
     // amounts back.
     void refusedAutomaticCheckoutPutsTheCartBack() {
         Globals::paymenttypes = {QString()};
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         FakeCart cart("$1.38", "$8.881");
         const CheckoutOutcome outcome = cOutWin::CheckOut(cart.link(), 0, QDateTime(), true);
         QVERIFY(!outcome.confirmed);

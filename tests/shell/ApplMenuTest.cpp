@@ -10,17 +10,17 @@
 
 #include "inventory/Main.h"
 #include "platform/Database.h"
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "settings/PrefWin.h"
 #include "shell/Appl.h"
-#include "shell/Globals.h"
 #include "shell/Menu.h"
-#include "shell/SettingsStore.h"
+#include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
+#include "store/Globals.h"
 #include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
 
 using platform::MenuRegistry;
 
@@ -176,9 +176,9 @@ private slots:
     }
 
     void quitWritesTheSettingsAndClosesTheDatabase() {
-        QVERIFY(!QFileInfo::exists(SettingsStore::path()));
+        QVERIFY(!QFileInfo::exists(SettingsBinding::path()));
         dispatch("FileQuit");
-        QVERIFY(QFileInfo::exists(SettingsStore::path()));
+        QVERIFY(QFileInfo::exists(SettingsBinding::path()));
         QVERIFY(!Globals::thedatabase->isConnected());
         QVERIFY(!Main::exists());
     }
@@ -202,7 +202,7 @@ private slots:
             } else {
                 dispatch("FileQuit");
             }
-            fileWritten = QFileInfo::exists(SettingsStore::path());
+            fileWritten = QFileInfo::exists(SettingsBinding::path());
             connected = Globals::thedatabase && Globals::thedatabase->isConnected();
             mainThere = Main::exists() && Main::instance().isVisible();
         });

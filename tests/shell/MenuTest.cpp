@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 
 using platform::MenuItemKind;

@@ -7,9 +7,10 @@
 #include "platform/Alerts.h"
 #include "settings/aPassword.h"
 #include "settings/sPassword.h"
-#include "shell/Globals.h"
-#include "shell/PasswordHash.h"
-#include "support/ModalAnswer.h"
+#include "store/Globals.h"
+#include "store/PasswordHash.h"
+#include "support/AlertRecorder.h"
+#include "support/windows/ModalAnswer.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ private slots:
     void cleanupTestCase() { Globals::thePassword.clear(); }
 
     void noPasswordLetsThroughWithoutDialog() {
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         ModalAnswer answer([](QDialog*) {});
         QVERIFY(Globals::AskPassword());
         QVERIFY(!answer.seen);
@@ -60,7 +61,7 @@ private slots:
         QFETCH(QStringList, attempts);
         QFETCH(bool, result);
         Globals::thePassword = hashed ? PasswordHash::hash(password) : password;
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
 
         bool startedEmpty = false;
         bool masked = false;
@@ -117,7 +118,7 @@ private slots:
 
     void everyUseAsksAfresh() {
         Globals::thePassword = PasswordHash::hash("s3cret");
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         {
             ModalAnswer first([](QDialog* d) {
                 auto* dialog = qobject_cast<aPassword*>(d);

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "platform/MenuRegistry.h"
+#include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditArea.h"

@@ -14,17 +14,19 @@
 #include "pos/CartWin.h"
 #include "settings/aPassword.h"
 #include "shell/Appl.h"
-#include "shell/Globals.h"
-#include "shell/ItemDatabase.h"
-#include "shell/PasswordHash.h"
-#include "shell/SettingsFile.h"
-#include "shell/SettingsStore.h"
+#include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "support/ModalAnswer.h"
-#include "support/ProgramWindows.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/PasswordHash.h"
+#include "store/SettingsFile.h"
+#include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -62,17 +64,17 @@ SettingsValues someSettings() {
 
 SettingsValues storedSettings() {
     SettingsValues stored;
-    const SettingsFile::ReadResult read = SettingsFile::load(SettingsStore::path(), stored);
+    const SettingsFile::ReadResult read = SettingsFile::load(SettingsBinding::path(), stored);
     if (!read.complete || read.version != SettingsFile::kVersion) qWarning("settings not whole");
     return stored;
 }
 
 // Start-up messages that the user leaves on screen longer than the search delay: while each one
 // is up, the delay armed with the main window runs out, as it would under a real message box.
-class SlowReader : public platform::AlertRecorder {
+class SlowReader : public AlertRecorder {
 public:
     void message(const QString& text) override {
-        platform::AlertRecorder::message(text);
+        AlertRecorder::message(text);
         if (Main::exists() && Main::instance().Timer1->isActive()) {
             ++delaysRunOut;
             Main::instance().Timer1_Action();
@@ -83,10 +85,10 @@ public:
 
 // A backup holding two items in the category "Food".
 void writeBackupWithTwoItems() {
-    auto backup = ItemDatabase::createNew(ItemDatabase::defaultBackupPath());
+    auto backup = ItemDatabase::createNew(ItemSchema::defaultBackupPath());
     QVERIFY(backup);
-    QVERIFY(backup->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food"}}));
-    QVERIFY(backup->SQLExecute(ItemDatabase::createTableOrderA("Food")));
+    QVERIFY(backup->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food"}}));
+    QVERIFY(backup->SQLExecute(ItemSchema::createTableOrderA("Food")));
     for (const char* name : {"Bread", "Milk"}) {
         ItemRecord item;
         item.name = name;
@@ -117,7 +119,7 @@ private slots:
 
     void firstStartMakesEverythingAndQuitWritesTheSettings() {
         TempAppFolder folder;
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         startProgram();
 
         QVERIFY(alerts.events.isEmpty());
@@ -146,7 +148,7 @@ private slots:
                  QRect(mainScreen().width() - 314, mainScreen().height() - 319, 306, 311));
 
         quitProgram();
-        const QByteArray bytes = readFile(SettingsStore::path());
+        const QByteArray bytes = readFile(SettingsBinding::path());
         QCOMPARE(bytes.left(2), QByteArray("\x00\x17", 2));
         QVERIFY(storedSettings().Cartvisible);
         QVERIFY(!Globals::Cartvisible);
@@ -168,7 +170,7 @@ private slots:
         QVERIFY(!db->inTransaction());
         QVERIFY(db->InsertRecord("Child", {{"P", 7}}));
 
-        platform::AlertRecorder alerts;
+        AlertRecorder alerts;
         quitProgram();
         QCOMPARE(alerts.messages(),
                  QStringList({"The changes could not be saved to the item database."}));
@@ -220,12 +222,12 @@ private slots:
     void damagedDatabaseIsSetAsideAndTheBackupRestored() {
         TempAppFolder folder;
         {
-            auto backup = ItemDatabase::createNew(ItemDatabase::defaultBackupPath());
-            QVERIFY(backup->InsertRecord(ItemDatabase::kCategoryList, {{"Name", "Food"}}));
+            auto backup = ItemDatabase::createNew(ItemSchema::defaultBackupPath());
+            QVERIFY(backup->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food"}}));
             QVERIFY(backup->Close());
         }
-        writeFile(ItemDatabase::livePath(), "not a database at all");
-        platform::AlertRecorder alerts;
+        writeFile(ItemSchema::livePath(), "not a database at all");
+        AlertRecorder alerts;
         startProgram();
 
         QCOMPARE(alerts.messages(), QStringList({"The database file could not be opened.",
@@ -251,7 +253,7 @@ private slots:
         QFETCH(bool, damaged);
         TempAppFolder folder;
         writeBackupWithTwoItems();
-        if (damaged) writeFile(ItemDatabase::livePath(), "not a database at all");
+        if (damaged) writeFile(ItemSchema::livePath(), "not a database at all");
         SlowReader alerts;
         startProgram();
         QTEST(alerts.messages(), "messages");
@@ -280,7 +282,7 @@ private slots:
         TempAppFolder folder;
         SettingsValues old = someSettings();
         old.thePassword = "s3cret";
-        QVERIFY(SettingsFile::save(SettingsStore::path(), old));
+        QVERIFY(SettingsFile::save(SettingsBinding::path(), old));
         startProgram();
 
         ModalAnswer answer([](QDialog* d) {
@@ -293,7 +295,7 @@ private slots:
         QVERIFY(answer.seen);
 
         quitProgram();
-        QVERIFY(!readFile(SettingsStore::path()).contains("s3cret"));
+        QVERIFY(!readFile(SettingsBinding::path()).contains("s3cret"));
         const QString stored = storedSettings().thePassword;
         QVERIFY(PasswordHash::isHash(stored));
         QVERIFY(PasswordHash::verify(stored, "s3cret"));
@@ -333,7 +335,7 @@ private slots:
         if (spoilt == "period") v.BackUpTime = 0;
         if (spoilt == "backups off") v.DoBackUp = false;
         if (spoilt == "currency") v.Currency = QString(QChar(0xC2)) + QChar(0xA3);
-        QVERIFY(SettingsFile::save(SettingsStore::path(), v));
+        QVERIFY(SettingsFile::save(SettingsBinding::path(), v));
         startProgram();
         Main& main = Main::instance();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -389,7 +391,7 @@ private slots:
         QFETCH(QRect, kept);
         // The main screen first, a larger one to its right.
         const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
-        QCOMPARE(SettingsStore::keepOnScreen(frame, screens), kept);
+        QCOMPARE(SettingsBinding::keepOnScreen(frame, screens), kept);
     }
 
     void fileCutShortAppliesOnlyWholeFields() {
@@ -407,7 +409,7 @@ private slots:
             SettingsFile::decode(whole.left(cut), probe);
             if (!probe.DoBackUp) break;
         }
-        writeFile(SettingsStore::path(), whole.left(cut));
+        writeFile(SettingsBinding::path(), whole.left(cut));
         startProgram();
 
         Main& main = Main::instance();

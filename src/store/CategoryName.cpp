@@ -1,0 +1,34 @@
+#include "store/CategoryName.h"
+
+namespace {
+
+char16_t foldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+}  // namespace
+
+QString ConvertCategoryName(const QString& name) {
+    static const QString replaced = QStringLiteral("/*&\\?^-+%,#.");
+    QString out = name;
+    for (QChar& c : out)
+        if (replaced.contains(c)) c = u'_';
+    return out;
+}
+
+QString ConvertCategoryEntryName(const QString& entry) {
+    const qsizetype colon = entry.indexOf(u':');
+    if (colon < 0) return ConvertCategoryName(entry);
+    return ConvertCategoryName(entry.left(colon)) + entry.mid(colon);
+}
+
+bool SameCategoryName(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode())) return false;
+    return true;
+}
+
+QString CategoryNameKey(const QString& name) {
+    QString key = name;
+    for (QChar& c : key) c = QChar(foldAscii(c.unicode()));
+    return key;
+}

@@ -1,0 +1,212 @@
+#include "store/Globals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "platform/AppFolder.h"
+#include "platform/Num.h"
+
+namespace {
+
+constexpr QChar kReturn(13);
+
+// One letter per decimal digit 0 to 9 for receipt identifiers; "I" and "O" are left out so that
+// a printed identifier is never read back as a digit.
+constexpr char kDigitLetters[] = "ABCDEFGHJK";
+
+// Amounts are typed in decimal but held in binary: 2.675 * 100 is 267.49999999999997. Snapping
+// to a millionth of a cent first gives the cents the user meant before any rounding.
+double snappedCents(double amount) {
+    const double cents = amount * 100;
+    const double millionths = cents * 1e6;
+    return std::isfinite(millionths) ? std::round(millionths) / 1e6 : cents;
+}
+
+// Digits grouped in threes from the right with ","; an amount with more than the pattern's twelve
+// places keeps the same grouping rather than losing digits.
+QString grouped(const QString& digits) {
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+void Globals::SetDefaults(const QSize& mainScreen) {
+    Currency = QStringLiteral("$");
+    taxRate = 0.0725;
+    ShowLast = 50;
+    limitResults = 100;
+    limitMonth = 12;
+
+    for (const char* name : {"Cash", "Check", "Visa", "Mastercard", "American Express", "Optima",
+                             "Discover", "Others"})
+        paymenttypes.append(QString::fromLatin1(name) + QChar(0) + QStringLiteral("0"));
+
+    for (int i = 1; i <= 6; ++i) PrintInventoryColumns[i] = true;
+
+    rTextSize = 10;
+    rTextFont = QStringLiteral("Geneva");
+
+    BackUpTime = 240.0;
+    DoBackUp = true;
+    Cartvisible = true;
+
+    cartWidth = 306;
+    cartHeight = 311;
+    cartX = mainScreen.width() - (cartWidth + 8);
+    cartY = mainScreen.height() - (cartHeight + 8);
+}
+
+void Globals::ResetAll() {
+    thedatabase.reset();
+    categories = QStringList{QString()};
+    paymenttypes = QStringList{QString()};
+    PrintInventoryColumns = QList<bool>(7, false);
+    Currency.clear();
+    taxRate = 0;
+    limitResults = 0;
+    useWholeSale = false;
+    useAutoCheckout = false;
+    useInvoice = false;
+    printreceipt = false;
+    rTextFont.clear();
+    rTextSize = 0;
+    CompanyName.clear();
+    CompanyAddress.clear();
+    logoPic = QImage();
+    setupstring.clear();
+    ReceiptSetup.clear();
+    invoiceSetup.clear();
+    thePassword.clear();
+    DoBackUp = false;
+    BackUpTime = 0;
+    databaseBackupFile.clear();
+    databasechanged_bak = false;
+    copying = false;
+    Cartvisible = false;
+    cartX = 0;
+    cartY = 0;
+    cartWidth = 0;
+    cartHeight = 0;
+    shopcartList = 0;
+    ShowLast = 0;
+    showtoday = false;
+    limitMonth = 0;
+    vSaleType = 0;
+}
+
+QString Globals::GetDataFolder() {
+    const QString folder = platform::AppFolder::filePath(QStringLiteral("Data Folder"));
+    // A folder that cannot be made only leaves the logo missing; callers find that out themselves.
+    if (!QFileInfo::exists(folder)) QDir().mkpath(folder);
+    return folder;
+}
+
+QString Globals::LogoFilePath() { return QDir(GetDataFolder()).filePath(QStringLiteral("logo")); }
+
+QString Globals::getDollar(double amount) {
+    // A value that is no number is written as zero rather than as "inf" or "nan".
+    const double cents = std::isfinite(amount) ? std::round(snappedCents(amount)) : 0.0;
+    // Amounts below 10^15 cents are whole numbers a 64-bit integer holds exactly: written in
+    // place, as lists write one for every row they show.
+    if (std::abs(cents) < 1e15) {
+        auto left = static_cast<qint64>(std::abs(cents));
+        // Filled from the right: cents, point, grouped whole part, sign.
+        char16_t text[32];
+        int at = 32;
+        text[--at] = char16_t(u'0' + left % 10);
+        left /= 10;
+        text[--at] = char16_t(u'0' + left % 10);
+        left /= 10;
+        text[--at] = u'.';
+        for (int placed = 0; left > 0; ++placed, left /= 10) {
+            if (placed > 0 && placed % 3 == 0) text[--at] = u',';
+            text[--at] = char16_t(u'0' + left % 10);
+        }
+        if (cents < 0) text[--at] = u'-';
+        QString money;
+        money.reserve(Currency.size() + 32 - at);
+        money.append(Currency);
+        money.append(QStringView(text + at, 32 - at));
+        return money;
+    }
+    QString digits = QString::number(std::abs(cents), 'f', 0);
+    if (digits.size() < 3) digits = digits.rightJustified(3, '0');
+    QString whole = digits.left(digits.size() - 2);
+    while (whole.startsWith('0')) whole.remove(0, 1);
+    // An amount that rounds to no cents carries no minus sign: "-.00" would only puzzle.
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    return Currency + sign + grouped(whole) + '.' + digits.right(2);
+}
+
+double Globals::getAmount(const QString& text) {
+    QString number = text;
+    if (!Currency.isEmpty()) number.remove(Currency);
+    number.remove(',');
+    return platform::Val(number.trimmed());
+}
+
+QString Globals::returnKey() { return QString(kReturn); }
+
+QString Globals::GetField(const QString& text, const QString& delimiter, int n) {
+    // An empty text counts as one empty line, so the result always has a line per input line.
+    const QStringList lines = text.split(kReturn);
+    QString result;
+    for (const QString& line : lines) {
+        const QStringList fields = delimiter.isEmpty() ? QStringList{line} : line.split(delimiter);
+        if (n >= 1 && n <= fields.size()) result += fields[n - 1];
+        result += kReturn;
+    }
+    return result;
+}
+
+QString Globals::cReplaceAll(const QString& text, const QString& find, const QString& replacement) {
+    // An empty marker occurs nowhere; every text here is Unicode, so there is no encoding to carry.
+    if (find.isEmpty()) return text;
+    return text.split(find).join(replacement);
+}
+
+QString Globals::nthfieldQuotes(const QString& line, QChar delimiter, int n) {
+    // Positions count from 1, as the field rules are stated.
+    const int length = static_cast<int>(line.size());
+    int fieldStart = 1;
+    int fieldEnd = length;
+    int closedFields = 0;
+    bool insideQuotes = false;
+    for (int i = 1; i <= length; ++i) {
+        const QChar c = line[i - 1];
+        if (!insideQuotes && c == delimiter) {
+            ++closedFields;
+            if (closedFields == n) {
+                fieldEnd = i - 1;
+                break;
+            }
+            fieldStart = i + 1;
+        } else if (!insideQuotes && c == '"') {
+            insideQuotes = true;
+            ++fieldStart;
+        } else if (insideQuotes && c == '"') {
+            insideQuotes = false;
+            if (closedFields + 1 == n) {
+                fieldEnd = i - 1;
+                break;
+            }
+        }
+    }
+    return line.mid(fieldStart - 1, std::max(0, fieldEnd - fieldStart + 1));
+}
+
+QString Globals::convertToLetters(const QString& text) {
+    QString letters;
+    for (const QChar c : text)
+        if (c >= '0' && c <= '9') letters += QChar::fromLatin1(kDigitLetters[c.unicode() - '0']);
+    return letters;
+}
+
+double Globals::roundUpCents(double amount) { return std::ceil(snappedCents(amount)) / 100; }

@@ -1,0 +1,143 @@
+#include "store/ItemDatabase.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/Alerts.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "store/Globals.h"
+#include "store/ItemSchema.h"
+#include "store/OldItemDatabase.h"
+
+using platform::Alerts;
+using platform::Database;
+
+namespace {
+
+// Removes a database file and its journal; false when either is still there.
+bool removeDatabaseFile(const QString& path) {
+    const QString journal = path + QStringLiteral("-journal");
+    QFile::remove(path);
+    QFile::remove(journal);
+    return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
+}
+
+// A journal whose database file is gone belongs to no file any more; left there, it would be
+// played into the next file that takes the name.
+bool clearOrphanJournal(const QString& path) {
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(path) || !QFileInfo::exists(journal)) return true;
+    return QFile::remove(journal);
+}
+
+// The list is what makes a file a store: start-up reads it, and nothing in the program can
+// make it again.
+bool holdsStore(Database& db) { return db.TableExists(ItemSchema::kCategoryList); }
+
+}  // namespace
+
+std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
+    // Built whole under a hidden name and then given the real one, so a run that ends in the
+    // middle leaves either no database or a complete one, never a file without its list. A
+    // leftover from such a run is replaced.
+    const QFileInfo target(path);
+    const QString building = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                             QStringLiteral(".creating");
+    if (!removeDatabaseFile(building)) return nullptr;
+    bool complete = false;
+    {
+        Database fresh;
+        complete = fresh.CreateDatabaseFile(building) &&
+                   fresh.SQLExecute(ItemSchema::createCategoryList()) &&
+                   fresh.InsertRecord(ItemSchema::kCategoryList,
+                                      {{QStringLiteral("Name"), ItemSchema::kFirstCategory}}) &&
+                   fresh.SQLExecute(ItemSchema::createTableOrderA(ItemSchema::kFirstCategory)) &&
+                   fresh.Close();
+    }
+    // QFile::rename refuses a name that is taken: a file another running copy put there
+    // meanwhile stays.
+    complete = complete && clearOrphanJournal(path) && QFile::rename(building, path);
+    if (!complete) {
+        removeDatabaseFile(building);
+        return nullptr;
+    }
+    auto db = std::make_shared<Database>();
+    return db->Connect(path) ? db : nullptr;
+}
+
+QString ItemDatabase::setAside(const QString& path) {
+    const QString target = ItemSchema::nextDamagedPath();
+    if (!QFile::rename(path, target)) return QString();
+    // The journal goes with its file: beside the live name it would be played into the next one.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal)) QFile::rename(journal, target + QStringLiteral("-journal"));
+    return target;
+}
+
+void ItemDatabase::open() {
+    const QString backup = ItemSchema::backupPath();
+
+    if (!QFileInfo::exists(ItemSchema::livePath()) &&
+        QFileInfo::exists(ItemSchema::oldFormatPath()))
+        OldItemDatabase::ConvertOldDatabase();
+
+    const QString live = ItemSchema::livePath();
+    // A live file that is gone while its backup is there (moved away, or lost in a failed
+    // restore) comes back from the backup: a new empty database would be backed up over it.
+    if (!QFileInfo::exists(live) && QFileInfo::exists(backup)) {
+        auto restored = std::make_shared<Database>();
+        if (clearOrphanJournal(live) && QFile::copy(backup, live) && restored->Connect(live) &&
+            holdsStore(*restored)) {
+            Globals::thedatabase = restored;
+            Alerts::message(QStringLiteral("The backup database file loaded successfully."));
+            return;
+        }
+        restored->Close();
+        Alerts::beep();
+        Alerts::message(QStringLiteral("The backup database file could not be loaded."));
+        QFile::remove(live);
+    }
+    if (!QFileInfo::exists(live)) {
+        Globals::thedatabase = createNew(live);
+        if (!Globals::thedatabase)
+            Alerts::message(QStringLiteral("Error creating the item database file."));
+        return;
+    }
+
+    auto db = std::make_shared<Database>();
+    Globals::thedatabase = db;
+    // An empty file, or a database without its category list, is what a creation cut short by
+    // an older version leaves: it holds no store, and using it would leave the program without
+    // categories at every start.
+    const bool emptyFile = QFileInfo(live).size() == 0;
+    bool noStore = emptyFile;
+    if (db->Connect(live)) {
+        if (holdsStore(*db)) return;
+        noStore = true;
+        db->Close();
+    }
+
+    Alerts::beep();
+    Alerts::message(QStringLiteral("The database file could not be opened."));
+    const bool setAsideDone = !setAside(live).isEmpty();
+    if (!QFileInfo::exists(backup)) {
+        // Without a backup the store starts afresh at once; the file set aside kept whatever
+        // was in it.
+        if (noStore && setAsideDone) {
+            Globals::thedatabase = createNew(live);
+            if (!Globals::thedatabase)
+                Alerts::message(QStringLiteral("Error creating the item database file."));
+        }
+        return;
+    }
+
+    // Only a live name that is free again may receive the copy: the damaged file is never lost.
+    if (setAsideDone && QFile::copy(backup, live) && db->Connect(live) && holdsStore(*db)) {
+        Alerts::message(QStringLiteral("The backup database file loaded successfully."));
+        return;
+    }
+    db->Close();
+    Alerts::beep();
+    Alerts::message(QStringLiteral("The backup database file could not be loaded."));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace platform {
+class Database;
+}
+
+// The opening of the item database "ItemsDatabase.rsd" at start-up: convert an old-format
+// file, create a new database, or set a damaged file aside and restore the backup. Its files
+// and tables are named in ItemSchema.
+class ItemDatabase {
+public:
+    // Makes a new database file with the category list holding "None" and an empty table
+    // "None" (order A), committed, and connects to it. The file is built under a hidden name
+    // beside `path` and takes its name only when whole. None when the file cannot be made or
+    // `path` is taken.
+    static std::shared_ptr<platform::Database> createNew(const QString& path);
+
+    // Moves a file, with its journal, to nextDamagedPath(); the new path, or "" when the rename
+    // did not happen.
+    static QString setAside(const QString& path);
+
+    // The opening at start-up. Afterwards Globals::thedatabase holds a connected database with
+    // a category list, an unconnected one (the file and its backup could not be opened), or
+    // nothing (a new file could not be made). A live file that holds no store (empty, or
+    // without a category list) counts as damaged; when there is no backup either, a new
+    // database takes its place at once. Each failure is told through platform::Alerts.
+    static void open();
+};

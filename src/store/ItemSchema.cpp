@@ -1,0 +1,53 @@
+#include "store/ItemSchema.h"
+
+#include <QFileInfo>
+
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "store/Globals.h"
+
+using platform::Database;
+
+QString ItemSchema::livePath() {
+    return platform::AppFolder::filePath(QStringLiteral("ItemsDatabase.rsd"));
+}
+
+QString ItemSchema::oldFormatPath() {
+    return platform::AppFolder::filePath(QStringLiteral("ItemsDatabase.db"));
+}
+
+QString ItemSchema::defaultBackupPath() {
+    return platform::AppFolder::filePath(QStringLiteral("ItemsDatabase_bak.rsd"));
+}
+
+QString ItemSchema::backupPath() {
+    return Globals::databaseBackupFile.isEmpty() ? defaultBackupPath()
+                                                 : Globals::databaseBackupFile;
+}
+
+QString ItemSchema::nextDamagedPath() {
+    QString path = platform::AppFolder::filePath(QStringLiteral("ItemsDatabase(Damaged).rsd"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path =
+            platform::AppFolder::filePath(QStringLiteral("ItemsDatabase(Damaged %1).rsd").arg(n));
+    return path;
+}
+
+QString ItemSchema::createTableOrderA(const QString& table) {
+    return QStringLiteral("create table ") + Database::QuoteIdentifier(table) +
+           QStringLiteral(
+               "(Name VarChar,Searchterms VarChar,ID VarChar,Category VarChar,Price double, "
+               "Quantity integer, Image Blob, Description VarChar)");
+}
+
+QString ItemSchema::createTableOrderB(const QString& table) {
+    return QStringLiteral("create table ") + Database::QuoteIdentifier(table) +
+           QStringLiteral(
+               "(Name varchar,Searchterms varchar,Category varchar,ID varchar,Price double, "
+               "Quantity integer, Image Blob, Description varchar)");
+}
+
+QString ItemSchema::createCategoryList() {
+    return QStringLiteral("create table ") + Database::QuoteIdentifier(kCategoryList) +
+           QStringLiteral("(Name varchar)");
+}

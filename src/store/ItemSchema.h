@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Where the item database's files lie in the application's folder, and the statements that
+// make its tables: shared by the opening, the old-format conversion, the rebuild and the backup,
+// so none of them needs another.
+class ItemSchema {
+public:
+    static inline const QString kCategoryList = QStringLiteral("categorylist3750");
+    static inline const QString kFirstCategory = QStringLiteral("None");
+
+    static QString livePath();
+    static QString oldFormatPath();
+    static QString defaultBackupPath();
+    // Globals::databaseBackupFile when one is chosen, else the default beside the application.
+    static QString backupPath();
+    // "ItemsDatabase(Damaged).rsd", or "ItemsDatabase(Damaged 2).rsd", 3, ... when taken.
+    static QString nextDamagedPath();
+
+    // "create table" statements for a category table, its name quoted. Order A puts ID before
+    // Category, order B Category before ID; readers go by column name, so both read alike.
+    static QString createTableOrderA(const QString& table);
+    static QString createTableOrderB(const QString& table);
+    static QString createCategoryList();
+};

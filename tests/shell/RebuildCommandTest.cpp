@@ -1,0 +1,69 @@
+#include <QFileInfo>
+#include <QtTest>
+#include <memory>
+
+#include "inventory/Main.h"
+#include "platform/Database.h"
+#include "shell/Appl.h"
+#include "shell/SettingsBinding.h"
+#include "shell/rEditField.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+#include "support/windows/ProgramWindows.h"
+
+class RebuildCommandTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempStore> store_;
+
+private slots:
+    void init() { store_ = std::make_unique<TempStore>(); }
+    void cleanup() {
+        closeProgramWindows();
+        store_.reset();
+    }
+
+    // The menu command around the rebuild: the commit first, then the settings are written and
+    // the main window opens afresh from them; a refusal is told and changes nothing.
+    void commandReopensTheMainWindowOrSaysWhyNot() {
+        AlertRecorder alerts;
+        Main* before = &Main::instance();
+        before->EditField1->setText("ham");
+        QVERIFY(Globals::thedatabase->InsertRecord("None", {{"Name", "Pending"}}));
+
+        Appl::App()->FileCompactDatabase_Action();
+
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(DatabaseStamp::read().has_value());
+        QVERIFY(QFileInfo::exists(SettingsBinding::path()));
+        QCOMPARE(store_->db().SQLSelect("SELECT Name FROM \"None\"")->recordCount(), 1);
+        QVERIFY(Main::exists());
+        Main& after = Main::instance();
+        QVERIFY(&after != before);
+        QVERIFY(after.isVisible());
+        QCOMPARE(after.EditField1->text(), QString("ham"));
+
+        QVERIFY(Globals::thedatabase->Close());
+        const QByteArray closed = readFile(ItemSchema::livePath());
+        Appl::App()->FileCompactDatabase_Action();
+        QCOMPARE(alerts.messages(),
+                 QStringList({"The database is not open, so it cannot be rebuilt."}));
+        QCOMPARE(alerts.beeps(), 1);
+        QCOMPARE(&Main::instance(), &after);
+        QCOMPARE(readFile(ItemSchema::livePath()), closed);
+    }
+};
+
+int main(int argc, char** argv) {
+    Appl app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    RebuildCommandTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "RebuildCommandTest.moc"

@@ -1,0 +1,575 @@
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QtTest>
+#include <cstdio>
+#include <future>
+#include <list>
+#include <thread>
+
+#include "platform/Alerts.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "store/Backupthread.h"
+#include "store/DatabaseStamp.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+#include "store/SettingsFile.h"
+#include "support/AlertRecorder.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+
+using platform::Database;
+using Outcome = Backupthread::Outcome;
+
+namespace {
+
+// The live database with a category list holding "None" and `category`, closed.
+void makeLive(const QString& category) {
+    auto db = ItemDatabase::createNew(ItemSchema::livePath());
+    QVERIFY(db);
+    QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", category}}));
+    QVERIFY(db->Close());
+}
+
+QStringList categoriesIn(const QString& path) {
+    Database db;
+    if (!db.Connect(path)) return {"not a database"};
+    QStringList names;
+    auto rows = db.SQLSelect("SELECT * FROM categorylist3750");
+    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
+    return names;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A live database of about 5 MB with a log whose row count equals the counter written in the
+// same transaction, so a copy takes several steps and a backup shows whether it is one state.
+void makeLoggedLive(int rows) {
+    auto db = ItemDatabase::createNew(ItemSchema::livePath());
+    QVERIFY(db);
+    QVERIFY(db->SQLExecute("create table Log(n integer, padding blob)"));
+    QVERIFY(db->SQLExecute("create table Counter(n integer)"));
+    QVERIFY(db->SQLExecute("insert into Counter values (?)", {rows}));
+    for (int n = 1; n <= rows; ++n)
+        QVERIFY(db->SQLExecute("insert into Log values (?, ?)", {n, QByteArray(16000, char(n))}));
+    QVERIFY(db->Close());
+}
+
+bool addLogRow(Database& db) {
+    return db.SQLExecute("insert into Log values ((select n + 1 from Counter), zeroblob(16000))") &&
+           db.SQLExecute("update Counter set n = n + 1") && db.Commit();
+}
+
+// The counter of a backup that passes the integrity check and holds one committed state; -1
+// when it does not.
+int wholeState(const QString& path) {
+    Database db;
+    if (!db.Connect(path)) return -1;
+    auto count = db.SQLSelect("SELECT COUNT(*) AS c FROM Log");
+    auto value = db.SQLSelect("SELECT n FROM Counter");
+    if (!count || !value || count->intValue("c") != value->intValue("n")) return -1;
+    return value->intValue("n");
+}
+
+// A stand-in for SQLite's default file layer that watches every sync of the backup's copy
+// ("temp.rsd" and its journal): at each one it tries to commit to the live file without waiting.
+// A sync made while the backup still holds the live file's read lock makes that commit fail.
+class SyncWatch {
+public:
+    explicit SyncWatch(const QString& live) {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "syncwatch";
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = open;
+        sqlite3_vfs_register(&vfs_, 1);
+        sqlite3_open_v2(QFile::encodeName(live).constData(), &probe_, SQLITE_OPEN_READWRITE,
+                        nullptr);
+        sqlite3_busy_timeout(probe_, 0);
+        sqlite3_exec(probe_, "create table Probe(n integer)", nullptr, nullptr, nullptr);
+    }
+    ~SyncWatch() {
+        sqlite3_close_v2(probe_);
+        sqlite3_vfs_register(real_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+        probe_ = nullptr;
+    }
+
+    static inline int syncs = 0;
+    static inline int blocked = 0;
+
+private:
+    struct Methods {
+        sqlite3_io_methods methods;
+        const sqlite3_io_methods* real;
+    };
+
+    static int sync(sqlite3_file* file, int flags) {
+        ++syncs;
+        if (sqlite3_exec(probe_, "BEGIN IMMEDIATE; INSERT INTO Probe VALUES (1); COMMIT;", nullptr,
+                         nullptr, nullptr) != SQLITE_OK) {
+            ++blocked;
+            sqlite3_exec(probe_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        return reinterpret_cast<const Methods*>(file->pMethods)->real->xSync(file, flags);
+    }
+
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
+        const int rc = real_->xOpen(real_, name, file, flags, out);
+        if (rc != SQLITE_OK || !file->pMethods || !name || !QByteArray(name).contains("/temp.rsd"))
+            return rc;
+        auto found = std::find_if(tables_.begin(), tables_.end(),
+                                  [&](const Methods& m) { return m.real == file->pMethods; });
+        if (found == tables_.end()) {
+            tables_.push_back({*file->pMethods, file->pMethods});
+            tables_.back().methods.xSync = sync;
+            found = std::prev(tables_.end());
+        }
+        file->pMethods = &found->methods;
+        return rc;
+    }
+
+    static inline sqlite3_vfs* real_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline sqlite3* probe_ = nullptr;
+    static inline std::list<Methods> tables_;
+};
+
+// The test program run as a second copy of the program backing up the application folder
+// given: "hold" stops its run once the copy is taken until its input closes, "work" commits a
+// log row and backs up `runs` times, checking each backup it made, and prints what it saw.
+int runAsOtherCopy(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    platform::AppFolder::setPath(QString::fromLocal8Bit(argv[3]));
+    if (mode == "hold") {
+        Backupthread::setCopyTakenHookForTesting([] {
+            std::puts("holding");
+            std::fflush(stdout);
+            while (std::getchar() != EOF) {
+            }
+        });
+        Globals::databasechanged_bak = true;
+        return Backupthread::runOnce() == Outcome::Copied ? 0 : 1;
+    }
+    const int runs = QString::fromLocal8Bit(argv[4]).toInt();
+    Database live;
+    if (!live.Connect(ItemSchema::livePath())) return 2;
+    int copied = 0, locked = 0, broken = 0, failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (!addLogRow(live)) return 3;
+        Globals::databasechanged_bak = true;
+        switch (Backupthread::runOnce()) {
+            case Outcome::Copied:
+                ++copied;
+                if (wholeState(ItemSchema::defaultBackupPath()) < 0) ++broken;
+                break;
+            case Outcome::Locked:
+                ++locked;
+                if (!Globals::databasechanged_bak) ++broken;
+                break;
+            default:
+                ++failed;
+        }
+    }
+    std::printf("%d %d %d %d\n", copied, locked, broken, failed);
+    return 0;
+}
+
+}  // namespace
+
+class BackupthreadTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+    QString file(const QString& name) const { return folder_->file(name); }
+
+private slots:
+    void init() { folder_ = std::make_unique<TempAppFolder>(); }
+    void cleanup() {
+        Backupthread::stop();
+        Backupthread::setCopyTakenHookForTesting({});
+        Backupthread::setSyncHookForTesting({});
+        Globals::ResetAll();
+        folder_.reset();
+    }
+
+    void nothingCommittedTouchesNothing() {
+        makeLive("Live");
+        const QStringList before = filesIn(folder_->path());
+        QCOMPARE(Backupthread::runOnce(), Outcome::NothingChanged);
+        QVERIFY(!Backupthread::start());
+        QCOMPARE(filesIn(folder_->path()), before);
+        QVERIFY(!Globals::copying);
+    }
+
+    void aRunUnderWayKeepsOthersOut() {
+        makeLive("Live");
+        Globals::databasechanged_bak = true;
+        Globals::copying = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::AlreadyCopying);
+        QVERIFY(!Backupthread::start());
+        QVERIFY(Globals::copying);
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!QFile::exists(file("ItemsDatabase_bak.rsd")));
+    }
+
+    void copiesToTheDefaultBackupThroughTemp() {
+        makeLive("Old state");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
+        }
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QCOMPARE(categoriesIn(file("ItemsDatabase_bak.rsd")),
+                 QStringList({"None", "Old state", "New state"}));
+        QCOMPARE(filesIn(folder_->path()),
+                 QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd"}));
+        QVERIFY(!Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+    }
+
+    void aChosenBackupIsWrittenInItsOwnFolder() {
+        makeLive("Live");
+        QTemporaryDir elsewhere;
+        writeFile(elsewhere.filePath("Shop backup.rsd"), "older backup");
+        Globals::databaseBackupFile = elsewhere.filePath("Shop backup.rsd");
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QCOMPARE(categoriesIn(elsewhere.filePath("Shop backup.rsd")),
+                 QStringList({"None", "Live"}));
+        QCOMPARE(filesIn(elsewhere.path()), QStringList{"Shop backup.rsd"});
+        QVERIFY(!QFile::exists(file("ItemsDatabase_bak.rsd")));
+    }
+
+    void aCommitDuringTheCopyKeepsTheMark() {
+        makeLive("Before");
+        Globals::databasechanged_bak = true;
+        Backupthread::setCopyTakenHookForTesting([] {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "During"}}));
+            QVERIFY(live.Commit());
+            Globals::databasechanged_bak = true;
+        });
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(categoriesIn(file("ItemsDatabase_bak.rsd")), QStringList({"None", "Before"}));
+        QVERIFY(Globals::databasechanged_bak);
+
+        Backupthread::setCopyTakenHookForTesting({});
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(categoriesIn(file("ItemsDatabase_bak.rsd")),
+                 QStringList({"None", "Before", "During"}));
+        QVERIFY(!Globals::databasechanged_bak);
+    }
+
+    void aMissingDatabaseKeepsTheMark() {
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::NoDatabase);
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+        QVERIFY(filesIn(folder_->path()).isEmpty());
+    }
+
+    void refusedTargetsStayUntouched_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the live database") << "ItemsDatabase.rsd";
+        QTest::newRow("the settings file") << QString::fromLatin1(SettingsFile::kFileName);
+        QTest::newRow("the stamp file") << "dbupdatetime.bin";
+        QTest::newRow("the temporary copy") << "temp.rsd";
+        QTest::newRow("the live database by another path") << "sub/../ItemsDatabase.rsd";
+    }
+    void refusedTargetsStayUntouched() {
+        QFETCH(QString, target);
+        QDir(folder_->path()).mkdir("sub");
+        makeLive("Live");
+        const QString path = file(target);
+        if (!QFile::exists(path)) writeFile(path, "one of our own files");
+        const QByteArray before = readFile(path);
+        Globals::databaseBackupFile = path;
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Refused);
+
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(categoriesIn(ItemSchema::livePath()), QStringList({"None", "Live"}));
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+    }
+
+    // A copy that cannot be made, or does not check out, never replaces a good backup; a
+    // leftover "temp.rsd" from a run cut short is not taken for a copy either.
+    void aFailedCopyKeepsTheBackupAndTheMark_data() {
+        QTest::addColumn<QByteArray>("live");
+        QTest::newRow("damaged live file") << QByteArray("no database at all");
+        QTest::newRow("empty live file") << QByteArray();
+    }
+    void aFailedCopyKeepsTheBackupAndTheMark() {
+        QFETCH(QByteArray, live);
+        makeLive("Good");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
+        writeFile(file("temp.rsd"), readFile(file("ItemsDatabase_bak.rsd")).left(1024));
+        writeFile(ItemSchema::livePath(), live);
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
+
+        QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
+        QVERIFY(!QFile::exists(file("temp.rsd")));
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+    }
+
+    void aStartedRunCopiesOnItsOwnThread() {
+        makeLive("Threaded");
+        Globals::databasechanged_bak = true;
+        QVERIFY(Backupthread::start());
+        QCOMPARE(Backupthread::wait(), Outcome::Copied);
+        QVERIFY(!Globals::copying);
+        QVERIFY(!Globals::databasechanged_bak);
+        QCOMPARE(categoriesIn(file("ItemsDatabase_bak.rsd")), QStringList({"None", "Threaded"}));
+        QVERIFY(!Backupthread::start());
+    }
+
+    // While another connection commits, every backup holds one committed state: the log's row
+    // count equals the counter written in the same transaction. Each round a copy starts just
+    // after the writer's burst of commits has begun, so the rest of the burst lands while the
+    // copy is under way; the log grows to megabytes, so a copy takes several steps.
+    void everyBackupUnderLoadIsACommittedState() {
+        constexpr int kRounds = 20;
+        constexpr int kBurst = 10;
+        {
+            auto db = ItemDatabase::createNew(ItemSchema::livePath());
+            QVERIFY(db);
+            QVERIFY(db->SQLExecute("create table Log(n integer, padding blob)"));
+            QVERIFY(db->SQLExecute("create table Counter(n integer)"));
+            QVERIFY(db->SQLExecute("insert into Counter values (0)"));
+            QVERIFY(db->Close());
+        }
+        std::atomic<int> roundStarted{0};
+        std::atomic<int> committed{0};
+        std::atomic<bool> writerOk{true};
+        std::thread writer([&] {
+            Database db;
+            writerOk = db.Connect(ItemSchema::livePath());
+            for (int round = 1; writerOk && round <= kRounds; ++round) {
+                while (roundStarted < round) std::this_thread::yield();
+                for (int k = 0; writerOk && k < kBurst; ++k) {
+                    const int n = committed + 1;
+                    writerOk = db.SQLExecute("insert into Log values (?, ?)",
+                                             {n, QByteArray(16000, char(n))}) &&
+                               db.SQLExecute("update Counter set n = ?", {n}) && db.Commit();
+                    // The mark comes first: a run that starts once the count is out must
+                    // find the commit marked.
+                    Globals::databasechanged_bak = true;
+                    if (writerOk) committed = n;
+                }
+            }
+        });
+
+        const QString backup = file("ItemsDatabase_bak.rsd");
+        auto backupState = [&]() -> int {
+            Database db;
+            if (!db.Connect(backup)) return -1;
+            auto count = db.SQLSelect("SELECT COUNT(*) AS c FROM Log");
+            auto value = db.SQLSelect("SELECT n FROM Counter");
+            if (!count || !value || count->intValue("c") != value->intValue("n")) return -2;
+            return value->intValue("n");
+        };
+        int copies = 0;
+        QList<int> states;
+        for (int round = 1; round <= kRounds; ++round) {
+            roundStarted = round;
+            // The copy starts once the burst has begun, so the rest of it lands during the copy.
+            while (writerOk && committed <= (round - 1) * kBurst) std::this_thread::yield();
+            if (Backupthread::runOnce() != Outcome::Copied) continue;
+            ++copies;
+            states << backupState();
+        }
+        writer.join();
+        QVERIFY(writerOk);
+        QCOMPARE(copies, kRounds);
+        for (int i = 0; i < states.size(); ++i) {
+            QVERIFY2(states[i] >= 0, "a backup that is not one committed state");
+            if (i > 0) QVERIFY(states[i] >= states[i - 1]);
+        }
+
+        // Cleared only by a copy that saw no commit land: once the writer is done, either a
+        // run is still owed or the last copy already holds the final state.
+        if (Globals::databasechanged_bak) QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(backupState(), kRounds * kBurst);
+        QVERIFY(!Globals::databasechanged_bak);
+    }
+
+    // SQLite syncs the copy as it commits it in the backup's last step, while that step still
+    // holds the live file's read lock; a commit in the main window then waits for the backup
+    // drive. No sync of the copy may happen while the live file is locked.
+    void theCopyIsNeverSyncedWhileTheLiveFileIsLocked() {
+        makeLoggedLive(50);
+        SyncWatch watch(ItemSchema::livePath());
+        SyncWatch::syncs = SyncWatch::blocked = 0;
+        int synced = 0;
+        Backupthread::setSyncHookForTesting([&](const QString&) { return ++synced > 0; });
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QCOMPARE(SyncWatch::blocked, 0);
+        QCOMPARE(synced, 1);
+        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 50);
+    }
+
+    // A slow backup drive: the copy's sync stands still until the main window has committed.
+    // The commit may not wait at all (busy timeout 0), and it lands: nothing is lost, and the
+    // mark it sets stays for the next run.
+    void aCommitDuringASlowSyncLandsAtOnce() {
+        makeLoggedLive(50);
+        Globals::thedatabase = std::make_shared<Database>();
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        sqlite3_busy_timeout(Globals::thedatabase->handle(), 0);
+        std::promise<QString> syncing;
+        std::promise<void> committed;
+        auto committedFuture = committed.get_future();
+        Backupthread::setSyncHookForTesting([&](const QString& path) {
+            syncing.set_value(path);
+            committedFuture.wait();
+            return true;
+        });
+        Globals::databasechanged_bak = true;
+        QVERIFY(Backupthread::start());
+        auto syncingFuture = syncing.get_future();
+        QVERIFY(syncingFuture.wait_for(std::chrono::minutes(1)) == std::future_status::ready);
+        QCOMPARE(syncingFuture.get(), file("temp.rsd"));
+
+        AlertRecorder alerts;
+        QVERIFY(Globals::thedatabase->SQLExecute("update Counter set n = ?", {-7}));
+        double lastupdate = 0;
+        const bool landed = ItemStore::CommitWithStamp(lastupdate);
+        committed.set_value();
+
+        QVERIFY(landed);
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(Backupthread::wait(), Outcome::Copied);
+        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 50);
+        QVERIFY(Globals::databasechanged_bak);
+        Database other;
+        QVERIFY(other.Connect(ItemSchema::livePath()));
+        QCOMPARE(other.SQLSelect("SELECT n FROM Counter")->intValue("n"), -7);
+    }
+
+    void aFailedSyncKeepsTheBackupAndTheMark() {
+        makeLive("Good");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "Unsynced"}}));
+        }
+        Backupthread::setSyncHookForTesting([](const QString&) { return false; });
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
+
+        QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
+        QVERIFY(!QFile::exists(file("temp.rsd")));
+        QVERIFY(Globals::databasechanged_bak);
+    }
+
+    // Two running copies share the folder's "temp.rsd": while another copy's run is under way
+    // (here stopped once its copy is taken), a run is skipped and touches nothing; the lock
+    // dies with the process, and the next run copies.
+    void aRunIsSkippedWhileAnotherCopyBacksUpIntoTheFolder() {
+        makeLoggedLive(5);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QByteArray backup = readFile(file("ItemsDatabase_bak.rsd"));
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(addLogRow(live));
+        }
+
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--other-copy", "hold", folder_->path()});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(other.waitForReadyRead(60000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("holding"));
+        const QByteArray othersCopy = readFile(file("temp.rsd"));
+        QVERIFY(!othersCopy.isEmpty());
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Locked);
+
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+        QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), backup);
+        QCOMPARE(readFile(file("temp.rsd")), othersCopy);
+
+        other.kill();
+        QVERIFY(other.waitForFinished());
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 6);
+        QVERIFY(!Globals::databasechanged_bak);
+        QCOMPARE(filesIn(folder_->path()),
+                 QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd"}));
+    }
+
+    // Two copies committing and backing up into one folder at once: every backup either made
+    // is whole and holds one committed state, and no run fails.
+    void twoCopiesBackingUpIntoOneFolderKeepEveryBackupWhole() {
+        constexpr int kRuns = 25;
+        makeLoggedLive(300);
+        QList<QProcess*> copies;
+        for (int i = 0; i < 2; ++i) {
+            auto* copy = new QProcess(this);
+            copy->start(QCoreApplication::applicationFilePath(),
+                        {"--other-copy", "work", folder_->path(), QString::number(kRuns)});
+            copies << copy;
+        }
+        int copied = 0;
+        for (QProcess* copy : copies) {
+            QVERIFY(copy->waitForFinished(600000));
+            QCOMPARE(copy->exitCode(), 0);
+            const QList<QByteArray> seen = copy->readAllStandardOutput().trimmed().split(' ');
+            QCOMPARE(seen.size(), 4);
+            QCOMPARE(seen[2].toInt(), 0);  // broken backups
+            QCOMPARE(seen[3].toInt(), 0);  // failed runs
+            QCOMPARE(seen[0].toInt() + seen[1].toInt(), kRuns);
+            copied += seen[0].toInt();
+            delete copy;
+        }
+        QVERIFY(copied > 0);
+        QVERIFY(wholeState(file("ItemsDatabase_bak.rsd")) > 300);
+        QVERIFY(!QFile::exists(file("temp.rsd")));
+    }
+};
+
+// The test program doubles as the other running copy for the tests above.
+int main(int argc, char* argv[]) {
+    if (argc >= 4 && qstrcmp(argv[1], "--other-copy") == 0) return runAsOtherCopy(argc, argv);
+    QCoreApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    BackupthreadTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "BackupthreadTest.moc"

@@ -1,0 +1,312 @@
+#include <QtTest>
+
+#include "platform/Alerts.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "support/AlertRecorder.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+
+using platform::Database;
+
+namespace {
+
+const QByteArray kDamaged = "this file is no database";
+const QString kLive = "ItemsDatabase.rsd";
+const QString kDamagedName = "ItemsDatabase(Damaged).rsd";
+const QString kBackup = "ItemsDatabase_bak.rsd";
+
+// A closed item database whose category list holds "None" and `category`.
+void makeDatabase(const QString& path, const QString& category) {
+    auto db = ItemDatabase::createNew(path);
+    QVERIFY(db);
+    QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", category}}));
+    QVERIFY(db->Close());
+}
+
+QStringList categoryList(Database& db) {
+    QStringList names;
+    auto rows = db.SQLSelect("SELECT * FROM categorylist3750");
+    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
+    return names;
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// How far a first start got in making the database before it was stopped.
+enum class Step { EmptyFile, Header, HeaderAndJournal, Complete };
+
+// Leaves at `path` what a start stopped after `step` leaves: the file as it stood, and beside
+// it the journal of the transaction that was making the tables.
+void leaveCreationStep(const QString& path, Step step) {
+    if (step == Step::EmptyFile) {
+        writeFile(path, "");
+        return;
+    }
+    QTemporaryDir work;
+    const QString made = work.filePath("made.rsd");
+    Database db;
+    QVERIFY(db.CreateDatabaseFile(made));
+    if (step == Step::HeaderAndJournal) {
+        QVERIFY(db.SQLExecute(ItemSchema::createCategoryList()));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderA("None")));
+        QVERIFY(QFile::copy(made + "-journal", path + "-journal"));
+        QVERIFY(QFile::copy(made, path));
+        db.Rollback();
+    }
+    if (step == Step::Complete) {
+        QVERIFY(db.SQLExecute(ItemSchema::createCategoryList()));
+        QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", "None"}}));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderA("None")));
+    }
+    QVERIFY(db.Close());
+    if (step != Step::HeaderAndJournal) QVERIFY(QFile::copy(made, path));
+}
+
+enum class Live { None, Damaged };
+enum class Backup { None, Good, Damaged };
+enum class Old { None, Damaged };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(Live)
+Q_DECLARE_METATYPE(Backup)
+Q_DECLARE_METATYPE(Old)
+
+class ItemDatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Globals::ResetAll(); }
+
+    void createsANewCommittedDatabaseWhenThereIsNone() {
+        TempAppFolder folder;
+        AlertRecorder alerts;
+        ItemDatabase::open();
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+
+        // A second connection sees the list while the first stays open: it was committed.
+        Database other;
+        QVERIFY(other.Connect(folder.file(kLive)));
+        QCOMPARE(categoryList(other), QStringList{"None"});
+        QCOMPARE(other.ColumnNames("None"),
+                 QStringList({"Name", "Searchterms", "ID", "Category", "Price", "Quantity", "Image",
+                              "Description"}));
+        auto items = other.SQLSelect("SELECT * FROM \"None\"");
+        QVERIFY(items && items->recordCount() == 0);
+    }
+
+    void bothColumnOrdersNameTheSameColumns() {
+        QTemporaryDir dir;
+        Database db;
+        QVERIFY(db.CreateDatabaseFile(dir.filePath("x.rsd")));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderA("Nuts \"and\" Bolts")));
+        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB("Paint; drop")));
+        QStringList a = db.ColumnNames("Nuts \"and\" Bolts");
+        QStringList b = db.ColumnNames("Paint; drop");
+        QCOMPARE(a.indexOf("ID") < a.indexOf("Category"), true);
+        QCOMPARE(b.indexOf("Category") < b.indexOf("ID"), true);
+        a.sort(Qt::CaseInsensitive);
+        b.sort(Qt::CaseInsensitive);
+        QCOMPARE(a.join(',').toLower(), b.join(',').toLower());
+    }
+
+    // The five failures of the opening, each in a fresh application folder.
+    void opensCreatesOrRestores_data() {
+        QTest::addColumn<bool>("folderMissing");
+        QTest::addColumn<Live>("live");
+        QTest::addColumn<Backup>("backup");
+        QTest::addColumn<Old>("old");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("files");
+
+        const QString opened = "message: The database file could not be opened.";
+        QTest::newRow("creation fails")
+            << true << Live::None << Backup::None << Old::None
+            << QStringList{"message: Error creating the item database file."} << false
+            << QStringList{};
+        QTest::newRow("damaged live, backup connects")
+            << false << Live::Damaged << Backup::Good << Old::None
+            << QStringList{"beep", opened, "message: The backup database file loaded successfully."}
+            << true << QStringList{kLive, kDamagedName, kBackup};
+        QTest::newRow("damaged live, damaged backup")
+            << false << Live::Damaged << Backup::Damaged << Old::None
+            << QStringList{"beep", opened, "beep",
+                           "message: The backup database file could not be loaded."}
+            << false << QStringList{kLive, kDamagedName, kBackup};
+        QTest::newRow("damaged live, no backup")
+            << false << Live::Damaged << Backup::None << Old::None << QStringList{"beep", opened}
+            << false << QStringList{kDamagedName};
+        QTest::newRow("old file cannot be read")
+            << false << Live::None << Backup::None << Old::Damaged
+            << QStringList{"beep", "message: The old database file could not be loaded."} << true
+            << QStringList{"ItemsDatabase.db", kLive};
+        // A new empty file here would soon be backed up over the only good copy.
+        QTest::newRow("live file gone, backup there")
+            << false << Live::None << Backup::Good << Old::None
+            << QStringList{"message: The backup database file loaded successfully."} << true
+            << QStringList{kLive, kBackup};
+        QTest::newRow("live file gone, damaged backup: a new database")
+            << false << Live::None << Backup::Damaged << Old::None
+            << QStringList{"beep", "message: The backup database file could not be loaded."} << true
+            << QStringList{kLive, kBackup};
+    }
+    void opensCreatesOrRestores() {
+        QFETCH(bool, folderMissing);
+        QFETCH(Live, live);
+        QFETCH(Backup, backup);
+        QFETCH(Old, old);
+        QFETCH(QStringList, events);
+        QFETCH(bool, connected);
+        QFETCH(QStringList, files);
+
+        TempAppFolder folder;
+        if (live == Live::Damaged) writeFile(folder.file(kLive), kDamaged);
+        if (backup == Backup::Good) makeDatabase(folder.file(kBackup), "Restored");
+        if (backup == Backup::Damaged) writeFile(folder.file(kBackup), "damaged backup");
+        if (old == Old::Damaged) writeFile(folder.file("ItemsDatabase.db"), kDamaged);
+        const QByteArray backupBytes = readFile(folder.file(kBackup));
+        if (folderMissing) platform::AppFolder::setPath(folder.file("missing"));
+
+        AlertRecorder alerts;
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, events);
+        files.sort();
+        QCOMPARE(filesIn(folder.path()), files);
+        QCOMPARE(Globals::thedatabase && Globals::thedatabase->isConnected(), connected);
+        QCOMPARE(Globals::thedatabase == nullptr, folderMissing);
+        if (live == Live::Damaged) QCOMPARE(readFile(folder.file(kDamagedName)), kDamaged);
+        if (old == Old::Damaged) QCOMPARE(readFile(folder.file("ItemsDatabase.db")), kDamaged);
+        if (backup != Backup::None) QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
+        // The live name holds the backup's copy, except where a damaged backup gave way to a
+        // new database.
+        if (backup == Backup::Good || live == Live::Damaged)
+            QCOMPARE(readFile(folder.file(kLive)), backupBytes);
+        if (connected)
+            QCOMPARE(categoryList(*Globals::thedatabase), backup == Backup::Good
+                                                              ? QStringList({"None", "Restored"})
+                                                              : QStringList{"None"});
+    }
+
+    // A first start can be stopped at any point of making the database. The next start must
+    // find a whole store: the file being built never had the live name, and a live file left
+    // without its category list by an older version is set aside for a new one or the backup.
+    void aFirstStartStoppedDuringCreationLeavesAWholeStore_data() {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("files");
+
+        const QString building = ".ItemsDatabase.rsd.creating";
+        const QStringList setAside = {"beep", "message: The database file could not be opened."};
+        const QStringList restored =
+            setAside + QStringList{"message: The backup database file loaded successfully."};
+        for (auto [name, step] :
+             {std::pair{"empty file", Step::EmptyFile}, std::pair{"header only", Step::Header},
+              std::pair{"header and journal", Step::HeaderAndJournal}}) {
+            QTest::addRow("hidden file, %s", name)
+                << building << step << false << QStringList{} << QStringList{kLive};
+            // A journal goes with the file it belongs to.
+            QStringList files = {kLive, kDamagedName};
+            if (step == Step::HeaderAndJournal) files << kDamagedName + "-journal";
+            QTest::addRow("live name, %s", name) << kLive << step << false << setAside << files;
+        }
+        QTest::newRow("hidden file, complete but not renamed")
+            << building << Step::Complete << false << QStringList{} << QStringList{kLive};
+        QTest::newRow("live name, header only, backup there")
+            << kLive << Step::Header << true << restored
+            << QStringList{kLive, kDamagedName, kBackup};
+    }
+    void aFirstStartStoppedDuringCreationLeavesAWholeStore() {
+        QFETCH(QString, leftover);
+        QFETCH(Step, step);
+        QFETCH(bool, withBackup);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, files);
+
+        TempAppFolder folder;
+        leaveCreationStep(folder.file(leftover), step);
+        if (step == Step::HeaderAndJournal)
+            QVERIFY(QFile::exists(folder.file(leftover + "-journal")));
+        if (withBackup) makeDatabase(folder.file(kBackup), "Restored");
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, events);
+        files.sort();
+        QCOMPARE(filesIn(folder.path()), files);
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase),
+                 withBackup ? QStringList({"None", "Restored"}) : QStringList{"None"});
+        QVERIFY(Globals::thedatabase->TableExists("None"));
+
+        // The store is whole for good: the start after this one uses it as it is.
+        Globals::ResetAll();
+        alerts.events.clear();
+        ItemDatabase::open();
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(categoryList(*Globals::thedatabase),
+                 withBackup ? QStringList({"None", "Restored"}) : QStringList{"None"});
+    }
+
+    void anEarlierSetAsideFileIsKept() {
+        TempAppFolder folder;
+        writeFile(folder.file(kDamagedName), "first damage");
+        writeFile(folder.file("ItemsDatabase(Damaged 2).rsd"), "second damage");
+        writeFile(folder.file(kLive), kDamaged);
+        makeDatabase(folder.file(kBackup), "Restored");
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(readFile(folder.file(kDamagedName)), QByteArray("first damage"));
+        QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 2).rsd")),
+                 QByteArray("second damage"));
+        QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 3).rsd")), kDamaged);
+        QCOMPARE(alerts.messages().last(),
+                 QString("The backup database file loaded successfully."));
+    }
+
+    void aChosenBackupIsRestoredFromWhereItLies() {
+        TempAppFolder folder;
+        QTemporaryDir elsewhere;
+        writeFile(folder.file(kLive), kDamaged);
+        makeDatabase(folder.file(kBackup), "Default backup");
+        makeDatabase(elsewhere.filePath("Chosen.rsd"), "Chosen backup");
+        Globals::databaseBackupFile = elsewhere.filePath("Chosen.rsd");
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Chosen backup"}));
+        QVERIFY(QFile::exists(elsewhere.filePath("Chosen.rsd")));
+    }
+
+    void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
+        TempAppFolder folder;
+        makeDatabase(folder.file(kLive), "Live");
+        writeFile(folder.file("ItemsDatabase.db"), kDamaged);
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(alerts.events.isEmpty());
+        QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Live"}));
+        QCOMPARE(filesIn(folder.path()), QStringList({"ItemsDatabase.db", kLive}));
+    }
+};
+
+QTEST_MAIN(ItemDatabaseTest)
+#include "ItemDatabaseTest.moc"

@@ -1,0 +1,163 @@
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include "maintenance/ItemRecord.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/OldItemDatabase.h"
+#include "support/AlertRecorder.h"
+#include "support/TempAppFolder.h"
+
+using platform::Database;
+
+namespace {
+
+const QByteArray kPicture("\xFF\xD8\xFF\xE0 jpeg bytes \x00 kept as they are \xFF\xD9", 38);
+
+QByteArray fileHash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// The old file: two categories with fee and rate, a category whose table is missing, and items
+// with and without pictures; "Paint" lacks the picture column altogether.
+void buildOldFile(const QString& path) {
+    Database old;
+    QVERIFY(old.CreateDatabaseFile(path));
+    QVERIFY(old.SQLExecute("create table categorylist3750(Name varchar)"));
+    for (const char* entry : {"Nuts.Bolts:2.5:0.05", "Paint:1:-0.5", "Missing"})
+        QVERIFY(old.InsertRecord("categorylist3750", {{"Name", QString(entry)}}));
+    QVERIFY(old.SQLExecute(
+        "create table \"Nuts.Bolts\"(Name, Searchterms, Category, Description, Price, Quantity, "
+        "ID, Image)"));
+    QVERIFY(old.InsertRecord("Nuts.Bolts", {{"Name", "Hex Bolt"},
+                                            {"Searchterms", "stale"},
+                                            {"Category", "Nuts.Bolts"},
+                                            {"Description", "M8::;::0.1::;::0.05::;::40"},
+                                            {"Price", 0.25},
+                                            {"Quantity", 500},
+                                            {"ID", "hb-8"},
+                                            {"Image", kPicture}}));
+    QVERIFY(old.InsertRecord("Nuts.Bolts", {{"Name", "Wing Nut"},
+                                            {"Category", "Nuts.Bolts"},
+                                            {"Description", "no separators"},
+                                            {"Price", 0.1},
+                                            {"Quantity", 12},
+                                            {"ID", "wn"}}));
+    QVERIFY(old.InsertRecord("Nuts.Bolts", {{"Name", ""}, {"Category", "Nuts.Bolts"}}));
+    QVERIFY(old.SQLExecute("create table Paint(Name, Category, Price, Quantity, ID)"));
+    QVERIFY(old.InsertRecord("Paint", {{"Name", "Red"},
+                                       {"Category", "Paint"},
+                                       {"Price", 9.5},
+                                       {"Quantity", "99999999999"},
+                                       {"ID", "r1"}}));
+    QVERIFY(old.Close());
+}
+
+QStringList column(Database& db, const QString& sql, const QString& name) {
+    QStringList values;
+    auto rows = db.SQLSelect(sql);
+    for (; rows && !rows->eof(); rows->moveNext()) values << rows->stringValue(name);
+    return values;
+}
+
+}  // namespace
+
+class OldItemDatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Globals::ResetAll(); }
+
+    void convertsTheOldFileAtStartUp() {
+        TempAppFolder folder;
+        buildOldFile(folder.file("ItemsDatabase.db"));
+        const QByteArray oldHash = fileHash(folder.file("ItemsDatabase.db"));
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"),
+                 QStringList({"Nuts_Bolts:2.5:0.05", "Paint:1:-0.5", "Missing"}));
+        QVERIFY(!db.TableExists("Missing"));
+
+        auto bolt = ItemRecord::selectByName(db, "Nuts_Bolts", "Hex Bolt");
+        QVERIFY(bolt && !bolt->eof());
+        const ItemRecord hex = ItemRecord::fromRecordSet(*bolt);
+        QCOMPARE(hex.category, QString("Nuts_Bolts"));
+        QCOMPARE(hex.id, QString("HB-8"));
+        QCOMPARE(hex.price, 0.25);
+        QCOMPARE(hex.quantity, 500);
+        QCOMPARE(hex.image, kPicture);
+        QCOMPARE(hex.description, QString("M8::;::0.1::;::0.05::;::40"));
+        QCOMPARE(bolt->stringValue("Searchterms"), QString("hex bolt"));
+
+        auto wing = ItemRecord::selectByName(db, "Nuts_Bolts", "Wing Nut");
+        QVERIFY(wing && !wing->eof());
+        QVERIFY(!wing->field("Image").isValid());
+        QCOMPARE(wing->stringValue("Description"), QString("no separators"));
+        QCOMPARE(column(db, "SELECT * FROM Nuts_Bolts", "Name"),
+                 QStringList({"Hex Bolt", "Wing Nut", ""}));
+
+        auto red = ItemRecord::selectByName(db, "Paint", "Red");
+        QVERIFY(red && !red->eof());
+        QCOMPARE(red->intValue("Quantity"), 2147483647);
+        QVERIFY(!red->field("Image").isValid());
+        QVERIFY(!red->field("Description").isValid());
+
+        QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({"ItemsDatabase.db", "ItemsDatabase.rsd"}));
+    }
+
+    void conversionLeavesTheOldCategoryList() {
+        TempAppFolder folder;
+        buildOldFile(folder.file("ItemsDatabase.db"));
+        QVERIFY(OldItemDatabase::ConvertOldDatabase());
+        QCOMPARE(Globals::categories,
+                 QStringList({"", "Nuts.Bolts:2.5:0.05", "Paint:1:-0.5", "Missing"}));
+        QVERIFY(!Globals::thedatabase);
+    }
+
+    void aLeftoverPartialConversionIsReplaced() {
+        TempAppFolder folder;
+        buildOldFile(folder.file("ItemsDatabase.db"));
+        QFile leftover(folder.file(".ItemsDatabase.rsd.converting"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("half written");
+        leftover.close();
+
+        QVERIFY(OldItemDatabase::ConvertOldDatabase());
+        Database db;
+        QVERIFY(db.Connect(folder.file("ItemsDatabase.rsd")));
+        QCOMPARE(column(db, "SELECT * FROM Paint", "Name"), QStringList{"Red"});
+        QVERIFY(!QFile::exists(folder.file(".ItemsDatabase.rsd.converting")));
+    }
+
+    void aFileWithoutCategoryListIsLeftAndReported() {
+        TempAppFolder folder;
+        {
+            Database other;
+            QVERIFY(other.CreateDatabaseFile(folder.file("ItemsDatabase.db")));
+            QVERIFY(other.SQLExecute("create table Something(x)"));
+        }
+        const QByteArray oldHash = fileHash(folder.file("ItemsDatabase.db"));
+        AlertRecorder alerts;
+
+        QVERIFY(!OldItemDatabase::ConvertOldDatabase());
+
+        QCOMPARE(alerts.events,
+                 QStringList({"beep", "message: The old database file could not be loaded."}));
+        QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"ItemsDatabase.db"});
+    }
+};
+
+QTEST_MAIN(OldItemDatabaseTest)
+#include "OldItemDatabaseTest.moc"
