@@ -14,6 +14,7 @@
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool buildDatabase(const QString& path) {
             random.fillRange(reinterpret_cast<quint32*>(picture.data()), kPictureBytes / 4);
             item.image = picture;
         }
-        if (!ItemRecord::insert(*db, item.category, item)) return false;
+        if (!ItemStore::insertItem(*db, item.category, item)) return false;
     }
     return db->Close();
 }

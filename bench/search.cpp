@@ -1,6 +1,6 @@
-// The main window's search over 100,000 items in 50 categories, the result list filled, against
-// the same selects stepped bare through SQLite in the same run. Target: at most twice the bare
-// time for each case.
+// The search over 100,000 items in 50 categories against the same selects stepped bare through
+// SQLite in the same run: the plain search making its rows, and the main window's search with the
+// result list filled and sorted as well. Target: at most twice the bare time for each case.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <span>
 
+#include "inventory/ItemSearch.h"
 #include "inventory/Main.h"
 #include "inventory/SearchQuery.h"
 #include "maintenance/ItemRecord.h"
@@ -20,6 +22,7 @@
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 namespace {
 
@@ -64,7 +67,7 @@ bool buildDatabase(const QString& path) {
         item.description = ItemRecord::composeDetails(
             QStringLiteral("Shelf %1").arg(i % 40), QString::number(0.5 + i % 300),
             QStringLiteral("0.25"), QString::number(i % 31));
-        if (!ItemRecord::insert(*db, item.category, item)) return false;
+        if (!ItemStore::insertItem(*db, item.category, item)) return false;
     }
     return db->Close();
 }
@@ -130,29 +133,51 @@ Main& prepareWindow(const Case& c) {
     return main;
 }
 
-// The search with the list refilled each time. Each run is followed, untimed, by the bare
-// search, so "vs_bare" compares the two under the same load of the machine.
-void BM_MainLookup(benchmark::State& state, Case c) {
+// Times `search` (which returns the number of rows it found). Each run is followed, untimed, by
+// the bare search, so "vs_bare" compares the two under the same load of the machine.
+template <typename Search>
+void timeAgainstBare(benchmark::State& state, const Case& c, Search search) {
     using Clock = std::chrono::steady_clock;
-    Main& main = prepareWindow(c);
     BareSearch bare(c);
-    const QString word = QString::fromLatin1(c.word);
-    main.Lookup(word, SearchQuery::Contains);
-    Clock::duration lookupTime{};
+    int rows = search();
+    Clock::duration searchTime{};
     Clock::duration bareTime{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        main.Lookup(word, SearchQuery::Contains);
-        lookupTime += Clock::now() - start;
+        rows = search();
+        searchTime += Clock::now() - start;
         state.PauseTiming();
         const Clock::time_point bareStart = Clock::now();
-        if (bare.run() != main.ListBox1->rowCount()) state.SkipWithError("the row counts differ");
+        if (bare.run() != rows) state.SkipWithError("the row counts differ");
         bareTime += Clock::now() - bareStart;
         state.ResumeTiming();
     }
-    state.counters["rows"] = main.ListBox1->rowCount();
+    state.counters["rows"] = rows;
     state.counters["vs_bare"] =
-        std::chrono::duration<double>(lookupTime) / std::chrono::duration<double>(bareTime);
+        std::chrono::duration<double>(searchTime) / std::chrono::duration<double>(bareTime);
+}
+
+// The plain search over every category, as the window runs it, making its rows.
+void BM_ItemSearch(benchmark::State& state, Case c) {
+    const QString word = QString::fromLatin1(c.word);
+    timeAgainstBare(state, c, [&] {
+        const ItemSearch search(word, SearchQuery::Contains, false,
+                                ItemSearch::Scope::AllCategories);
+        const std::optional<QList<ResultRow>> rows =
+            search.find(Globals::thedatabase.get(),
+                        std::span<const QString>(Globals::categories).subspan(1), c.limit, false);
+        return rows ? static_cast<int>(rows->size()) : -1;
+    });
+}
+
+// The main window's search with the list refilled and sorted each time.
+void BM_MainLookup(benchmark::State& state, Case c) {
+    Main& main = prepareWindow(c);
+    const QString word = QString::fromLatin1(c.word);
+    timeAgainstBare(state, c, [&] {
+        main.Lookup(word, SearchQuery::Contains);
+        return main.ListBox1->rowCount();
+    });
 }
 
 void BM_BareSqlite(benchmark::State& state, Case c) {
@@ -173,6 +198,7 @@ void BM_BareSqlite(benchmark::State& state, Case c) {
     BENCHMARK_CAPTURE(function, name##_rare_nolimit, Case{kRareWord, 0})               \
         ->Unit(benchmark::kMillisecond);
 
+SEARCH_CASES(Item_Search, BM_ItemSearch)
 SEARCH_CASES(Main_Lookup, BM_MainLookup)
 SEARCH_CASES(Bare_SQLite, BM_BareSqlite)
 

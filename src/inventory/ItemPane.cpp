@@ -22,10 +22,13 @@ ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale)
     ItemPane pane;
     pane.name = item.name;
     pane.category = item.category;
-    pane.information = withLineFeeds(ItemRecord::detailsPart(item.description, 1));
-    pane.cost = Globals::getDollar(ItemRecord::detailsValue(item.description, 3));
-    pane.price = Globals::getDollar(useWholeSale ? ItemRecord::detailsValue(item.description, 2)
-                                                 : item.price);
+    pane.information =
+        withLineFeeds(ItemRecord::detailsPart(item.description, DetailsPart::Information));
+    pane.cost =
+        Globals::getDollar(ItemRecord::detailsValue(item.description, DetailsPart::ItemCost));
+    pane.price = Globals::getDollar(
+        useWholeSale ? ItemRecord::detailsValue(item.description, DetailsPart::WholesalePrice)
+                     : item.price);
     pane.stock = platform::Str(item.quantity);
     pane.id = item.id;
     if (!item.image.isEmpty()) pane.picture = QImage::fromData(item.image);

@@ -19,18 +19,19 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
 
 #include "inventory/ItemPane.h"
+#include "inventory/ItemSearch.h"
+#include "inventory/ResultRow.h"
 #include "inventory/SearchQuery.h"
 #include "inventory/delWin.h"
 #include "maintenance/CategoryEntry.h"
-#include "maintenance/ItemRecord.h"
 #include "maintenance/editWin.h"
 #include "maintenance/newWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
-#include "platform/SqlValue.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
@@ -45,7 +46,6 @@
 #include "store/Globals.h"
 #include "store/ImageMethods.h"
 #include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 
 using ControlLocks = platform::EdgeLocks::Locks;
@@ -55,19 +55,6 @@ namespace {
 const QSize kDesignSize(729, 420);
 constexpr int kCollapsedMinimumWidth = 395;
 constexpr int kExpandedMinimumWidth = 700;
-// Cells of a result row.
-constexpr int kCategoryCell = 1;
-constexpr int kStockCell = 2;
-constexpr int kSalesCell = 5;
-constexpr int kPriceCell = 6;
-constexpr int kIdCell = 7;
-// Parts of an item's details.
-constexpr int kWholesalePart = 2;
-constexpr int kUnitSalesPart = 4;
-// A result row's tag: the table the item was found in and its rowid there.
-constexpr int kTagTable = 0;
-constexpr int kTagRowId = 1;
-
 constexpr int kJoinWithOrRow = 1;
 constexpr int kScopeAllRow = 0;
 constexpr int kScopeProductIdRow = 1;
@@ -103,59 +90,11 @@ void setMenuItemEnabled(const char* name, bool on) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
 }
 
-// The texts of numbers already written during one search. Shops repeat prices and counts, and
-// a shared text costs neither the writing nor the memory again.
-template <typename Number>
-class NumberTexts {
-public:
-    explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
-
-    QString operator()(Number value) {
-        // A value that equals nothing, not even itself, can never be found again.
-        if (!(value == value)) return write_(value);
-        auto found = texts_.constFind(value);
-        if (found == texts_.constEnd()) found = texts_.insert(value, write_(value));
-        return *found;
-    }
-
-private:
-    QString (*write_)(Number);
-    QHash<Number, QString> texts_;
-};
-
-// Makes the result rows of one search.
-class ResultRows {
-public:
-    // Appends to `list` a row for each row of the set, found in `table`; the number added.
-    int add(cListbox& list, platform::RecordSet& rows, const QString& table) {
-        using Column = SearchQuery::Column;
-        using platform::SqlValue;
-        QList<QStringList> cells;
-        QVariantList tags;
-        cells.reserve(rows.recordCount());
-        tags.reserve(rows.recordCount());
-        for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
-            const QString details = SqlValue::toText(rows.field(Column::Description));
-            const double price = Globals::useWholeSale
-                                     ? ItemRecord::detailsValue(details, kWholesalePart)
-                                     : SqlValue::toDouble(rows.field(Column::Price));
-            cells.append({SqlValue::toText(rows.field(Column::Name)),
-                          SqlValue::toText(rows.field(Column::Category)),
-                          count_(SqlValue::toInt32(rows.field(Column::Quantity))), number_(price),
-                          details, number_(ItemRecord::detailsValue(details, kUnitSalesPart)),
-                          money_(price), SqlValue::toText(rows.field(Column::Id))});
-            tags.append(
-                QVariant(QVariantList{table, SqlValue::toInt64(rows.field(Column::RowId))}));
-        }
-        list.addRows(cells, tags);
-        return static_cast<int>(cells.size());
-    }
-
-private:
-    NumberTexts<int> count_{[](int value) { return platform::Str(value); }};
-    NumberTexts<double> number_{[](double value) { return platform::Str(value); }};
-    NumberTexts<double> money_{&Globals::getDollar};
-};
+// The entries of Globals::categories, which holds them from element 1.
+std::span<const QString> categoryEntries() {
+    const std::span<const QString> all(Globals::categories);
+    return all.empty() ? all : all.subspan(1);
+}
 
 int separatorCentre(const QFrame* separator) {
     return static_cast<int>(separator->x() + separator->width() / 2.0);
@@ -163,21 +102,9 @@ int separatorCentre(const QFrame* separator) {
 
 }  // namespace
 
-Main*& Main::slot() {
-    static Main* window = nullptr;
-    return window;
-}
-
-Main& Main::instance() {
-    if (!slot()) new Main();
-    return *slot();
-}
-
-bool Main::exists() { return slot() != nullptr; }
-
 Main::Main() {
     // Known before the controls are made, so that nothing they start makes a second window.
-    slot() = this;
+    claimInstance();
     setObjectName(QStringLiteral("Main"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
@@ -188,10 +115,6 @@ Main::Main() {
     // order is the match-mode pop-up, which typed letters would switch instead.
     EditField1->setFocus();
     Event_Open();
-}
-
-Main::~Main() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void Main::Layout() {
@@ -312,7 +235,7 @@ void Main::_CreateControls0() {
     StaticText3 = label("StaticText3", "Found:", {20, 71, 125, 20}, kNoLocks);
 
     ListBox1 = new cListbox;
-    ListBox1->setColumnCount(8);
+    ListBox1->setColumnCount(ResultRow::ColumnCount);
     ListBox1->setHeadings({"Description", "Category", "Inventory", "", "", "Sales", "Price", "ID"});
     ListBox1->setColumnWidths(QStringLiteral("45%,100,80,0,0,80,100,100"));
     ListBox1->setSortedColumn(0);
@@ -490,7 +413,7 @@ void Main::closeEvent(QCloseEvent* event) {
     }
     for (QTimer* timer : {Timer1, Timer2, Timer3, UpdateInventory}) timer->stop();
     // The next access makes a fresh window even before this one is gone.
-    if (slot() == this) slot() = nullptr;
+    forgetInstance();
     QMainWindow::closeEvent(event);
 }
 
@@ -609,12 +532,12 @@ bool Main::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
     double x = 0;
     double y = 0;
     switch (column) {
-        case kStockCell:
-        case kSalesCell:
+        case ResultRow::Stock:
+        case ResultRow::UnitSales:
             x = platform::Val(ListBox1->cell(row1, column));
             y = platform::Val(ListBox1->cell(row2, column));
             break;
-        case kPriceCell:
+        case ResultRow::ShownPrice:
             // Money text read as its amount, the currency symbol and the grouping set aside.
             x = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row1, column))));
             y = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row2, column))));
@@ -656,20 +579,16 @@ void Main::PushButton2_Action() {
     QList<Listed> chosen;
     for (int row = ListBox1->rowCount() - 1; row >= 0; --row)
         if (ListBox1->selected(row))
-            chosen.append({RowTable(row), RowId(row), ListBox1->cell(row, 0)});
+            chosen.append({RowTable(row), RowId(row), ListBox1->cell(row, ResultRow::Name)});
     if (!Globals::AskPassword()) return;
     if (!delWin::Confirm(this)) return;
     // Each chosen row removes the very item it lists, so of two items of one name only the
     // selected one goes.
     if (const std::shared_ptr<platform::Database> db = Globals::thedatabase) {
-        for (const Listed& listed : chosen) {
-            if (listed.table.isEmpty()) continue;
-            std::optional<platform::RecordSet> item =
-                ItemRecord::selectByRowid(*db, listed.table, listed.rowid);
-            // An item already gone, renamed into its rowid, or unreadable is passed over.
-            if (item && !item->eof() && item->stringValue(QStringLiteral("Name")) == listed.name)
-                item->deleteRecord();
-        }
+        // An item already gone, renamed into its rowid, or unreadable is passed over.
+        for (const Listed& listed : chosen)
+            if (!listed.table.isEmpty())
+                ItemStore::removeItem(*db, listed.table, listed.rowid, listed.name);
     }
     UpdateResults();
     UpdateDatabase();
@@ -695,8 +614,7 @@ void Main::EditField5_LostFocus() {
     }
     // The record stands on the shown item's own row (table and rowid), so the count reaches
     // that item even when another item of its table has the same name.
-    item.setField(QStringLiteral("Quantity"), *count);
-    if (item.update()) {
+    if (ItemStore::setStock(item, *count)) {
         UpdateDatabase();
     } else if (paneShowsItem()) {
         // The item is gone or cannot be written: the pane must not go on offering it.
@@ -774,7 +692,7 @@ void Main::Timer3_Action() {
 
 void Main::UpdateInventory_Action() {
     const std::optional<double> stamp = DatabaseStamp::read();
-    if (!stamp || !(lastupdate < *stamp)) return;
+    if (!stamp || !(ItemStore::lastUpdate() < *stamp)) return;
     autochanged = true;
     const std::optional<QStringList> entries = readCategoryList();
     if (!entries) {
@@ -786,7 +704,7 @@ void Main::UpdateInventory_Action() {
     updateCategory();
     autochanged = false;
     Timer1->start();
-    lastupdate = *stamp;
+    ItemStore::setLastUpdate(*stamp);
 }
 
 void Main::SetBackupTimer(bool on, double seconds) {
@@ -830,7 +748,11 @@ bool Main::WindowShopCart_Action() {
 }
 
 bool Main::WindowTransaction_Action() {
-    TransWin::instance().show();
+    // Chosen while the window is open, it comes to the front.
+    TransWin& window = TransWin::instance();
+    window.show();
+    window.raise();
+    window.activateWindow();
     return false;
 }
 
@@ -856,40 +778,38 @@ bool Main::FileExportSelected_Action() { return false; }
 // Services.
 
 void Main::Lookup(const QString& text, int mode) {
-    for (const int column : {kCategoryCell, kStockCell, kSalesCell, kIdCell})
+    for (const int column :
+         {ResultRow::Category, ResultRow::Stock, ResultRow::UnitSales, ResultRow::ProductId})
         ListBox1->setColumnAlignment(column, Qt::AlignHCenter);
-    ListBox1->setColumnAlignment(kPriceCell, Qt::AlignRight);
+    ListBox1->setColumnAlignment(ResultRow::ShownPrice, Qt::AlignRight);
 
     const int scope = PopupMenu3->currentIndex();
-    const SearchQuery query(text, mode, PopupMenu2->currentText() == QLatin1String("OR"),
-                            scope == kScopeProductIdRow);
-    const int limit = Globals::limitResults;
-    ResultRows made;
-    const auto select = [&query, limit](const QString& table, int listed) {
-        const std::shared_ptr<platform::Database> db = Globals::thedatabase;
-        if (!db) return std::optional<platform::RecordSet>();
-        return db->SQLSelect(query.select(table),
-                             query.selectValues(limit > 0 ? limit - listed : 0));
-    };
-    if (scope == kScopeAllRow || scope == kScopeProductIdRow) {
-        ListBox1->deleteAllRows();
-        // Without a word there is no product ID to look for.
-        if (scope == kScopeAllRow || query.hasWords()) {
-            int listed = 0;
-            for (int i = 1; i <= Globals::ubound(Globals::categories); ++i) {
-                if (limit > 0 && listed >= limit) break;
-                const QString table = CategoryEntry::name(Globals::categories[i]);
-                // A table that cannot be read is passed over.
-                if (std::optional<platform::RecordSet> rows = select(table, listed))
-                    listed += made.add(*ListBox1, *rows, table);
+    // The separator, or no scope at all, searches nothing and leaves the rows as they are.
+    if (scope >= kScopeAllRow && scope != kScopeSeparatorRow) {
+        const bool oneCategory = scope > kScopeSeparatorRow;
+        using Scope = ItemSearch::Scope;
+        const ItemSearch search(text, mode, PopupMenu2->currentText() == QLatin1String("OR"),
+                                oneCategory                   ? Scope::OneCategory
+                                : scope == kScopeProductIdRow ? Scope::ProductId
+                                                              : Scope::AllCategories,
+                                oneCategory ? PopupMenu3->itemText(scope) : QString());
+        // Every category searched replaces the rows whatever it finds; the old rows go first,
+        // so that the new ones take their memory.
+        if (!oneCategory) ListBox1->deleteAllRows();
+        // One category whose table cannot be read finds none: the previous rows stay.
+        if (std::optional<QList<ResultRow>> found =
+                search.find(Globals::thedatabase.get(), categoryEntries(), Globals::limitResults,
+                            Globals::useWholeSale)) {
+            QList<QStringList> cells;
+            QVariantList tags;
+            cells.reserve(found->size());
+            tags.reserve(found->size());
+            for (ResultRow& row : *found) {
+                tags.append(row.tag());
+                cells.append(std::move(row.cells));
             }
-        }
-    } else if (scope > kScopeSeparatorRow) {
-        const QString table = PopupMenu3->itemText(scope);
-        // A table that cannot be read leaves the previous results in place.
-        if (std::optional<platform::RecordSet> rows = select(table, 0)) {
             ListBox1->deleteAllRows();
-            made.add(*ListBox1, *rows, table);
+            ListBox1->addRows(cells, tags);
         }
     }
     ListBox1->sort();
@@ -898,26 +818,23 @@ void Main::Lookup(const QString& text, int mode) {
                          QStringLiteral(":"));
 }
 
-QString Main::RowTable(int row) const {
-    return ListBox1->rowTag(row).toList().value(kTagTable).toString();
-}
+QString Main::RowTable(int row) const { return ResultRow::tableOf(ListBox1->rowTag(row)); }
 
-qint64 Main::RowId(int row) const {
-    return ListBox1->rowTag(row).toList().value(kTagRowId).toLongLong();
-}
+qint64 Main::RowId(int row) const { return ResultRow::rowidOf(ListBox1->rowTag(row)); }
 
 std::optional<platform::RecordSet> Main::RowRecord(int row) const {
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
     const QString table = RowTable(row);
     if (!db || table.isEmpty()) return std::nullopt;
-    return ItemRecord::selectByRowid(*db, table, RowId(row));
+    return ItemStore::selectByRowid(*db, table, RowId(row));
 }
 
 std::optional<platform::RecordSet> Main::listedItem(int row) const {
     std::optional<platform::RecordSet> item = RowRecord(row);
     // A rowid freed by a removal can be given to a new item, so the row must still bear the
     // listed name to be taken for the listed item.
-    if (!item || item->eof() || item->stringValue(QStringLiteral("Name")) != ListBox1->cell(row, 0))
+    if (!item || item->eof() ||
+        item->stringValue(QStringLiteral("Name")) != ListBox1->cell(row, ResultRow::Name))
         return std::nullopt;
     return item;
 }
@@ -1040,21 +957,13 @@ void Main::EditItem(int) {
 std::optional<platform::RecordSet> Main::getRecord(const QString& name, const QString& table) {
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
     if (!db) return std::nullopt;
-    return ItemRecord::selectByName(*db, table, name);
+    return ItemStore::selectByName(*db, table, name);
 }
 
 std::optional<QStringList> Main::readCategoryList() {
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
-    if (!db || !db->isConnected()) return std::nullopt;
-    std::optional<platform::RecordSet> rows =
-        db->SQLSelect(QStringLiteral("SELECT Name FROM ") +
-                      platform::Database::QuoteIdentifier(ItemSchema::kCategoryList) +
-                      QStringLiteral(" ORDER BY rowid"));
-    if (!rows) return std::nullopt;
-    QStringList entries;
-    for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-        entries.append(rows->stringValue(QStringLiteral("Name")));
-    return entries;
+    if (!db) return std::nullopt;
+    return ItemStore::categoryEntries(*db);
 }
 
 void Main::buildCategory() {
@@ -1080,4 +989,4 @@ QString Main::FindCategoryData(const QString& name) {
 
 bool Main::CategoryExists(const QString& name) { return categoryIndex(name) > 0; }
 
-bool Main::UpdateDatabase() { return ItemStore::CommitWithStamp(lastupdate); }
+bool Main::UpdateDatabase() { return ItemStore::CommitWithStamp(); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/RecordSet.h"
+#include "platform/widgets/SingleWindow.h"
 
 class QComboBox;
 class QFrame;
@@ -27,12 +28,9 @@ class EdgeLocks;
 // item's detail pane on the right, the item buttons below, the four timers and two hidden print
 // buffers. It is made hidden and lives for the whole run; the user never closes it (only the
 // quit and the database rebuild do), and the next access after a close makes a fresh one.
-class Main : public QMainWindow {
+class Main : public QMainWindow, public SingleWindow<Main> {
     Q_OBJECT
 public:
-    static Main& instance();
-    static bool exists();
-
     // The next change of the search text does not restart the search delay.
     bool dontupdate = false;
     // The stored picture of the item in the detail pane, at its stored size.
@@ -49,8 +47,6 @@ public:
     bool changeTriangle = false;
     // The settings have just been loaded.
     bool isLoading = false;
-    // The database stamp of the last change this window made or saw.
-    double lastupdate = 0;
     // The scope pop-up is being refilled by code: its change runs no search.
     bool autochanged = false;
     // The backdrop of Canvas1: ItemPic fitted to the canvas, or none.
@@ -203,8 +199,7 @@ protected:
 
 private:
     Main();
-    ~Main() override;
-    static Main*& slot();
+    friend class SingleWindow<Main>;
 
     void Layout();
     void CreateControls();

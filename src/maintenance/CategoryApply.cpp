@@ -7,17 +7,15 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
-#include "platform/SqlValue.h"
 #include "store/CategoryName.h"
 #include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 using platform::Database;
 
 namespace {
 
 const QString kSavepoint = QStringLiteral("category_apply");
-const QString kNameColumn = QStringLiteral("Name");
 
 bool same(const QString& a, const QString& b) { return SameCategoryName(a, b); }
 
@@ -30,8 +28,6 @@ QString entryOf(const CategoryEditRow& row) {
 QString asThreeFields(const QString& entry) {
     return entry.contains(u':') ? entry : CategoryEntry::compose(entry, QString(), QString());
 }
-
-QString quoted(const QString& table) { return Database::QuoteIdentifier(table); }
 
 }  // namespace
 
@@ -68,13 +64,11 @@ bool CategoryApply::run(const AskTarget& askTarget, const CommitChanges& commit)
 }
 
 bool CategoryApply::readStored() {
-    auto list = db_.SelectRows(ItemSchema::kCategoryList);
+    const auto list = ItemStore::categoryListRows(db_);
     if (!list) return failFromDatabase(QStringLiteral("read the category list"));
     stored_.clear();
-    for (; !list->eof(); list->moveNext()) {
-        const QString entry = list->stringValue(kNameColumn);
-        stored_.append({list->rowid(), entry, CategoryEntry::name(entry)});
-    }
+    for (const ItemStore::CategoryListRow& row : *list)
+        stored_.append({row.rowid, row.entry, CategoryEntry::name(row.entry)});
     return true;
 }
 
@@ -103,7 +97,7 @@ void CategoryApply::askQuestions(const AskTarget& askTarget) {
     for (const Stored& saved : stored_) {
         if (rowOf(saved.name) >= 0 || !openedWith(saved.name)) continue;
         if (answerFor(saved.name) || !db_.TableExists(saved.name)) continue;
-        const std::optional<int> count = itemCount(saved.name);
+        const std::optional<qint64> count = ItemStore::itemCount(db_, saved.name);
         // A table that cannot be read is met again under the lock, where it fails the change.
         if (!count || *count == 0) continue;
         std::optional<int> target = askTarget ? askTarget(saved.name, rows_) : std::nullopt;
@@ -127,7 +121,7 @@ bool CategoryApply::settleSavedCategories() {
             if (!deleteEntry(saved)) return false;
             continue;
         }
-        const std::optional<int> count = itemCount(saved.name);
+        const std::optional<qint64> count = ItemStore::itemCount(db_, saved.name);
         if (!count) return failFromDatabase(QStringLiteral("read ") + saved.name);
         if (*count == 0) {
             if (!deleteEntry(saved) || !dropTable(saved.name)) return false;
@@ -213,15 +207,9 @@ std::optional<int> CategoryApply::answerFor(const QString& category) const {
     return std::nullopt;
 }
 
-std::optional<int> CategoryApply::itemCount(const QString& table) {
-    const auto rows = db_.SQLSelect(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(table));
-    if (!rows || rows->eof()) return std::nullopt;
-    return platform::SqlValue::toInt32(rows->field(0));
-}
-
 bool CategoryApply::ensureTable(const QString& table) {
     if (db_.TableExists(table)) return true;
-    return db_.SQLExecute(ItemSchema::createTableOrderB(table)) ||
+    return ItemStore::createCategoryTable(db_, table, ItemStore::ColumnOrder::B) ||
            failFromDatabase(QStringLiteral("create the table ") + table);
 }
 
@@ -236,42 +224,37 @@ bool CategoryApply::ensureRowStored(int row) {
 }
 
 bool CategoryApply::insertEntry(const QString& entry) {
-    return db_.InsertRecord(ItemSchema::kCategoryList, {{kNameColumn, entry}}) ||
+    return ItemStore::addCategoryEntry(db_, entry) ||
            failFromDatabase(QStringLiteral("add ") + entry);
 }
 
 bool CategoryApply::deleteEntry(const Stored& saved) {
-    const bool done =
-        db_.SQLExecute(QStringLiteral("DELETE FROM ") + quoted(ItemSchema::kCategoryList) +
-                           QStringLiteral(" WHERE rowid = ?"),
-                       {saved.rowid});
-    return done || failFromDatabase(QStringLiteral("remove ") + saved.entry);
+    return ItemStore::removeCategoryEntry(db_, saved.rowid) ||
+           failFromDatabase(QStringLiteral("remove ") + saved.entry);
 }
 
 bool CategoryApply::rewriteEntry(const Stored& saved, const QString& entry) {
-    const bool done = db_.SQLExecute(QStringLiteral("UPDATE ") + quoted(ItemSchema::kCategoryList) +
-                                         QStringLiteral(" SET Name = ? WHERE rowid = ?"),
-                                     {entry, saved.rowid});
-    return done || failFromDatabase(QStringLiteral("change ") + saved.entry);
+    return ItemStore::rewriteCategoryEntry(db_, saved.rowid, entry) ||
+           failFromDatabase(QStringLiteral("change ") + saved.entry);
 }
 
 bool CategoryApply::dropTable(const QString& table) {
-    return db_.SQLExecute(QStringLiteral("DROP TABLE ") + quoted(table)) ||
+    return ItemStore::dropCategoryTable(db_, table) ||
            failFromDatabase(QStringLiteral("remove the table ") + table);
 }
 
 // Copies every item of `from` into `to` (Searchterms recomputed, ID in upper case, Category the
 // new name, the picture as it is) and drops `from` only once the target holds them all.
 bool CategoryApply::moveItems(const QString& from, const QString& to) {
-    const std::optional<int> before = itemCount(to);
+    const std::optional<qint64> before = ItemStore::itemCount(db_, to);
     if (!before) return failFromDatabase(QStringLiteral("read ") + to);
-    auto items = db_.SQLSelect(QStringLiteral("SELECT * FROM ") + quoted(from));
+    auto items = ItemStore::allItems(db_, from);
     if (!items) return failFromDatabase(QStringLiteral("read ") + from);
     const auto category = [&to](const QString&) { return to; };
     for (; !items->eof(); items->moveNext())
-        if (!db_.InsertRecord(to, ItemRecord::copyFields(*items, category)))
+        if (!ItemStore::insertFields(db_, to, ItemRecord::copyFields(*items, category)))
             return failFromDatabase(QStringLiteral("move the items of ") + from);
-    const std::optional<int> after = itemCount(to);
+    const std::optional<qint64> after = ItemStore::itemCount(db_, to);
     if (!after || *after - *before != items->recordCount())
         return fail(QStringLiteral("Not every item of %1 reached %2.").arg(from, to));
     return dropTable(from);

@@ -71,7 +71,6 @@ private:
     bool renamesSavedCategory(int row) const;
     std::optional<int> answerFor(const QString& category) const;
 
-    std::optional<int> itemCount(const QString& table);
     bool ensureTable(const QString& table);
     bool ensureRowStored(int row);
     bool insertEntry(const QString& entry);

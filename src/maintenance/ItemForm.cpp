@@ -9,10 +9,10 @@ ItemForm ItemForm::fromRecord(const ItemRecord& item) {
     form.category = item.category;
     form.retailPrice = platform::Str(item.price);
     form.inventory = platform::Str(item.quantity);
-    form.information = ItemRecord::detailsPart(item.description, 1);
-    form.wholesalePrice = ItemRecord::detailsPart(item.description, 2);
-    form.itemCost = ItemRecord::detailsPart(item.description, 3);
-    form.unitSales = ItemRecord::detailsPart(item.description, 4);
+    form.information = ItemRecord::detailsPart(item.description, DetailsPart::Information);
+    form.wholesalePrice = ItemRecord::detailsPart(item.description, DetailsPart::WholesalePrice);
+    form.itemCost = ItemRecord::detailsPart(item.description, DetailsPart::ItemCost);
+    form.unitSales = ItemRecord::detailsPart(item.description, DetailsPart::UnitSales);
     form.picture = item.image;
     return form;
 }

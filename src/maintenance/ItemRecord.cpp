@@ -1,6 +1,5 @@
 #include "maintenance/ItemRecord.h"
 
-#include "platform/Database.h"
 #include "platform/Num.h"
 
 namespace {
@@ -61,21 +60,6 @@ ItemRecord::Fields ItemRecord::copyFields(
         if (!picture.isEmpty()) out.append({kImage, picture});
     }
     return out;
-}
-
-std::optional<platform::RecordSet> ItemRecord::selectByName(platform::Database& db,
-                                                            const QString& table,
-                                                            const QString& name) {
-    return db.SelectRows(table, QStringLiteral("Name = ?"), {name});
-}
-
-std::optional<platform::RecordSet> ItemRecord::selectByRowid(platform::Database& db,
-                                                             const QString& table, qint64 rowid) {
-    return db.SelectRows(table, QStringLiteral("rowid = ?"), {rowid});
-}
-
-bool ItemRecord::insert(platform::Database& db, const QString& table, const ItemRecord& item) {
-    return db.InsertRecord(table, item.fields());
 }
 
 QString ItemRecord::composeDetails(const QString& information, const QString& wholesale,

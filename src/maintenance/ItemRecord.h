@@ -10,9 +10,8 @@
 
 #include "platform/RecordSet.h"
 
-namespace platform {
-class Database;
-}
+// The four parts of an item's details, in their order, counted from 1.
+enum class DetailsPart { Information = 1, WholesalePrice, ItemCost, UnitSales };
 
 // One row of a category table, and the ItemDetails text kept in its Description column.
 // Every access names its column, so tables of either column order are read alike.
@@ -43,18 +42,6 @@ public:
     static Fields copyFields(const platform::RecordSet& from,
                              const std::function<QString(const QString&)>& mapCategory = {});
 
-    // The item row of that name in a table, positioned on the first row of that name; none when
-    // the select fails (no such table). The set can update and delete its rows.
-    static std::optional<platform::RecordSet> selectByName(platform::Database& db,
-                                                           const QString& table,
-                                                           const QString& name);
-    static std::optional<platform::RecordSet> selectByRowid(platform::Database& db,
-                                                            const QString& table, qint64 rowid);
-
-    // Inserts a whole row, the picture included, so the picture reaches this row and no
-    // earlier row of the same name. False when the insert fails.
-    static bool insert(platform::Database& db, const QString& table, const ItemRecord& item);
-
     // ItemDetails: four parts joined by "::;::": the information text, the wholesale price,
     // the item cost and the unit sales, each number as text. Nothing escapes the separator.
     static QString composeDetails(const QString& information, const QString& wholesale,
@@ -66,11 +53,20 @@ public:
                                  const QString& cost, const QString& unitSales);
     // Part n, counted from 1; a part beyond the last separator (or n below 1) is "".
     static QString detailsPart(const QString& details, int n);
+    static QString detailsPart(const QString& details, DetailsPart part) {
+        return detailsPart(details, static_cast<int>(part));
+    }
     // Val of part n: a missing part, or one without a leading number, is 0.
     static double detailsValue(const QString& details, int n);
+    static double detailsValue(const QString& details, DetailsPart part) {
+        return detailsValue(details, static_cast<int>(part));
+    }
     // The details with part n (1 to 4) replaced, always written as four parts: a text with
     // fewer separators gains them and anything after a fourth separator is dropped.
     static QString withDetailsPart(const QString& details, int n, const QString& text);
+    static QString withDetailsPart(const QString& details, DetailsPart part, const QString& text) {
+        return withDetailsPart(details, static_cast<int>(part), text);
+    }
 
     static inline const QString kDetailsSeparator = QStringLiteral("::;::");
 };

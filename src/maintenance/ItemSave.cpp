@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
+#include "store/ItemStore.h"
 
 using platform::Alerts;
 
@@ -11,7 +12,6 @@ namespace {
 
 const QString kName = QStringLiteral("Name");
 const QString kCategory = QStringLiteral("Category");
-const QString kImage = QStringLiteral("Image");
 const QString kEditMark = QStringLiteral("item edit");
 const QString kMoveMark = QStringLiteral("item move");
 const QString kGone = QStringLiteral("The row no longer exists.");
@@ -45,7 +45,7 @@ ItemSave::Outcome ItemSave::saveNew(platform::Database* db, const ItemForm& form
                                     const Commit& commit) {
     if (!passesChecks(db, form)) return Outcome::Stay;
     // The picture goes in the same row, so it can reach no other item of the same name.
-    if (!ItemRecord::insert(*db, form.category, form.toRecord())) {
+    if (!ItemStore::insertItem(*db, form.category, form.toRecord())) {
         tell(QStringLiteral("The item could not be saved: %1").arg(db->ErrorMessage()));
         return Outcome::Stay;
     }
@@ -67,7 +67,7 @@ ItemSave::Outcome ItemSave::saveEdit(platform::Database* db,
 
 std::optional<bool> ItemSave::holdsItem(platform::Database& db, const platform::RecordSet& row) {
     const std::optional<platform::RecordSet> stored =
-        ItemRecord::selectByRowid(db, row.table(), row.rowid());
+        ItemStore::selectByRowid(db, row.table(), row.rowid());
     if (!stored) return std::nullopt;
     // The opening's own test: the row still bears the name the window was opened with.
     return !stored->eof() && stored->stringValue(kName) == row.stringValue(kName);
@@ -82,10 +82,8 @@ bool ItemSave::editInPlace(platform::Database& db, platform::RecordSet row,
     if (db.Savepoint(kEditMark)) {
         const std::optional<bool> holds = holdsItem(db, row);
         if (holds == true) {
-            for (const auto& [column, value] : item.fields()) row.setField(column, value);
             // The picture column is written on every save, so Remove leaves the item without one.
-            if (item.image.isEmpty()) row.setField(kImage, QVariant());
-            if (row.update() && db.ReleaseSavepoint(kEditMark)) return true;
+            if (ItemStore::writeItem(row, item) && db.ReleaseSavepoint(kEditMark)) return true;
         }
         error = holds == false ? kGone : db.ErrorMessage();
         db.RollbackToSavepoint(kEditMark);
@@ -111,8 +109,8 @@ bool ItemSave::move(platform::Database& db, platform::RecordSet row, const ItemR
     // An item another copy removed is gone already, and the new row is all that is left of it;
     // a new item that took the freed rowid meanwhile stays as it is.
     const std::optional<bool> holds = holdsItem(db, row);
-    if (holds && ItemRecord::insert(db, item.category, item) && (!*holds || row.deleteRecord()) &&
-        db.ReleaseSavepoint(kMoveMark))
+    if (holds && ItemStore::insertItem(db, item.category, item) &&
+        (!*holds || row.deleteRecord()) && db.ReleaseSavepoint(kMoveMark))
         return true;
 
     const QString error = db.ErrorMessage();

@@ -53,18 +53,6 @@ QStringList savedNames() {
 
 }  // namespace
 
-catWin*& catWin::slot() {
-    static catWin* window = nullptr;
-    return window;
-}
-
-catWin& catWin::instance() {
-    if (!slot()) slot() = new catWin();
-    return *slot();
-}
-
-bool catWin::exists() { return slot() != nullptr; }
-
 catWin::catWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("catWin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,10 +96,6 @@ catWin::catWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::W
     auto& registry = platform::MenuRegistry::instance();
     registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
     registry.bind(this, QStringLiteral("EditSelectAll"), [this] { return EditSelectAll_Action(); });
-}
-
-catWin::~catWin() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void catWin::addRow(const CategoryEditRow& row) {

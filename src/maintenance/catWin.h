@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "maintenance/CategoryApply.h"
+#include "platform/widgets/SingleWindow.h"
 
 class QPushButton;
 class cListbox;
@@ -14,12 +15,9 @@ class cListbox;
 // and the user may drag them into another order. Nothing reaches the database until OK applies
 // the whole buffer; Cancel drops it. Run modally; OK and Cancel both close it, so each use
 // starts from a fresh window and a fresh buffer.
-class catWin : public QDialog {
+class catWin : public QDialog, public SingleWindow<catWin> {
     Q_OBJECT
 public:
-    static catWin& instance();
-    static bool exists();
-
     QPushButton* PushButton1;
     QPushButton* PushButton4;
     QPushButton* PushButton5;
@@ -50,8 +48,7 @@ public:
 
 private:
     catWin();
-    ~catWin() override;
-    static catWin*& slot();
+    friend class SingleWindow<catWin>;
 
     void addRow(const CategoryEditRow& row);
     void setRow(int index, const CategoryEditRow& row);

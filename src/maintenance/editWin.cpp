@@ -3,24 +3,8 @@
 #include "maintenance/ItemSave.h"
 #include "store/Globals.h"
 
-editWin*& editWin::slot() {
-    static editWin* current = nullptr;
-    return current;
-}
-
-editWin& editWin::instance() {
-    if (!slot()) slot() = new editWin;
-    return *slot();
-}
-
-bool editWin::exists() { return slot() != nullptr; }
-
 editWin::editWin() : ItemFormWin(QStringLiteral("Edit Item"), QStringLiteral("OK"), false) {
     setObjectName(QStringLiteral("editWin"));
-}
-
-editWin::~editWin() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void editWin::load(const platform::RecordSet& row) {

@@ -4,19 +4,17 @@
 
 #include "maintenance/ItemFormWin.h"
 #include "platform/RecordSet.h"
+#include "platform/widgets/SingleWindow.h"
 
 // The Edit Item window: the item form filled from one stored item, whose "OK" button writes the
 // item back, in place or into another category.
 //
 // The opener takes editWin::instance(), calls load() with the item's row and runs the window
 // modally (exec()); OK and Cancel both close it, so the next edit gets a fresh window.
-class editWin : public ItemFormWin {
+class editWin : public ItemFormWin, public SingleWindow<editWin> {
     Q_OBJECT
 public:
-    static editWin& instance();
-    static bool exists();
-
-    // The item being edited: a set made by SelectRows (or ItemRecord::selectByRowid) standing on
+    // The item being edited: a set made by SelectRows (or ItemStore::selectByRowid) standing on
     // the item's row, so the save reaches that row by its table and rowid, also when another
     // item of the table has the same name. None until load().
     std::optional<platform::RecordSet> RS;
@@ -31,6 +29,5 @@ public:
 
 private:
     editWin();
-    ~editWin() override;
-    static editWin*& slot();
+    friend class SingleWindow<editWin>;
 };

@@ -3,24 +3,8 @@
 #include "maintenance/ItemSave.h"
 #include "store/Globals.h"
 
-newWin*& newWin::slot() {
-    static newWin* current = nullptr;
-    return current;
-}
-
-newWin& newWin::instance() {
-    if (!slot()) slot() = new newWin;
-    return *slot();
-}
-
-bool newWin::exists() { return slot() != nullptr; }
-
 newWin::newWin() : ItemFormWin(QStringLiteral("New Item"), QStringLiteral("New"), true) {
     setObjectName(QStringLiteral("newWin"));
-}
-
-newWin::~newWin() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void newWin::PushButton1_Action() {

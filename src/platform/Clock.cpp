@@ -94,12 +94,6 @@ QDateTime Clock::fromTotalSeconds(double totalSeconds) {
     return QDateTime::fromMSecsSinceEpoch(msecs);
 }
 
-QString Clock::recordName(double totalSeconds) {
-    const double whole = std::round(totalSeconds);
-    const QString digits = QString::number(std::fabs(whole), 'f', 0).rightJustified(20, u'0');
-    return whole < 0 ? u'-' + digits : digits;
-}
-
 QString Clock::shortDateFormat() {
     return withFourDigitYear(QLocale().dateFormat(QLocale::ShortFormat));
 }

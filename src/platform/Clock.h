@@ -29,11 +29,6 @@ public:
     // 9999 (a record name that is no number of ours) are held at those bounds; NaN is 0.
     static QDateTime fromTotalSeconds(double totalSeconds);
 
-    // The name of a sale's record: the count rounded to whole seconds, zero-padded to 20
-    // digits, so that names sort by time and Val of a name gives the time back. A count before
-    // the epoch gets a "-" in front of its 20 digits.
-    static QString recordName(double totalSeconds);
-
     // The locale's short date form with the year widened to four digits.
     static QString shortDateFormat();
     static QString shortDate(QDate date);

@@ -1,10 +1,12 @@
 #include "platform/SafeFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
 #include <cstdio>
 
 namespace platform {
@@ -36,26 +38,56 @@ bool fill(QFile& temp, const QByteArray& bytes) {
     return temp.error() == QFileDevice::NoError;
 }
 
+// A hidden temporary file beside the target holding every byte, ready to take the target's
+// name; false (and no temporary file left) when it cannot be made so.
+bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp) {
+    if (!openHiddenTemp(target, temp)) return false;
+    // A replaced file keeps who may read it.
+    if (target.exists()) temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
+    if (fill(temp, bytes) && (!beforeReplaceHook() || beforeReplaceHook()(temp.fileName())))
+        return true;
+    temp.close();
+    temp.remove();
+    return false;
+}
+
+// Gives `from` the name `to` unless something bears it already, in one step.
+SafeFile::NewFile renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return SafeFile::NewFile::Written;
+    if (errno == EEXIST) return SafeFile::NewFile::Taken;
+    // A file system without that rename: a hard link takes a free name just as whole.
+    if (errno != EINVAL && errno != ENOSYS) return SafeFile::NewFile::Failed;
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno == EEXIST ? SafeFile::NewFile::Taken : SafeFile::NewFile::Failed;
+    ::unlink(source.constData());
+    return SafeFile::NewFile::Written;
+}
+
 }  // namespace
 
 bool SafeFile::write(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     QFile temp;
-    if (!openHiddenTemp(target, temp)) return false;
-    // A replaced file keeps who may read it.
-    if (target.exists()) temp.setPermissions(QFile::permissions(path));
-
-    bool ok = fill(temp, bytes);
-    if (ok && beforeReplaceHook()) ok = beforeReplaceHook()(temp.fileName());
+    if (!prepare(target, bytes, temp)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (ok)
-        ok = std::rename(QFile::encodeName(temp.fileName()).constData(),
-                         QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
-    if (!ok) {
-        temp.close();
-        temp.remove();
-    }
-    return ok;
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
+        return true;
+    temp.remove();
+    return false;
+}
+
+SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    QFile temp;
+    if (!prepare(target, bytes, temp)) return NewFile::Failed;
+    const NewFile outcome = renameNoReplace(temp.fileName(), target.absoluteFilePath());
+    if (outcome != NewFile::Written) temp.remove();
+    return outcome;
 }
 
 void SafeFile::setBeforeReplaceHookForTesting(BeforeReplaceHook hook) {

@@ -15,6 +15,12 @@ public:
     // temporary file is removed.
     static bool write(const QString& path, const QByteArray& bytes);
 
+    // A new file that must never replace another: written as write() writes, but the temporary
+    // file takes the name only while nothing bears it, in one step, so two writers racing for
+    // one name cannot both have it. Taken leaves the file of that name as it was.
+    enum class NewFile { Written, Taken, Failed };
+    static NewFile writeNew(const QString& path, const QByteArray& bytes);
+
     // Called with the temporary file's path once it holds every byte, just before it replaces
     // the old file; returning false aborts the write as a failure would. Empty removes it.
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kTagTable = 0;
 constexpr int kTagRowId = 1;
-constexpr int kWholesalePart = 2;
-constexpr int kCostPart = 3;
 
 bool sameText(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
@@ -43,7 +41,8 @@ void CartRow::reprice() {
 }
 
 QString CartRow::unitPriceOf(const ListedItem& item, bool wholesale) {
-    return wholesale ? ItemRecord::detailsPart(item.details, kWholesalePart) : item.price;
+    return wholesale ? ItemRecord::detailsPart(item.details, DetailsPart::WholesalePrice)
+                     : item.price;
 }
 
 bool CartRow::sells(const ListedItem& item) const {
@@ -78,7 +77,7 @@ int CartRow::add(QList<CartRow>& rows, const ListedItem& item, bool wholesale,
     row.reprice();
     row.setCell(Category, item.category);
     row.setCell(Stock, item.stock);
-    row.setCell(UnitCost, ItemRecord::detailsPart(item.details, kCostPart));
+    row.setCell(UnitCost, ItemRecord::detailsPart(item.details, DetailsPart::ItemCost));
     row.setCell(ProductId, item.id.isEmpty() ? QStringLiteral("None") : item.id);
     row.setCell(Entry, entry);
     return at;

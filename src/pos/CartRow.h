@@ -6,8 +6,8 @@
 #include <QVariant>
 #include <optional>
 
-// What the cart takes of one row of the main window's result list: its cells 0 to 4 and 7,
-// and the hidden table and rowid of the item it lists.
+// What the cart takes of one row of the main window's result list (a ResultRow): its cells
+// Name to Details and ProductId, and the hidden table and rowid of the item it lists.
 struct ListedItem {
     QString name;
     QString category;

@@ -11,14 +11,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "inventory/Main.h"
+#include "inventory/ResultRow.h"
 #include "platform/Alerts.h"
-#include "platform/Clock.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartTotals.h"
+#include "pos/ReceiptPrint.h"
+#include "pos/ReceiptText.h"
+#include "pos/SaleCompletion.h"
 #include "pos/cOutWin.h"
 #include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
@@ -37,14 +41,6 @@ constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kBottom{false, false, false, true};
 constexpr ControlLocks kRightBottom{false, false, true, true};
 constexpr ControlLocks kLeftRightBottom{true, false, true, true};
-
-// Result row cells the cart reads.
-constexpr int kResultName = 0;
-constexpr int kResultCategory = 1;
-constexpr int kResultStock = 2;
-constexpr int kResultPrice = 3;
-constexpr int kResultDetails = 4;
-constexpr int kResultId = 7;
 
 QString keyText(const QKeyEvent* event) {
     switch (event->key()) {
@@ -76,25 +72,6 @@ QPoint defaultPlace(const QSize& size) {
 }
 
 }  // namespace
-
-CartWin*& CartWin::slot() {
-    static CartWin* window = nullptr;
-    return window;
-}
-
-CartWin& CartWin::instance() {
-    if (!slot()) {
-        slot() = new CartWin();
-        slot()->Event_Open();
-        slot()->show();
-        // A floating window is shown without coming to the front, so that a scan in the main
-        // window goes on there; what activation brings is needed at once all the same.
-        slot()->Event_Activate();
-    }
-    return *slot();
-}
-
-bool CartWin::exists() { return slot() != nullptr; }
 
 CartWin::CartWin()
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -200,8 +177,12 @@ CartWin::CartWin()
     PopupMenu1_Open();
 }
 
-CartWin::~CartWin() {
-    if (slot() == this) slot() = nullptr;
+void CartWin::instanceMade() {
+    Event_Open();
+    show();
+    // A floating window is shown without coming to the front, so that a scan in the main window
+    // goes on there; what activation brings is needed at once all the same.
+    Event_Activate();
 }
 
 // List events.
@@ -254,10 +235,32 @@ void CartWin::PushButton1_Action() {
     // A push of the disabled button (Return in an empty search field) sells nothing.
     if (ListBox1->rowCount() == 0) return;
     calculate();
-    // The confirmed sale is not recorded yet: the record file, the stock and the totals are
-    // the next step of the point of sale.
-    cOutWin::CheckOut(CheckoutCart::of(*this), PopupMenu1->currentIndex(), platform::Clock::now(),
-                      Globals::useAutoCheckout);
+    const QDateTime saleDate = SaleCompletion::saleDate();
+    const CheckoutOutcome checkout = cOutWin::CheckOut(
+        CheckoutCart::of(*this), PopupMenu1->currentIndex(), saleDate, Globals::useAutoCheckout);
+    if (!checkout.confirmed) return;
+
+    const SaleCompletion::Sale sale{saleDate,
+                                    rows(),
+                                    StaticText4->text(),
+                                    StaticText5->text(),
+                                    StaticText6->text(),
+                                    checkout.paymentRow,
+                                    checkout.paymentName,
+                                    checkout.cashTender,
+                                    checkout.changeDue};
+    const SaleCompletion::Outcome outcome = SaleCompletion::complete(
+        Globals::thedatabase.get(), sale, [] { return Main::instance().UpdateDatabase(); });
+    ReceiptPrint::afterSale(ReceiptText::of(sale, outcome.date));
+
+    ListBox1->deleteAllRows();
+    Main& main = Main::instance();
+    main.UpdateResults();
+    calculate();
+    checkEnable();
+    main.EditField1->setFocus();
+    if (const QString problems = outcome.problems(); !problems.isEmpty())
+        platform::Alerts::message(problems);
 }
 
 void CartWin::PushButton2_Action() {
@@ -372,12 +375,12 @@ void CartWin::AddToCart() {
         QList<CartRow> cart = rows();
         for (int r = 0; r < results->rowCount(); ++r) {
             if (!results->selected(r)) continue;
-            const ListedItem item{results->cell(r, kResultName),
-                                  results->cell(r, kResultCategory),
-                                  results->cell(r, kResultStock),
-                                  results->cell(r, kResultPrice),
-                                  results->cell(r, kResultDetails),
-                                  results->cell(r, kResultId),
+            const ListedItem item{results->cell(r, ResultRow::Name),
+                                  results->cell(r, ResultRow::Category),
+                                  results->cell(r, ResultRow::Stock),
+                                  results->cell(r, ResultRow::PlainPrice),
+                                  results->cell(r, ResultRow::Details),
+                                  results->cell(r, ResultRow::ProductId),
                                   main.RowTable(r),
                                   main.RowId(r)};
             const int at = CartRow::add(cart, item, Globals::useWholeSale,
@@ -443,6 +446,13 @@ void CartWin::appendRow(const CartRow& row) { setRow(ListBox1->rowCount(), row);
 // Qt events.
 
 bool CartWin::event(QEvent* event) {
+    // A floating window belongs to the main window: the window manager keeps it above that one
+    // when the main window is clicked. Set before the window is mapped.
+    if (event->type() == QEvent::Show && Main::exists()) {
+        Main& main = Main::instance();
+        main.winId();
+        if (QWindow* window = windowHandle()) window->setTransientParent(main.windowHandle());
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate) Event_Activate();
     return handled;
@@ -467,7 +477,7 @@ void CartWin::closeEvent(QCloseEvent* event) {
     ListBox1_Close();
     Event_Close();
     // The next access makes a fresh, empty cart even before this one is gone.
-    if (slot() == this) slot() = nullptr;
+    forgetInstance();
     QWidget::closeEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "platform/widgets/SingleWindow.h"
 #include "pos/CartRow.h"
 
 class QComboBox;
@@ -26,15 +27,11 @@ class EdgeLocks;
 // column and whether it is open in Globals. It takes no menu command of its own: while it is in
 // front, the menus and their shortcuts serve the main window behind it.
 //
-// "Checkout..." brings the totals up to date and stops there: the check-out window that takes
-// the payment and records the sale is yet to come.
-class CartWin : public QWidget {
+// "Checkout..." runs the check-out over the cart; a confirmed sale is recorded (SaleCompletion)
+// and the cart emptied.
+class CartWin : public QWidget, public SingleWindow<CartWin> {
     Q_OBJECT
 public:
-    // Made and shown at once when it does not exist.
-    static CartWin& instance();
-    static bool exists();
-
     // True while the opening applies the stored place and size, which must not be stored back.
     bool autoDo = false;
 
@@ -72,6 +69,8 @@ public:
     void ListBox1_Change();
 
     // Buttons: Checkout..., Clear, Add to Cart, Remove, Add Special...
+    // Checkout...: with rows in the cart, the check-out; when it is confirmed, the sale is
+    // recorded, the cart emptied, the main list refreshed, and then what failed is told.
     void PushButton1_Action();
     void PushButton2_Action();
     void PushButton3_Action();
@@ -116,8 +115,9 @@ protected:
 
 private:
     CartWin();
-    ~CartWin() override;
-    static CartWin*& slot();
+    friend class SingleWindow<CartWin>;
+    // instance() shows the cart at once when it makes one.
+    void instanceMade();
 
     // Writes a row's cells and its hidden item over the list's row `index`, or appends it when
     // `index` is the row count.

@@ -17,6 +17,8 @@
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "pos/PaymentFee.h"
+#include "pos/ReceiptPrint.h"
+#include "pos/ReceiptText.h"
 #include "shell/Menu.h"
 #include "store/Globals.h"
 
@@ -149,6 +151,7 @@ cOutWin::cOutWin(CheckoutCart cart, QWidget* parent)
 
     connect(EditField1, &QLineEdit::textChanged, this, &cOutWin::EditField1_TextChange);
     connect(PopupMenu1, &QComboBox::currentIndexChanged, this, &cOutWin::PopupMenu1_Change);
+    connect(PushButton3, &QPushButton::clicked, this, &cOutWin::PushButton3_Action);
     connect(PushButton2, &QPushButton::clicked, this, &cOutWin::PushButton2_Action);
     connect(PushButton1, &QPushButton::clicked, this, &cOutWin::PushButton1_Action);
 
@@ -244,6 +247,22 @@ void cOutWin::StaticText6_Open() {
 
 void cOutWin::PushButton3_Open() {
     if (Globals::useInvoice) PushButton3->setText(QStringLiteral("Print Invoice..."));
+}
+
+void cOutWin::PushButton3_Action() {
+    // The sale in progress as it stands, always through the print dialog; nothing is stored.
+    if (!CartWin::exists()) return;
+    const CartWin& cart = CartWin::instance();
+    const SaleCompletion::Sale sale{lastdate,
+                                    cart.rows(),
+                                    cart.StaticText4->text(),
+                                    cart.StaticText5->text(),
+                                    cart.StaticText6->text(),
+                                    PopupMenu1->currentIndex(),
+                                    PopupMenu1->currentText(),
+                                    StaticText5->text(),
+                                    StaticText6->text()};
+    ReceiptPrint::print(ReceiptText::of(sale, lastdate), Globals::useInvoice, true, this);
 }
 
 void cOutWin::PushButton2_Action() { reject(); }

@@ -96,6 +96,8 @@ public:
     void StaticText5_Open();
     void StaticText6_Open();
     void PushButton3_Open();
+    // Print Receipt... / Print Invoice...: the sale in progress, through the print dialog.
+    void PushButton3_Action();
     // Cancel
     void PushButton2_Action();
     // Calculate, then Checkout

@@ -2,16 +2,13 @@
 
 #include <QDialog>
 
+#include "platform/widgets/SingleWindow.h"
+
 // The Sales window, for now only an empty dialog that the View Sales command runs modally; its
 // totals come with the sales records.
-class SalesWin : public QDialog {
+class SalesWin : public QDialog, public SingleWindow<SalesWin> {
     Q_OBJECT
-public:
-    static SalesWin& instance();
-    static bool exists();
-
 private:
     SalesWin();
-    ~SalesWin() override;
-    static SalesWin*& slot();
+    friend class SingleWindow<SalesWin>;
 };

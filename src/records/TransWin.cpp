@@ -1,24 +1,366 @@
 #include "records/TransWin.h"
 
-TransWin*& TransWin::slot() {
-    static TransWin* window = nullptr;
-    return window;
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/Alerts.h"
+#include "platform/Clock.h"
+#include "platform/Num.h"
+#include "platform/TextEncoding.h"
+#include "platform/widgets/EdgeLocks.h"
+#include "platform/widgets/MenuRegistry.h"
+#include "records/TransDatWin.h"
+#include "records/TransactionList.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditArea.h"
+#include "shell/rEditField.h"
+#include "store/Globals.h"
+#include "store/SaleRecord.h"
+
+using ControlLocks = platform::EdgeLocks::Locks;
+using platform::Clock;
+
+namespace {
+
+const QSize kDesignSize(641, 451);
+
+constexpr ControlLocks kLeftTopBottom{true, true, false, true};
+constexpr ControlLocks kAllEdges{true, true, true, true};
+constexpr ControlLocks kLeftBottom{true, false, false, true};
+constexpr ControlLocks kRightBottom{false, false, true, true};
+
+QFont pixelFont(const QFont& base, const char* family, int pixels) {
+    QFont font = base;
+    if (family) font.setFamily(QLatin1String(family));
+    font.setPixelSize(pixels);
+    return font;
 }
 
-TransWin& TransWin::instance() {
-    if (!slot()) slot() = new TransWin();
-    return *slot();
+bool isCommitKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+           event->text() == QChar(10);
 }
 
-bool TransWin::exists() { return slot() != nullptr; }
+}  // namespace
 
-TransWin::TransWin() {
+TransWin::TransWin()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint) {
     setObjectName(QStringLiteral("TransWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Transaction History"));
-    resize(641, 451);
+    resize(kDesignSize);
+    setMinimumSize(437, 232);
+    // The window itself takes the focus from the Show Last field, which commits the count.
+    setFocusPolicy(Qt::ClickFocus);
+    locks_ = new platform::EdgeLocks(this, kDesignSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    const auto place = [this](QWidget* control, const char* name, const QRect& geometry,
+                              ControlLocks locks, const char* help) {
+        control->setParent(this);
+        control->setObjectName(QLatin1String(name));
+        control->setGeometry(geometry);
+        if (help) control->setToolTip(QString::fromUtf8(help));
+        locks_->add(control, locks);
+    };
+    const auto label = [&place](const char* name, const char* text, const QRect& geometry,
+                                Qt::Alignment alignment, bool bold, const char* help) {
+        auto* control = new QLabel(QString::fromUtf8(text));
+        control->setAlignment(alignment | Qt::AlignVCenter);
+        if (bold) {
+            QFont font = control->font();
+            font.setBold(true);
+            control->setFont(font);
+        }
+        place(control, name, geometry, kLeftBottom, help);
+        return control;
+    };
+    const auto button = [&place](const char* name, const char* text, const QRect& geometry,
+                                 ControlLocks locks, const char* help) {
+        auto* control = new QPushButton(QString::fromUtf8(text));
+        control->setAutoDefault(false);
+        place(control, name, geometry, locks, help);
+        return control;
+    };
+
+    ListBox1 = new cListbox;
+    ListBox1->setColumnCount(1);
+    ListBox1->setColumnWidths(QStringLiteral("100%"));
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    place(ListBox1, "ListBox1", {10, 10, 200, 375}, kLeftTopBottom, "Transaction Records");
+    CheckBox1 = new QCheckBox(QStringLiteral("Show Only Today"));
+    place(CheckBox1, "CheckBox1", {10, 392, 200, 20}, kLeftBottom,
+          "Only records today will be displayed");
+    StaticText1 = label("StaticText1", "Show Last:", {10, 418, 70, 22}, Qt::AlignLeft, false,
+                        "Last # of records to show");
+    EditField2 = new rEditField;
+    place(EditField2, "EditField2", {84, 418, 60, 22}, kLeftBottom, "Last # of records to show");
+
+    ListBox2 = new cListbox;
+    ListBox2->setHeadings({QStringLiteral("Name"), QStringLiteral("Category"),
+                           QStringLiteral("Quantity"), QStringLiteral("Price")});
+    ListBox2->setColumnWidths(QStringLiteral("35%,25%,20%,20%"));
+    ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox2->setFont(pixelFont(ListBox2->font(), nullptr, 12));
+    ListBox2->setColumnAlignment(1, Qt::AlignHCenter);
+    ListBox2->setColumnAlignment(2, Qt::AlignHCenter);
+    ListBox2->setColumnAlignment(3, Qt::AlignRight);
+    place(ListBox2, "ListBox2", {220, 10, 411, 226}, kAllEdges, "Purchased Items");
+
+    // Two columns of totals under the items: the sale's amounts left, the payment right.
+    const Qt::Alignment right = Qt::AlignRight;
+    const Qt::Alignment left = Qt::AlignLeft;
+    StaticText3 = label("StaticText3", "Sub Total:", {220, 272, 100, 20}, right, false, nullptr);
+    StaticText6 = label("StaticText6", "", {326, 272, 110, 20}, left, false, "Untaxed total");
+    StaticText4 = label("StaticText4", "+ Tax:", {220, 294, 100, 20}, right, false, nullptr);
+    StaticText7 =
+        label("StaticText7", "", {326, 294, 110, 20}, left, false, "Amount taxed from sub total");
+    StaticText5 = label("StaticText5", "Total:", {220, 316, 100, 20}, right, true, nullptr);
+    StaticText8 = label("StaticText8", "", {326, 316, 110, 20}, left, true, "Total after tax");
+    StaticText2 = label("StaticText2", "Cash Tender:", {436, 272, 90, 20}, right, false,
+                        "Amount Customer Given");
+    StaticText9 =
+        label("StaticText9", "", {532, 272, 99, 20}, left, false, "Amount Customer Given");
+    StaticText10 =
+        label("StaticText10", "Change:", {436, 294, 90, 20}, right, true, "Customer Change");
+    StaticText11 = label("StaticText11", "", {532, 294, 99, 20}, left, true, "Customer Change");
+    StaticText16 = label("StaticText16", "Net Profit:", {436, 316, 90, 20}, right, false,
+                         "Total amount earned after tax & costs");
+    StaticText17 = label("StaticText17", "", {532, 316, 99, 20}, left, false,
+                         "Total amount earned after tax & costs");
+    StaticText12 = label("StaticText12", "Payment Method:", {206, 344, 114, 20}, right, false,
+                         "Customer payment method");
+    StaticText13 =
+        label("StaticText13", "", {326, 344, 305, 20}, left, false, "Customer payment method");
+    StaticText14 = label("StaticText14", "Transaction ID:", {220, 244, 100, 20}, left, false,
+                         "Transaction ID that appears on receipt");
+    StaticText15 = label("StaticText15", "", {326, 244, 305, 20}, left, false,
+                         "Transaction ID that appears on receipt");
+
+    PushButton4 = button("PushButton4", "Undo Selected Purchase", {220, 416, 170, 24}, kLeftBottom,
+                         "Click to undo the selected transactions");
+    PushButton2 = button("PushButton2", "Remove", {398, 416, 80, 24}, kLeftBottom,
+                         "Remove record from history");
+    PushButton3 = button("PushButton3", "Print...", {486, 416, 60, 24}, kLeftBottom,
+                         "Print receipt of current transaction");
+    for (QPushButton* action : {PushButton4, PushButton2, PushButton3}) action->setEnabled(false);
+    PushButton1 = button("PushButton1", "Close", {556, 416, 75, 24}, kRightBottom, nullptr);
+    PushButton1->setDefault(true);
+
+    EditField1 = new rEditArea;
+    EditField1->setReadOnly(true);
+    EditField1->setFont(pixelFont(EditField1->font(), "Geneva", 12));
+    place(EditField1, "EditField1", {220, 370, 200, 40}, kLeftBottom, nullptr);
+    EditField1->hide();
+    EditField3 = new rEditArea;
+    EditField3->setReadOnly(true);
+    EditField3->setFont(pixelFont(EditField3->font(), "Geneva", 12));
+    place(EditField3, "EditField3", {430, 370, 200, 40}, kLeftBottom, nullptr);
+    EditField3->hide();
+
+    connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
+    // The rows stay in the order the walk added them: the list has no heading to sort by.
+    ListBox1->setCompareRows([](int, int, int, int&) { return false; });
+    EditField2->installEventFilter(this);
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    // Undo, Remove and Print... carry out nothing yet; they already follow the selection.
+    SetupBindings();
+    AddMenuHandlers();
+
+    CheckBox1_Open();
+    ListBox1_Open();
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1_Action(); });
 }
 
-TransWin::~TransWin() {
-    if (slot() == this) slot() = nullptr;
+void TransWin::ListBox1_Open() {
+    EditField2->setText(platform::Str(Globals::ShowLast));
+    updateList();
+}
+
+void TransWin::CheckBox1_Open() { CheckBox1->setChecked(Globals::showtoday); }
+
+void TransWin::CheckBox1_Action() {
+    Globals::showtoday = CheckBox1->isChecked();
+    updateList();
+}
+
+void TransWin::EditField2_LostFocus() {
+    Globals::ShowLast = TransactionList::showLastCount(EditField2->text());
+    updateList();
+}
+
+bool TransWin::EditField2_KeyDown(const QString& key) {
+    if (key != QChar(13) && key != QChar(10) && key != QChar(3)) return false;
+    focusOutSeen_ = false;
+    setFocus();
+    // A window that is not active moves its focus without telling the field.
+    if (!focusOutSeen_) EditField2_LostFocus();
+    // The key ends here, so that it commits the count rather than pressing Close.
+    return true;
+}
+
+void TransWin::PushButton1_Action() { close(); }
+
+void TransWin::SetupBindings() {
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+}
+
+void TransWin::AddMenuHandlers() {
+    auto& registry = platform::MenuRegistry::instance();
+    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
+    registry.bind(this, QStringLiteral("FileClose"), [this] { return FileClose_Action(); });
+}
+
+bool TransWin::Event_MouseDown(int, int) {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    return false;
+}
+
+void TransWin::Event_EnableMenuItems() {
+    if (QAction* item = MenuItem(QStringLiteral("FileClose"))) item->setEnabled(true);
+}
+
+bool TransWin::FileClose_Action() {
+    close();
+    return false;
+}
+
+void TransWin::updateList() {
+    const QList<HistoryRow> rows = TransactionList::list(SaleRecord::folder(), EditField2->text(),
+                                                         CheckBox1->isChecked(), Clock::now());
+    ListBox1->deleteAllRows();
+    QList<QStringList> cells;
+    cells.reserve(rows.size());
+    for (const HistoryRow& row : rows) cells << QStringList{row.label, row.name};
+    ListBox1->addRows(cells);
+    if (ListBox1->rowCount() > 0)
+        ListBox1->setListIndex(0);
+    else
+        ListBox1_Change();
+}
+
+void TransWin::ListBox1_Change() {
+    const int index = ListBox1->listIndex();
+    for (QPushButton* action : {PushButton2, PushButton3, PushButton4})
+        action->setEnabled(index != -1);
+    if (index == -1 || ListBox1->text().isEmpty()) {
+        clearDetails();
+        return;
+    }
+    ListBox2->deleteAllRows();
+    const QString path = QDir(SaleRecord::folder()).filePath(ListBox1->cell(index, 1));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        // Print would reprint the sale shown before under this row's date.
+        clearDetails();
+        EditField3->setText(QString());
+        PushButton3->setEnabled(false);
+        return;
+    }
+    const QString loaded = platform::TextEncoding::decodeUnknown(file.readAll());
+    EditField3->setText(loaded);
+
+    const SaleRecord sale = SaleRecord::details(loaded);
+    StaticText15->setText(sale.receiptId);
+    StaticText6->setText(Globals::getDollar(sale.subTotal));
+    StaticText7->setText(Globals::getDollar(sale.taxFees));
+    StaticText8->setText(Globals::getDollar(sale.total));
+    StaticText9->setText(Globals::getDollar(sale.cashTender));
+    StaticText11->setText(Globals::getDollar(sale.changeDue));
+    StaticText13->setText(sale.paymentType);
+    StaticText17->setText(Globals::getDollar(sale.netProfit));
+    QList<QStringList> items;
+    items.reserve(sale.lines.size());
+    for (const SaleLine& line : sale.lines)
+        items << QStringList{line.name, line.category,
+                             platform::Str(SaleRecord::unitsOf(line.quantity)),
+                             Globals::getDollar(line.amount)};
+    ListBox2->addRows(items);
+    EditField1->setText(SaleRecord::reprintText(loaded, Globals::CompanyAddress));
+}
+
+void TransWin::clearDetails() {
+    EditField1->setText(QString());
+    const QString none = Globals::Currency + u'0';
+    for (QLabel* money :
+         {StaticText6, StaticText7, StaticText8, StaticText9, StaticText11, StaticText17})
+        money->setText(none);
+    StaticText13->setText(QStringLiteral("None"));
+    StaticText15->clear();
+    ListBox2->deleteAllRows();
+}
+
+void TransWin::ListBox1_DoubleClick() {
+    const int index = ListBox1->listIndex();
+    if (index < 0) return;
+    const QString name = ListBox1->cell(index, 1);
+    const QDateTime was = Clock::fromTotalSeconds(platform::Val(name));
+
+    TransDatWin dialog(this);
+    dialog.EditField1->setText(Clock::shortDate(was.date()));
+    dialog.EditField2->setText(Clock::shortTime(was.time()));
+    dialog.exec();
+    if (!dialog.btnreturned) return;
+    const std::optional<QDateTime> at =
+        TransactionList::redatedTime(dialog.EditField1->text(), dialog.EditField2->text());
+    if (!at) return;
+
+    const SaleRecord::Rename outcome = SaleRecord::rename(name, SaleRecord::name(*at));
+    if (outcome == SaleRecord::Rename::Unchanged) return;
+    const int scroll = ListBox1->scrollPosition();
+    updateList();
+    ListBox1->setScrollPosition(scroll);
+    // The selection follows the index, not the sale.
+    if (index < ListBox1->rowCount()) ListBox1->setListIndex(index);
+    if (outcome == SaleRecord::Rename::Renamed && at->date() != was.date())
+        platform::Alerts::message(
+            QStringLiteral("The sales totals still count this sale on %1. Undoing it later "
+                           "takes it off the totals of %2.")
+                .arg(Clock::shortDate(was.date()), Clock::shortDate(at->date())));
+}
+
+void TransWin::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    Event_MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TransWin::keyPressEvent(QKeyEvent* event) {
+    // Close is the window's default and cancel button.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        PushButton1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TransWin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditField2) {
+        if (event->type() == QEvent::FocusOut) {
+            // Another window coming to the front takes no focus from within this one.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return QWidget::eventFilter(watched, event);
+            focusOutSeen_ = true;
+            EditField2_LostFocus();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isCommitKey(key))
+                return EditField2_KeyDown(key->key() == Qt::Key_Enter ? QString(QChar(3))
+                                                                      : QString(QChar(13)));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

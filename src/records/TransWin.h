@@ -1,17 +1,95 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
-// The Transaction History window, for now only an empty window that the View Transactions command
-// shows without blocking the others; its list and actions come with the sales records.
-class TransWin : public QWidget {
+#include "platform/widgets/SingleWindow.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class cListbox;
+class rEditArea;
+class rEditField;
+
+namespace platform {
+class EdgeLocks;
+}
+
+// The "Transaction History" window: the sales recorded in "Transactions", newest first, and the
+// details of the current one beside them. Each row holds the date label and, in a hidden cell,
+// the name of the sale's record file. The list is filled when the window is made and refilled
+// only by its own controls and by re-dating; it does not watch the folder. A double click on a
+// sale gives it another date and time.
+class TransWin : public QWidget, public SingleWindow<TransWin> {
     Q_OBJECT
 public:
-    static TransWin& instance();
-    static bool exists();
+    // Controls, in creation order.
+    cListbox* ListBox1;
+    QCheckBox* CheckBox1;
+    QLabel* StaticText1;
+    rEditField* EditField2;
+    cListbox* ListBox2;
+    QLabel* StaticText3;
+    QLabel* StaticText6;
+    QLabel* StaticText4;
+    QLabel* StaticText7;
+    QLabel* StaticText5;
+    QLabel* StaticText8;
+    QLabel* StaticText2;
+    QLabel* StaticText9;
+    QLabel* StaticText10;
+    QLabel* StaticText11;
+    QLabel* StaticText16;
+    QLabel* StaticText17;
+    QLabel* StaticText12;
+    QLabel* StaticText13;
+    QLabel* StaticText14;
+    QLabel* StaticText15;
+    QPushButton* PushButton4;
+    QPushButton* PushButton2;
+    QPushButton* PushButton3;
+    QPushButton* PushButton1;
+    // The reprint text of the current sale and its record as loaded, both hidden; their text()
+    // ends every line with CR.
+    rEditArea* EditField1;
+    rEditArea* EditField3;
+
+    platform::EdgeLocks& Locks() const { return *locks_; }
+
+    // Re-dates the current sale: fills the dialog, runs it, renames the record when the texts
+    // name a time, refills the list and puts the scroll position and row index back.
+    void ListBox1_DoubleClick();
+    void ListBox1_Open();
+    // Shows the current sale; a record file that is gone clears the details and disables Print.
+    void ListBox1_Change();
+    void CheckBox1_Open();
+    void CheckBox1_Action();
+    void EditField2_LostFocus();
+    // Return, line feed and Enter hand the focus to the window, which commits the count.
+    bool EditField2_KeyDown(const QString& key);
+    void PushButton1_Action();
+    void SetupBindings();
+    void AddMenuHandlers();
+    bool Event_MouseDown(int x, int y);
+    void Event_EnableMenuItems();
+    bool FileClose_Action();
+
+    // Empties and refills the list from the folder, then selects its first row.
+    void updateList();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TransWin();
-    ~TransWin() override;
-    static TransWin*& slot();
+    friend class SingleWindow<TransWin>;
+
+    void clearDetails();
+
+    platform::EdgeLocks* locks_ = nullptr;
+    // Whether the Show Last field was told it lost the focus since the last commit key.
+    bool focusOutSeen_ = false;
 };

@@ -2,16 +2,13 @@
 
 #include <QWidget>
 
+#include "platform/widgets/SingleWindow.h"
+
 // The Settings window, for now only an empty window that the Preferences command shows without
 // waiting for it; its fields come with the settings windows.
-class PrefWin : public QWidget {
+class PrefWin : public QWidget, public SingleWindow<PrefWin> {
     Q_OBJECT
-public:
-    static PrefWin& instance();
-    static bool exists();
-
 private:
     PrefWin();
-    ~PrefWin() override;
-    static PrefWin*& slot();
+    friend class SingleWindow<PrefWin>;
 };

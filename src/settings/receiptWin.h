@@ -2,16 +2,13 @@
 
 #include <QDialog>
 
+#include "platform/widgets/SingleWindow.h"
+
 // The Receipt Settings window, for now only an empty dialog that its menu command runs modally; its
 // fields come with the settings windows.
-class receiptWin : public QDialog {
+class receiptWin : public QDialog, public SingleWindow<receiptWin> {
     Q_OBJECT
-public:
-    static receiptWin& instance();
-    static bool exists();
-
 private:
     receiptWin();
-    ~receiptWin() override;
-    static receiptWin*& slot();
+    friend class SingleWindow<receiptWin>;
 };

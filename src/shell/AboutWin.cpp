@@ -63,18 +63,6 @@ QImage frameworkBadge() {
 
 }  // namespace
 
-aboutwin*& aboutwin::slot() {
-    static aboutwin* current = nullptr;
-    return current;
-}
-
-aboutwin& aboutwin::instance() {
-    if (!slot()) slot() = new aboutwin;
-    return *slot();
-}
-
-bool aboutwin::exists() { return slot() != nullptr; }
-
 aboutwin::aboutwin()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint) {
@@ -114,10 +102,6 @@ aboutwin::aboutwin()
     QFont version = font();
     version.setPixelSize(24);
     StaticText4->setFont(version);
-}
-
-aboutwin::~aboutwin() {
-    if (slot() == this) slot() = nullptr;
 }
 
 void aboutwin::PushButton1_Action() { close(); }

@@ -2,18 +2,17 @@
 
 #include <QDialog>
 
+#include "platform/widgets/SingleWindow.h"
+
 class QLabel;
 class QPushButton;
 
 // The About window: name, version, icon, credits and the badge of the framework we build on.
 // Shown modally by the About command (aboutwin::instance().exec()); any click on the window
 // closes it, and the instance is gone once it closes.
-class aboutwin : public QDialog {
+class aboutwin : public QDialog, public SingleWindow<aboutwin> {
     Q_OBJECT
 public:
-    static aboutwin& instance();
-    static bool exists();
-
     QLabel* StaticText1;
     QLabel* StaticText2;
     QLabel* StaticText3;
@@ -32,6 +31,5 @@ protected:
 
 private:
     aboutwin();
-    ~aboutwin() override;
-    static aboutwin*& slot();
+    friend class SingleWindow<aboutwin>;
 };

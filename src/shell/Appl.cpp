@@ -3,14 +3,11 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QImage>
-#include <QMarginsF>
-#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <cmath>
 
 #include "inventory/Main.h"
 #include "maintenance/catWin.h"
@@ -18,6 +15,7 @@
 #include "platform/Database.h"
 #include "platform/widgets/DialogAlerts.h"
 #include "platform/widgets/MenuRegistry.h"
+#include "platform/widgets/PrinterCanvas.h"
 #include "pos/CartWin.h"
 #include "settings/PrefWin.h"
 #include "settings/aPassword.h"
@@ -30,34 +28,15 @@
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
+#include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
 
 using platform::MenuRegistry;
 
 namespace {
 
-const QString kPageSetupHeader = QStringLiteral("PageSetup 1");
-
 void setMenuItemEnabled(const char* name) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(true);
-}
-
-QString number(double value) { return QString::number(value, 'g', 17); }
-
-// Reads "a,b,c" as exactly `count` numbers within a page's reach. Qt turns sizes and margins
-// into whole points, so "nan", "inf" or an astronomic size would make an undefined conversion.
-bool readNumbers(const QString& text, int count, QList<double>& out) {
-    constexpr double kReach = 1e6;  // a million of any unit is far beyond any paper
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() != count) return false;
-    out.clear();
-    for (const QString& part : parts) {
-        bool ok = false;
-        const double value = part.toDouble(&ok);
-        if (!ok || !std::isfinite(value) || std::abs(value) > kReach) return false;
-        out.append(value);
-    }
-    return true;
 }
 
 }  // namespace
@@ -161,7 +140,7 @@ void Appl::Event_Open() {
     main.Timer1->start();
 
     // The stamp found at start-up counts as seen, so the watch does not reload at once.
-    if (const std::optional<double> stamp = DatabaseStamp::read()) main.lastupdate = *stamp;
+    if (const std::optional<double> stamp = DatabaseStamp::read()) ItemStore::setLastUpdate(*stamp);
 
     if (Globals::Cartvisible) CartWin::instance().show();
     main.show();
@@ -293,52 +272,9 @@ bool Appl::ConvertOldDatabase() { return OldItemDatabase::ConvertOldDatabase(); 
 QString Appl::ConvertCategoryName(const QString& name) { return ::ConvertCategoryName(name); }
 
 QString Appl::PageSetupText(const QPrinter& printer) {
-    const QPageLayout layout = printer.pageLayout();
-    const QPageSize size = layout.pageSize();
-    const QSizeF definition = size.definitionSize();
-    const QMarginsF margins = layout.margins();
-    return QStringList{
-        kPageSetupHeader,
-        QStringLiteral("printer=") + printer.printerName(),
-        QStringLiteral("size=") + number(definition.width()) + ',' + number(definition.height()) +
-            ',' + QString::number(int(size.definitionUnits())),
-        QStringLiteral("orientation=") + QString::number(int(layout.orientation())),
-        QStringLiteral("units=") + QString::number(int(layout.units())),
-        QStringLiteral("margins=") + number(margins.left()) + ',' + number(margins.top()) + ',' +
-            number(margins.right()) + ',' + number(margins.bottom()),
-    }
-        .join(QLatin1Char('\n'));
+    return platform::PrinterCanvas::setupText(printer);
 }
 
 bool Appl::ApplyPageSetupText(const QString& text, QPrinter& printer) {
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.isEmpty() || lines.first() != kPageSetupHeader) return false;
-    QHash<QString, QString> fields;
-    for (const QString& line : lines.mid(1)) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0) return false;
-        fields.insert(line.left(equals), line.mid(equals + 1));
-    }
-    QList<double> size;
-    QList<double> margins;
-    bool orientationOk = false;
-    bool unitsOk = false;
-    const int orientation = fields.value(QStringLiteral("orientation")).toInt(&orientationOk);
-    const int units = fields.value(QStringLiteral("units")).toInt(&unitsOk);
-    if (!readNumbers(fields.value(QStringLiteral("size")), 3, size) ||
-        !readNumbers(fields.value(QStringLiteral("margins")), 4, margins) || !orientationOk ||
-        !unitsOk || orientation < QPageLayout::Portrait || orientation > QPageLayout::Landscape ||
-        units < QPageLayout::Millimeter || units > QPageLayout::Cicero || size[2] < 0 ||
-        size[2] > int(QPageSize::Cicero) || size[2] != std::floor(size[2]))
-        return false;
-    const QPageSize pageSize(QSizeF(size[0], size[1]), QPageSize::Unit(int(size[2])));
-    if (!pageSize.isValid()) return false;
-
-    const QString printerName = fields.value(QStringLiteral("printer"));
-    if (!printerName.isEmpty() && printerName != printer.printerName())
-        printer.setPrinterName(printerName);
-    printer.setPageLayout(QPageLayout(pageSize, QPageLayout::Orientation(orientation),
-                                      QMarginsF(margins[0], margins[1], margins[2], margins[3]),
-                                      QPageLayout::Unit(units)));
-    return true;
+    return platform::PrinterCanvas::applySetupText(text, printer);
 }

@@ -23,23 +23,14 @@ QMenu* buildMenu(const QString& name, const QString& title, const QList<MenuItem
 
 }  // namespace
 
-Menu*& Menu::slot() {
-    static Menu* menu = nullptr;
-    return menu;
+void Menu::instanceMade() {
+    // Menus are widgets, so they must go before the application does.
+    qAddPostRoutine(&Menu::release);
 }
 
-Menu& Menu::instance() {
-    if (!slot()) {
-        slot() = new Menu();
-        // Menus are widgets, so they must go before the application does.
-        qAddPostRoutine(&Menu::release);
-    }
-    return *slot();
+void Menu::release() {
+    if (exists()) delete &instance();
 }
-
-bool Menu::exists() { return slot() != nullptr; }
-
-void Menu::release() { delete slot(); }
 
 Menu::Menu() {
     Untitled0();
@@ -49,10 +40,7 @@ Menu::Menu() {
     for (QMenu* menu : menus_) MenuRegistry::instance().addMenu(menu);
 }
 
-Menu::~Menu() {
-    qDeleteAll(menus_);
-    slot() = nullptr;
-}
+Menu::~Menu() { qDeleteAll(menus_); }
 
 QMenuBar* Menu::installOn(QMainWindow* window) {
     auto* bar = new QMenuBar(window);

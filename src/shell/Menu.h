@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include "platform/widgets/SingleWindow.h"
+
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -13,12 +15,9 @@ class QMenuBar;
 // first time it is asked for, and served by name through platform::MenuRegistry. Every window
 // that shows a menu bar shows these same QMenus and QActions, so an item changed through one
 // window is changed for all of them.
-class Menu : public QObject {
+class Menu : public QObject, public SingleWindow<Menu> {
     Q_OBJECT
 public:
-    static Menu& instance();
-    static bool exists();
-
     // Gives the window a menu bar of its own that shows the shared menus.
     QMenuBar* installOn(QMainWindow* window);
     const QList<QMenu*>& menus() const { return menus_; }
@@ -26,7 +25,8 @@ public:
 private:
     Menu();
     ~Menu() override;
-    static Menu*& slot();
+    friend class SingleWindow<Menu>;
+    void instanceMade();
     static void release();
 
     void Untitled0();

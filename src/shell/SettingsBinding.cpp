@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "inventory/Main.h"
+#include "inventory/ResultRow.h"
 #include "platform/AppFolder.h"
 #include "pos/CartWin.h"
 #include "shell/cListbox.h"
@@ -21,7 +22,6 @@ namespace {
 // The part of a window that must stay on a screen to be dragged back: its title edge.
 constexpr int kMinimumVisibleWidth = 50;
 
-constexpr int kResultColumns = 8;
 constexpr int kCartShownColumns = 3;
 constexpr int kSalesPeriods = 2;
 
@@ -79,7 +79,7 @@ void SettingsBinding::applySection(int section, const SettingsValues& v, bool wh
             break;
         case 10:
             main.ListBox1->setSortedColumn(
-                SettingsBinding::rowWithin(v.listSortColumn, -1, kResultColumns + 1, 0));
+                SettingsBinding::rowWithin(v.listSortColumn, -1, ResultRow::ColumnCount + 1, 0));
             Globals::shopcartList =
                 SettingsBinding::rowWithin(v.shopcartList, -1, kCartShownColumns + 1, 0);
             break;

@@ -21,6 +21,7 @@
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 using platform::Database;
 using platform::RecordSet;
@@ -58,13 +59,6 @@ std::optional<RecordSet> selectAll(Database& db, const QString& table) {
                         QStringLiteral(" ORDER BY rowid"));
 }
 
-std::optional<qint64> countRows(Database& db, const QString& table) {
-    const std::optional<RecordSet> rows =
-        db.SQLSelect(QStringLiteral("SELECT count(*) FROM ") + quoted(table));
-    if (!rows || rows->eof()) return std::nullopt;
-    return rows->field(0).toLongLong();
-}
-
 // What the copy wrote, so the fresh file can be checked against it.
 struct Written {
     QList<QPair<QString, qint64>> tables;
@@ -99,13 +93,14 @@ Outcome copyTables(Database& source, Database& target, const QStringList& tables
     for (const QString& table : tables) {
         std::optional<RecordSet> rows = selectAll(source, table);
         if (!rows) return Outcome::ReadFailed;
-        if (!target.SQLExecute(ItemSchema::createTableOrderA(table))) return Outcome::WriteFailed;
+        if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A))
+            return Outcome::WriteFailed;
         qint64 count = 0;
         for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
             if (rows->stringValue(kName).isEmpty()) continue;
             // The picture travels in the row's own insert, so it reaches this row and no other
             // of the same name.
-            if (!target.InsertRecord(table, ItemRecord::copyFields(*rows)))
+            if (!ItemStore::insertFields(target, table, ItemRecord::copyFields(*rows)))
                 return Outcome::WriteFailed;
             ++count;
         }
@@ -115,11 +110,10 @@ Outcome copyTables(Database& source, Database& target, const QStringList& tables
 }
 
 bool copyCategoryList(Database& target, RecordSet& entries, Written& written) {
-    if (!target.SQLExecute(ItemSchema::createCategoryList())) return false;
+    if (!ItemStore::createCategoryList(target)) return false;
     qint64 count = 0;
     for (entries.moveFirst(); !entries.eof(); entries.moveNext()) {
-        if (!target.InsertRecord(ItemSchema::kCategoryList, {{kName, entries.stringValue(kName)}}))
-            return false;
+        if (!ItemStore::addCategoryEntry(target, entries.stringValue(kName))) return false;
         ++count;
     }
     written.tables.append({ItemSchema::kCategoryList, count});
@@ -131,7 +125,7 @@ bool checksOut(const QString& path, const Written& written) {
     Database check;
     if (!check.Connect(path)) return false;
     for (const auto& [table, count] : written.tables)
-        if (countRows(check, table) != count) return false;
+        if (ItemStore::itemCount(check, table) != count) return false;
     return check.Close();
 }
 

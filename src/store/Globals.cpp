@@ -6,6 +6,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Num.h"
+#include "store/ItemStore.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void Globals::ResetAll() {
     showtoday = false;
     limitMonth = 0;
     vSaleType = 0;
+    ItemStore::setLastUpdate(0);
 }
 
 QString Globals::GetDataFolder() {

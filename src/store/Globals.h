@@ -66,7 +66,8 @@ public:
     // The defaults that start-up sets before the settings file is read; the cart's place
     // is computed from the size of the main screen.
     static void SetDefaults(const QSize& mainScreen);
-    // Every property back to its start value (process start), for a fresh start in tests.
+    // Every property, and the item store's last stamp, back to its start value (process start),
+    // for a fresh start in tests.
     static void ResetAll();
 
     // Writes the settings file from Globals and the main and cart windows; closes an open cart.

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
 
 using platform::Alerts;
@@ -48,11 +49,10 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
     bool complete = false;
     {
         Database fresh;
-        complete = fresh.CreateDatabaseFile(building) &&
-                   fresh.SQLExecute(ItemSchema::createCategoryList()) &&
-                   fresh.InsertRecord(ItemSchema::kCategoryList,
-                                      {{QStringLiteral("Name"), ItemSchema::kFirstCategory}}) &&
-                   fresh.SQLExecute(ItemSchema::createTableOrderA(ItemSchema::kFirstCategory)) &&
+        complete = fresh.CreateDatabaseFile(building) && ItemStore::createCategoryList(fresh) &&
+                   ItemStore::addCategoryEntry(fresh, ItemSchema::kFirstCategory) &&
+                   ItemStore::createCategoryTable(fresh, ItemSchema::kFirstCategory,
+                                                  ItemStore::ColumnOrder::A) &&
                    fresh.Close();
     }
     // QFile::rename refuses a name that is taken: a file another running copy put there

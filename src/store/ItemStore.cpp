@@ -1,15 +1,183 @@
 #include "store/ItemStore.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
+#include "platform/SqlValue.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
+#include "store/ItemSchema.h"
 
-bool ItemStore::CommitWithStamp(double& lastupdate) {
-    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+using platform::Database;
+using platform::RecordSet;
+
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kQuantity = QStringLiteral("Quantity");
+const QString kDescription = QStringLiteral("Description");
+const QString kImage = QStringLiteral("Image");
+const QString kStockMark = QStringLiteral("stock change");
+
+QString quoted(const QString& table) { return Database::QuoteIdentifier(table); }
+
+constexpr qint64 kCountMin = std::numeric_limits<std::int32_t>::min();
+constexpr qint64 kCountMax = std::numeric_limits<std::int32_t>::max();
+
+// stock - units, exactly, then into the 32-bit range.
+int lowered(qint64 stock, qint64 units) {
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(stock, units, &difference)) return units > 0 ? kCountMin : kCountMax;
+    return int(std::clamp(difference, kCountMin, kCountMax));
+}
+
+double raised(double sales, qint64 units) {
+    return std::clamp(sales + double(units), double(kCountMin), double(kCountMax));
+}
+
+}  // namespace
+
+// The category list.
+
+std::optional<QStringList> ItemStore::categoryEntries(Database& db) {
+    const std::optional<QList<CategoryListRow>> rows = categoryListRows(db);
+    if (!rows) return std::nullopt;
+    QStringList entries;
+    for (const CategoryListRow& row : *rows) entries.append(row.entry);
+    return entries;
+}
+
+std::optional<QList<ItemStore::CategoryListRow>> ItemStore::categoryListRows(Database& db) {
+    std::optional<RecordSet> list =
+        db.SelectRows(ItemSchema::kCategoryList, {}, {}, QStringLiteral("rowid"));
+    if (!list) return std::nullopt;
+    QList<CategoryListRow> rows;
+    for (; !list->eof(); list->moveNext()) rows.append({list->rowid(), list->stringValue(kName)});
+    return rows;
+}
+
+bool ItemStore::createCategoryList(Database& db) {
+    return db.SQLExecute(ItemSchema::createCategoryList());
+}
+
+bool ItemStore::addCategoryEntry(Database& db, const QString& entry) {
+    return db.InsertRecord(ItemSchema::kCategoryList, {{kName, entry}});
+}
+
+bool ItemStore::rewriteCategoryEntry(Database& db, qint64 rowid, const QString& entry) {
+    return db.SQLExecute(QStringLiteral("UPDATE ") + quoted(ItemSchema::kCategoryList) +
+                             QStringLiteral(" SET Name = ? WHERE rowid = ?"),
+                         {entry, rowid});
+}
+
+bool ItemStore::removeCategoryEntry(Database& db, qint64 rowid) {
+    return db.SQLExecute(QStringLiteral("DELETE FROM ") + quoted(ItemSchema::kCategoryList) +
+                             QStringLiteral(" WHERE rowid = ?"),
+                         {rowid});
+}
+
+// The category tables.
+
+bool ItemStore::createCategoryTable(Database& db, const QString& table, ColumnOrder order) {
+    return db.SQLExecute(order == ColumnOrder::A ? ItemSchema::createTableOrderA(table)
+                                                 : ItemSchema::createTableOrderB(table));
+}
+
+bool ItemStore::dropCategoryTable(Database& db, const QString& table) {
+    return db.SQLExecute(QStringLiteral("DROP TABLE ") + quoted(table));
+}
+
+std::optional<qint64> ItemStore::itemCount(Database& db, const QString& table) {
+    const std::optional<RecordSet> rows =
+        db.SQLSelect(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(table));
+    if (!rows || rows->eof()) return std::nullopt;
+    return platform::SqlValue::toInt64(rows->field(0));
+}
+
+std::optional<RecordSet> ItemStore::allItems(Database& db, const QString& table) {
+    return db.SQLSelect(QStringLiteral("SELECT * FROM ") + quoted(table));
+}
+
+// Items.
+
+std::optional<RecordSet> ItemStore::selectByName(Database& db, const QString& table,
+                                                 const QString& name) {
+    return db.SelectRows(table, QStringLiteral("Name = ?"), {name});
+}
+
+std::optional<RecordSet> ItemStore::selectByRowid(Database& db, const QString& table,
+                                                  qint64 rowid) {
+    return db.SelectRows(table, QStringLiteral("rowid = ?"), {rowid});
+}
+
+bool ItemStore::insertItem(Database& db, const QString& table, const ItemRecord& item) {
+    return insertFields(db, table, item.fields());
+}
+
+bool ItemStore::insertFields(Database& db, const QString& table, const ItemRecord::Fields& fields) {
+    return db.InsertRecord(table, fields);
+}
+
+bool ItemStore::writeItem(RecordSet& row, const ItemRecord& item) {
+    for (const auto& [column, value] : item.fields()) row.setField(column, value);
+    if (item.image.isEmpty()) row.setField(kImage, QVariant());
+    return row.update();
+}
+
+bool ItemStore::setStock(RecordSet& item, int count) {
+    item.setField(kQuantity, count);
+    return item.update();
+}
+
+bool ItemStore::removeItem(Database& db, const QString& table, qint64 rowid, const QString& name) {
+    std::optional<RecordSet> item = selectByRowid(db, table, rowid);
+    return item && !item->eof() && item->stringValue(kName) == name && item->deleteRecord();
+}
+
+ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QString& table,
+                                                      qint64 rowid, const QString& name,
+                                                      qint64 units) {
+    const bool wasPending = db.inTransaction();
+    // The mark takes the write lock, so the row read is the row written.
+    if (!db.Savepoint(kStockMark)) return StockChange::Failed;
+    const auto end = [&db, wasPending](StockChange outcome) {
+        if (outcome == StockChange::Changed && db.ReleaseSavepoint(kStockMark)) return outcome;
+        db.RollbackToSavepoint(kStockMark);
+        // The mark opened the transaction and nothing of it is kept: the lock goes back to the
+        // other running copies.
+        if (!wasPending) db.Rollback();
+        return outcome == StockChange::Changed ? StockChange::Failed : outcome;
+    };
+
+    // A rowid freed by a removal can be given to another item, so the row must still bear the
+    // name; else the item is found by its name, as a sale recorded without its rowid finds it.
+    std::optional<RecordSet> row =
+        db.SelectRows(table, QStringLiteral("rowid = ? AND Name = ?"), {rowid, name});
+    if (row && row->eof())
+        row = db.SelectRows(table, QStringLiteral("Name = ?"), {name}, QStringLiteral("rowid"));
+    if (!row) return end(db.TableExists(table) ? StockChange::Failed : StockChange::ItemGone);
+    if (row->eof()) return end(StockChange::ItemGone);
+
+    const int stock = lowered(row->int64Value(kQuantity), units);
+    const QString details = row->stringValue(kDescription);
+    const double sales = raised(ItemRecord::detailsValue(details, DetailsPart::UnitSales), units);
+    const bool written = db.SQLExecute(
+        QStringLiteral("UPDATE ") + quoted(table) +
+            QStringLiteral(" SET Quantity = ?, Description = ? WHERE rowid = ?"),
+        {stock, ItemRecord::withDetailsPart(details, DetailsPart::UnitSales, platform::Str(sales)),
+         row->rowid()});
+    return end(written ? StockChange::Changed : StockChange::Failed);
+}
+
+// The commit.
+
+bool ItemStore::CommitWithStamp() {
+    const std::shared_ptr<Database> db = Globals::thedatabase;
     if (!db) return false;
 
     // The time is taken before the commit, so a slow commit does not move it.
@@ -22,9 +190,9 @@ bool ItemStore::CommitWithStamp(double& lastupdate) {
         return false;
     }
 
-    const double last = std::max(lastupdate, DatabaseStamp::read().value_or(lastupdate));
+    const double last = std::max(lastUpdate_, DatabaseStamp::read().value_or(lastUpdate_));
     const double stamp = std::max(now, last + kStampStep);
-    lastupdate = stamp;
+    lastUpdate_ = stamp;
     // A stamp that cannot be written costs only the other copies' reload; the commit stands,
     // so the backup must still follow it.
     DatabaseStamp::write(stamp);

@@ -10,6 +10,7 @@
 #include "store/CategoryName.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 using platform::Database;
 
@@ -32,19 +33,18 @@ bool copyInto(OldItemDatabase& old, const QStringList& entries, Database& target
         if (!rows) continue;
         // Two old names can make one table name; their items then share that table.
         if (!target.TableExists(newName) &&
-            !target.SQLExecute(ItemSchema::createTableOrderA(newName)))
+            !ItemStore::createCategoryTable(target, newName, ItemStore::ColumnOrder::A))
             return false;
         // The picture travels in the same insert as its row, so two rows of one name each keep
         // their own picture.
         for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-            if (!target.InsertRecord(newName, ItemRecord::copyFields(*rows, ConvertCategoryName)))
+            if (!ItemStore::insertFields(target, newName,
+                                         ItemRecord::copyFields(*rows, ConvertCategoryName)))
                 return false;
     }
-    if (!target.SQLExecute(ItemSchema::createCategoryList())) return false;
+    if (!ItemStore::createCategoryList(target)) return false;
     for (const QString& entry : entries)
-        if (!target.InsertRecord(ItemSchema::kCategoryList,
-                                 {{QStringLiteral("Name"), ConvertCategoryEntryName(entry)}}))
-            return false;
+        if (!ItemStore::addCategoryEntry(target, ConvertCategoryEntryName(entry))) return false;
     return true;
 }
 
@@ -63,7 +63,7 @@ std::optional<QStringList> OldItemDatabase::categoryEntries() {
 }
 
 std::optional<platform::RecordSet> OldItemDatabase::categoryRows(const QString& name) {
-    return db_.SQLSelect(QStringLiteral("SELECT * FROM ") + Database::QuoteIdentifier(name));
+    return ItemStore::allItems(db_, name);
 }
 
 void OldItemDatabase::close() { db_.Close(); }

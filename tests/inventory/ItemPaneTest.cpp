@@ -21,10 +21,10 @@
 #include "shell/rEditField.h"
 #include "store/Backupthread.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "store/PasswordHash.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -46,13 +46,8 @@ const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
 
 // A shop with two items called "Hammer" in one table (rowids 1 and 2) and a "Saw" (rowid 3),
 // listed in the main window.
-Main& listShop() {
-    auto db = std::make_shared<Database>();
-    if (!db->CreateDatabaseFile(ItemSchema::livePath()))
-        qFatal("%s", qPrintable(db->ErrorMessage()));
-    db->SQLExecute(ItemSchema::createCategoryList());
-    db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Tools"}});
-    db->SQLExecute(ItemSchema::createTableOrderA("Tools"));
+Main& listShop(TempStore& store) {
+    store.addCategory("Tools", false);
     const struct {
         const char* name;
         int quantity;
@@ -66,11 +61,8 @@ Main& listShop() {
         item.quantity = i.quantity;
         item.image = i.picture;
         item.description = "info::;::4::;::2::;::0";
-        ItemRecord::insert(*db, "Tools", item);
+        store.storeItem("Tools", item);
     }
-    db->Commit();
-    Globals::thedatabase = db;
-    Globals::categories = {"", "Tools"};
     Main& main = Main::instance();
     main.UpdateResults();
     return main;
@@ -103,19 +95,17 @@ const QString kSecret = QStringLiteral("s3cret");
 class ItemPaneTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::ResetAll();
+        store_ = std::make_unique<TempStore>();
         Globals::Currency = "$";
     }
     void cleanup() {
         closeProgramWindows();
         Backupthread::wait();
-        Globals::ResetAll();
-        folder_.reset();
+        store_.reset();
     }
 
     void paneTextsFollowTheStoredItem_data() {
@@ -156,7 +146,7 @@ private slots:
         QFETCH(int, quantity);
         QFETCH(QString, details);
         Database db;
-        QVERIFY(db.CreateDatabaseFile(folder_->file("pane.rsd")));
+        QVERIFY(db.CreateDatabaseFile(store_->file("pane.rsd")));
         QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB("Tools")));
         ItemRecord item;
         item.name = "Hammer";
@@ -165,7 +155,7 @@ private slots:
         item.price = price;
         item.quantity = quantity;
         item.description = details;
-        QVERIFY(ItemRecord::insert(db, "Tools", item));
+        QVERIFY(ItemStore::insertItem(db, "Tools", item));
         std::optional<platform::RecordSet> row = db.SelectRows("Tools");
         QVERIFY(row && !row->eof());
 
@@ -247,7 +237,7 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, confirm);
         QFETCH(QList<qint64>, left);
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         if (locked) Globals::thePassword = PasswordHash::hash(kSecret);
         selectItems(main, selected);
 
@@ -289,7 +279,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(bool, locked);
         QFETCH(int, stored);
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         if (locked) Globals::thePassword = PasswordHash::hash(kSecret);
         selectItems(main, {2});
         QCOMPARE(main.EditField5->text(), QString("8"));
@@ -317,7 +307,7 @@ private slots:
     }
     void refreshDuringTheQuestionLeavesOtherItemsAlone() {
         QFETCH(bool, removal);
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         // The stock edit asks only when locked; the removal is left open to ask one question.
         if (!removal) Globals::thePassword = PasswordHash::hash(kSecret);
         selectItems(main, {3});
@@ -327,7 +317,7 @@ private slots:
             ItemRecord axe;
             axe.name = "Axe";
             axe.category = "Tools";
-            QVERIFY(ItemRecord::insert(*Globals::thedatabase, "Tools", axe));
+            QVERIFY(ItemStore::insertItem(*Globals::thedatabase, "Tools", axe));
             QVERIFY(Globals::thedatabase->Commit());
             main.UpdateResults();
             QVERIFY(main.ListBox1->cell(savedRow, 0) != QString("Saw"));
@@ -349,7 +339,7 @@ private slots:
     }
 
     void paneShowsTheSelectedItemWithItsPicture() {
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         selectItems(main, {3});
         QCOMPARE(main.StaticText9->text(), QString("Saw"));
         QCOMPARE(main.EditField5->text(), QString("-2"));
@@ -382,7 +372,7 @@ private slots:
     }
     void informationShowsItsStoredLineBreaks() {
         QFETCH(QString, lineEnd);
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         const QString information = "Claw" + lineEnd + "Steel" + lineEnd + lineEnd + "Oak";
         QVERIFY(
             Globals::thedatabase->SQLExecute("UPDATE \"Tools\" SET Description = ? WHERE rowid = 3",
@@ -395,7 +385,7 @@ private slots:
     // The listed item was removed by another running copy and its rowid given to a new item:
     // the pane empties, and neither the stock field, the edit nor the removal touch the newcomer.
     void itemGoneMeanwhileIsLeftAlone() {
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         selectItems(main, {2});
         QVERIFY(Globals::thedatabase->SQLExecute("DELETE FROM \"Tools\" WHERE rowid = 2"));
         QVERIFY(Globals::thedatabase->SQLExecute(
@@ -421,7 +411,7 @@ private slots:
     }
 
     void editOpensTheSelectedRowsItem() {
-        Main& main = listShop();
+        Main& main = listShop(*store_);
         selectItems(main, {2});
         qint64 opened = 0;
         ModalAnswer answer([&opened](QDialog* dialog) {

@@ -18,10 +18,10 @@
 #include "store/Backupthread.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 #include "support/windows/ProgramWindows.h"
 
 namespace {
@@ -55,18 +55,18 @@ void addCategory(const QString& entry) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::ResetAll();
+        store_ = std::make_unique<TempStore>();
+        // As at start-up, the main window is made before the category list is read.
+        Globals::categories = {QString()};
     }
     void cleanup() {
         closeProgramWindows();
         Backupthread::wait();
-        Globals::ResetAll();
-        folder_.reset();
+        store_.reset();
     }
 
     void createdHiddenWithDesignFrameAndTimers() {
@@ -248,7 +248,6 @@ private slots:
     void backupTriggerSkipsWhileACopyRuns() {
         QFETCH(bool, copying);
         QFETCH(bool, backupMade);
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Globals::databasechanged_bak = true;
         Globals::copying = copying;
         Main::instance().Timer3_Action();
@@ -282,7 +281,6 @@ private slots:
 
     void categoryListServices() {
         AlertRecorder alerts;
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         addCategory("Food:2:0.05");
         addCategory("Toys:1.5:0.08");
         Main& main = Main::instance();
@@ -330,7 +328,6 @@ private slots:
     }
 
     void getRecordSelectsTheItemByName() {
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         QVERIFY(Globals::thedatabase->InsertRecord("None", {{"Name", "Hammer"}, {"Price", 9.5}}));
         Main& main = Main::instance();
         std::optional<platform::RecordSet> found = main.getRecord("Hammer", "None");
@@ -357,11 +354,10 @@ private slots:
         QFETCH(QString, stamp);
         QFETCH(bool, listReadable);
         QFETCH(bool, reloads);
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Main& main = Main::instance();
         main.buildCategory();
         main.updateCategory();
-        main.lastupdate = 1000;
+        ItemStore::setLastUpdate(1000);
         main.Timer1->stop();
 
         addCategory("Food");
@@ -369,7 +365,7 @@ private slots:
         if (stamp == "equal") DatabaseStamp::write(1000);
         if (stamp == "older") DatabaseStamp::write(999);
         if (stamp == "own") main.UpdateDatabase();
-        const double lastupdate = main.lastupdate;
+        const double lastupdate = ItemStore::lastUpdate();
         if (!listReadable) Globals::thedatabase->Close();
 
         main.UpdateInventory_Action();
@@ -379,18 +375,17 @@ private slots:
         QCOMPARE(Globals::categories, expected);
         QCOMPARE(scopeRows(main).mid(3), expected.mid(1));
         QCOMPARE(main.Timer1->isActive(), reloads);
-        QCOMPARE(main.lastupdate, reloads ? 1000.5 : lastupdate);
+        QCOMPARE(ItemStore::lastUpdate(), reloads ? 1000.5 : lastupdate);
     }
 
     void reloadKeepsTheScopeQuietAndItsRow() {
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
         Main& main = Main::instance();
         main.buildCategory();
         main.updateCategory();
         main.PopupMenu3->setCurrentIndex(3);
         main.EditField1->setText("typed");
         main.lastLookup = "before";
-        main.lastupdate = 1000;
+        ItemStore::setLastUpdate(1000);
         addCategory("Food");
         DatabaseStamp::write(2000);
 

@@ -15,9 +15,9 @@
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
+#include "support/windows/ListModelCheck.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -29,36 +29,11 @@ constexpr int kProductId = 1;
 constexpr int kSeparator = 2;
 constexpr int kFirstCategory = 3;
 
-void addCategory(const QString& table, bool orderB = true) {
-    auto& db = *Globals::thedatabase;
-    QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", table + ":0:"}}));
-    QVERIFY(db.SQLExecute(orderB ? ItemSchema::createTableOrderB(table)
-                                 : ItemSchema::createTableOrderA(table)));
-}
-
-// As the item windows store an item: Searchterms the name in lower case, ID in upper case.
-qint64 addItem(const QString& table, const QString& name, const QString& id = {}, double price = 0,
-               int quantity = 0, const QString& details = {}) {
-    auto& db = *Globals::thedatabase;
-    const bool added = db.InsertRecord(table, {{"Name", name},
-                                               {"Searchterms", name.toLower()},
-                                               {"ID", id.toUpper()},
-                                               {"Category", table},
-                                               {"Price", price},
-                                               {"Quantity", quantity},
-                                               {"Description", details}});
-    return added ? db.lastInsertRowid() : -1;
-}
-
 // The main window over the database, its categories loaded as at start-up, the start-up
-// search delay spent.
+// search delay spent; its result list is checked as a model from here on.
 Main& openMain() {
-    Main& main = Main::instance();
-    main.buildCategory();
-    main.autochanged = true;
-    main.updateCategory();
-    main.autochanged = false;
-    main.Timer1->stop();
+    Main& main = openMainAsAtStartUp();
+    checkListModel(*main.ListBox1);
     return main;
 }
 
@@ -100,20 +75,18 @@ void setSearchText(Main& main, const QString& text) {
 class SearchWindowTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
 private slots:
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::ResetAll();
+        store_ = std::make_unique<TempStore>();
+        // As at start-up, the main window is made before the category list is read.
+        Globals::categories = {QString()};
         Globals::Currency = "$";
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
-        QVERIFY(Globals::thedatabase);
     }
     void cleanup() {
         closeProgramWindows();
-        Globals::ResetAll();
-        folder_.reset();
+        store_.reset();
     }
 
     // Each case starts from the list that a search for "hammer" left.
@@ -139,11 +112,11 @@ private slots:
         QFETCH(int, scope);
         QFETCH(QString, text);
         QFETCH(QStringList, names);
-        addItem("None", "Hammer", "H1");
-        addItem("None", "", "NONAME");
-        addCategory("Food", false);
-        addItem("Food", "Red Apple", "FOOD-1");
-        addItem("Food", "Bread", "B1");
+        store_->addItem("None", "Hammer", "H1");
+        store_->addItem("None", "", "NONAME");
+        store_->addCategory("Food:0:", false);
+        store_->addItem("Food", "Red Apple", "FOOD-1");
+        store_->addItem("Food", "Bread", "B1");
         // Listed, but its table is gone.
         QVERIFY(Globals::thedatabase->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Gone"}}));
         Main& main = openMain();
@@ -172,10 +145,10 @@ private slots:
         QFETCH(QStringList, tables);
         QVERIFY(Globals::thedatabase->SQLExecute("DELETE FROM categorylist3750"));
         for (const QString table : {"T1", "T2", "T3"}) {
-            addCategory(table);
-            if (table == "T1") addItem(table, "");
-            addItem(table, table + " widget a");
-            addItem(table, table + " widget b");
+            store_->addCategory(table + ":0:");
+            if (table == "T1") store_->addItem(table, "");
+            store_->addItem(table, table + " widget a");
+            store_->addItem(table, table + " widget b");
         }
         Globals::limitResults = limit;
         Main& main = openMain();
@@ -209,8 +182,8 @@ private slots:
         QFETCH(bool, wholesale);
         QFETCH(QString, details);
         QFETCH(QStringList, cells);
-        addCategory("Kitchen", orderB);
-        addItem("Kitchen", "Mug", "m-1", 3.5, -7, details);
+        store_->addCategory("Kitchen:0:", orderB);
+        store_->addItem("Kitchen", "Mug", "m-1", 3.5, -7, details);
         Globals::useWholeSale = wholesale;
         Main& main = openMain();
         lookup(main, "mug", SearchQuery::BeginsWith);
@@ -232,12 +205,12 @@ private slots:
     // Every row reaches exactly its own item, also when names repeat or look like SQL, and
     // also after the user sorted the list the other way.
     void everyRowKnowsWhereItsItemIs() {
-        addCategory("Tools");
+        store_->addCategory("Tools:0:");
         QMap<QString, qint64> rowids;
         for (const QString name : {"Name", "Price", "a\"b", "50%"})
-            rowids[name] = addItem("Tools", name, "ID-" + name);
-        const qint64 firstTwin = addItem("Tools", "Twin", "TWIN-1");
-        const qint64 secondTwin = addItem("Tools", "Twin", "TWIN-2");
+            rowids[name] = store_->addItem("Tools", name, "ID-" + name);
+        const qint64 firstTwin = store_->addItem("Tools", "Twin", "TWIN-1");
+        const qint64 secondTwin = store_->addItem("Tools", "Twin", "TWIN-2");
         Main& main = openMain();
         lookup(main, "");
         QCOMPARE(main.ListBox1->rowCount(), 6);
@@ -280,7 +253,7 @@ private slots:
         QFETCH(QList<int>, before);
         QFETCH(int, rows);
         QFETCH(QList<int>, selected);
-        for (int i = 1; i <= 7; ++i) addItem("None", QString("Widget %1").arg(i));
+        for (int i = 1; i <= 7; ++i) store_->addItem("None", QString("Widget %1").arg(i));
         Main& main = openMain();
         Globals::limitResults = 5;
         main.UpdateResults();
@@ -299,7 +272,7 @@ private slots:
     // A change saved by another copy arms the search delay; while a stock count is being typed
     // the refresh waits, so the edit is neither cut short nor overwritten.
     void searchDelayWaitsWhileTheStockCountIsEdited() {
-        addItem("None", "Anvil");
+        store_->addItem("None", "Anvil");
         Main& main = openMain();
         main.show();
         QApplication::setActiveWindow(&main);
@@ -309,7 +282,7 @@ private slots:
         main.EditField5->setFocus();
         QVERIFY(main.EditField5->hasFocus());
         main.EditField5->setText("4");
-        addItem("None", "Bolt");
+        store_->addItem("None", "Bolt");
 
         main.Timer1->start();
         main.Timer1_Action();
@@ -327,7 +300,7 @@ private slots:
 
     void refreshKeepsTheScrollPositionAndTheTypedText() {
         for (int i = 0; i < 300; ++i)
-            addItem("None", QString("Widget %1").arg(i, 3, 10, QChar('0')));
+            store_->addItem("None", QString("Widget %1").arg(i, 3, 10, QChar('0')));
         Main& main = openMain();
         main.show();
         main.UpdateResults();
@@ -350,8 +323,8 @@ private slots:
 
     // Every typed character starts the delay afresh; the search waits for it.
     void typingRestartsTheDelayAndSearchesOnceWithTheWholeText() {
-        addItem("None", "Red Apple");
-        addItem("None", "Rhubarb");
+        store_->addItem("None", "Red Apple");
+        store_->addItem("None", "Rhubarb");
         Main& main = openMain();
         main.PopupMenu1->setCurrentIndex(SearchQuery::Contains);
         main.PopupMenu2->setCurrentIndex(0);
@@ -372,8 +345,8 @@ private slots:
     }
 
     void typingSelectsTheFirstRowWhenNoneIs() {
-        addItem("None", "Bolt");
-        addItem("None", "Anvil");
+        store_->addItem("None", "Bolt");
+        store_->addItem("None", "Anvil");
         Main& main = openMain();
         main.UpdateResults();
         QCOMPARE(selectedRows(*main.ListBox1), QList<int>{});
@@ -418,7 +391,7 @@ private slots:
     }
 
     void joinerAndScopeSearchAtOnceUnlessRefilledByCode() {
-        addCategory("Food");
+        store_->addCategory("Food:0:");
         Main& main = openMain();
         setSearchText(main, "probe");
         main.lastLookup.clear();
@@ -475,7 +448,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, cart);
-        for (const QString name : {"Chisel", "Anvil", "Bolt"}) addItem("None", name);
+        for (const QString name : {"Chisel", "Anvil", "Bolt"}) store_->addItem("None", name);
         Main& main = openMain();
         {
             const QSignalBlocker quiet(main.PopupMenu1);
@@ -514,7 +487,7 @@ private slots:
     void returnBeforeTheDelayAddsTheTypedItem() {
         QFETCH(bool, afterReturn);
         QFETCH(QString, typed);
-        for (const QString name : {"Chisel", "Anvil", "Bolt"}) addItem("None", name);
+        for (const QString name : {"Chisel", "Anvil", "Bolt"}) store_->addItem("None", name);
         Main& main = openMain();
         {
             const QSignalBlocker quiet(main.PopupMenu1);
@@ -538,9 +511,9 @@ private slots:
     // A heading sort moves the shown item to another row; a click on the row it left must
     // still show the item now there, so that the stock field edits that one.
     void paneFollowsTheSelectionAfterAHeadingSort() {
-        addItem("None", "Anvil", {}, 0, 5);
-        addItem("None", "Bolt", {}, 0, 1);
-        addItem("None", "Chisel", {}, 0, 3);
+        store_->addItem("None", "Anvil", {}, 0, 5);
+        store_->addItem("None", "Bolt", {}, 0, 1);
+        store_->addItem("None", "Chisel", {}, 0, 3);
         Main& main = openMain();
         main.UpdateResults();
         main.ListBox1->setListIndex(0);
@@ -567,7 +540,7 @@ private slots:
     }
 
     void returnInAnEmptyFieldChecksOut() {
-        addItem("None", "Anvil");
+        store_->addItem("None", "Anvil");
         Main& main = openMain();
         main.UpdateResults();
         main.ListBox1->setSelected(0, true);
@@ -600,7 +573,7 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, cart);
         QFETCH(int, removals);
-        for (const QString name : {"Chisel", "Anvil", "Bolt"}) addItem("None", name);
+        for (const QString name : {"Chisel", "Anvil", "Bolt"}) store_->addItem("None", name);
         Main& main = openMain();
         main.UpdateResults();
         for (int row : selected) main.ListBox1->setSelected(row, true);
@@ -665,7 +638,7 @@ private slots:
     }
 
     void selectionDrivesTheItemControls() {
-        for (const QString name : {"Anvil", "Bolt", "Chisel"}) addItem("None", name);
+        for (const QString name : {"Anvil", "Bolt", "Chisel"}) store_->addItem("None", name);
         Main& main = openMain();
         main.UpdateResults();
         cListbox& list = *main.ListBox1;

@@ -7,10 +7,10 @@
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "store/CategoryName.h"
-#include "store/ItemDatabase.h"
+#include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 
 using platform::Database;
 using Rows = QList<CategoryEditRow>;
@@ -71,21 +71,15 @@ QStringList sortedKeys(QStringList names) {
 
 // A temporary item database holding the starting categories and items, committed.
 struct Shop {
-    TempAppFolder folder;
-    std::shared_ptr<Database> db;
+    TempStore store;
+    std::shared_ptr<Database> db = Globals::thedatabase;
     QStringList asked;
     bool changedBeforeAQuestion = false;
 
     Shop() {
-        db = ItemDatabase::createNew(folder.file("ItemsDatabase.rsd"));
-        for (const QString& entry : kEntries.mid(1)) addCategory(entry);
+        for (const QString& entry : kEntries.mid(1)) store.addCategory(entry);
         for (const QString& item : kItems) addItem(item);
         db->Commit();
-    }
-
-    void addCategory(const QString& entry) {
-        QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
-        QVERIFY(db->SQLExecute(ItemSchema::createTableOrderB(CategoryEntry::name(entry))));
     }
 
     // item: "Table/Name"
@@ -290,7 +284,7 @@ private slots:
         items.sort();
         AlertRecorder alerts;
         Shop shop;
-        shop.addCategory(QStringLiteral("\u00d6l:0:"));
+        shop.store.addCategory(QStringLiteral("\u00d6l:0:"));
         shop.addItem(QStringLiteral("\u00d6l/Oil"));
         QVERIFY(shop.db->Commit());
         QStringList opened;
@@ -410,8 +404,7 @@ private slots:
         QFETCH(QString, message);
         AlertRecorder alerts;
         Shop shop;
-        shop.db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Later:0:"}});
-        shop.db->SQLExecute(ItemSchema::createTableOrderB("Later"));
+        shop.store.addCategory("Later:0:");
         shop.db->Commit();
         const QStringList before = shop.dump();
 

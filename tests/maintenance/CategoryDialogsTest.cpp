@@ -20,10 +20,9 @@
 #include "shell/rEditField.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 #include "support/windows/ProgramWindows.h"
 
 namespace {
@@ -48,13 +47,13 @@ std::unique_ptr<NewCatWin> makeDialog(const QString& kind) {
 class CategoryDialogsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
 private slots:
     void cleanup() {
         closeProgramWindows();
         Globals::ResetAll();
-        folder_.reset();
+        store_.reset();
     }
 
     void opensWithItsPresets_data() {
@@ -453,12 +452,10 @@ private slots:
     }
     void managerOkAppliesCommitsAndCloses() {
         QFETCH(bool, failing);
-        folder_ = std::make_unique<TempAppFolder>();
+        store_ = std::make_unique<TempStore>();
         AlertRecorder alerts;
-        Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
-        platform::Database& db = *Globals::thedatabase;
-        QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food:0:"}}));
-        QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB("Food")));
+        platform::Database& db = store_->db();
+        store_->addCategory("Food:0:");
         QVERIFY(db.InsertRecord("Food", {{"Name", "Apple"}, {"Category", "Food"}}));
         if (failing)
             QVERIFY(
@@ -483,7 +480,7 @@ private slots:
             return;
         }
         QCOMPARE(Globals::categories, (QStringList{"", "None", "Groceries:0:"}));
-        QCOMPARE(DatabaseStamp::read(), std::optional<double>(main.lastupdate));
+        QCOMPARE(DatabaseStamp::read(), std::optional<double>(ItemStore::lastUpdate()));
         QCOMPARE(main.PopupMenu3->itemText(main.PopupMenu3->count() - 1), QString("Groceries"));
         auto moved = db.SQLSelect("SELECT Category FROM Groceries WHERE Name = 'Apple'");
         QVERIFY(moved && moved->recordCount() == 1);

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 using platform::Database;
 
@@ -160,9 +161,9 @@ private slots:
             QVERIFY(db_->SQLExecute(sql));
         }
         for (const QString& table : {QString("Order A"), QString("Order B")}) {
-            QVERIFY(ItemRecord::insert(*db_, table, item("Hammer", jpeg)));
-            QVERIFY(ItemRecord::insert(*db_, table, item("Nail")));
-            auto row = ItemRecord::selectByName(*db_, table, "Hammer");
+            QVERIFY(ItemStore::insertItem(*db_, table, item("Hammer", jpeg)));
+            QVERIFY(ItemStore::insertItem(*db_, table, item("Nail")));
+            auto row = ItemStore::selectByName(*db_, table, "Hammer");
             QVERIFY(row && !row->eof());
             const ItemRecord back = ItemRecord::fromRecordSet(*row);
             QCOMPARE(back.name, QString("Hammer"));
@@ -174,11 +175,11 @@ private slots:
             QCOMPARE(back.description, item("Hammer").description);
             QCOMPARE(row->stringValue("Searchterms"), QString("hammer"));
 
-            auto noPicture = ItemRecord::selectByName(*db_, table, "Nail");
+            auto noPicture = ItemStore::selectByName(*db_, table, "Nail");
             QVERIFY(noPicture && !noPicture->eof());
             QVERIFY(!noPicture->field("Image").isValid());
 
-            auto byRowid = ItemRecord::selectByRowid(*db_, table, noPicture->rowid());
+            auto byRowid = ItemStore::selectByRowid(*db_, table, noPicture->rowid());
             QVERIFY(byRowid && byRowid->recordCount() == 1);
             QCOMPARE(byRowid->stringValue("Name"), QString("Nail"));
         }
@@ -193,19 +194,19 @@ private slots:
     void namesAreBoundNotSpliced() {
         QFETCH(QString, name);
         QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderA("Tools")));
-        QVERIFY(ItemRecord::insert(*db_, "Tools", item("Other")));
-        QVERIFY(ItemRecord::insert(*db_, "Tools", item(name)));
-        auto row = ItemRecord::selectByName(*db_, "Tools", name);
+        QVERIFY(ItemStore::insertItem(*db_, "Tools", item("Other")));
+        QVERIFY(ItemStore::insertItem(*db_, "Tools", item(name)));
+        auto row = ItemStore::selectByName(*db_, "Tools", name);
         QVERIFY(row);
         QCOMPARE(row->recordCount(), 1);
         QCOMPARE(row->stringValue("Name"), name);
-        QVERIFY(!ItemRecord::selectByName(*db_, "No such table", name));
+        QVERIFY(!ItemStore::selectByName(*db_, "No such table", name));
     }
 
     void equalNamesKeepTheirOwnPictures() {
         QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderA("Tools")));
-        QVERIFY(ItemRecord::insert(*db_, "Tools", item("Twin", "first")));
-        QVERIFY(ItemRecord::insert(*db_, "Tools", item("Twin", "second")));
+        QVERIFY(ItemStore::insertItem(*db_, "Tools", item("Twin", "first")));
+        QVERIFY(ItemStore::insertItem(*db_, "Tools", item("Twin", "second")));
         auto rows = db_->SelectRows("Tools", {}, {}, "rowid");
         QVERIFY(rows && rows->recordCount() == 2);
         QCOMPARE(rows->blobValue("Image"), QByteArray("first"));
@@ -230,7 +231,7 @@ private slots:
 
     void copyFieldsCarriesThePictureAndUppercasesTheId() {
         QVERIFY(db_->SQLExecute(ItemSchema::createTableOrderB("Tools")));
-        QVERIFY(ItemRecord::insert(*db_, "Tools", item("Saw", "jpeg bytes")));
+        QVERIFY(ItemStore::insertItem(*db_, "Tools", item("Saw", "jpeg bytes")));
         auto rows = db_->SQLSelect("SELECT * FROM Tools");
         QVERIFY(rows && !rows->eof());
         const ItemRecord::Fields fields = ItemRecord::copyFields(*rows);

@@ -9,13 +9,12 @@
 #include "platform/Alerts.h"
 #include "platform/Database.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
 #include "store/PasswordPrompt.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 
 using platform::Database;
 using Outcome = ItemSave::Outcome;
@@ -61,12 +60,11 @@ ItemForm namedForm(const QString& name, const QString& category = QStringLiteral
 class ItemSaveTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
-    double lastupdate_ = 0;
+    std::unique_ptr<TempStore> store_;
     int commits_ = 0;
     ItemSave::Commit commit_ = [this] {
         ++commits_;
-        return ItemStore::CommitWithStamp(lastupdate_);
+        return ItemStore::CommitWithStamp();
     };
 
     Database& db() { return *Globals::thedatabase; }
@@ -77,12 +75,6 @@ private:
     int count(const QString& table) {
         const auto set = rows(table);
         return set ? set->recordCount() : -1;
-    }
-    // Stores a row as it stands and commits, returning its rowid.
-    qint64 store(const QString& table, const ItemRecord& item) {
-        if (!ItemRecord::insert(db(), table, item)) return 0;
-        const qint64 rowid = db().lastInsertRowid();
-        return db().Commit() ? rowid : 0;
     }
     ItemRecord stored(const QString& name, const QString& table) {
         ItemRecord item;
@@ -95,24 +87,19 @@ private:
         return item;
     }
     std::optional<platform::RecordSet> byRowid(const QString& table, qint64 rowid) {
-        return ItemRecord::selectByRowid(db(), table, rowid);
+        return ItemStore::selectByRowid(db(), table, rowid);
     }
 
 private slots:
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
-        QVERIFY(Globals::thedatabase);
-        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA("Tools")));
-        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderB("Garden")));
+        store_ = std::make_unique<TempStore>();
+        store_->addCategory("Tools", false);
+        store_->addCategory("Garden");
         QVERIFY(db().Commit());
-        lastupdate_ = 0;
+        ItemStore::setLastUpdate(0);
         commits_ = 0;
     }
-    void cleanup() {
-        Globals::ResetAll();
-        folder_.reset();
-    }
+    void cleanup() { store_.reset(); }
 
     // Each row changes the named form field from the new window's initial texts; the row is then
     // read back column by column.
@@ -264,7 +251,7 @@ private slots:
                                               {"category", &form.category}};
         if (!field.isEmpty()) *fields.value(field) = typed;
         if (!password.isEmpty()) Globals::thePassword = PasswordHash::hash(password);
-        const qint64 rowid = store("Garden", stored("Rake", "Garden"));
+        const qint64 rowid = store_->storeItem("Garden", stored("Rake", "Garden"));
         const ItemForm moved = [&] {
             ItemForm edit = form;
             edit.category = field == "category" ? QString() : QStringLiteral("Tools");
@@ -313,7 +300,7 @@ private slots:
     void pictureReachesTheNewRowOnlyWhenTheNameIsTaken() {
         ItemRecord older = stored("Rake", "Tools");
         older.image = storedJpeg();
-        const qint64 olderRowid = store("Tools", older);
+        const qint64 olderRowid = store_->storeItem("Tools", older);
         ItemForm form = namedForm("Rake");
         form.picture = ItemPicture::fitted(QImage(100, 50, QImage::Format_RGB32));
 
@@ -350,8 +337,8 @@ private slots:
         AlertRecorder alerts;
         ItemRecord before = stored("Rake", "Tools");
         if (hadPicture) before.image = storedJpeg();
-        const qint64 twin = store("Tools", stored("Rake", "Tools"));
-        const qint64 rowid = store("Tools", before);
+        const qint64 twin = store_->storeItem("Tools", stored("Rake", "Tools"));
+        const qint64 rowid = store_->storeItem("Tools", before);
         const auto row = byRowid("Tools", rowid);
 
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
@@ -398,7 +385,7 @@ private slots:
         const QString lower = QStringLiteral("\u00f6l");
         QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA(upper)));
         QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA(lower)));
-        const qint64 rowid = store(upper, stored("Lamp oil", upper));
+        const qint64 rowid = store_->storeItem(upper, stored("Lamp oil", upper));
         const auto row = byRowid(upper, rowid);
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
         form.category = lower;
@@ -414,7 +401,7 @@ private slots:
         AlertRecorder alerts;
         ItemRecord before = stored("Rake", "Tools");
         before.image = storedJpeg();
-        const qint64 rowid = store("Tools", before);
+        const qint64 rowid = store_->storeItem("Tools", before);
         const auto row = byRowid("Tools", rowid);
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
         form.category = "Lost";
@@ -458,14 +445,14 @@ private slots:
         QFETCH(int, tools);
         QFETCH(int, garden);
         AlertRecorder alerts;
-        const qint64 rowid = store("Tools", stored("Rake", "Tools"));
+        const qint64 rowid = store_->storeItem("Tools", stored("Rake", "Tools"));
         const auto row = byRowid("Tools", rowid);
         QVERIFY(db().SQLExecute("DELETE FROM Tools"));
         QVERIFY(db().Commit());
         if (newcomer) {
             ItemRecord hoe = stored("Hoe", "Tools");
             hoe.quantity = 8;
-            QCOMPARE(store("Tools", hoe), rowid);
+            QCOMPARE(store_->storeItem("Tools", hoe), rowid);
         }
         ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
         form.category = category;
@@ -528,9 +515,9 @@ private slots:
     void pictureFilesAreReadOrRefused() {
         QImage wide(480, 156, QImage::Format_RGB32);
         wide.fill(Qt::black);
-        const QString good = folder_->file("wide.png");
+        const QString good = store_->file("wide.png");
         QVERIFY(wide.save(good));
-        const QString bad = folder_->file("notes.png");
+        const QString bad = store_->file("notes.png");
         {
             QFile file(bad);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -544,7 +531,7 @@ private slots:
         QVERIFY(ItemPicture::readFile(bad, &error).isNull());
         QVERIFY2(error.contains("notes.png"), qPrintable(error));
         error.clear();
-        QVERIFY(ItemPicture::readFile(folder_->file("missing.jpg"), &error).isNull());
+        QVERIFY(ItemPicture::readFile(store_->file("missing.jpg"), &error).isNull());
         QVERIFY(!error.isEmpty());
 
         // Fitted into the frame: 480 x 156 becomes 240 x 78, 39 pixels from the top, on white.

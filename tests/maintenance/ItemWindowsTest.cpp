@@ -20,11 +20,10 @@
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "store/PasswordHash.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 #include "support/windows/ModalAnswer.h"
 
 using platform::Database;
@@ -56,7 +55,7 @@ QRect darkArea(const QImage& picture) {
 class ItemWindowsTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
     Database& db() { return *Globals::thedatabase; }
 
@@ -72,11 +71,6 @@ private:
 
     std::optional<platform::RecordSet> rows(const QString& table) {
         return db().SelectRows(table, {}, {}, QStringLiteral("rowid"));
-    }
-    qint64 store(const QString& table, const ItemRecord& item) {
-        if (!ItemRecord::insert(db(), table, item)) return 0;
-        const qint64 rowid = db().lastInsertRowid();
-        return db().Commit() ? rowid : 0;
     }
     ItemRecord rake(int quantity, const QByteArray& picture = {}) {
         ItemRecord item;
@@ -94,11 +88,9 @@ private slots:
     void initTestCase() { Menu::instance(); }
 
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::thedatabase = ItemDatabase::createNew(folder_->file("ItemsDatabase.rsd"));
-        QVERIFY(Globals::thedatabase);
-        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderA("Tools")));
-        QVERIFY(db().SQLExecute(ItemSchema::createTableOrderB("Garden")));
+        store_ = std::make_unique<TempStore>();
+        store_->addCategory("Tools:0:", false);
+        store_->addCategory("Garden:1.5:0.05");
         QVERIFY(db().Commit());
         // "Lost" is listed but has no table: a save into it fails.
         Globals::categories = {"", "None", "Tools:0:", "Garden:1.5:0.05", "Lost"};
@@ -111,11 +103,7 @@ private slots:
         dropClosedWindows();
         QVERIFY(!newWin::exists());
         QVERIFY(!editWin::exists());
-        Globals::thedatabase.reset();
-        Globals::thePassword.clear();
-        Globals::categories = {""};
-        Globals::Currency.clear();
-        folder_.reset();
+        store_.reset();
     }
 
     void windowsOpenWithTheirDesignTexts_data() {
@@ -247,7 +235,7 @@ private slots:
         QTest::keyClick(w->EditField3, Qt::Key_Return);
         QTest::keyClicks(w->EditField3, "second");
         w->choosePictureFile([this] {
-            const QString path = folder_->file("small.png");
+            const QString path = store_->file("small.png");
             blackPicture(100, 50).save(path);
             return path;
         }());
@@ -312,11 +300,11 @@ private slots:
         QFETCH(bool, password);
         QFETCH(int, messages);
         const QByteArray picture = ItemPicture::fitted(blackPicture(50, 50));
-        const qint64 rowid = store("Tools", rake(4, picture));
+        const qint64 rowid = store_->storeItem("Tools", rake(4, picture));
         if (password) Globals::thePassword = PasswordHash::hash("s3cret");
         ItemFormWin* w = open(kind);
         if (kind == "edit")
-            editWin::instance().load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+            editWin::instance().load(*ItemStore::selectByRowid(db(), "Tools", rowid));
         w->EditField1->setText(name);
         w->EditField3->setText(information);
         w->PopupMenu1->setCurrentIndex(category);
@@ -396,7 +384,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QRect, drawn);
         ItemFormWin* w = open("new");
-        const QString path = folder_->file("picture.png");
+        const QString path = store_->file("picture.png");
         QVERIFY(blackPicture(size.width(), size.height()).save(path));
         QVERIFY(w->choosePictureFile(path));
 
@@ -425,11 +413,11 @@ private slots:
     void fileThatIsNoPictureIsRefused() {
         AlertRecorder alerts;
         ItemFormWin* w = open("new");
-        const QString good = folder_->file("good.png");
+        const QString good = store_->file("good.png");
         QVERIFY(blackPicture(20, 20).save(good));
         QVERIFY(w->choosePictureFile(good));
         const QByteArray before = w->image;
-        const QString bad = folder_->file("list.png");
+        const QString bad = store_->file("list.png");
         {
             QFile file(bad);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -445,7 +433,7 @@ private slots:
 
     void cancelledFileDialogChangesNothing() {
         ItemFormWin* w = open("new");
-        const QString path = folder_->file("good.png");
+        const QString path = store_->file("good.png");
         QVERIFY(blackPicture(20, 20).save(path));
         QVERIFY(w->choosePictureFile(path));
         const QByteArray before = w->image;
@@ -458,7 +446,7 @@ private slots:
 
     void removeClearsThePictureAndThePreview() {
         ItemFormWin* w = open("new");
-        const QString path = folder_->file("good.png");
+        const QString path = store_->file("good.png");
         QVERIFY(blackPicture(20, 20).save(path));
         QVERIFY(w->choosePictureFile(path));
         w->BevelButton2->click();
@@ -582,10 +570,10 @@ private slots:
     void editWindowWorksOnTheChosenRow() {
         AlertRecorder alerts;
         const QByteArray picture = ItemPicture::toJpeg(blackPicture(240, 156)) + "extra";
-        const qint64 first = store("Tools", rake(1));
-        const qint64 second = store("Tools", rake(2, picture));
+        const qint64 first = store_->storeItem("Tools", rake(1));
+        const qint64 second = store_->storeItem("Tools", rake(2, picture));
         editWin& w = static_cast<editWin&>(*open("edit"));
-        w.load(*ItemRecord::selectByRowid(db(), "Tools", second));
+        w.load(*ItemStore::selectByRowid(db(), "Tools", second));
 
         QCOMPARE(w.EditField1->text(), QString("Rake"));
         QCOMPARE(w.PopupMenu1->currentText(), QString("Tools"));
@@ -605,12 +593,11 @@ private slots:
         QVERIFY(!w.isVisible());
         dropClosedWindows();
         QVERIFY(!editWin::exists());
-        const auto edited = ItemRecord::selectByRowid(db(), "Tools", second);
+        const auto edited = ItemStore::selectByRowid(db(), "Tools", second);
         QCOMPARE(ItemRecord::fromRecordSet(*edited).quantity, 20);
         QCOMPARE(ItemRecord::fromRecordSet(*edited).image, picture);
         QCOMPARE(
-            ItemRecord::fromRecordSet(*ItemRecord::selectByRowid(db(), "Tools", first)).quantity,
-            1);
+            ItemRecord::fromRecordSet(*ItemStore::selectByRowid(db(), "Tools", first)).quantity, 1);
     }
 
     void editWindowOpensOnTheFirstCategoryWhenNoneMatches_data() {
@@ -624,9 +611,9 @@ private slots:
         QFETCH(int, shown);
         ItemRecord item = rake(1);
         item.category = stored;
-        const qint64 rowid = store("Tools", item);
+        const qint64 rowid = store_->storeItem("Tools", item);
         editWin& w = static_cast<editWin&>(*open("edit"));
-        w.load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+        w.load(*ItemStore::selectByRowid(db(), "Tools", rowid));
         QCOMPARE(w.PopupMenu1->currentIndex(), shown);
     }
 
@@ -636,29 +623,29 @@ private slots:
                                QStringLiteral("\u00d6l:0:")};
         ItemRecord item = rake(1);
         item.category = QStringLiteral("\u00f6l");
-        const qint64 rowid = store("Tools", item);
+        const qint64 rowid = store_->storeItem("Tools", item);
         editWin& w = static_cast<editWin&>(*open("edit"));
-        w.load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+        w.load(*ItemStore::selectByRowid(db(), "Tools", rowid));
         QCOMPARE(w.PopupMenu1->currentText(), QStringLiteral("\u00f6l"));
     }
 
     void removeThenCancelLeavesTheItem() {
         const QByteArray picture = ItemPicture::fitted(blackPicture(30, 30));
-        const qint64 rowid = store("Tools", rake(1, picture));
+        const qint64 rowid = store_->storeItem("Tools", rake(1, picture));
         editWin& w = static_cast<editWin&>(*open("edit"));
-        w.load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+        w.load(*ItemStore::selectByRowid(db(), "Tools", rowid));
         w.BevelButton2->click();
         w.PushButton2->click();
         QVERIFY(!w.isVisible());
-        QCOMPARE(ItemRecord::fromRecordSet(*ItemRecord::selectByRowid(db(), "Tools", rowid)).image,
+        QCOMPARE(ItemRecord::fromRecordSet(*ItemStore::selectByRowid(db(), "Tools", rowid)).image,
                  picture);
     }
 
     void editMovesTheItemWithItsPicture() {
         const QByteArray picture = ItemPicture::toJpeg(blackPicture(240, 156)) + "extra";
-        const qint64 rowid = store("Tools", rake(1, picture));
+        const qint64 rowid = store_->storeItem("Tools", rake(1, picture));
         editWin& w = static_cast<editWin&>(*open("edit"));
-        w.load(*ItemRecord::selectByRowid(db(), "Tools", rowid));
+        w.load(*ItemStore::selectByRowid(db(), "Tools", rowid));
         w.PopupMenu1->setCurrentIndex(2);
         w.PushButton1->click();
         QVERIFY(!w.isVisible());

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "platform/Clock.h"
-#include "platform/Num.h"
 
 using platform::Clock;
 
@@ -68,29 +67,6 @@ private slots:
 
         Clock::setNowForTesting(std::nullopt);
         QVERIFY(Clock::now() != fixed);
-    }
-
-    void recordNameIsTwentyDigitsOfWholeSeconds_data() {
-        QTest::addColumn<double>("seconds");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("epoch") << 0.0 << "00000000000000000000";
-        QTest::newRow("a sale") << 3880115345.0 << "00000000003880115345";
-        QTest::newRow("fraction below half") << 3880115345.4 << "00000000003880115345";
-        QTest::newRow("half rounds up") << 3880115345.5 << "00000000003880115346";
-        QTest::newRow("largest") << 99999999999999999999.0 << "100000000000000000000";
-        QTest::newRow("before the epoch") << -61.0 << "-00000000000000000061";
-    }
-    void recordNameIsTwentyDigitsOfWholeSeconds() {
-        QFETCH(double, seconds);
-        QFETCH(QString, name);
-        QCOMPARE(Clock::recordName(seconds), name);
-        QCOMPARE(platform::Val(name), std::round(seconds));
-    }
-
-    void recordNamesSortInTimeOrder() {
-        const QString earlier = Clock::recordName(999999999.0);
-        const QString later = Clock::recordName(1000000000.0);
-        QVERIFY(earlier < later);
     }
 
     void shortDateHasFourDigitYears_data() {

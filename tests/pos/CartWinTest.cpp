@@ -11,19 +11,22 @@
 
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartWin.h"
+#include "pos/ReceiptPrint.h"
+#include "pos/cOutWin.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
-#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+#include "support/windows/ListModelCheck.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -32,34 +35,11 @@ using platform::Val;
 
 namespace {
 
-void addCategory(const QString& entry) {
-    auto& db = *Globals::thedatabase;
-    const QString table = entry.section(':', 0, 0);
-    QVERIFY(db.InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
-    QVERIFY(db.SQLExecute(ItemSchema::createTableOrderB(table)));
-}
-
-qint64 addItem(const QString& table, const QString& name, double price, int quantity,
-               const QString& details = {}, const QString& id = {}) {
-    auto& db = *Globals::thedatabase;
-    const bool added = db.InsertRecord(table, {{"Name", name},
-                                               {"Searchterms", name.toLower()},
-                                               {"ID", id},
-                                               {"Category", table},
-                                               {"Price", price},
-                                               {"Quantity", quantity},
-                                               {"Description", details}});
-    return added ? db.lastInsertRowid() : -1;
-}
-
-// The main window with every item listed, sorted by name, nothing selected.
+// The main window with every item listed, sorted by name, nothing selected; its result list
+// is checked as a model from here on.
 Main& listAll() {
-    Main& main = Main::instance();
-    main.buildCategory();
-    main.autochanged = true;
-    main.updateCategory();
-    main.autochanged = false;
-    main.Timer1->stop();
+    Main& main = openMainAsAtStartUp();
+    checkListModel(*main.ListBox1);
     main.dontupdate = true;
     main.EditField1->clear();
     main.UpdateResults();
@@ -67,8 +47,10 @@ Main& listAll() {
     return main;
 }
 
-// Puts the result rows in the cart, one Return each.
+// Puts the result rows in the cart, one Return each; the cart's list is checked as a model
+// from the start.
 CartWin& cartWith(const QList<int>& resultRows) {
+    checkListModel(*CartWin::instance().ListBox1);
     Main& main = Main::instance();
     for (int row : resultRows) {
         main.ListBox1->setListIndex(row);
@@ -113,38 +95,36 @@ QAction* item(const char* name) { return MenuItem(QString::fromLatin1(name)); }
 class CartWinTest : public QObject {
     Q_OBJECT
 private:
-    std::unique_ptr<TempAppFolder> folder_;
+    std::unique_ptr<TempStore> store_;
 
 private slots:
     void initTestCase() { Menu::instance(); }
     void init() {
-        folder_ = std::make_unique<TempAppFolder>();
-        Globals::ResetAll();
+        store_ = std::make_unique<TempStore>();
         Globals::Currency = "$";
         Globals::taxRate = 0.0725;
         Globals::cartX = 40;
         Globals::cartY = 50;
         Globals::cartWidth = 306;
         Globals::cartHeight = 311;
-        Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
-        QVERIFY(Globals::thedatabase);
         // Listed by name: Anvil, Bolt, Chisel, Drill.
-        addCategory("Tools:1:0.05");
-        addItem("Tools", "Chisel", 2.5, 4, "sharp::;::2::;::1.25::;::0", "CH-1");
-        addItem("Tools", "Anvil", 10, 5, "heavy::;::8::;::6::;::0");
-        addItem("None", "Bolt", 9, 100);
-        addItem("None", "Drill", 100, 3);
+        store_->addCategory("Tools:1:0.05");
+        store_->addItem("Tools", "Chisel", "CH-1", 2.5, 4, "sharp::;::2::;::1.25::;::0");
+        store_->addItem("Tools", "Anvil", {}, 10, 5, "heavy::;::8::;::6::;::0");
+        store_->addItem("None", "Bolt", {}, 9, 100);
+        store_->addItem("None", "Drill", {}, 100, 3);
+        // As at start-up, the main window is made before the category list is read.
+        Globals::categories = {QString()};
         listAll();
     }
     void cleanup() {
         closeProgramWindows();
-        Globals::ResetAll();
-        folder_.reset();
+        store_.reset();
     }
 
     void addsTheSelectedResultRowsWithEveryCell() {
         Main& main = Main::instance();
-        const qint64 second = addItem("Tools", "Anvil", 12, 1);
+        const qint64 second = store_->addItem("Tools", "Anvil", {}, 12, 1);
         main.UpdateResults();
         QCOMPARE(column(*main.ListBox1, 0),
                  QStringList({"Anvil", "Anvil", "Bolt", "Chisel", "Drill"}));
@@ -571,6 +551,79 @@ private slots:
         cart.Event_Activate();
         QCOMPARE(cart.PopupMenu1->count(), remaining);
         QTEST(cart.PopupMenu1->currentIndex(), "expected");
+    }
+
+    // A confirmed check-out records the sale, then empties the cart and shows the lowered stock
+    // in the main list.
+    void confirmedCheckoutEmptiesTheCartAndLowersTheStock() {
+        platform::Clock::setNowForTesting(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        const auto realClock = qScopeGuard([] { platform::Clock::setNowForTesting(std::nullopt); });
+        Main& main = Main::instance();
+        CartWin& cart = cartWith({0, 0, 3});
+        AlertRecorder alerts;
+        ModalAnswer payment([](QDialog* dialog) {
+            auto* window = qobject_cast<cOutWin*>(dialog);
+            QVERIFY(window);
+            window->EditField1->setText("500");
+            window->PushButton1->click();
+            window->PushButton1->click();
+        });
+        cart.PushButton1->click();
+
+        QVERIFY(payment.seen);
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QVERIFY(!cart.PushButton1->isEnabled() && !cart.PushButton2->isEnabled());
+        QCOMPARE(totals(cart), QStringList({"$.00", "$.00", "$.00"}));
+        // Anvil 5 - 2, Bolt, Chisel, Drill 3 - 1.
+        QCOMPARE(column(*main.ListBox1, 2), QStringList({"3", "100", "4", "2"}));
+        QCOMPARE(QDir(store_->file("Transactions")).entryList(QDir::Files).size(), 1);
+        QCOMPARE(readFile(store_->file("Revenue/Daily/03-05-2024")).left(2), QByteArray("3\r"));
+        QCOMPARE(alerts.events, QStringList());
+    }
+
+    // With the settings asking for it, the confirmed sale prints straight to the printer and
+    // keeps the page setup it used; without, nothing prints. The sale is recorded either way.
+    void confirmedCheckoutPrintsWhenAsked_data() {
+        QTest::addColumn<bool>("printreceipt");
+        QTest::newRow("asked") << true;
+        QTest::newRow("not asked") << false;
+    }
+    void confirmedCheckoutPrintsWhenAsked() {
+        QFETCH(bool, printreceipt);
+        Globals::printreceipt = printreceipt;
+        Globals::ReceiptSetup.clear();
+        ReceiptPrint::outputFileForTesting = store_->file("receipt.pdf");
+        ReceiptPrint::optionKeyForTesting = false;
+        const auto straight = qScopeGuard([] {
+            ReceiptPrint::outputFileForTesting.clear();
+            ReceiptPrint::optionKeyForTesting.reset();
+        });
+        CartWin& cart = cartWith({0, 3});
+        ModalAnswer payment([](QDialog* dialog) {
+            auto* window = qobject_cast<cOutWin*>(dialog);
+            QVERIFY(window);
+            window->EditField1->setText("500");
+            window->PushButton1->click();
+            window->PushButton1->click();
+        });
+        cart.PushButton1->click();
+
+        QVERIFY(payment.seen);
+        QCOMPARE(QFileInfo::exists(ReceiptPrint::outputFileForTesting), printreceipt);
+        QCOMPARE(Globals::ReceiptSetup.startsWith("PageSetup 1\n"), printreceipt);
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(QDir(store_->file("Transactions")).entryList(QDir::Files).size(), 1);
+    }
+
+    // Return in an empty search field pushes the disabled button: nothing is sold.
+    void checkoutOfAnEmptyCartRecordsNothing() {
+        CartWin& cart = CartWin::instance();
+        ModalAnswer none;
+        cart.PushButton1_Action();
+        QCoreApplication::processEvents();
+        QVERIFY(!none.seen);
+        QVERIFY(!QFileInfo::exists(store_->file("Transactions")));
+        QVERIFY(!QFileInfo::exists(store_->file("Revenue")));
     }
 };
 

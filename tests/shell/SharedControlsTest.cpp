@@ -13,6 +13,7 @@
 #include "shell/cListbox.h"
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
+#include "support/windows/ListModelCheck.h"
 
 using platform::MenuRegistry;
 
@@ -498,6 +499,55 @@ private slots:
         emit list.header()->sectionClicked(0);
         QCOMPARE(list.cell(0, 0), QString("c"));
         QCOMPARE(list.sortDirection(), Qt::DescendingOrder);
+    }
+
+    // Every change the list makes to its rows, columns and cells, watched by Qt's model tester.
+    void everyChangeKeepsTheRulesOfItemModels() {
+        QWidget window;
+        auto* list = new cListbox(&window);
+        list->resize(300, 200);
+        checkListModel(*list);
+        window.show();
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setHeadings({"Name", "Count"});
+        list->addRows({{"b", "2"}, {"d", "10"}, {"a", "1", "hidden"}}, {1, 2});
+        list->insertRow(0, "c");
+        list->insertRow(2, "e");
+        list->addRow("f");
+        list->setCell(0, 1, "3");
+        list->setCell(1, 6, "beyond the columns");
+        list->setCellAlignment(2, 1, Qt::AlignRight);
+        list->setCellEditable(0, 1, true);
+        list->setColumnCount(4);
+        list->setColumnCount(1);
+        list->setColumnCount(2);
+        list->setCompareRows([list](int row1, int row2, int column, int& result) {
+            if (column != 1) return false;
+            result = int(list->cell(row1, 1).toDouble() - list->cell(row2, 1).toDouble());
+            return true;
+        });
+        list->setSortedColumn(1);
+        list->sort();
+        list->setSortedColumn(0, Qt::DescendingOrder);
+        list->sort();
+        list->setSelected(1, true);
+        list->setSelected(4, true);
+        list->moveSelectedRows(0);
+        list->moveSelectedRows(list->rowCount());
+        list->removeRow(3);
+        list->editCell(list->rowCount() - 1, 1);
+        list->setListIndex(0);
+        list->editCell(0, 1);
+        if (QLineEdit* editor = list->activeCell()) {
+            editor->setText("7");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::sendPostedEvents();
+        }
+        list->deleteAllRows();
+        list->deleteAllRows();
+        list->sort();
+        list->addRow("g");
+        QCOMPARE(list->rowCount(), 1);
     }
 
     void cellsBeyondTheColumnsAreKeptButNotShown() {

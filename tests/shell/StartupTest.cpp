@@ -20,9 +20,11 @@
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "store/PasswordHash.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 #include "support/windows/ModalAnswer.h"
@@ -93,7 +95,7 @@ void writeBackupWithTwoItems() {
         ItemRecord item;
         item.name = name;
         item.category = "Food";
-        QVERIFY(ItemRecord::insert(*backup, "Food", item));
+        QVERIFY(ItemStore::insertItem(*backup, "Food", item));
     }
     QVERIFY(backup->Close());
 }
@@ -137,7 +139,7 @@ private slots:
         QVERIFY(main.isVisible());
         QCOMPARE(main.PopupMenu3->count(), 4);
         QCOMPARE(main.PopupMenu3->itemText(3), QString("None"));
-        QCOMPARE(main.lastupdate, 0.0);
+        QCOMPARE(ItemStore::lastUpdate(), 0.0);
         // Without a settings file the backup trigger keeps its design period and nothing waits
         // to collapse the pane.
         QCOMPARE(main.Timer3->interval(), 120000);
@@ -221,11 +223,7 @@ private slots:
 
     void damagedDatabaseIsSetAsideAndTheBackupRestored() {
         TempAppFolder folder;
-        {
-            auto backup = ItemDatabase::createNew(ItemSchema::defaultBackupPath());
-            QVERIFY(backup->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food"}}));
-            QVERIFY(backup->Close());
-        }
+        makeStoreFile(ItemSchema::defaultBackupPath(), "Food");
         writeFile(ItemSchema::livePath(), "not a database at all");
         AlertRecorder alerts;
         startProgram();
@@ -271,10 +269,10 @@ private slots:
         TempAppFolder folder;
         startProgram();
         Main::instance().UpdateDatabase();
-        const double stamp = Main::instance().lastupdate;
+        const double stamp = ItemStore::lastUpdate();
         quitProgram();
         startProgram();
-        QCOMPARE(Main::instance().lastupdate, stamp);
+        QCOMPARE(ItemStore::lastUpdate(), stamp);
         quitProgram();
     }
 

@@ -19,6 +19,7 @@
 #include "store/ItemStore.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -27,25 +28,10 @@ using Outcome = Backupthread::Outcome;
 
 namespace {
 
-// The live database with a category list holding "None" and `category`, closed.
-void makeLive(const QString& category) {
-    auto db = ItemDatabase::createNew(ItemSchema::livePath());
-    QVERIFY(db);
-    QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", category}}));
-    QVERIFY(db->Close());
-}
-
 QStringList categoriesIn(const QString& path) {
     Database db;
     if (!db.Connect(path)) return {"not a database"};
-    QStringList names;
-    auto rows = db.SQLSelect("SELECT * FROM categorylist3750");
-    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
-    return names;
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return categoryList(db);
 }
 
 // A live database of about 5 MB with a log whose row count equals the counter written in the
@@ -201,7 +187,7 @@ private slots:
     }
 
     void nothingCommittedTouchesNothing() {
-        makeLive("Live");
+        makeStoreFile(ItemSchema::livePath(), "Live");
         const QStringList before = filesIn(folder_->path());
         QCOMPARE(Backupthread::runOnce(), Outcome::NothingChanged);
         QVERIFY(!Backupthread::start());
@@ -210,7 +196,7 @@ private slots:
     }
 
     void aRunUnderWayKeepsOthersOut() {
-        makeLive("Live");
+        makeStoreFile(ItemSchema::livePath(), "Live");
         Globals::databasechanged_bak = true;
         Globals::copying = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::AlreadyCopying);
@@ -221,7 +207,7 @@ private slots:
     }
 
     void copiesToTheDefaultBackupThroughTemp() {
-        makeLive("Old state");
+        makeStoreFile(ItemSchema::livePath(), "Old state");
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
         {
@@ -242,7 +228,7 @@ private slots:
     }
 
     void aChosenBackupIsWrittenInItsOwnFolder() {
-        makeLive("Live");
+        makeStoreFile(ItemSchema::livePath(), "Live");
         QTemporaryDir elsewhere;
         writeFile(elsewhere.filePath("Shop backup.rsd"), "older backup");
         Globals::databaseBackupFile = elsewhere.filePath("Shop backup.rsd");
@@ -257,7 +243,7 @@ private slots:
     }
 
     void aCommitDuringTheCopyKeepsTheMark() {
-        makeLive("Before");
+        makeStoreFile(ItemSchema::livePath(), "Before");
         Globals::databasechanged_bak = true;
         Backupthread::setCopyTakenHookForTesting([] {
             Database live;
@@ -296,7 +282,7 @@ private slots:
     void refusedTargetsStayUntouched() {
         QFETCH(QString, target);
         QDir(folder_->path()).mkdir("sub");
-        makeLive("Live");
+        makeStoreFile(ItemSchema::livePath(), "Live");
         const QString path = file(target);
         if (!QFile::exists(path)) writeFile(path, "one of our own files");
         const QByteArray before = readFile(path);
@@ -320,7 +306,7 @@ private slots:
     }
     void aFailedCopyKeepsTheBackupAndTheMark() {
         QFETCH(QByteArray, live);
-        makeLive("Good");
+        makeStoreFile(ItemSchema::livePath(), "Good");
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
         const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
@@ -337,7 +323,7 @@ private slots:
     }
 
     void aStartedRunCopiesOnItsOwnThread() {
-        makeLive("Threaded");
+        makeStoreFile(ItemSchema::livePath(), "Threaded");
         Globals::databasechanged_bak = true;
         QVERIFY(Backupthread::start());
         QCOMPARE(Backupthread::wait(), Outcome::Copied);
@@ -459,8 +445,8 @@ private slots:
 
         AlertRecorder alerts;
         QVERIFY(Globals::thedatabase->SQLExecute("update Counter set n = ?", {-7}));
-        double lastupdate = 0;
-        const bool landed = ItemStore::CommitWithStamp(lastupdate);
+        ItemStore::setLastUpdate(0);
+        const bool landed = ItemStore::CommitWithStamp();
         committed.set_value();
 
         QVERIFY(landed);
@@ -474,7 +460,7 @@ private slots:
     }
 
     void aFailedSyncKeepsTheBackupAndTheMark() {
-        makeLive("Good");
+        makeStoreFile(ItemSchema::livePath(), "Good");
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
         const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));

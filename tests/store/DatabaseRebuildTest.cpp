@@ -12,6 +12,7 @@
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -70,13 +71,6 @@ QList<Row> rowsOf(Database& db, const QString& table) {
         rows << values;
     }
     return rows;
-}
-
-QStringList categoryList(Database& db) {
-    QStringList names;
-    auto rows = db.SQLSelect("SELECT * FROM categorylist3750 ORDER BY rowid");
-    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
-    return names;
 }
 
 const QStringList kEntries = {"None", "Tools:1.5:0.05", "Paint:0:", "Gone", "", "tools"};

@@ -7,6 +7,7 @@
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -18,25 +19,6 @@ const QByteArray kDamaged = "this file is no database";
 const QString kLive = "ItemsDatabase.rsd";
 const QString kDamagedName = "ItemsDatabase(Damaged).rsd";
 const QString kBackup = "ItemsDatabase_bak.rsd";
-
-// A closed item database whose category list holds "None" and `category`.
-void makeDatabase(const QString& path, const QString& category) {
-    auto db = ItemDatabase::createNew(path);
-    QVERIFY(db);
-    QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", category}}));
-    QVERIFY(db->Close());
-}
-
-QStringList categoryList(Database& db) {
-    QStringList names;
-    auto rows = db.SQLSelect("SELECT * FROM categorylist3750");
-    for (; rows && !rows->eof(); rows->moveNext()) names << rows->stringValue("Name");
-    return names;
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
 
 // How far a first start got in making the database before it was stopped.
 enum class Step { EmptyFile, Header, HeaderAndJournal, Complete };
@@ -169,7 +151,7 @@ private slots:
 
         TempAppFolder folder;
         if (live == Live::Damaged) writeFile(folder.file(kLive), kDamaged);
-        if (backup == Backup::Good) makeDatabase(folder.file(kBackup), "Restored");
+        if (backup == Backup::Good) makeStoreFile(folder.file(kBackup), "Restored");
         if (backup == Backup::Damaged) writeFile(folder.file(kBackup), "damaged backup");
         if (old == Old::Damaged) writeFile(folder.file("ItemsDatabase.db"), kDamaged);
         const QByteArray backupBytes = readFile(folder.file(kBackup));
@@ -237,7 +219,7 @@ private slots:
         leaveCreationStep(folder.file(leftover), step);
         if (step == Step::HeaderAndJournal)
             QVERIFY(QFile::exists(folder.file(leftover + "-journal")));
-        if (withBackup) makeDatabase(folder.file(kBackup), "Restored");
+        if (withBackup) makeStoreFile(folder.file(kBackup), "Restored");
         AlertRecorder alerts;
 
         ItemDatabase::open();
@@ -264,7 +246,7 @@ private slots:
         writeFile(folder.file(kDamagedName), "first damage");
         writeFile(folder.file("ItemsDatabase(Damaged 2).rsd"), "second damage");
         writeFile(folder.file(kLive), kDamaged);
-        makeDatabase(folder.file(kBackup), "Restored");
+        makeStoreFile(folder.file(kBackup), "Restored");
         AlertRecorder alerts;
 
         ItemDatabase::open();
@@ -282,8 +264,8 @@ private slots:
         TempAppFolder folder;
         QTemporaryDir elsewhere;
         writeFile(folder.file(kLive), kDamaged);
-        makeDatabase(folder.file(kBackup), "Default backup");
-        makeDatabase(elsewhere.filePath("Chosen.rsd"), "Chosen backup");
+        makeStoreFile(folder.file(kBackup), "Default backup");
+        makeStoreFile(elsewhere.filePath("Chosen.rsd"), "Chosen backup");
         Globals::databaseBackupFile = elsewhere.filePath("Chosen.rsd");
         AlertRecorder alerts;
 
@@ -296,7 +278,7 @@ private slots:
 
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
         TempAppFolder folder;
-        makeDatabase(folder.file(kLive), "Live");
+        makeStoreFile(folder.file(kLive), "Live");
         writeFile(folder.file("ItemsDatabase.db"), kDamaged);
         AlertRecorder alerts;
 

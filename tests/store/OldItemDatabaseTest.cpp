@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
+#include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
 #include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
@@ -86,7 +87,7 @@ private slots:
                  QStringList({"Nuts_Bolts:2.5:0.05", "Paint:1:-0.5", "Missing"}));
         QVERIFY(!db.TableExists("Missing"));
 
-        auto bolt = ItemRecord::selectByName(db, "Nuts_Bolts", "Hex Bolt");
+        auto bolt = ItemStore::selectByName(db, "Nuts_Bolts", "Hex Bolt");
         QVERIFY(bolt && !bolt->eof());
         const ItemRecord hex = ItemRecord::fromRecordSet(*bolt);
         QCOMPARE(hex.category, QString("Nuts_Bolts"));
@@ -97,14 +98,14 @@ private slots:
         QCOMPARE(hex.description, QString("M8::;::0.1::;::0.05::;::40"));
         QCOMPARE(bolt->stringValue("Searchterms"), QString("hex bolt"));
 
-        auto wing = ItemRecord::selectByName(db, "Nuts_Bolts", "Wing Nut");
+        auto wing = ItemStore::selectByName(db, "Nuts_Bolts", "Wing Nut");
         QVERIFY(wing && !wing->eof());
         QVERIFY(!wing->field("Image").isValid());
         QCOMPARE(wing->stringValue("Description"), QString("no separators"));
         QCOMPARE(column(db, "SELECT * FROM Nuts_Bolts", "Name"),
                  QStringList({"Hex Bolt", "Wing Nut", ""}));
 
-        auto red = ItemRecord::selectByName(db, "Paint", "Red");
+        auto red = ItemStore::selectByName(db, "Paint", "Red");
         QVERIFY(red && !red->eof());
         QCOMPARE(red->intValue("Quantity"), 2147483647);
         QVERIFY(!red->field("Image").isValid());

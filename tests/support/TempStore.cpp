@@ -7,6 +7,7 @@
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 
 TempStore::TempStore() {
     Globals::ResetAll();
@@ -40,4 +41,10 @@ qint64 TempStore::addItem(const QString& table, const QString& name, const QStri
                                                  {"Quantity", quantity},
                                                  {"Description", details}});
     return added ? db().lastInsertRowid() : -1;
+}
+
+qint64 TempStore::storeItem(const QString& table, const ItemRecord& item) {
+    if (!ItemStore::insertItem(db(), table, item)) return 0;
+    const qint64 rowid = db().lastInsertRowid();
+    return db().Commit() ? rowid : 0;
 }

@@ -4,6 +4,8 @@
 
 #include "support/TempAppFolder.h"
 
+class ItemRecord;
+
 namespace platform {
 class Database;
 }
@@ -25,4 +27,7 @@ public:
     // case, Category the table's name. Its rowid, or -1 when the insert failed.
     qint64 addItem(const QString& table, const QString& name, const QString& id = {},
                    double price = 0, int quantity = 0, const QString& details = {});
+    // Stores a whole item, its picture included, as the item windows do, and commits. Its rowid,
+    // or 0 when the insert or the commit failed.
+    qint64 storeItem(const QString& table, const ItemRecord& item);
 };

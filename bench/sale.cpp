@@ -1,0 +1,221 @@
+// Completing a sale of 50 lines (the record, the stock and unit sales in one transaction with
+// its commit and stamp, the month's and the day's totals) against the same SQLite transaction
+// and the same file writes done bare in the same run: prepared statements stepped through
+// SQLite, the record and totals texts made with snprintf and written with write, fsync and
+// rename as the safe writes do. Target: at most twice the bare time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "maintenance/ItemRecord.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "pos/SaleCompletion.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+
+namespace {
+
+constexpr int kItems = 2000;
+constexpr int kLines = 50;
+const QString kTable = QStringLiteral("Tools");
+
+QString itemName(int i) { return QStringLiteral("Item %1").arg(i); }
+
+bool buildDatabase() {
+    Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
+    platform::Database* db = Globals::thedatabase.get();
+    if (!db) return false;
+    db->InsertRecord(ItemSchema::kCategoryList, {{QStringLiteral("Name"), kTable}});
+    db->SQLExecute(ItemSchema::createTableOrderB(kTable));
+    for (int i = 0; i < kItems; ++i) {
+        ItemRecord item;
+        item.name = itemName(i);
+        item.id = QStringLiteral("ID%1").arg(i);
+        item.category = kTable;
+        item.price = 2.5;
+        item.quantity = 1000000;
+        item.description =
+            ItemRecord::composeDetails(QStringLiteral("Information"), QStringLiteral("2"),
+                                       QStringLiteral("1.25"), QStringLiteral("0"));
+        if (!ItemStore::insertItem(*db, kTable, item)) return false;
+    }
+    return db->Commit();
+}
+
+// Every 40th item, one unit each.
+QList<CartRow> saleRows() {
+    QList<CartRow> rows;
+    for (int line = 0; line < kLines; ++line) {
+        const int i = line * (kItems / kLines);
+        CartRow row;
+        row.cells = QStringList{itemName(i), "1",       "$2.50", "2.5",
+                                kTable,      "1000000", "1.25",  "ID" + QString::number(i),
+                                kTable};
+        row.table = kTable;
+        row.rowid = i + 1;
+        rows << row;
+    }
+    return rows;
+}
+
+// The sales' dates: one second apart, across every run of the benchmark, so that no sale finds
+// its record's name taken.
+QDateTime saleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+void BM_SaleCompletion(benchmark::State& state) {
+    SaleCompletion::Sale sale{saleDate, saleRows(), "$125.00", "$9.07", "$134.07",
+                              -1,       "Cash",     "$140.00", "$5.93"};
+    for (auto _ : state) {
+        const SaleCompletion::Outcome outcome = SaleCompletion::complete(
+            Globals::thedatabase.get(), sale, [] { return ItemStore::CommitWithStamp(); });
+        if (!outcome.problems().isEmpty() || !outcome.committed) {
+            state.SkipWithError("the sale did not complete");
+            return;
+        }
+        saleDate = saleDate.addSecs(1);
+        sale.date = saleDate;
+    }
+}
+
+// The bare sale.
+
+struct Bare {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* update = nullptr;
+    std::string folder;
+};
+
+// The bare records' names: one second apart, across every run of the benchmark.
+long long bareSecond = 3792319629;
+
+bool step(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool writeWhole(const std::string& path, const std::string& text, bool replace) {
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
+                         ::fsync(fd) == 0 && ::close(fd) == 0;
+    if (!written) return false;
+    return replace
+               ? std::rename(temp.c_str(), path.c_str()) == 0
+               : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool addTotals(const std::string& path, long units, double net, double tax) {
+    char text[256] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        if (::read(fd, text, sizeof text - 1) < 0) text[0] = 0;
+        ::close(fd);
+    }
+    char* at = text;
+    units += std::strtol(at, &at, 10);
+    net += std::strtod(at + (*at ? 1 : 0), &at);
+    tax += std::strtod(at + (*at ? 1 : 0), &at);
+    std::snprintf(text, sizeof text, "%ld\r%.15g\r%.15g\r", units, net, tax);
+    return writeWhole(path, text, true);
+}
+
+bool bareSale(Bare& bare, const QList<CartRow>& rows) {
+    std::string record = "Receipt: DFCACECAHAK\r\r3/5/2024 @ 2:07:09 PM: \r--------------------\r";
+    if (!step(bare.db, "BEGIN IMMEDIATE")) return false;
+    for (const CartRow& row : rows) {
+        const QByteArray name = row.cell(CartRow::Name).toUtf8();
+        const QByteArray quantity = row.cell(CartRow::Quantity).toUtf8();
+        record += name.toStdString() + "(Tools:" + quantity.toStdString() + ":" +
+                  row.cell(CartRow::ProductId).toStdString() + ")::2.5\r";
+        sqlite3_bind_int64(bare.select, 1, row.rowid);
+        sqlite3_bind_text(bare.select, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(bare.select) != SQLITE_ROW) return false;
+        const long long units = std::atoll(quantity.constData());
+        const long long stock = sqlite3_column_int64(bare.select, 0) - units;
+        std::string details = reinterpret_cast<const char*>(sqlite3_column_text(bare.select, 1));
+        const size_t last = details.rfind("::;::") + 5;
+        details =
+            details.substr(0, last) + std::to_string(std::atoll(details.c_str() + last) + units);
+        sqlite3_reset(bare.select);
+        sqlite3_bind_int64(bare.update, 1, stock);
+        sqlite3_bind_text(bare.update, 2, details.c_str(), int(details.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(bare.update, 3, row.rowid);
+        if (sqlite3_step(bare.update) != SQLITE_DONE) return false;
+        sqlite3_reset(bare.update);
+    }
+    if (!step(bare.db, "COMMIT")) return false;
+    // The stamp, written in place.
+    const int stamp = ::open((bare.folder + "/stamp").c_str(), O_RDWR | O_CREAT, 0644);
+    const double now = 0;
+    if (stamp < 0 || ::pwrite(stamp, &now, sizeof now, 0) != sizeof now) return false;
+    ::close(stamp);
+
+    record +=
+        "--------------------\rPayment Type:: Cash\rSub Total:: 125\r+ Tax/Fees:: 9.07\r"
+        "Total:: 134.07\r\rCash Tender:: 140\rChange Due:: 5.93\r\rNet Profit:: 62.5\r";
+    char name[32];
+    std::snprintf(name, sizeof name, "/%020lld", bareSecond++);
+    return writeWhole(bare.folder + "/Transactions" + name, record, false) &&
+           addTotals(bare.folder + "/03-2024", kLines, 62.5, 9.07) &&
+           addTotals(bare.folder + "/03-05-2024", kLines, 62.5, 9.07);
+}
+
+void BM_BareSale(benchmark::State& state) {
+    Bare bare;
+    bare.folder = platform::AppFolder::filePath(QStringLiteral("bare")).toStdString();
+    QDir().mkpath(QString::fromStdString(bare.folder + "/Transactions"));
+    if (sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &bare.db) != SQLITE_OK ||
+        sqlite3_prepare_v2(bare.db,
+                           "SELECT Quantity, Description FROM \"Tools\" WHERE rowid = ? AND "
+                           "Name = ?",
+                           -1, &bare.select, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(bare.db,
+                           "UPDATE \"Tools\" SET Quantity = ?, Description = ? WHERE rowid = ?", -1,
+                           &bare.update, nullptr) != SQLITE_OK) {
+        state.SkipWithError("the database could not be opened");
+        return;
+    }
+    const QList<CartRow> rows = saleRows();
+    for (auto _ : state) {
+        if (!bareSale(bare, rows)) {
+            state.SkipWithError("the bare sale failed");
+            break;
+        }
+    }
+    sqlite3_finalize(bare.select);
+    sqlite3_finalize(bare.update);
+    sqlite3_close(bare.db);
+}
+
+BENCHMARK(BM_SaleCompletion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    platform::AppFolder::setPath(folder.path());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Globals::Currency = QStringLiteral("$");
+    if (!buildDatabase()) return 1;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Globals::thedatabase->Close();
+    return 0;
+}

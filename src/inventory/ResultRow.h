@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// One row of the main window's result list: eight text cells and, unseen, where its item was
+// found (its category table and its rowid there), so that an action on the row reaches that
+// very item even when two items of a table share a name. The cart, the export and the printing
+// read the cells by these names.
+class ResultRow {
+public:
+    enum Column {
+        Name,
+        // The item's category, as its row stores it.
+        Category,
+        Stock,
+        // The price the shop sells at as a plain number: the wholesale price while selling at
+        // wholesale, else the retail price.
+        PlainPrice,
+        // The whole ItemDetails text.
+        Details,
+        UnitSales,
+        // PlainPrice as money.
+        ShownPrice,
+        ProductId,
+        ColumnCount
+    };
+
+    QStringList cells = QStringList(ColumnCount);
+    QString table;
+    qint64 rowid = 0;
+
+    QString cell(Column at) const { return cells.value(at); }
+
+    // The table and rowid as the list keeps them with the row (a Place), and back: "" and 0
+    // from a tag that holds none.
+    QVariant tag() const;
+    static QString tableOf(const QVariant& tag);
+    static qint64 rowidOf(const QVariant& tag);
+
+    struct Place {
+        QString table;
+        qint64 rowid = 0;
+    };
+};
+// Its members move as plain bytes, so a growing list of rows moves them as a block.
+Q_DECLARE_TYPEINFO(ResultRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(ResultRow::Place)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// One printed page after another. Every coordinate and size is in points (1/72 inch) from the
+// top left of the page's printable area, whatever the device's resolution, so a layout places
+// its columns alike on a 72 and a 1200 dots-per-inch printer. A text's y is the top of its first
+// line; the lines of a text that holds line ends stand one below the other.
+class PrintCanvas {
+public:
+    virtual ~PrintCanvas() = default;
+
+    // The printable area of a page, in points.
+    virtual QSizeF pageSize() const = 0;
+    // The device's dots per inch; the layouts need not know it.
+    virtual int resolution() const = 0;
+
+    // The font of what is measured and drawn next; `size` in points.
+    virtual void setFont(const QString& family, int size, bool bold = false) = 0;
+    // The distance from one line's top to the next one's in the current font.
+    virtual double lineHeight() const = 0;
+    // The advance of one line of text in the current font.
+    virtual double textWidth(const QString& line) const = 0;
+
+    virtual void drawText(double x, double y, const QString& text) = 0;
+    // The picture at its own size, one pixel to one point.
+    virtual void drawPicture(const QImage& picture, double x, double y) = 0;
+    // Ends the page; what is drawn next goes on a new one.
+    virtual void newPage() = 0;
+
+    // The height of a text's lines (CR, LF or CR LF end a line; a last line end adds none).
+    double textHeight(const QString& text) const;
+    // The text broken into lines no wider than `width`: at its own line ends, then between
+    // words, and a word wider than the width between its characters. Never empty: an empty
+    // text is one empty line.
+    QStringList wrap(const QString& text, double width) const;
+    // A text's own lines (as textHeight counts them).
+    static QStringList linesOf(const QString& text);
+};
+
+}  // namespace platform

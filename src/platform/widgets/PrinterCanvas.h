@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPainter>
+#include <QString>
+#include <memory>
+
+#include "platform/PainterCanvas.h"
+
+class QPrinter;
+
+namespace platform {
+
+// The canvas of a print job on a QPrinter: the system's print service or, with an output file
+// name set, a PDF file. The job starts when the canvas is made and ends when it goes.
+class PrinterCanvas : public PrintCanvas {
+public:
+    // Starts the job; none when the printer cannot take it (no printer, no file).
+    static std::unique_ptr<PrinterCanvas> open(QPrinter& printer);
+    ~PrinterCanvas() override;
+
+    QSizeF pageSize() const override;
+    int resolution() const override;
+    void setFont(const QString& family, int size, bool bold = false) override;
+    double lineHeight() const override;
+    double textWidth(const QString& line) const override;
+    void drawText(double x, double y, const QString& text) override;
+    void drawPicture(const QImage& picture, double x, double y) override;
+    void newPage() override;
+
+    // The printer's setup as the settings keep it (PageSetupText), and back. Applying a text
+    // that does not read changes nothing and gives false; a printer name that is no printer
+    // here leaves the printer chosen.
+    static QString setupText(const QPrinter& printer);
+    static bool applySetupText(const QString& text, QPrinter& printer);
+
+private:
+    explicit PrinterCanvas(QPrinter& printer);
+
+    QPrinter& printer_;
+    QPainter painter_;
+    std::unique_ptr<PainterCanvas> canvas_;
+};
+
+}  // namespace platform

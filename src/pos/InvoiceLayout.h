@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pos/ReceiptLayout.h"
+#include "pos/ReceiptText.h"
+
+namespace platform {
+class PrintCanvas;
+}
+
+// An invoice: the logo at the top left, the company beside it centred on the logo's height,
+// "Invoice ID: <id>" and the date below, then four columns (Product ID, Quantity, Description,
+// Total) and the totals under the Total column. A cell too wide for its column wraps inside it,
+// so no column runs into the next. An invoice that fits takes one page; items that do not fit
+// go on to further pages under the column headings again, and the totals follow the last item.
+class InvoiceLayout {
+public:
+    static void print(platform::PrintCanvas& canvas, const ReceiptText& receipt,
+                      const ReceiptStyle& style);
+
+    struct Column {
+        const char* heading;
+        double headingX;
+        double textX;
+    };
+    // In points from the page's left edge.
+    static constexpr Column kColumns[] = {{"Product ID", 50, 55},
+                                          {"Quantity", 160, 180},
+                                          {"Description", 260, 265},
+                                          {"Total", 470, 475}};
+    // The margin of the logo, the heading and a continued page's headings.
+    static constexpr double kMargin = 40;
+    // The totals' labels stand this far left of the Total column.
+    static constexpr double kTotalsLabelOffset = 100;
+    // The space kept between a column's text and the next column.
+    static constexpr double kColumnGap = 5;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include "pos/ReceiptText.h"
+
+namespace platform {
+class PrintCanvas;
+}
+
+// How receipts and invoices print: the font and its size in points, and the logo (none when
+// it is null), drawn at its size in points.
+struct ReceiptStyle {
+    QString font = QStringLiteral("Geneva");
+    int size = 10;
+    QImage logo;
+
+    // The receipt settings: Globals::rTextFont, rTextSize and logoPic.
+    static ReceiptStyle fromSettings();
+};
+
+// A receipt as two columns over as many pages as it needs: the labels from the left edge, the
+// values left-aligned in a column whose widest value ends 10 points inside the right edge. A
+// label too long for its column wraps under itself, and the next line starts below the taller
+// of the two; a line that does not fit on a page starts the next one. With a logo, page 1
+// shows it centred at the top and the text starts 15 points below it.
+class ReceiptLayout {
+public:
+    static void print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
+                      const ReceiptStyle& style);
+
+    // A sale's print: the invoice when invoices are printed and there is a logo, otherwise the
+    // receipt (with invoice-form item lines in invoice mode).
+    static void printSale(platform::PrintCanvas& canvas, const ReceiptText& receipt, bool invoice,
+                          const ReceiptStyle& style);
+
+    // The gap kept between the label column and the value column.
+    static constexpr double kColumnGap = 10;
+};

@@ -1,0 +1,94 @@
+#include "pos/ReceiptText.h"
+
+#include "platform/Clock.h"
+#include "platform/Num.h"
+#include "platform/PrintCanvas.h"
+#include "store/Globals.h"
+#include "store/SaleRecord.h"
+
+const QString ReceiptText::kSeparator = QStringLiteral("--------------------");
+
+namespace {
+const QString kField = QStringLiteral("::");
+}
+
+ReceiptText ReceiptText::of(const SaleCompletion::Sale& sale, const QDateTime& date) {
+    ReceiptText receipt;
+    receipt.companyName = Globals::CompanyName;
+    receipt.companyAddress = Globals::CompanyAddress;
+    receipt.date = date;
+    for (const CartRow& row : sale.rows)
+        receipt.items << ReceiptItem{row.cell(CartRow::ProductId), row.cell(CartRow::Quantity),
+                                     row.cell(CartRow::Name), row.cell(CartRow::LineTotal)};
+    receipt.paymentType = sale.paymentName;
+    receipt.subTotal = sale.subTotal;
+    receipt.taxFees = sale.taxFees;
+    receipt.total = sale.total;
+    receipt.cashTender = sale.cashTender;
+    receipt.changeDue = sale.changeDue;
+    return receipt;
+}
+
+QString ReceiptText::receiptId() const { return SaleRecord::receiptIdOf(date); }
+
+QString ReceiptText::dateText() const {
+    return platform::Clock::shortDate(date.date()) + QStringLiteral(" @ ") +
+           platform::Clock::longTime(date.time());
+}
+
+QStringList ReceiptText::headLines() const {
+    QStringList out;
+    if (companyName.isEmpty())
+        out << QString();
+    else
+        out << companyName << QString();
+    if (!companyAddress.isEmpty())
+        out << platform::PrintCanvas::linesOf(companyAddress) << QString();
+    out << QStringLiteral("Receipt: ") + receiptId() << QString() << dateText() + u':';
+    return out;
+}
+
+QString ReceiptText::receiptLabel(const ReceiptItem& item) {
+    if (platform::Val(item.quantity) == 1) return QStringLiteral("   ") + item.name;
+    return item.quantity + u' ' + item.name;
+}
+
+QList<ReceiptRow> ReceiptText::totalsRows() const {
+    return {{QStringLiteral("Payment Type"), u' ' + paymentType},
+            {QStringLiteral("Sub Total"), u' ' + subTotal},
+            {QStringLiteral("+ Tax/Fees"), u' ' + taxFees},
+            {QStringLiteral("Total"), u' ' + total},
+            {},
+            {QStringLiteral("Cash Tender"), u' ' + cashTender},
+            {QStringLiteral("Change Due"), u' ' + changeDue}};
+}
+
+QList<ReceiptRow> ReceiptText::rows(bool invoice) const {
+    QList<ReceiptRow> out;
+    for (const QString& line : headLines()) out << ReceiptRow{line, {}};
+    out << ReceiptRow{kSeparator, {}};
+    for (const ReceiptItem& item : items)
+        out << (invoice ? ReceiptRow{item.id, item.quantity}
+                        : ReceiptRow{receiptLabel(item), item.amount});
+    out << ReceiptRow{kSeparator, {}} << ReceiptRow{};
+    out << totalsRows();
+    return out;
+}
+
+QString ReceiptText::text(bool invoice) const {
+    const QString cr(QChar(13));
+    QString out;
+    for (const QString& line : headLines()) out += line + cr;
+    out += kSeparator + cr;
+    for (const ReceiptItem& item : items) {
+        if (invoice)
+            out +=
+                item.id + kField + item.quantity + kField + item.name + kField + item.amount + cr;
+        else
+            out += receiptLabel(item) + kField + item.amount + cr;
+    }
+    out += kSeparator + cr + cr;
+    for (const ReceiptRow& row : totalsRows())
+        out += (row.label.isEmpty() ? QString() : row.label + kField + row.value) + cr;
+    return out;
+}

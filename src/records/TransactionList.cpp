@@ -1,0 +1,84 @@
+#include "records/TransactionList.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Clock.h"
+#include "platform/DateParser.h"
+#include "platform/Num.h"
+
+using platform::Clock;
+using platform::Val;
+
+bool TransactionList::isRecordName(const QString& name) {
+    return name.size() == 20 &&
+           std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QStringList TransactionList::folderItems(const QString& folder) {
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) names << it.nextFileInfo().fileName();
+    // Plain code-unit order: 20 zero-padded digits sort as the sales' times.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QString TransactionList::label(const QDateTime& date, const QDateTime& now) {
+    const QString time = Clock::longTime(date.time());
+    const QDate day = date.date();
+    const QDate today = now.date();
+    if (day == today) return QStringLiteral("Today, ") + time;
+    if (day.year() == today.year() && day.month() == today.month() && today.day() - day.day() == 1)
+        return QStringLiteral("Yesterday, ") + time;
+    return Clock::shortDate(day) + QStringLiteral(", ") + time;
+}
+
+QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, bool todayOnly,
+                                        const QDateTime& now,
+                                        const std::function<bool(const QString&)>& isFolder) {
+    const qsizetype count = items.size();
+    qsizetype first = 0;
+    if (!todayOnly && showLast > 0) first = std::max<qsizetype>(0, count - showLast);
+    const QDate today = now.date();
+    QList<HistoryRow> out;
+    for (qsizetype i = count - 1; i >= first; --i) {
+        const QString& name = items[i];
+        if (!isRecordName(name) || (isFolder && isFolder(name))) continue;
+        const QDateTime date = Clock::fromTotalSeconds(Val(name));
+        if (todayOnly && date.date() != today) {
+            // A clock set wrong wrote a later sale: it hides none of today's.
+            if (date.date() > today) continue;
+            break;
+        }
+        out.append({label(date, now), name});
+    }
+    return out;
+}
+
+QList<HistoryRow> TransactionList::list(const QString& folder, const QString& showLastText,
+                                        bool todayOnly, const QDateTime& now) {
+    const QString base = folder + u'/';
+    return rows(folderItems(folder), showLastCount(showLastText), todayOnly, now,
+                [&base](const QString& name) { return QFileInfo(base + name).isDir(); });
+}
+
+int TransactionList::showLastCount(const QString& text) { return platform::ValInt32(text); }
+
+std::optional<QDateTime> TransactionList::redatedTime(const QString& dateText,
+                                                      const QString& timeText) {
+    const std::optional<QDate> day = platform::DateParser::parse(dateText);
+    if (!day) return std::nullopt;
+    const double hourRead = std::trunc(Val(timeText.section(u':', 0, 0)));
+    const double minuteRead = std::trunc(Val(timeText.section(u':', 1, 1).section(u' ', 0, 0)));
+    double hour = hourRead;
+    if (timeText.contains(QStringLiteral("PM"), Qt::CaseInsensitive) && hour != 12) hour += 12;
+    if (hour == 12 && timeText.contains(QStringLiteral("AM"), Qt::CaseInsensitive)) hour = 0;
+    if (hour < 0 || hour > 23 || minuteRead < 0 || minuteRead > 59) return std::nullopt;
+    const QDateTime at(*day, QTime(static_cast<int>(hour), static_cast<int>(minuteRead)));
+    if (!at.isValid() || Clock::toTotalSeconds(at) < 0) return std::nullopt;
+    return at;
+}

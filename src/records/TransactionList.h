@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// One row of the transaction history: the date label shown, and the name of the sale's record
+// file in "Transactions", by which every action of the window finds the sale.
+struct HistoryRow {
+    QString label;
+    QString name;
+
+    bool operator==(const HistoryRow&) const = default;
+};
+
+// Which sales the history lists and how it labels them, from the names in "Transactions"
+// alone: no record file is opened, so years of records list at once.
+class TransactionList {
+public:
+    // A record's name: exactly 20 digits, the sale's whole seconds since 1904.
+    static bool isRecordName(const QString& name);
+
+    // Every entry of the folder (hidden files and sub-folders too, since they take their places
+    // among the items Show Last examines), in ascending name order, which is the order of the
+    // sales.
+    static QStringList folderItems(const QString& folder);
+
+    // The label of a sale at `date` seen at `now`: "Today, <long time>", "Yesterday, <long
+    // time>" within the same month, else "<short date>, <long time>".
+    static QString label(const QDateTime& date, const QDateTime& now);
+
+    // The rows of the folder's items `items` (ascending), newest first. Without `todayOnly` and
+    // with `showLast` above 0 only the last `showLast` items are examined; an item that is no
+    // record (a stray name, a hidden file, a sub-folder: `isFolder` tells) gives no row but
+    // takes its place. With `todayOnly` the walk lists today's sales, passes over stray items
+    // and sales dated after today, and ends at the first sale before today.
+    static QList<HistoryRow> rows(const QStringList& items, int showLast, bool todayOnly,
+                                  const QDateTime& now,
+                                  const std::function<bool(const QString&)>& isFolder = {});
+
+    // The rows of the folder `folder` as the history shows them, the Show Last count read from
+    // its field's text (none, 0 or less lists every item).
+    static QList<HistoryRow> list(const QString& folder, const QString& showLastText,
+                                  bool todayOnly, const QDateTime& now);
+
+    // The count a Show Last text stands for: the whole number of its leading number, 0 when
+    // it has none.
+    static int showLastCount(const QString& text);
+
+    // The new time of a re-dated sale from the dialog's texts: the day the date text names,
+    // the hour and minute read from the time text in its 12-hour ("2:45 PM", "12:15 AM") or
+    // 24-hour ("14:45") form, no seconds. None when the date text is not a date, when the
+    // hour or minute falls outside the day, or when the time lies before the epoch of record
+    // names.
+    static std::optional<QDateTime> redatedTime(const QString& dateText, const QString& timeText);
+};

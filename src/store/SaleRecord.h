@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One item line of a sale's record: a cart row as the record keeps it.
+struct SaleLine {
+    QString name;
+    // The category table; empty for a special cost.
+    QString category;
+    // Exactly as the cart's cell held it.
+    QString quantity;
+    // "None" when the item has no product ID, and for a special cost.
+    QString id;
+    double amount = 0;
+
+    bool operator==(const SaleLine&) const = default;
+};
+
+// The record of one sale: a text file in "Transactions" named by the sale's time in whole
+// seconds (20 digits, so that names sort by time), CR-ended lines:
+//
+//     Receipt: <receipt id>
+//     (empty)
+//     <short date> @ <long time>:<blank>
+//     --------------------
+//     <name>(<category>:<quantity>:<id>)::<amount>     one per item line
+//     --------------------
+//     Payment Type:: <payment>
+//     Sub Total:: <amount>
+//     + Tax/Fees:: <amount>
+//     Total:: <amount>
+//     (empty)
+//     Cash Tender:: <amount>
+//     Change Due:: <amount>
+//     (empty)
+//     Net Profit:: <amount>
+//
+// Amounts are plain numbers (Str). Nothing is quoted or escaped: the readers find an item
+// line's amount after its last "::" and its group between the last "(" and ")" before that,
+// and each totals value after its label's "::".
+class SaleRecord {
+public:
+    // The sale's date and time in whole seconds; it names the file and writes line 3. Not read
+    // back: a record's date is its file's name.
+    QDateTime date;
+    QString receiptId;
+    QList<SaleLine> lines;
+    QString paymentType;
+    double subTotal = 0;
+    double taxFees = 0;
+    double total = 0;
+    double cashTender = 0;
+    double changeDue = 0;
+    double netProfit = 0;
+
+    // A record dated `date`, its receipt id made from that date.
+    static SaleRecord dated(const QDateTime& date);
+
+    // The receipt id of a sale: the digits of its short date followed by its long time, each
+    // turned into a letter (Globals::convertToLetters).
+    static QString receiptIdOf(const QDateTime& date);
+    // Line 3: "<short date> @ <long time>: ".
+    static QString dateLine(const QDateTime& date);
+
+    QStringList textLines() const;
+    // The file's bytes: UTF-8, every line ended by CR.
+    QByteArray bytes() const;
+
+    // A record's text read back as the records windows read it: the receipt id, the item lines
+    // between the two separator lines and the totals after the second. None when the text
+    // does not hold exactly two separator lines. `date` stays unset.
+    static std::optional<SaleRecord> parse(const QString& text);
+    static std::optional<SaleRecord> read(const QString& path);
+
+    // The units of one quantity text: its whole part (the fraction cut toward zero), held in
+    // the 32-bit range.
+    static qint32 unitsOf(const QString& quantity);
+    // The sale's units sold: the units of every item line added up, held in the 32-bit range.
+    qint32 units() const;
+
+    // The file name of a sale at `totalSeconds` (platform::Clock): the count rounded to whole
+    // seconds and zero-padded to 20 digits; a count before the epoch gets a "-" in front.
+    static QString name(double totalSeconds);
+    static QString name(const QDateTime& date);
+    // The folder "Transactions" in the application's folder, made when missing; the path is
+    // returned all the same when it cannot be made.
+    static QString folder();
+    // Where the record of a sale at `date` lies; the file need not exist.
+    static QString path(const QDateTime& date);
+
+    // Files the record as a new file, never over another: under its date's name, or when a
+    // record already bears that name (two sales in one second) under the first later whole
+    // second whose name is free, the date and the receipt id moving on with it. The file is
+    // written whole under a hidden name and then takes its name in one step. The path written,
+    // none when the record could not be written.
+    std::optional<QString> fileNew();
+
+    // A record's text as the history shows it, whatever its shape: the receipt id from the first
+    // line; the item lines from the first separator line to the second, or to the
+    // "Payment Type::" line or the end of a record that lost its second separator; the totals
+    // after them, each 0 (the payment type empty) when its label is missing. The payment type
+    // is trimmed. `date` stays unset.
+    static SaleRecord details(const QString& text);
+    // The receipt text a record reprints as (lines ended by CR): an empty line, the company
+    // information, an empty line, the record's head, a separator, one line per item ("   name"
+    // for one unit, else "<quantity> name", "::" and the amount as money), a separator, then the
+    // totals as the check-out's receipt has them: an empty line, Payment Type, Sub Total,
+    // + Tax/Fees, Total, an empty line, Cash Tender and Change Due, amounts as money.
+    static QString reprintText(const QString& text, const QString& companyAddress);
+
+    // Re-dates the record named `from` in folder() by giving it the name `to`, never over
+    // another record: a name already borne leaves both files as they are.
+    enum class Rename { Renamed, Unchanged, Taken, Missing, Failed };
+    static Rename rename(const QString& from, const QString& to);
+};

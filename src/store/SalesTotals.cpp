@@ -1,0 +1,74 @@
+#include "store/SalesTotals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+
+#include "platform/AppFolder.h"
+#include "platform/Num.h"
+#include "platform/SafeFile.h"
+#include "platform/TextFile.h"
+
+using platform::Str;
+using platform::Val;
+
+namespace {
+
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
+
+}  // namespace
+
+QString SalesTotals::name(Period period, QDate date) {
+    const QString year = QString::number(date.year()).rightJustified(4, u'0');
+    return period == Period::Day
+               ? twoDigits(date.month()) + u'-' + twoDigits(date.day()) + u'-' + year
+               : twoDigits(date.month()) + u'-' + year;
+}
+
+QString SalesTotals::file(Period period, QDate date) {
+    const QString folder =
+        platform::AppFolder::filePath(period == Period::Day ? QStringLiteral("Revenue/Daily")
+                                                            : QStringLiteral("Revenue/Monthly"));
+    if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name(period, date));
+    // Never over a file that another running copy made meanwhile.
+    if (!QFileInfo::exists(path)) platform::SafeFile::writeNew(path, QByteArrayLiteral("0\r0\r"));
+    return path;
+}
+
+std::optional<SalesTotals> SalesTotals::read(const QString& path) {
+    const std::optional<QStringList> lines = platform::TextFile::readLines(path);
+    if (!lines) return std::nullopt;
+    SalesTotals totals;
+    totals.units = platform::ValInt32(lines->value(0));
+    totals.netProfit = Val(lines->value(1));
+    totals.taxFees = Val(lines->value(2));
+    return totals;
+}
+
+QByteArray SalesTotals::bytes() const {
+    return (Str(units) + u'\r' + Str(netProfit) + u'\r' + Str(taxFees) + u'\r').toUtf8();
+}
+
+bool SalesTotals::write(const QString& path) const {
+    return platform::SafeFile::write(path, bytes());
+}
+
+bool SalesTotals::add(Period period, QDate date, const SalesTotals& sale) {
+    const QString path = file(period, date);
+    std::optional<SalesTotals> totals = read(path);
+    if (!totals) return false;
+    *totals += sale;
+    return totals->write(path);
+}
+
+SalesTotals& SalesTotals::operator+=(const SalesTotals& other) {
+    units = static_cast<qint32>(std::clamp<qint64>(qint64(units) + other.units,
+                                                   std::numeric_limits<qint32>::min(),
+                                                   std::numeric_limits<qint32>::max()));
+    netProfit += other.netProfit;
+    taxFees += other.taxFees;
+    return *this;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <optional>
+
+// The running totals of the sales of one day or one month: a text file of three CR-ended lines,
+// the units sold, the net profit and the taxes and fees, each a plain number (Str), in
+// "Revenue/Daily" named MM-DD-YYYY or "Revenue/Monthly" named MM-YYYY. A file made before its
+// first sale holds only "0" and "0"; a missing line, or one holding no number, reads as 0.
+class SalesTotals {
+public:
+    qint32 units = 0;
+    double netProfit = 0;
+    double taxFees = 0;
+
+    enum class Period { Day, Month };
+
+    // "MM-DD-YYYY" for a day, "MM-YYYY" for a month.
+    static QString name(Period period, QDate date);
+    // The file of the day or month that holds `date`, the folders made when missing and a
+    // missing file created holding "0" and "0". The path is returned all the same when they
+    // cannot be made.
+    static QString file(Period period, QDate date);
+
+    // The three lines read in order; none when the file cannot be read.
+    static std::optional<SalesTotals> read(const QString& path);
+    QByteArray bytes() const;
+    // Replaces the file whole (a safe write); false when it could not, the old file then left
+    // as it was.
+    bool write(const QString& path) const;
+
+    // Adds `sale` to the file of the day or month that holds `date`: read, added up, written
+    // whole. False when the file could not be read or written; it then keeps what it held.
+    static bool add(Period period, QDate date, const SalesTotals& sale);
+
+    // Adds the other's values; the units stay in the 32-bit range.
+    SalesTotals& operator+=(const SalesTotals& other);
+};

@@ -1,0 +1,240 @@
+#include <QtTest>
+
+#include "platform/RecordingCanvas.h"
+#include "pos/InvoiceLayout.h"
+#include "pos/ReceiptLayout.h"
+#include "store/Globals.h"
+#include "support/SampleReceipt.h"
+
+using platform::RecordingCanvas;
+using Drawn = RecordingCanvas::Drawn;
+
+namespace {
+
+// Letter paper, in points; the recording measures 6 points a character and 12 a line at 10.
+const QSizeF kPage(612, 792);
+constexpr double kLine = 12;
+
+ReceiptStyle style(bool logo) {
+    ReceiptStyle style;
+    style.font = "Geneva";
+    style.size = 10;
+    if (logo) {
+        style.logo = QImage(100, 50, QImage::Format_RGB32);
+        style.logo.fill(Qt::black);
+    }
+    return style;
+}
+
+// No two texts drawn on one page share any area, and every text lies on the page.
+void checkNoOverlap(const RecordingCanvas& canvas) {
+    const QList<Drawn> texts = canvas.texts();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QRectF box = texts[i].box;
+        QVERIFY2(box.left() >= 0 && box.right() <= kPage.width() + 0.01 && box.top() >= 0 &&
+                     box.bottom() <= kPage.height() + 0.01,
+                 qPrintable("off the page: " + texts[i].text));
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (texts[j].page == texts[i].page)
+                QVERIFY2(!box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
+                         qPrintable(texts[i].text + " runs into " + texts[j].text));
+    }
+}
+
+// The texts drawn at x on every page, in drawing order.
+QStringList textsAt(const RecordingCanvas& canvas, double x) {
+    QStringList out;
+    for (const Drawn& text : canvas.texts())
+        if (qFuzzyCompare(text.box.left() + 1, x + 1)) out << text.text;
+    return out;
+}
+
+}  // namespace
+
+class ReceiptLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Globals::ResetAll();
+    }
+    void cleanup() { Globals::ResetAll(); }
+
+    void receiptColumns_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<bool>("logo");
+        for (int dpi : {72, 300})
+            for (bool logo : {false, true})
+                QTest::addRow("%d dpi%s", dpi, logo ? ", logo" : "") << dpi << logo;
+    }
+    // Every position is in points, so it is the same at any resolution.
+    void receiptColumns() {
+        QFETCH(int, dpi);
+        QFETCH(bool, logo);
+        RecordingCanvas canvas(kPage, dpi);
+        ReceiptLayout::print(canvas, sampleReceipt(1).rows(false), style(logo));
+        QCOMPARE(canvas.pages, 1);
+        const double top = logo ? 50 + 15 : 0;
+        if (logo) {
+            QCOMPARE(canvas.pictures().size(), 1);
+            QCOMPARE(canvas.pictures().first().box, QRectF(256, 0, 100, 50));
+        }
+        // The widest value, " $1,400.00", is 60 wide: the column is 80 wide and starts at 542.
+        const double valueX = 612 - 80 + 10;
+        const std::optional<Drawn> company = canvas.find("Corner Shop");
+        QVERIFY(company);
+        QCOMPARE(company->box.topLeft(), QPointF(0, top));
+        const std::optional<Drawn> item = canvas.find("   Widget");
+        const std::optional<Drawn> amount = canvas.find("$10.50");
+        QVERIFY(item && amount);
+        QCOMPARE(amount->box.topLeft(), QPointF(valueX, item->box.top()));
+        // Company, empty, two address lines, empty, receipt, empty, date, separator: line 9.
+        QCOMPARE(item->box.top(), top + 9 * kLine);
+        const std::optional<Drawn> change = canvas.find(" $75.36");
+        QVERIFY(change);
+        QCOMPARE(change->box.topLeft(), QPointF(valueX, canvas.find("Change Due")->box.top()));
+        QCOMPARE(canvas.texts().first().size, 10);
+        checkNoOverlap(canvas);
+    }
+
+    // A name too long for its column wraps under itself; its amount stays on its first line and
+    // the next item starts below it with its own amount beside it.
+    void longNameKeepsEveryValueBesideItsLabel() {
+        RecordingCanvas canvas(kPage);
+        ReceiptText receipt = sampleReceipt(1, QString("Extra long item name ").repeated(8));
+        receipt.items << ReceiptItem{"None", "2", "Rope", "$4.00"};
+        ReceiptLayout::print(canvas, receipt.rows(false), style(false));
+        const std::optional<Drawn> longName = canvas.find("$10.50");
+        QVERIFY(longName);
+        const QList<Drawn> labels = canvas.texts();
+        const auto wrapped = std::find_if(labels.begin(), labels.end(), [](const Drawn& text) {
+            return text.text.startsWith("   Extra long");
+        });
+        QVERIFY(wrapped != labels.end());
+        QVERIFY(wrapped->box.height() > kLine);
+        QCOMPARE(longName->box.top(), wrapped->box.top());
+        const std::optional<Drawn> rope = canvas.find("2 Rope");
+        QCOMPARE(rope->box.top(), wrapped->box.bottom());
+        QCOMPARE(canvas.find("$4.00")->box.top(), rope->box.top());
+        checkNoOverlap(canvas);
+    }
+
+    void nameWithFieldMarkKeepsItsAmount() {
+        RecordingCanvas canvas(kPage);
+        ReceiptLayout::print(canvas, sampleReceipt(1, "A::B").rows(false), style(false));
+        QCOMPARE(canvas.find("$10.50")->box.top(), canvas.find("   A::B")->box.top());
+    }
+
+    void longReceiptGoesOnOverPages_data() {
+        QTest::addColumn<bool>("logo");
+        QTest::newRow("no logo") << false;
+        QTest::newRow("logo") << true;
+    }
+    void longReceiptGoesOnOverPages() {
+        QFETCH(bool, logo);
+        RecordingCanvas canvas(kPage);
+        const ReceiptText receipt = sampleReceipt(80);
+        ReceiptLayout::print(canvas, receipt.rows(false), style(logo));
+        // 9 head lines, 80 items, 2 after them and 7 totals: 98 lines of 12 on 792-point pages.
+        QCOMPARE(canvas.pages, 2);
+        QCOMPARE(canvas.pictures().size(), logo ? 1 : 0);
+        QCOMPARE(canvas.texts(2).first().box.top(), 0.0);
+        QStringList amounts;
+        for (const ReceiptItem& item : receipt.items) amounts << item.amount;
+        const QStringList printed = textsAt(canvas, 612 - 80 + 10).mid(0, 80);
+        QCOMPARE(printed, amounts);
+        checkNoOverlap(canvas);
+    }
+
+    // At 72 dpi with everything fitting, the invoice's fixed places.
+    void invoicePlaces() {
+        RecordingCanvas canvas(kPage);
+        ReceiptLayout::printSale(canvas, sampleReceipt(1), true, style(true));
+        QCOMPARE(canvas.pages, 1);
+        QCOMPARE(canvas.pictures().first().box, QRectF(40, 40, 100, 50));
+        // Company text of three lines (36) beside a logo 50 high: y = 40 + 25 - 18 + 12.
+        QCOMPARE(canvas.find("Corner Shop")->box.topLeft(), QPointF(165, 59));
+        // max(50, 36) + 12 + 40.
+        const double headingY = 102;
+        QCOMPARE(canvas.find("Invoice ID: DFCACECAHAK")->box.topLeft(), QPointF(40, headingY));
+        QVERIFY(canvas.find("3/5/2024 @ 2:07:09 PM"));
+        const double columnY = headingY + 3 * kLine;
+        const QList<std::pair<QString, QPointF>> places = {
+            {"Product ID", {50, columnY}},
+            {"Quantity", {160, columnY}},
+            {"Description", {260, columnY}},
+            {"Total", {470, columnY}},
+            {"ID0", {55, columnY + 2 * kLine}},
+            {"1", {180, columnY + 2 * kLine}},
+            {"Widget", {265, columnY + 2 * kLine}},
+            {"$10.50", {475, columnY + 2 * kLine}},
+            {"Payment Type", {370, columnY + 5 * kLine}},
+            {" Card", {470, columnY + 5 * kLine}},
+            {"Change Due", {370, columnY + 11 * kLine}},
+            {" $75.36", {470, columnY + 11 * kLine}},
+        };
+        for (const auto& [text, place] : places) {
+            const std::optional<Drawn> drawn = canvas.find(text);
+            QVERIFY2(drawn, qPrintable(text));
+            QCOMPARE(drawn->box.topLeft(), place);
+            QCOMPARE(drawn->bold, text == "Product ID" || text == "Quantity" ||
+                                      text == "Description" || text == "Total");
+        }
+        checkNoOverlap(canvas);
+    }
+
+    void invoiceCellsStayInTheirColumns() {
+        RecordingCanvas canvas(kPage);
+        ReceiptText receipt = sampleReceipt(1, "A description much too long for its column::x");
+        receipt.items.first().id = "PRODUCT-ID-FAR-TOO-LONG";
+        receipt.companyName = "--------------------";
+        ReceiptLayout::printSale(canvas, receipt, true, style(true));
+        for (const Drawn& text : canvas.texts()) {
+            if (text.text.startsWith("PRODUCT")) QVERIFY(text.box.right() <= 160);
+            if (text.text.startsWith("A description")) QVERIFY(text.box.right() <= 470);
+        }
+        checkNoOverlap(canvas);
+    }
+
+    void longInvoiceRepeatsHeadingsAndEndsWithTheTotals_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("72 dpi") << 72;
+        QTest::newRow("300 dpi") << 300;
+    }
+    void longInvoiceRepeatsHeadingsAndEndsWithTheTotals() {
+        QFETCH(int, dpi);
+        RecordingCanvas canvas(kPage, dpi);
+        const ReceiptText receipt = sampleReceipt(80);
+        ReceiptLayout::printSale(canvas, receipt, true, style(true));
+        QVERIFY(canvas.pages >= 2);
+        QCOMPARE(canvas.pictures().size(), 1);
+        for (int page = 1; page <= canvas.pages; ++page) {
+            const auto headings = std::count_if(
+                canvas.drawn.begin(), canvas.drawn.end(),
+                [page](const Drawn& d) { return d.page == page && d.text == "Product ID"; });
+            QCOMPARE(headings, 1);
+        }
+        QStringList amounts;
+        for (const ReceiptItem& item : receipt.items) amounts << item.amount;
+        QCOMPARE(textsAt(canvas, 475), amounts);
+        const Drawn lastItem = *canvas.find(amounts.last());
+        const Drawn totals = *canvas.find("Payment Type");
+        QCOMPARE(totals.page, canvas.pages);
+        QVERIFY(totals.page > lastItem.page ||
+                totals.box.top() == lastItem.box.bottom() + 2 * kLine);
+        checkNoOverlap(canvas);
+    }
+
+    // Without a logo an invoice prints as a receipt: product IDs beside their quantities.
+    void invoiceWithoutLogoPrintsAsAReceipt() {
+        RecordingCanvas canvas(kPage);
+        ReceiptLayout::printSale(canvas, sampleReceipt(1), true, style(false));
+        QVERIFY(!canvas.find("Product ID"));
+        QCOMPARE(canvas.find("1")->box.top(), canvas.find("ID0")->box.top());
+        QVERIFY(canvas.find(" $1,324.64"));
+        checkNoOverlap(canvas);
+    }
+};
+
+QTEST_MAIN(ReceiptLayoutTest)
+#include "ReceiptLayoutTest.moc"

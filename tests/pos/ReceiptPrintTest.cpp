@@ -1,0 +1,270 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "platform/PainterCanvas.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "pos/CartWin.h"
+#include "pos/ReceiptLayout.h"
+#include "pos/ReceiptPrint.h"
+#include "pos/cOutWin.h"
+#include "store/Globals.h"
+#include "support/SampleReceipt.h"
+#include "support/TempAppFolder.h"
+#include "support/windows/ModalAnswer.h"
+
+using platform::RecordingCanvas;
+
+namespace {
+
+QImage logo() {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(QColor(30, 60, 160));
+    return image;
+}
+
+// The pages of a PDF file: its page objects.
+int pdfPages(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("%PDF")) return -1;
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+               bytes.count("/Type /Page/") + bytes.count("/Type /Page>"));
+}
+
+bool inked(QRgb pixel) { return qGray(pixel) < 200; }
+
+// A page drawn at `scale` dots a point, the printable area at `origin` dots: every text the
+// recording has for the page shows ink, and no ink lies outside what was recorded there.
+void checkInkMatches(const QImage& image, const RecordingCanvas& canvas, int page, double scale,
+                     QPointF origin) {
+    QList<QRect> boxes;
+    for (const RecordingCanvas::Drawn& drawn : canvas.drawn) {
+        if (drawn.page != page) continue;
+        const QRectF box(origin + drawn.box.topLeft() * scale, drawn.box.size() * scale);
+        boxes << box.toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (drawn.kind != RecordingCanvas::Drawn::Text || drawn.text.trimmed().isEmpty()) continue;
+        bool hasInk = false;
+        const QRect inside = box.toAlignedRect().intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom() && !hasInk; ++y)
+            for (int x = inside.left(); x <= inside.right() && !hasInk; ++x)
+                hasInk = inked(image.pixel(x, y));
+        QVERIFY2(hasInk, qPrintable("no ink for " + drawn.text));
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!inked(image.pixel(x, y))) continue;
+            const bool recorded = std::any_of(boxes.begin(), boxes.end(),
+                                              [&](const QRect& b) { return b.contains(x, y); });
+            QVERIFY2(recorded, qPrintable(QString("ink outside the recording at %1,%2 on page %3")
+                                              .arg(x)
+                                              .arg(y)
+                                              .arg(page)));
+        }
+}
+
+// With the real measures too, no text runs into another.
+void checkNoOverlap(const RecordingCanvas& canvas) {
+    const QList<RecordingCanvas::Drawn> texts = canvas.texts();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (texts[i].page == texts[j].page)
+                QVERIFY2(!texts[i].box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
+                         qPrintable(texts[i].text + " runs into " + texts[j].text));
+}
+
+}  // namespace
+
+class ReceiptPrintTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        folder_ = std::make_unique<TempAppFolder>();
+        Globals::ResetAll();
+        Globals::rTextFont = "DejaVu Sans";
+        Globals::rTextSize = 10;
+        Globals::Currency = "$";
+        ReceiptPrint::outputFileForTesting = folder_->file("job.pdf");
+        ReceiptPrint::optionKeyForTesting = false;
+    }
+    void cleanup() {
+        ReceiptPrint::outputFileForTesting.clear();
+        ReceiptPrint::optionKeyForTesting.reset();
+        if (CartWin::exists()) CartWin::instance().close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::ResetAll();
+        folder_.reset();
+    }
+
+    // Drawn on a picture at printer resolution through the painter that prints, every dot of ink
+    // lies inside what the recording says was drawn there, and every text has ink: nothing is
+    // lost and nothing runs where the recording has no text.
+    void pictureMatchesTheRecording_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<int>("dpi");
+        QTest::newRow("receipt, 150 dpi") << false << 150;
+        QTest::newRow("invoice, 150 dpi") << true << 150;
+        QTest::newRow("receipt, 300 dpi") << false << 300;
+        QTest::newRow("invoice, 300 dpi") << true << 300;
+    }
+    void pictureMatchesTheRecording() {
+        QFETCH(bool, invoice);
+        QFETCH(int, dpi);
+        const QSizeF page(540, 720);
+        const double scale = dpi / 72.0;
+        QList<QImage> pages{QImage((page * scale).toSize(), QImage::Format_RGB32)};
+        pages.last().fill(Qt::white);
+        QPainter painter(&pages.last());
+        platform::PainterCanvas device(painter, page, dpi, [&] {
+            painter.end();
+            pages << QImage((page * scale).toSize(), QImage::Format_RGB32);
+            pages.last().fill(Qt::white);
+            painter.begin(&pages.last());
+        });
+        RecordingCanvas canvas(device);
+        ReceiptStyle style{"DejaVu Sans", 10, logo()};
+        ReceiptLayout::printSale(canvas, sampleReceipt(40, "Widget of a rather long name", 1000.5),
+                                 invoice, style);
+        painter.end();
+        QCOMPARE(pages.size(), canvas.pages);
+        QVERIFY(canvas.pages >= 2);
+
+        for (int p = 0; p < canvas.pages; ++p) {
+            checkInkMatches(pages[p], canvas, p + 1, scale, {});
+            if (QTest::currentTestFailed()) return;
+        }
+        checkNoOverlap(canvas);
+    }
+
+    // The PDF itself, rendered by a PDF reader when one is at hand (poppler's pdftoppm), against
+    // what was recorded while it was printed.
+    void pdfPicturesMatchTheRecording_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::newRow("receipt") << false;
+        QTest::newRow("invoice") << true;
+    }
+    void pdfPicturesMatchTheRecording() {
+        QFETCH(bool, invoice);
+        const QString pdf = folder_->file("job.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
+        QVERIFY(device);
+        RecordingCanvas canvas(*device);
+        ReceiptLayout::printSale(canvas, sampleReceipt(60, "Widget of a rather long name", 1000.5),
+                                 invoice, ReceiptStyle{"DejaVu Sans", 10, logo()});
+        device.reset();
+        QCOMPARE(pdfPages(pdf), canvas.pages);
+
+        constexpr int kDpi = 144;
+        QProcess render;
+        render.start("pdftoppm", {"-png", "-r", QString::number(kDpi), pdf, folder_->file("page")});
+        if (!render.waitForStarted()) QSKIP("no pdftoppm here to render the PDF");
+        QVERIFY(render.waitForFinished(60000));
+        QCOMPARE(render.exitCode(), 0);
+        const double scale = kDpi / 72.0;
+        const QPointF origin = printer.pageRect(QPrinter::Point).topLeft() * scale;
+        for (int page = 1; page <= canvas.pages; ++page) {
+            const QImage image(folder_->file(QString("page-%1.png").arg(page)));
+            QVERIFY(!image.isNull());
+            checkInkMatches(image, canvas, page, scale, origin);
+            if (QTest::currentTestFailed()) return;
+        }
+        checkNoOverlap(canvas);
+    }
+
+    void printsToPdf_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("receipt") << false << 1 << 1;
+        QTest::newRow("invoice") << true << 1 << 1;
+        QTest::newRow("long receipt") << false << 80 << 2;
+        QTest::newRow("long invoice") << true << 80 << 2;
+    }
+    void printsToPdf() {
+        QFETCH(bool, invoice);
+        QFETCH(int, items);
+        QFETCH(int, pages);
+        Globals::logoPic = logo();
+        const std::optional<QString> used = ReceiptPrint::print(
+            sampleReceipt(items, "Widget of a rather long name", 1000.5), invoice, false);
+        QVERIFY(used && used->startsWith("PageSetup 1\n"));
+        QCOMPARE(pdfPages(ReceiptPrint::outputFileForTesting), pages);
+    }
+
+    // Printed after a sale only when the settings ask; the dialog only while Alt is held; the
+    // setup used is kept for its own mode.
+    void printAfterSale_data() {
+        QTest::addColumn<bool>("printreceipt");
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("not asked") << false << false << false << false << false;
+        QTest::newRow("receipt straight") << true << false << false << false << true;
+        QTest::newRow("invoice straight") << true << true << false << false << true;
+        QTest::newRow("Alt, dialog accepted") << true << false << true << true << true;
+        QTest::newRow("Alt, dialog cancelled") << true << false << true << false << false;
+    }
+    void printAfterSale() {
+        QFETCH(bool, printreceipt);
+        QFETCH(bool, invoice);
+        QFETCH(bool, alt);
+        QFETCH(bool, accept);
+        QFETCH(bool, printed);
+        Globals::printreceipt = printreceipt;
+        Globals::useInvoice = invoice;
+        ReceiptPrint::optionKeyForTesting = alt;
+        Globals::ReceiptSetup = "";
+        Globals::invoiceSetup = "";
+        ModalAnswer answer([accept](QDialog* dialog) {
+            if (accept) dialog->accept();
+        });
+        ReceiptPrint::afterSale(sampleReceipt(2));
+        QCoreApplication::processEvents();
+        QCOMPARE(answer.seen, alt && printreceipt);
+        QCOMPARE(QFile::exists(ReceiptPrint::outputFileForTesting), printed);
+        const QString& kept = invoice ? Globals::invoiceSetup : Globals::ReceiptSetup;
+        const QString& other = invoice ? Globals::ReceiptSetup : Globals::invoiceSetup;
+        QCOMPARE(kept.startsWith("PageSetup 1\n"), printed);
+        QVERIFY(other.isEmpty());
+    }
+
+    // The check-out window's button prints the sale in progress through the dialog and keeps
+    // no setting; a cancelled dialog prints nothing.
+    void checkoutButtonPrintsThroughTheDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void checkoutButtonPrintsThroughTheDialog() {
+        QFETCH(bool, accept);
+        CartWin& cart = CartWin::instance();
+        cOutWin window(CheckoutCart::of(cart));
+        window.lastdate = kSampleSaleDate;
+        window.show();
+        ModalAnswer answer([accept](QDialog* dialog) {
+            if (accept) dialog->accept();
+        });
+        window.PushButton3->click();
+        QVERIFY(answer.seen);
+        QCOMPARE(QFile::exists(ReceiptPrint::outputFileForTesting), accept);
+        QVERIFY(Globals::ReceiptSetup.isEmpty());
+        QVERIFY(window.isVisible());
+    }
+};
+
+QTEST_MAIN(ReceiptPrintTest)
+#include "ReceiptPrintTest.moc"

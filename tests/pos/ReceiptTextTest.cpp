@@ -1,0 +1,128 @@
+#include <QtTest>
+
+#include "pos/ReceiptText.h"
+#include "store/Globals.h"
+#include "support/SampleReceipt.h"
+
+namespace {
+
+CartRow row(const QString& name, const QString& quantity, const QString& lineTotal,
+            const QString& id = "None") {
+    CartRow row;
+    row.cells = QStringList{name, quantity, lineTotal, "", "Tools", "100", "1", id, "Tools"};
+    return row;
+}
+
+SaleCompletion::Sale fixtureSale() {
+    return {kSampleSaleDate,
+            {row("Widget", "2", "$1,200.00", "AB1"), row("Rope", "1.5", "$4.49"),
+             row("Repair", "1", "$30.00")},
+            "$1,234.49",
+            "$90.15",
+            "$1,324.64",
+            1,
+            "Card",
+            "$1,400.00",
+            "$75.36"};
+}
+
+const QString kTotals =
+    "--------------------\r\r"
+    "Payment Type:: Card\r"
+    "Sub Total:: $1,234.49\r"
+    "+ Tax/Fees:: $90.15\r"
+    "Total:: $1,324.64\r"
+    "\r"
+    "Cash Tender:: $1,400.00\r"
+    "Change Due:: $75.36\r";
+
+}  // namespace
+
+class ReceiptTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Globals::ResetAll();
+    }
+    void cleanup() { Globals::ResetAll(); }
+
+    // Written by hand from the receipt's lines.
+    void textOfASale_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<QString>("expected");
+        const QString head =
+            "Receipt: DFCACECAHAK\r\r3/5/2024 @ 2:07:09 PM:\r--------------------\r";
+        const QString receiptItems = "2 Widget::$1,200.00\r1.5 Rope::$4.49\r   Repair::$30.00\r";
+        const QString invoiceItems =
+            "AB1::2::Widget::$1,200.00\rNone::1.5::Rope::$4.49\rNone::1::Repair::$30.00\r";
+        QTest::newRow("no company") << ""
+                                    << "" << false << "\r" + head + receiptItems + kTotals;
+        QTest::newRow("name only")
+            << "Corner Shop"
+            << "" << false << "Corner Shop\r\r" + head + receiptItems + kTotals;
+        QTest::newRow("address of three lines")
+            << "Corner Shop"
+            << "1 Main St\rSpringfield\rNowhere" << false
+            << "Corner Shop\r\r1 Main St\rSpringfield\rNowhere\r\r" + head + receiptItems + kTotals;
+        QTest::newRow("address only")
+            << ""
+            << "1 Main St" << false << "\r1 Main St\r\r" + head + receiptItems + kTotals;
+        QTest::newRow("invoice") << "Corner Shop"
+                                 << "" << true << "Corner Shop\r\r" + head + invoiceItems + kTotals;
+    }
+    void textOfASale() {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, invoice);
+        QFETCH(QString, expected);
+        Globals::CompanyName = name;
+        Globals::CompanyAddress = address;
+        QCOMPARE(ReceiptText::of(fixtureSale(), kSampleSaleDate).text(invoice), expected);
+    }
+
+    void itemLabelShowsTheCountUnlessOne_data() {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("1") << "1"
+                           << "   Rope";
+        QTest::newRow("1.0 reads as 1") << "1.0"
+                                        << "   Rope";
+        QTest::newRow("2") << "2"
+                           << "2 Rope";
+        QTest::newRow("fraction") << "0.5"
+                                  << "0.5 Rope";
+        QTest::newRow("typed with a tail") << "3x"
+                                           << "3x Rope";
+    }
+    void itemLabelShowsTheCountUnlessOne() {
+        QFETCH(QString, quantity);
+        QFETCH(QString, label);
+        QCOMPARE(ReceiptText::receiptLabel({"None", quantity, "Rope", "$1.00"}), label);
+    }
+
+    // The columns come from the sale's fields, so nothing the user typed moves an amount.
+    void namesAndCompanyTextsStayInTheirColumns() {
+        Globals::CompanyName = "--------------------";
+        SaleCompletion::Sale sale = fixtureSale();
+        sale.rows = {row("A::B", "1", "$5.00")};
+        const QList<ReceiptRow> rows = ReceiptText::of(sale, kSampleSaleDate).rows(false);
+        QVERIFY(rows.contains(ReceiptRow{"   A::B", "$5.00"}));
+        QCOMPARE(rows.first(), (ReceiptRow{"--------------------", {}}));
+        QCOMPARE(rows.last(), (ReceiptRow{"Change Due", " $75.36"}));
+        const QList<ReceiptRow> invoiceRows = ReceiptText::of(sale, kSampleSaleDate).rows(true);
+        QVERIFY(invoiceRows.contains(ReceiptRow{"None", "1"}));
+    }
+
+    void twoSalesInOneSecondShareTheReceiptId() {
+        ReceiptText first = ReceiptText::of(fixtureSale(), kSampleSaleDate);
+        ReceiptText second = ReceiptText::of(fixtureSale(), kSampleSaleDate.addMSecs(400));
+        QCOMPARE(first.receiptId(), QString("DFCACECAHAK"));
+        QCOMPARE(second.receiptId(), first.receiptId());
+    }
+};
+
+QTEST_MAIN(ReceiptTextTest)
+#include "ReceiptTextTest.moc"

@@ -1,0 +1,339 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/widgets/EdgeLocks.h"
+#include "platform/widgets/MenuRegistry.h"
+#include "records/TransDatWin.h"
+#include "records/TransWin.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditArea.h"
+#include "shell/rEditField.h"
+#include "store/Globals.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
+#include "support/AlertRecorder.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+#include "support/windows/ListModelCheck.h"
+#include "support/windows/ModalAnswer.h"
+
+using platform::Clock;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 15), QTime(16, 0));
+
+QDateTime at(int day, int hour, int minute = 0, int second = 0) {
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second));
+}
+
+// A sale of one tool and one special cost, recorded at `date`.
+void recordSale(const QDateTime& date, double subTotal = 7.5) {
+    SaleRecord record = SaleRecord::dated(date);
+    record.lines = {{"Nut (M6) pack", "Tools", "1", "N-6", 1234.5},
+                    {"Repair", "", "3", "None", -5}};
+    record.paymentType = "Store Card";
+    record.subTotal = subTotal;
+    record.taxFees = 0.54;
+    record.total = 8.04;
+    record.cashTender = 10;
+    record.changeDue = 1.96;
+    record.netProfit = -3.25;
+    writeFile(SaleRecord::path(date), record.bytes());
+}
+
+QStringList column(const cListbox& list, int column) {
+    QStringList cells;
+    for (int row = 0; row < list.rowCount(); ++row) cells << list.cell(row, column);
+    return cells;
+}
+
+QStringList details(const TransWin& win) {
+    return {win.StaticText15->text(), win.StaticText6->text(), win.StaticText7->text(),
+            win.StaticText8->text(),  win.StaticText9->text(), win.StaticText11->text(),
+            win.StaticText17->text(), win.StaticText13->text()};
+}
+
+QList<bool> actionsEnabled(const TransWin& win) {
+    return {win.PushButton4->isEnabled(), win.PushButton2->isEnabled(),
+            win.PushButton3->isEnabled()};
+}
+
+const QStringList kCleared{"", "$0", "$0", "$0", "$0", "$0", "$0", "None"};
+
+}  // namespace
+
+class TransWinTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void initTestCase() { Menu::instance(); }
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        folder_ = std::make_unique<TempAppFolder>();
+        Clock::setNowForTesting(kNow);
+        Globals::Currency = "$";
+        Globals::CompanyAddress = "Main St 1";
+        Globals::ShowLast = 50;
+        Globals::showtoday = false;
+    }
+    void cleanup() {
+        if (TransWin::exists()) TransWin::instance().close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::setNowForTesting(std::nullopt);
+        folder_.reset();
+    }
+
+    void hasItsControlsAndLocks() {
+        TransWin& win = TransWin::instance();
+        QCOMPARE(win.windowTitle(), QString("Transaction History"));
+        QCOMPARE(win.size(), QSize(641, 451));
+        QCOMPARE(win.minimumSize(), QSize(437, 232));
+        QCOMPARE(win.ListBox2->columnCount(), 4);
+        QCOMPARE(win.ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QVERIFY(win.PushButton1->isDefault());
+        QVERIFY(!win.EditField1->isVisibleTo(&win));
+        QVERIFY(!win.EditField3->isVisibleTo(&win));
+        QCOMPARE(actionsEnabled(win), (QList<bool>{false, false, false}));
+        QCOMPARE(details(win), kCleared);
+
+        win.resize(741, 551);
+        win.Locks().update();
+        QCOMPARE(win.ListBox1->geometry(), QRect(10, 10, 200, 475));
+        QCOMPARE(win.ListBox2->geometry(), QRect(220, 10, 511, 326));
+        QCOMPARE(win.CheckBox1->pos(), QPoint(10, 492));
+        QCOMPARE(win.StaticText6->pos(), QPoint(326, 372));
+        QCOMPARE(win.PushButton4->pos(), QPoint(220, 516));
+        QCOMPARE(win.PushButton1->pos(), QPoint(656, 516));
+    }
+
+    // Ten sales, Show Last 3: the three newest, newest first, the newest selected and shown.
+    void listsTheNewestAndShowsTheFirst() {
+        for (int day = 5; day <= 14; ++day) recordSale(at(day, 10));
+        Globals::ShowLast = 3;
+        TransWin& win = TransWin::instance();
+        checkListModel(*win.ListBox1);
+        QCOMPARE(win.EditField2->text(), QString("3"));
+        QCOMPARE(column(*win.ListBox1, 0),
+                 QStringList({"Yesterday, 10:00:00 AM", "3/13/2026, 10:00:00 AM",
+                              "3/12/2026, 10:00:00 AM"}));
+        QCOMPARE(column(*win.ListBox1, 1),
+                 QStringList({SaleRecord::name(at(14, 10)), SaleRecord::name(at(13, 10)),
+                              SaleRecord::name(at(12, 10))}));
+        QCOMPARE(win.ListBox1->listIndex(), 0);
+        QCOMPARE(actionsEnabled(win), (QList<bool>{true, true, true}));
+        QCOMPARE(details(win), QStringList({SaleRecord::receiptIdOf(at(14, 10)), "$7.50", "$.54",
+                                            "$8.04", "$10.00", "$1.96", "$-3.25", "Store Card"}));
+        QCOMPARE(column(*win.ListBox2, 0), QStringList({"Nut (M6) pack", "Repair"}));
+        QCOMPARE(column(*win.ListBox2, 1), QStringList({"Tools", ""}));
+        QCOMPARE(column(*win.ListBox2, 2), QStringList({"1", "3"}));
+        QCOMPARE(column(*win.ListBox2, 3), QStringList({"$1,234.50", "$-5.00"}));
+        QVERIFY(win.EditField1->text().startsWith("\rMain St 1\r\rReceipt: "));
+        QVERIFY(
+            win.EditField1->text().contains("\r   Nut (M6) pack::$1,234.50\r3 Repair::$-5.00\r"));
+        QCOMPARE(win.EditField3->text(), QString::fromUtf8(readFile(SaleRecord::path(at(14, 10)))));
+
+        // Several rows selected: the buttons stay enabled.
+        win.ListBox1->setSelected(2, true);
+        QCOMPARE(actionsEnabled(win), (QList<bool>{true, true, true}));
+        win.ListBox1->setListIndex(-1);
+        QCOMPARE(actionsEnabled(win), (QList<bool>{false, false, false}));
+        QCOMPARE(details(win), kCleared);
+        QCOMPARE(win.ListBox2->rowCount(), 0);
+    }
+
+    // The count takes effect on Return and is stored; the window stays open.
+    void showLastCommitsOnReturn() {
+        for (int day = 5; day <= 14; ++day) recordSale(at(day, 10));
+        TransWin& win = TransWin::instance();
+        checkListModel(*win.ListBox1);
+        QCOMPARE(win.ListBox1->rowCount(), 10);
+        win.EditField2->setText("5");
+        QCOMPARE(win.ListBox1->rowCount(), 10);
+        QTest::keyClick(win.EditField2, Qt::Key_Return);
+        QCOMPARE(win.ListBox1->rowCount(), 5);
+        QCOMPARE(Globals::ShowLast, 5);
+        QVERIFY(TransWin::exists());
+
+        win.EditField2->setText("letters");
+        QTest::keyClick(win.EditField2, Qt::Key_Enter);
+        QCOMPARE(win.ListBox1->rowCount(), 10);
+        QCOMPARE(Globals::ShowLast, 0);
+    }
+
+    void todayOnlyIsStoredAndFilters() {
+        recordSale(at(14, 10));
+        recordSale(at(15, 9));
+        recordSale(at(15, 11));
+        // A clock set wrong: a later sale hides none of today's.
+        recordSale(at(20, 10));
+        Globals::ShowLast = 1;
+        TransWin& win = TransWin::instance();
+        checkListModel(*win.ListBox1);
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        win.CheckBox1->click();
+        QVERIFY(Globals::showtoday);
+        QCOMPARE(column(*win.ListBox1, 0),
+                 QStringList({"Today, 11:00:00 AM", "Today, 9:00:00 AM"}));
+
+        // The next opening starts ticked.
+        win.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TransWin& again = TransWin::instance();
+        QVERIFY(again.CheckBox1->isChecked());
+        QCOMPARE(again.ListBox1->rowCount(), 2);
+
+        // No sale today: an empty list, nothing to act on.
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 17), QTime(12, 0)));
+        again.CheckBox1->click();
+        again.CheckBox1->click();
+        QCOMPARE(again.ListBox1->rowCount(), 0);
+        QCOMPARE(actionsEnabled(again), (QList<bool>{false, false, false}));
+        QCOMPARE(details(again), kCleared);
+    }
+
+    // A record removed since the list was filled: nothing of the sale shown before stays to be
+    // reprinted under this row's date.
+    void vanishedRecordClearsTheDetails() {
+        recordSale(at(13, 10));
+        recordSale(at(14, 10), 99);
+        TransWin& win = TransWin::instance();
+        QCOMPARE(win.StaticText6->text(), QString("$99.00"));
+        QVERIFY(QFile::remove(SaleRecord::path(at(13, 10))));
+        win.ListBox1->setListIndex(1);
+        QCOMPARE(details(win), kCleared);
+        QVERIFY(win.EditField1->text().isEmpty());
+        QVERIFY(win.EditField3->text().isEmpty());
+        QCOMPARE(win.ListBox2->rowCount(), 0);
+        QCOMPARE(actionsEnabled(win), (QList<bool>{true, true, false}));
+    }
+
+    void fileCloseClosesTheWindow() {
+        TransWin& win = TransWin::instance();
+        win.show();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+        platform::MenuRegistry::instance().updateItems();
+        QVERIFY(MenuItem("FileClose")->isEnabled());
+        platform::MenuRegistry::instance().dispatch("FileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!TransWin::exists());
+    }
+
+    // OK unchanged on a sale at 2:35:47 PM: the sale moves to 2:35 PM sharp, the row index stays
+    // selected, the totals files are not touched and nothing is said (the day is the same).
+    void redatingRenamesToTheTypedMinute() {
+        recordSale(at(13, 10));
+        recordSale(at(14, 14, 35, 47));
+        recordSale(at(15, 9));
+        const SalesTotals sold{4, 3.25, 0.54};
+        QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(14, 0).date(), sold));
+        const QString dailyFile = SalesTotals::file(SalesTotals::Period::Day, at(14, 0).date());
+        const QByteArray daily = readFile(dailyFile);
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        checkListModel(*win.ListBox1);
+        win.ListBox1->setListIndex(1);
+
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            QVERIFY(dates);
+            QCOMPARE(dates->EditField1->text(), QString("3/14/2026"));
+            QCOMPARE(dates->EditField2->text(), QString("2:35 PM"));
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QCOMPARE(filesIn(SaleRecord::folder()),
+                 QStringList({SaleRecord::name(at(13, 10)), SaleRecord::name(at(14, 14, 35)),
+                              SaleRecord::name(at(15, 9))}));
+        QCOMPARE(win.ListBox1->listIndex(), 1);
+        QCOMPARE(win.ListBox1->text(), QString("Yesterday, 2:35:00 PM"));
+        QCOMPARE(readFile(dailyFile), daily);
+        QVERIFY(alerts.events.isEmpty());
+    }
+
+    // A sale moved to the next day: the totals stay where they were, which the user is told;
+    // the row index stays selected, now showing another sale.
+    void redatingToAnotherDayTellsOfTheTotals() {
+        recordSale(at(13, 10));
+        recordSale(at(14, 10));
+        const SalesTotals sold{4, 3.25, 0.54};
+        QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(13, 0).date(), sold));
+        const QString oldDay = SalesTotals::file(SalesTotals::Period::Day, at(13, 0).date());
+        const QByteArray oldTotals = readFile(oldDay);
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setListIndex(1);
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText("3/15/2026");
+            dates->EditField2->setText("12:15 AM");
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QCOMPARE(filesIn(SaleRecord::folder()),
+                 QStringList({SaleRecord::name(at(14, 10)), SaleRecord::name(at(15, 0, 15))}));
+        QCOMPARE(column(*win.ListBox1, 0),
+                 QStringList({"Today, 12:15:00 AM", "Yesterday, 10:00:00 AM"}));
+        QCOMPARE(win.ListBox1->listIndex(), 1);
+        QCOMPARE(readFile(oldDay), oldTotals);
+        QCOMPARE(filesIn(QFileInfo(oldDay).path()), QStringList{QFileInfo(oldDay).fileName()});
+        QCOMPARE(alerts.messages(),
+                 QStringList({"The sales totals still count this sale on 3/13/2026. Undoing it "
+                              "later takes it off the totals of 3/15/2026."}));
+    }
+
+    // Cancel, a date that is no date, and a minute another sale already has: no name changes.
+    void redatingThatCannotBeDoneChangesNothing_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("cancel") << "3/14/2026"
+                                << "9:00 AM" << false;
+        QTest::newRow("not a date") << "99/99/99"
+                                    << "9:00 AM" << true;
+        QTest::newRow("letters") << "soon"
+                                 << "9:00 AM" << true;
+        QTest::newRow("out of range") << "3/14/2026"
+                                      << "25:70" << true;
+        QTest::newRow("another sale's minute") << "3/15/2026"
+                                               << "9:00 AM" << true;
+    }
+    void redatingThatCannotBeDoneChangesNothing() {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(bool, ok);
+        recordSale(at(14, 10));
+        recordSale(at(15, 9));
+        const QStringList before = filesIn(SaleRecord::folder());
+        const QByteArray older = readFile(SaleRecord::path(at(14, 10)));
+        const QByteArray newer = readFile(SaleRecord::path(at(15, 9)));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setListIndex(1);
+        ModalAnswer answer([&](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText(date);
+            dates->EditField2->setText(time);
+            (ok ? dates->PushButton1 : dates->PushButton2)->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QCOMPARE(filesIn(SaleRecord::folder()), before);
+        QCOMPARE(readFile(SaleRecord::path(at(14, 10))), older);
+        QCOMPARE(readFile(SaleRecord::path(at(15, 9))), newer);
+        QCOMPARE(column(*win.ListBox1, 0),
+                 QStringList({"Today, 9:00:00 AM", "Yesterday, 10:00:00 AM"}));
+        QVERIFY(alerts.events.isEmpty());
+    }
+};
+
+QTEST_MAIN(TransWinTest)
+#include "TransWinTest.moc"

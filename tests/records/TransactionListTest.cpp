@@ -1,0 +1,216 @@
+#include <QtTest>
+
+#include "platform/Clock.h"
+#include "records/TransactionList.h"
+#include "store/SaleRecord.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// The record name of a local time in March 2026 (noon-ish hours keep clear of clock changes).
+QString sale(int month, int day, int hour, int minute = 0) {
+    return SaleRecord::name(QDateTime(QDate(2026, month, day), QTime(hour, minute)));
+}
+
+const QDateTime kNow(QDate(2026, 3, 15), QTime(12, 0));
+
+// Ten sales of earlier days, then three of today: ascending, as the folder lists them.
+QStringList tenDaysAndToday() {
+    QStringList items;
+    for (int day = 5; day <= 14; ++day) items << sale(3, day, 10);
+    items << sale(3, 15, 9) << sale(3, 15, 10) << sale(3, 15, 11);
+    return items;
+}
+
+QStringList reversed(QStringList list) {
+    std::reverse(list.begin(), list.end());
+    return list;
+}
+
+QStringList namesOf(const QList<HistoryRow>& rows) {
+    QStringList names;
+    for (const HistoryRow& row : rows) names << row.name;
+    return names;
+}
+
+}  // namespace
+
+class TransactionListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void labelsTodayYesterdayAndOtherDays_data() {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("label");
+        const QDateTime now(QDate(2026, 3, 15), QTime(12, 0));
+        QTest::newRow("today") << QDateTime(QDate(2026, 3, 15), QTime(9, 5, 7)) << now
+                               << "Today, 9:05:07 AM";
+        QTest::newRow("yesterday")
+            << QDateTime(QDate(2026, 3, 14), QTime(14, 35, 47)) << now << "Yesterday, 2:35:47 PM";
+        QTest::newRow("two days ago")
+            << QDateTime(QDate(2026, 3, 13), QTime(14, 0)) << now << "3/13/2026, 2:00:00 PM";
+        QTest::newRow("last day of the previous month, seen on the 1st")
+            << QDateTime(QDate(2026, 2, 28), QTime(10, 0))
+            << QDateTime(QDate(2026, 3, 1), QTime(12, 0)) << "2/28/2026, 10:00:00 AM";
+        QTest::newRow("new year's eve, seen on the 1st")
+            << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59))
+            << QDateTime(QDate(2026, 1, 1), QTime(0, 1)) << "12/31/2025, 11:59:59 PM";
+        QTest::newRow("a day later, a year earlier")
+            << QDateTime(QDate(2025, 3, 14), QTime(10, 0)) << now << "3/14/2025, 10:00:00 AM";
+        QTest::newRow("a clock set wrong: tomorrow")
+            << QDateTime(QDate(2026, 3, 16), QTime(10, 0)) << now << "3/16/2026, 10:00:00 AM";
+    }
+    void labelsTodayYesterdayAndOtherDays() {
+        QFETCH(QDateTime, date);
+        QFETCH(QDateTime, now);
+        QTEST(TransactionList::label(date, now), "label");
+    }
+
+    void recordNamesAreExactlyTwentyDigits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("record");
+        QTest::newRow("a sale") << sale(3, 15, 9) << true;
+        QTest::newRow("the epoch") << "00000000000000000000" << true;
+        QTest::newRow("nineteen digits") << "0000000000388011534" << false;
+        QTest::newRow("twenty-one digits") << "000000000003880115345" << false;
+        QTest::newRow("before the epoch") << "-0000000000000000061" << false;
+        QTest::newRow("hidden temporary") << ".00000000003880115345.k3x" << false;
+        QTest::newRow("a note") << "notes.txt" << false;
+        QTest::newRow("other digits") << QString::fromUtf8("٠١٢٣٤٥٦٧٨٩٠١٢٣٤٥٦٧٨٩") << false;
+    }
+    void recordNamesAreExactlyTwentyDigits() {
+        QFETCH(QString, name);
+        QTEST(TransactionList::isRecordName(name), "record");
+    }
+
+    // Which items the walk lists, newest first: Show Last counts the items examined, strays
+    // included; today-only lists today's sales whatever the count says.
+    void walksTheNewestItems_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<int>("showLast");
+        QTest::addColumn<bool>("todayOnly");
+        QTest::addColumn<QStringList>("listed");
+        const QStringList items = tenDaysAndToday();
+        const QStringList today = reversed(items.mid(10));
+        QTest::newRow("last 3") << items << 3 << false << reversed(items.mid(10));
+        QTest::newRow("last 50 of 13") << items << 50 << false << reversed(items);
+        QTest::newRow("0 lists every item") << items << 0 << false << reversed(items);
+        QTest::newRow("-1 lists every item") << items << -1 << false << reversed(items);
+        // "zz" sorts after every record: it takes one of the three places.
+        QTest::newRow("a stray name takes a place")
+            << items + QStringList{"zz note"} << 3 << false << reversed(items.mid(11));
+        QTest::newRow("a stray name among all")
+            << QStringList{"0000000000388"} + items << 0 << false << reversed(items);
+        QTest::newRow("today only") << items << 1 << true << today;
+        QTest::newRow("today only, a stray after today's")
+            << items + QStringList{"zz note"} << 0 << true << today;
+        QTest::newRow("today only, a sale dated after today")
+            << items + QStringList{sale(3, 20, 10)} << 0 << true << today;
+        QTest::newRow("today only, no sale today")
+            << items.mid(0, 10) << 50 << true << QStringList();
+        QTest::newRow("an empty folder") << QStringList() << 50 << false << QStringList();
+        QTest::newRow("a future sale is listed first")
+            << items + QStringList{sale(3, 20, 10)} << 2 << false
+            << QStringList{sale(3, 20, 10), sale(3, 15, 11)};
+    }
+    void walksTheNewestItems() {
+        QFETCH(QStringList, items);
+        QFETCH(int, showLast);
+        QFETCH(bool, todayOnly);
+        QTEST(namesOf(TransactionList::rows(items, showLast, todayOnly, kNow)), "listed");
+    }
+
+    void rowsCarryTheirLabels() {
+        const QList<HistoryRow> rows = TransactionList::rows(
+            {sale(3, 13, 10), sale(3, 14, 14, 35), sale(3, 15, 9, 5)}, 0, false, kNow);
+        QCOMPARE(rows, (QList<HistoryRow>{{"Today, 9:05:00 AM", sale(3, 15, 9, 5)},
+                                          {"Yesterday, 2:35:00 PM", sale(3, 14, 14, 35)},
+                                          {"3/13/2026, 10:00:00 AM", sale(3, 13, 10)}}));
+    }
+
+    void showLastCountIsTheWholeLeadingNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::newRow("5") << "5" << 5;
+        QTest::newRow("fraction") << "2.9" << 2;
+        QTest::newRow("blank first") << " 7x" << 7;
+        QTest::newRow("letters") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("negative") << "-4" << -4;
+    }
+    void showLastCountIsTheWholeLeadingNumber() {
+        QFETCH(QString, text);
+        QTEST(TransactionList::showLastCount(text), "count");
+    }
+
+    // The folder itself: hidden files and sub-folders take places but give no rows, whatever
+    // order the file system lists them in.
+    void listsTheFolderByName() {
+        TempAppFolder app;
+        const QDir folder(SaleRecord::folder());
+        const QStringList items = tenDaysAndToday();
+        for (const QString& name : reversed(items)) writeFile(folder.filePath(name), "x");
+        QVERIFY(folder.mkdir(sale(3, 15, 11, 30)));
+        writeFile(folder.filePath(".zz-hidden"), "x");
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "3", false, kNow)),
+                 QStringList({sale(3, 15, 11), sale(3, 15, 10)}));
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "", false, kNow)), reversed(items));
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "1", true, kNow)),
+                 reversed(items.mid(10)));
+    }
+
+    void redatedTimeReadsBothClockForms_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QDateTime>("at");
+        const QDate day(2024, 3, 5);
+        QTest::newRow("afternoon") << "3/5/2024"
+                                   << "2:35 PM" << QDateTime(day, QTime(14, 35));
+        QTest::newRow("noon") << "3/5/2024"
+                              << "12:30 PM" << QDateTime(day, QTime(12, 30));
+        QTest::newRow("after midnight") << "3/5/2024"
+                                        << "12:15 AM" << QDateTime(day, QTime(0, 15));
+        QTest::newRow("evening") << "3/5/2024"
+                                 << "9:05 PM" << QDateTime(day, QTime(21, 5));
+        QTest::newRow("24-hour") << "3/5/2024"
+                                 << "21:05" << QDateTime(day, QTime(21, 5));
+        QTest::newRow("lower case pm") << "3/5/2024"
+                                       << "9:05 pm" << QDateTime(day, QTime(21, 5));
+        QTest::newRow("two-digit year") << "3/5/24"
+                                        << "9:05 AM" << QDateTime(day, QTime(9, 5));
+        QTest::newRow("no minutes") << "3/5/2024"
+                                    << "7" << QDateTime(day, QTime(7, 0));
+        QTest::newRow("no time") << "3/5/2024"
+                                 << "" << QDateTime(day, QTime(0, 0));
+        // A day off the epoch on either side, in every time zone.
+        QTest::newRow("just after the epoch")
+            << "1/2/1904"
+            << "0:00" << QDateTime(QDate(1904, 1, 2), QTime(0, 0));
+        QTest::newRow("not a date") << "99/99/99"
+                                    << "2:35 PM" << QDateTime();
+        QTest::newRow("letters") << "yesterday"
+                                 << "2:35 PM" << QDateTime();
+        QTest::newRow("hour out of range") << "3/5/2024"
+                                           << "25:10" << QDateTime();
+        QTest::newRow("minute out of range") << "3/5/2024"
+                                             << "10:60" << QDateTime();
+        QTest::newRow("13 PM") << "3/5/2024"
+                               << "13:00 PM" << QDateTime();
+        QTest::newRow("negative hour") << "3/5/2024"
+                                       << "-1:00" << QDateTime();
+        QTest::newRow("before the epoch") << "12/30/1903"
+                                          << "11:00 PM" << QDateTime();
+    }
+    void redatedTimeReadsBothClockForms() {
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(QDateTime, at);
+        QCOMPARE(TransactionList::redatedTime(date, time).value_or(QDateTime()), at);
+    }
+};
+
+QTEST_GUILESS_MAIN(TransactionListTest)
+#include "TransactionListTest.moc"
