@@ -51,8 +51,9 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp) {
     return false;
 }
 
-// Gives `from` the name `to` unless something bears it already, in one step.
-SafeFile::NewFile renameNoReplace(const QString& from, const QString& to) {
+}  // namespace
+
+SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
@@ -66,8 +67,6 @@ SafeFile::NewFile renameNoReplace(const QString& from, const QString& to) {
     ::unlink(source.constData());
     return SafeFile::NewFile::Written;
 }
-
-}  // namespace
 
 bool SafeFile::write(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);

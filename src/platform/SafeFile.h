@@ -21,6 +21,10 @@ public:
     enum class NewFile { Written, Taken, Failed };
     static NewFile writeNew(const QString& path, const QByteArray& bytes);
 
+    // Gives the file `from` the name `to` in one step unless something bears that name already
+    // (Taken, both files left as they were).
+    static NewFile renameNoReplace(const QString& from, const QString& to);
+
     // Called with the temporary file's path once it holds every byte, just before it replaces
     // the old file; returning false aborts the write as a failure would. Empty removes it.
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;

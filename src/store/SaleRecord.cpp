@@ -1,13 +1,9 @@
 #include "store/SaleRecord.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -133,20 +129,6 @@ SaleLine detailLine(const QString& text) {
     const qsizetype open = text.lastIndexOf(u'(');
     line.name = open < 0 ? QString() : text.left(open);
     return line;
-}
-
-// Gives `from` the name `to` in one step unless something bears it already: 0, or the error.
-int renameNoReplace(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without that rename: a hard link takes a free name just as whole.
-    if (::link(source.constData(), target.constData()) != 0) return errno;
-    ::unlink(source.constData());
-    return 0;
 }
 
 }  // namespace
@@ -329,7 +311,13 @@ SaleRecord::Rename SaleRecord::rename(const QString& from, const QString& to) {
     const QDir transactions(folder());
     const QString source = transactions.filePath(from);
     if (!QFileInfo::exists(source)) return Rename::Missing;
-    const int error = renameNoReplace(source, transactions.filePath(to));
-    if (error == 0) return Rename::Renamed;
-    return error == EEXIST ? Rename::Taken : Rename::Failed;
+    switch (platform::SafeFile::renameNoReplace(source, transactions.filePath(to))) {
+        case platform::SafeFile::NewFile::Written:
+            return Rename::Renamed;
+        case platform::SafeFile::NewFile::Taken:
+            return Rename::Taken;
+        case platform::SafeFile::NewFile::Failed:
+            break;
+    }
+    return Rename::Failed;
 }
