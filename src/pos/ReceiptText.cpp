@@ -29,7 +29,27 @@ ReceiptText ReceiptText::of(const SaleCompletion::Sale& sale, const QDateTime& d
     return receipt;
 }
 
-QString ReceiptText::receiptId() const { return SaleRecord::receiptIdOf(date); }
+ReceiptText ReceiptText::ofRecord(const SaleRecord& record, const QDateTime& date) {
+    ReceiptText receipt;
+    receipt.companyName = Globals::CompanyName;
+    receipt.companyAddress = Globals::CompanyAddress;
+    receipt.date = date;
+    receipt.storedId = record.receiptId;
+    for (const SaleLine& line : record.lines)
+        receipt.items << ReceiptItem{line.id, line.quantity, line.name,
+                                     Globals::getDollar(line.amount)};
+    receipt.paymentType = record.paymentType;
+    receipt.subTotal = Globals::getDollar(record.subTotal);
+    receipt.taxFees = Globals::getDollar(record.taxFees);
+    receipt.total = Globals::getDollar(record.total);
+    receipt.cashTender = Globals::getDollar(record.cashTender);
+    receipt.changeDue = Globals::getDollar(record.changeDue);
+    return receipt;
+}
+
+QString ReceiptText::receiptId() const {
+    return storedId.isEmpty() ? SaleRecord::receiptIdOf(date) : storedId;
+}
 
 QString ReceiptText::dateText() const {
     return platform::Clock::shortDate(date.date()) + QStringLiteral(" @ ") +

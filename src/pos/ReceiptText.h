@@ -45,12 +45,18 @@ public:
     QString total;
     QString cashTender;
     QString changeDue;
+    // The receipt id a recorded sale keeps; empty for a new sale, whose id comes from its date.
+    QString storedId;
 
     // The receipt of `sale`, dated `date` (the date it is filed under), with the company of the
     // settings.
     static ReceiptText of(const SaleCompletion::Sale& sale, const QDateTime& date);
 
-    // The receipt id of the sale's record.
+    // The receipt of a recorded sale (SaleRecord::details) filed under `date`, for a reprint:
+    // the record's own id and amounts, never computed again, with the company of the settings.
+    static ReceiptText ofRecord(const SaleRecord& record, const QDateTime& date);
+
+    // The receipt id of the sale's record: the one it keeps, else the one its date gives.
     QString receiptId() const;
     // "<short date> @ <long time>".
     QString dateText() const;

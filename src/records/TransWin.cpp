@@ -12,12 +12,16 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
+#include "pos/ReceiptPrint.h"
+#include "pos/ReceiptText.h"
+#include "records/PurchaseUndo.h"
 #include "records/TransDatWin.h"
 #include "records/TransactionList.h"
 #include "shell/Menu.h"
@@ -175,7 +179,9 @@ TransWin::TransWin()
     ListBox1->setCompareRows([](int, int, int, int&) { return false; });
     EditField2->installEventFilter(this);
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    // Undo, Remove and Print... carry out nothing yet; they already follow the selection.
+    connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
     SetupBindings();
     AddMenuHandlers();
 
@@ -212,6 +218,65 @@ bool TransWin::EditField2_KeyDown(const QString& key) {
 }
 
 void TransWin::PushButton1_Action() { close(); }
+
+QList<QPair<int, QString>> TransWin::selectedFromBottom() const {
+    QList<QPair<int, QString>> rows;
+    for (int i = ListBox1->rowCount() - 1; i >= 0; --i)
+        if (ListBox1->selected(i)) rows << qMakePair(i, ListBox1->cell(i, 1));
+    return rows;
+}
+
+void TransWin::removeRows(const QList<QPair<int, QString>>& rows, const QStringList& names) {
+    for (const auto& [row, name] : rows)
+        if (names.contains(name)) ListBox1->removeRow(row);
+}
+
+void TransWin::PushButton4_Action() {
+    if (!Globals::AskPassword()) return;
+    const QList<QPair<int, QString>> rows = selectedFromBottom();
+    QStringList names;
+    for (const auto& row : rows) names << row.second;
+    const PurchaseUndo::Run run = PurchaseUndo::undoAll(
+        Globals::thedatabase.get(), names, [] { return Main::instance().UpdateDatabase(); });
+    removeRows(rows, run.handled);
+    // The sales taken back before a failure stay taken back, so the results show their stock.
+    if (!run.handled.isEmpty() && Main::exists()) Main::instance().UpdateResults();
+    if (!run.unreadable.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("These records could not be read, so they were kept and nothing of "
+                           "them was undone: %1.")
+                .arg(run.unreadable.join(QStringLiteral(", "))));
+    if (!run.goneItems.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("These items are no longer in the inventory, so their stock and unit "
+                           "sales were not changed: %1.")
+                .arg(run.goneItems.join(QStringLiteral(", "))));
+    if (run.failed) {
+        platform::Alerts::beep();
+        platform::Alerts::message(QStringLiteral("Error undoing transaction."));
+    }
+}
+
+void TransWin::PushButton2_Action() {
+    if (!Globals::AskPassword()) return;
+    const QList<QPair<int, QString>> rows = selectedFromBottom();
+    QStringList removed;
+    QStringList kept;
+    for (const auto& row : rows) (PurchaseUndo::remove(row.second) ? removed : kept) << row.second;
+    removeRows(rows, removed);
+    if (!kept.isEmpty())
+        platform::Alerts::message(QStringLiteral("These records could not be deleted: %1.")
+                                      .arg(kept.join(QStringLiteral(", "))));
+}
+
+void TransWin::PushButton3_Action() {
+    const int index = ListBox1->listIndex();
+    if (index < 0 || EditField3->text().isEmpty()) return;
+    const QDateTime date = Clock::fromTotalSeconds(platform::Val(ListBox1->cell(index, 1)));
+    // The setup chosen in the dialog serves this print only.
+    ReceiptPrint::print(ReceiptText::ofRecord(SaleRecord::details(EditField3->text()), date),
+                        Globals::useInvoice, true, this);
+}
 
 void TransWin::SetupBindings() {
     connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });

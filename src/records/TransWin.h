@@ -69,6 +69,13 @@ public:
     // Return, line feed and Enter hand the focus to the window, which commits the count.
     bool EditField2_KeyDown(const QString& key);
     void PushButton1_Action();
+    // Undoes the selected sales, from the bottom of the list up, behind the password gate; the
+    // rows of the sales taken back go, the run stops at a sale that cannot be.
+    void PushButton4_Action();
+    // Deletes the selected sales' records, behind the password gate; nothing else changes.
+    void PushButton2_Action();
+    // Prints the current sale once more, as its record holds it, through the print dialog.
+    void PushButton3_Action();
     void SetupBindings();
     void AddMenuHandlers();
     bool Event_MouseDown(int x, int y);
@@ -88,6 +95,10 @@ private:
     friend class SingleWindow<TransWin>;
 
     void clearDetails();
+    // The record names of the selected rows, from the last row up, each with its row.
+    QList<QPair<int, QString>> selectedFromBottom() const;
+    // Removes the rows whose record is named in `names`, from the last row up.
+    void removeRows(const QList<QPair<int, QString>>& rows, const QStringList& names);
 
     platform::EdgeLocks* locks_ = nullptr;
     // Whether the Show Last field was told it lost the focus since the last commit key.

@@ -27,12 +27,17 @@ QString SalesTotals::name(Period period, QDate date) {
                : twoDigits(date.month()) + u'-' + year;
 }
 
-QString SalesTotals::file(Period period, QDate date) {
+QString SalesTotals::path(Period period, QDate date) {
     const QString folder =
         platform::AppFolder::filePath(period == Period::Day ? QStringLiteral("Revenue/Daily")
                                                             : QStringLiteral("Revenue/Monthly"));
+    return QDir(folder).filePath(name(period, date));
+}
+
+QString SalesTotals::file(Period period, QDate date) {
+    const QString path = SalesTotals::path(period, date);
+    const QString folder = QFileInfo(path).path();
     if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(name(period, date));
     // Never over a file that another running copy made meanwhile.
     if (!QFileInfo::exists(path)) platform::SafeFile::writeNew(path, QByteArrayLiteral("0\r0\r"));
     return path;

@@ -19,6 +19,8 @@ public:
 
     // "MM-DD-YYYY" for a day, "MM-YYYY" for a month.
     static QString name(Period period, QDate date);
+    // Where the file of the day or month that holds `date` lies; nothing is made.
+    static QString path(Period period, QDate date);
     // The file of the day or month that holds `date`, the folders made when missing and a
     // missing file created holding "0" and "0". The path is returned all the same when they
     // cannot be made.

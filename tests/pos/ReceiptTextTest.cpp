@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "platform/RecordingCanvas.h"
+#include "pos/ReceiptLayout.h"
 #include "pos/ReceiptText.h"
 #include "store/Globals.h"
 #include "support/SampleReceipt.h"
@@ -35,6 +37,24 @@ const QString kTotals =
     "\r"
     "Cash Tender:: $1,400.00\r"
     "Change Due:: $75.36\r";
+
+// What a layout drew, one text per drawing with its page, place, size and weight.
+QStringList drawing(const ReceiptText& receipt, bool invoice) {
+    ReceiptStyle style;
+    style.logo = QImage(40, 20, QImage::Format_RGB32);
+    style.logo.fill(Qt::black);
+    platform::RecordingCanvas canvas;
+    ReceiptLayout::printSale(canvas, receipt, invoice, style);
+    QStringList out;
+    for (const platform::RecordingCanvas::Drawn& drawn : canvas.drawn)
+        out << QString("%1 %2,%3 %4%5 %6")
+                   .arg(drawn.page)
+                   .arg(drawn.box.x())
+                   .arg(drawn.box.y())
+                   .arg(drawn.size)
+                   .arg(drawn.bold ? " bold" : "", drawn.text);
+    return out;
+}
 
 }  // namespace
 
@@ -114,6 +134,48 @@ private slots:
         QCOMPARE(rows.last(), (ReceiptRow{"Change Due", " $75.36"}));
         const QList<ReceiptRow> invoiceRows = ReceiptText::of(sale, kSampleSaleDate).rows(true);
         QVERIFY(invoiceRows.contains(ReceiptRow{"None", "1"}));
+    }
+
+    // A sale reprinted from its record prints as it did at the check-out: the record's amounts
+    // and id, never computed again, line feeds in the file dropped.
+    void reprintOfTheRecordEqualsTheSale_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("lineFeeds");
+        QTest::newRow("plain") << "Widget" << false;
+        QTest::newRow("parentheses and colons in the name") << "Nut (M6): pack" << false;
+        QTest::newRow("lines ended by CR LF") << "Widget" << true;
+    }
+    void reprintOfTheRecordEqualsTheSale() {
+        QFETCH(QString, name);
+        QFETCH(bool, lineFeeds);
+        Globals::Currency = "$";
+        Globals::CompanyName = "Corner Shop";
+        Globals::CompanyAddress = "1 Main St\rSpringfield";
+        SaleCompletion::Sale sale = fixtureSale();
+        sale.rows[0] = row(name, "2", "$1,200.00", "AB1");
+        QString text = QString::fromUtf8(SaleCompletion::record(sale, 292.96).bytes());
+        if (lineFeeds) text.replace("\r", "\r\n");
+
+        const ReceiptText reprint =
+            ReceiptText::ofRecord(SaleRecord::details(text), kSampleSaleDate);
+        const ReceiptText printed = ReceiptText::of(sale, kSampleSaleDate);
+
+        QCOMPARE(reprint.items, printed.items);
+        for (bool invoice : {false, true}) {
+            QCOMPARE(reprint.text(invoice), printed.text(invoice));
+            QCOMPARE(drawing(reprint, invoice), drawing(printed, invoice));
+        }
+    }
+
+    // A re-dated record keeps the id it was filed with; the date is the one its name tells.
+    void reprintKeepsTheStoredId() {
+        Globals::Currency = "$";
+        const QString text =
+            QString::fromUtf8(SaleCompletion::record(fixtureSale(), 292.96).bytes());
+        const QDateTime moved = kSampleSaleDate.addDays(2);
+        const ReceiptText reprint = ReceiptText::ofRecord(SaleRecord::details(text), moved);
+        QCOMPARE(reprint.receiptId(), QString("DFCACECAHAK"));
+        QCOMPARE(reprint.date, moved);
     }
 
     void twoSalesInOneSecondShareTheReceiptId() {

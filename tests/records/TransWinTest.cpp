@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
+#include "pos/ReceiptPrint.h"
 #include "records/TransDatWin.h"
 #include "records/TransWin.h"
 #include "shell/Menu.h"
@@ -15,13 +17,16 @@
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
+#include "store/PasswordHash.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/TempStore.h"
 #include "support/TestFiles.h"
 #include "support/windows/ListModelCheck.h"
 #include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
 
 using platform::Clock;
 
@@ -86,9 +91,30 @@ private slots:
     }
     void cleanup() {
         if (TransWin::exists()) TransWin::instance().close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeProgramWindows();
         Clock::setNowForTesting(std::nullopt);
+        ReceiptPrint::outputFileForTesting.clear();
+        Globals::thePassword.clear();
         folder_.reset();
+    }
+
+    // A store in place of the bare folder, with the nut the sales sold; the globals as init()
+    // set them, since a new store resets them.
+    std::unique_ptr<TempStore> openStore() {
+        folder_.reset();
+        auto store = std::make_unique<TempStore>();
+        Globals::Currency = "$";
+        Globals::ShowLast = 50;
+        store->addCategory("Tools");
+        store->addItem("Tools", "Nut (M6) pack", "N-6", 1, 5, "info::;::1::;::0.5::;::4");
+        store->db().Commit();
+        openMainAsAtStartUp();
+        return store;
+    }
+    static QString nut(TempStore& store) {
+        const std::optional<platform::RecordSet> row =
+            store.db().SelectRows("Tools", "Name = ?", {"Nut (M6) pack"});
+        return QString::number(row->intValue("Quantity")) + ' ' + row->stringValue("Description");
     }
 
     void hasItsControlsAndLocks() {
@@ -332,6 +358,115 @@ private slots:
         QCOMPARE(column(*win.ListBox1, 0),
                  QStringList({"Today, 9:00:00 AM", "Yesterday, 10:00:00 AM"}));
         QVERIFY(alerts.events.isEmpty());
+    }
+
+    // Rows 0 and 2 of three selected: both sales taken back, the middle one left; no message.
+    void undoTakesTheSelectedSalesBack() {
+        const std::unique_ptr<TempStore> store = openStore();
+        for (int day : {10, 11, 12}) recordSale(at(day, 10));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setSelected(0, true);
+        win.ListBox1->setSelected(2, true);
+
+        win.PushButton4->click();
+
+        const QStringList left{SaleRecord::name(at(11, 10))};
+        QCOMPARE(column(*win.ListBox1, 1), left);
+        QCOMPARE(filesIn(store->file("Transactions")), left);
+        QCOMPARE(nut(*store), QString("7 info::;::1::;::0.5::;::2"));
+        // The units of the nut and the special cost, the negative net profit given back.
+        QCOMPARE(readFile(store->file("Revenue/Daily/03-12-2026")),
+                 QByteArray("-4\r3.25\r-0.54\r"));
+        QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("-8\r6.5\r-1.08\r"));
+        QCOMPARE(alerts.events, QStringList());
+    }
+
+    // Without an item store nothing can be taken back: the sale stays listed and filed.
+    void undoThatFailsKeepsTheSaleAndSaysSo() {
+        recordSale(at(12, 10));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+
+        win.PushButton4->click();
+
+        QCOMPARE(column(*win.ListBox1, 1), QStringList{SaleRecord::name(at(12, 10))});
+        QVERIFY(QFile::exists(SaleRecord::path(at(12, 10))));
+        QCOMPARE(alerts.events, (QStringList{"beep", "message: Error undoing transaction."}));
+    }
+
+    void damagedRecordIsKeptAndReported() {
+        const std::unique_ptr<TempStore> store = openStore();
+        SaleRecord::folder();
+        writeFile(SaleRecord::path(at(12, 10)), "Receipt: X\rNut (M6) pack(Tools:1:N-6)::1\r");
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+
+        win.PushButton4->click();
+
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY(alerts.messages().first().contains(SaleRecord::name(at(12, 10))));
+    }
+
+    void removeDeletesOnlyTheRecords() {
+        const std::unique_ptr<TempStore> store = openStore();
+        for (int day : {10, 11}) recordSale(at(day, 10));
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setSelected(1, true);
+
+        win.PushButton2->click();
+
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        QCOMPARE(filesIn(store->file("Transactions")), QStringList());
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+        QVERIFY(!QFile::exists(store->file("Revenue/Daily/03-11-2026")));
+    }
+
+    void refusedPasswordChangesNothing_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("undo") << "PushButton4";
+        QTest::newRow("remove") << "PushButton2";
+    }
+    void refusedPasswordChangesNothing() {
+        QFETCH(QString, button);
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(12, 10));
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        TransWin& win = TransWin::instance();
+        ModalAnswer answer([](QDialog* dialog) { dialog->reject(); });
+
+        win.findChild<QPushButton*>(button)->click();
+
+        QVERIFY(answer.seen);
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        QCOMPARE(filesIn(store->file("Transactions")), QStringList{SaleRecord::name(at(12, 10))});
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+    }
+
+    // Print... goes through the dialog and keeps no page setup; a cancelled dialog prints
+    // nothing.
+    void reprintGoesThroughTheDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void reprintGoesThroughTheDialog() {
+        QFETCH(bool, accept);
+        recordSale(at(12, 10));
+        ReceiptPrint::outputFileForTesting = folder_->file("job.pdf");
+        TransWin& win = TransWin::instance();
+        win.show();
+        ModalAnswer answer([accept](QDialog* dialog) {
+            if (accept) dialog->accept();
+        });
+
+        win.PushButton3->click();
+
+        QVERIFY(answer.seen);
+        QCOMPARE(QFile::exists(ReceiptPrint::outputFileForTesting), accept);
+        QVERIFY(Globals::ReceiptSetup.isEmpty());
     }
 };
 

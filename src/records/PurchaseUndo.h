@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+class Database;
+}
+
+// Takes recorded sales back out of the books. Undoing a sale puts its units back into stock,
+// takes them off the items' unit sales, subtracts the sale from the month's and the day's totals
+// of its date (the date its record's name tells) and deletes its record; a sale is undone
+// wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
+// record.
+class PurchaseUndo {
+public:
+    // Makes the pending change of the item database permanent (the main window's
+    // UpdateDatabase); false when it could not.
+    using Commit = std::function<bool()>;
+
+    enum class Result {
+        Undone,
+        // The record was already gone: nothing to take back, its row goes.
+        Missing,
+        // The record could not be read or lacks a separator line: kept, nothing changed.
+        Unreadable,
+        // A step failed: everything of this sale was put back as it was, the record included.
+        Failed,
+    };
+
+    struct Run {
+        // The records (by name) whose rows go: undone or already gone.
+        QStringList handled;
+        // Records kept because they could not be read.
+        QStringList unreadable;
+        // Items no longer in their table, by name, once each: their units still count in the
+        // totals.
+        QStringList goneItems;
+        // The run stopped at a sale that could not be undone.
+        bool failed = false;
+    };
+
+    // Undoes the sale whose record in SaleRecord::folder() is named `name`: the record is
+    // hidden first, the stock changes run in one transaction of `db`, the totals files are
+    // rewritten, then `commit`; the hidden record is deleted last. Any failure rolls the
+    // transaction back and puts the totals and the record's name back.
+    static Result undo(platform::Database* db, const QString& name, const Commit& commit,
+                       QStringList& goneItems);
+    // Undoes the sales in the order given and stops at the first that fails.
+    static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
+
+    // Deletes the record named `name`; a record already gone counts as removed. False when it
+    // is still there.
+    static bool remove(const QString& name);
+};

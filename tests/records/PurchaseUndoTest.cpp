@@ -1,0 +1,248 @@
+#include <QtTest>
+#include <memory>
+
+#include "platform/Database.h"
+#include "platform/SafeFile.h"
+#include "records/PurchaseUndo.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// 5 March 2024, 2:07:09 PM, local time.
+const QDateTime kSaleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+// A sale of 2 Widgets, 1.5 Rope (1 unit) and a special cost of 1: 4 units. Amounts are exact in
+// binary so the totals compare as text.
+QByteArray record(const QByteArray& items, const QByteArray& netProfit = "292.25",
+                  const QByteArray& taxFees = "90.5") {
+    return "Receipt: DFCACECAHAK\r\r3/5/2024 @ 2:07:09 PM: \r--------------------\r" + items +
+           "--------------------\rPayment Type:: Card\rSub Total:: 1234.5\r+ Tax/Fees:: " +
+           taxFees +
+           "\rTotal:: 1325\r\rCash Tender:: 1400\rChange Due:: 75\r\rNet Profit:: " + netProfit +
+           "\r";
+}
+const QByteArray kItems =
+    "Widget(Tools:2:AB1)::1200\rRope(Tools:1.5:None)::4.5\rRepair(:1:None)::30\r";
+const QByteArray kMonthTotals = "10\r500.5\r100.75\r";
+const QByteArray kDayTotals = "4\r292.25\r90.5\r";
+
+const QByteArray kWidget = "strong::;::500::;::450::;::7";
+const QByteArray kRope = "hemp::;::2::;::1.2";
+
+}  // namespace
+
+class PurchaseUndoTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempStore> store_;
+    bool commitFails_ = false;
+    int commits_ = 0;
+
+    QString file(const QString& name) const { return store_->file(name); }
+    QString monthFile() const { return file("Revenue/Monthly/03-2024"); }
+    QString dayFile() const { return file("Revenue/Daily/03-05-2024"); }
+    QString recordPath(const QString& name) const { return file("Transactions/" + name); }
+
+    QString addRecord(const QDateTime& date, const QByteArray& bytes) {
+        const QString name = SaleRecord::name(date);
+        SaleRecord::folder();
+        writeFile(recordPath(name), bytes);
+        return name;
+    }
+    // "<quantity> <description>" of the item of that name, or "gone".
+    QString item(const QString& name, const QString& table = "Tools") {
+        const std::optional<platform::RecordSet> row =
+            store_->db().SelectRows(table, "Name = ?", {name});
+        if (!row || row->eof()) return "gone";
+        return QString::number(row->intValue("Quantity")) + ' ' + row->stringValue("Description");
+    }
+    PurchaseUndo::Commit commit() {
+        return [this] {
+            ++commits_;
+            if (commitFails_) return false;
+            return store_->db().Commit();
+        };
+    }
+    PurchaseUndo::Result undo(const QString& name, QStringList* gone = nullptr) {
+        QStringList ignored;
+        return PurchaseUndo::undo(&store_->db(), name, commit(), gone ? *gone : ignored);
+    }
+
+private slots:
+    void init() {
+        store_ = std::make_unique<TempStore>();
+        store_->addCategory("Tools");
+        store_->addItem("Tools", "Widget", "AB1", 600, 10, kWidget);
+        store_->addItem("Tools", "Rope", "", 2.5, 20, kRope);
+        QVERIFY(store_->db().Commit());
+        SalesTotals::file(SalesTotals::Period::Month, kSaleDate.date());
+        SalesTotals::file(SalesTotals::Period::Day, kSaleDate.date());
+        writeFile(monthFile(), kMonthTotals);
+        writeFile(dayFile(), kDayTotals);
+        commitFails_ = false;
+        commits_ = 0;
+    }
+    void cleanup() {
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        store_.reset();
+    }
+
+    void undoRestocksSubtractsAndRemovesTheRecord() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+
+        QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+
+        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        QCOMPARE(item("Rope"), QString("21 hemp::;::2::;::1.2::;::-1"));
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        QCOMPARE(commits_, 1);
+        QVERIFY(!store_->db().inTransaction());
+        // Taken back once only: the second undo finds no record and changes nothing.
+        QCOMPARE(undo(name), PurchaseUndo::Result::Missing);
+        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+    }
+
+    void undoSubtractsFromMissingTotalsAndTheRecordsOwnDate() {
+        // A sale re-dated to the next day counts against that day's totals.
+        const QDateTime moved = kSaleDate.addDays(1);
+        const QString name = addRecord(moved, record(kItems));
+
+        QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+
+        QCOMPARE(readFile(file("Revenue/Daily/03-06-2024")), QByteArray("-4\r-292.25\r-90.5\r"));
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+    }
+
+    void undoRestocksOneRowPerLineAndReportsGoneItems() {
+        // Columns bear these names: a name compared as an identifier would match every row.
+        store_->addItem("Tools", "Name", "", 1, 5, "");
+        store_->addItem("Tools", "Price", "", 1, 5, "");
+        store_->addItem("Tools", "Item (large)", "", 1, 5, "");
+        QVERIFY(store_->db().Commit());
+        QStringList gone;
+        const QString name =
+            addRecord(kSaleDate, record("Name(Tools:1:None)::1\rPrice(Tools:2:None)::2\r"
+                                        "Item (large)(Tools:3:None)::3\rGhost(Tools:1:None)::1\r"
+                                        "Old(Gone:1:None)::1\rFee(:4:None)::4\r"));
+
+        QCOMPARE(undo(name, &gone), PurchaseUndo::Result::Undone);
+
+        QCOMPARE(item("Name"), QString("6 ::;::::;::::;::-1"));
+        QCOMPARE(item("Price"), QString("7 ::;::::;::::;::-2"));
+        QCOMPARE(item("Item (large)"), QString("8 ::;::::;::::;::-3"));
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(gone, (QStringList{"Ghost", "Old"}));
+        // Every line counts in the units, the special cost and the gone items too.
+        QCOMPARE(readFile(dayFile()), QByteArray("-8\r0\r0\r"));
+    }
+
+    void failedStepLeavesTheSaleWhole_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("stock statement") << "stock";
+        QTest::newRow("month totals write") << "month";
+        QTest::newRow("day totals write") << "day";
+        QTest::newRow("commit") << "commit";
+        // The file the undo had to make goes again.
+        QTest::newRow("commit, no day file yet") << "commit, no day file";
+    }
+    void failedStepLeavesTheSaleWhole() {
+        QFETCH(QString, step);
+        const QByteArray bytes = record(kItems);
+        const QString name = addRecord(kSaleDate, bytes);
+        if (step == "stock") {
+            // Rope is the second line: Widget's change is already pending when it fails.
+            QVERIFY(store_->db().SQLExecute(
+                "CREATE TRIGGER refuse BEFORE UPDATE ON \"Tools\" WHEN OLD.Name = 'Rope' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            QVERIFY(store_->db().Commit());
+        }
+        int writes = 0;
+        const int failing = step == "month" ? 1 : step == "day" ? 2 : 0;
+        platform::SafeFile::setBeforeReplaceHookForTesting(
+            [&](const QString&) { return ++writes != failing; });
+        commitFails_ = step.startsWith("commit");
+        const bool hadDayFile = !step.endsWith("no day file");
+        if (!hadDayFile) QVERIFY(QFile::remove(dayFile()));
+
+        QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
+
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(item("Rope"), QString("20 ") + kRope);
+        QVERIFY(!store_->db().inTransaction());
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QCOMPARE(QFile::exists(dayFile()), hadDayFile);
+        if (hadDayFile) QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(readFile(recordPath(name)), bytes);
+    }
+
+    void damagedRecordIsKept_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noSecond = record(kItems);
+        noSecond.replace("--------------------\rPayment", "Payment");
+        QTest::newRow("no second separator") << noSecond;
+        QTest::newRow("no separator") << QByteArray("Receipt: X\rWidget(Tools:2:AB1)::1200\r");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void damagedRecordIsKept() {
+        QFETCH(QByteArray, bytes);
+        const QString name = addRecord(kSaleDate, bytes);
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+
+        QCOMPARE(run.unreadable, QStringList{name});
+        QCOMPARE(run.handled, QStringList());
+        QVERIFY(!run.failed);
+        QCOMPARE(readFile(recordPath(name)), bytes);
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(commits_, 0);
+    }
+
+    void runStopsAtTheSaleThatFails() {
+        store_->addCategory("Locked");
+        store_->addItem("Locked", "Safe", "", 1, 5, "");
+        QVERIFY(
+            store_->db().SQLExecute("CREATE TRIGGER refuse BEFORE UPDATE ON \"Locked\" "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(store_->db().Commit());
+        const QByteArray widget = record("Widget(Tools:1:AB1)::600\r", "100", "10");
+        const QByteArray locked = record("Rope(Tools:1:None)::2.5\rSafe(Locked:1:None)::1\r");
+        // Listed newest first, so the run walks up from the oldest.
+        QStringList names;
+        for (int i = 0; i < 5; ++i)
+            names << addRecord(kSaleDate.addSecs(i), i == 2 ? locked : widget);
+        QFile::remove(recordPath(names[1]));
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), names, commit());
+
+        QVERIFY(run.failed);
+        QCOMPARE(run.handled, (QStringList{names[0], names[1]}));
+        QCOMPARE(filesIn(file("Transactions")), (QStringList{names[2], names[3], names[4]}));
+        QCOMPARE(readFile(recordPath(names[2])), locked);
+        QCOMPARE(item("Widget"), QString("11 strong::;::500::;::450::;::6"));
+        QCOMPARE(item("Rope"), QString("20 ") + kRope);
+        QCOMPARE(readFile(dayFile()), QByteArray("3\r192.25\r80.5\r"));
+    }
+
+    void removeDeletesOnlyTheRecord() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+
+        QVERIFY(PurchaseUndo::remove(name));
+        QVERIFY(PurchaseUndo::remove(name));
+
+        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+    }
+};
+
+QTEST_MAIN(PurchaseUndoTest)
+#include "PurchaseUndoTest.moc"
