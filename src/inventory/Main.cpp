@@ -31,6 +31,7 @@
 #include "maintenance/newWin.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
@@ -66,25 +67,6 @@ constexpr ControlLocks kLeftRight{true, false, true, false};
 constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kBottom{false, false, false, true};
 constexpr ControlLocks kTopRightBottom{false, true, true, true};
-
-// Return, line feed and Enter all act as Return.
-bool isReturnKey(const QString& key) {
-    return key == QChar(13) || key == QChar(10) || key == QChar(3);
-}
-
-// The key as the handlers compare it: Return as character 13, Enter as 3, Backspace as 8.
-QString keyText(const QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-            return QString(QChar(13));
-        case Qt::Key_Enter:
-            return QString(QChar(3));
-        case Qt::Key_Backspace:
-            return QString(QChar(8));
-        default:
-            return event->text();
-    }
-}
 
 void setMenuItemEnabled(const char* name, bool on) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
@@ -420,7 +402,7 @@ void Main::closeEvent(QCloseEvent* event) {
 bool Main::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
-            const QString key = keyText(static_cast<QKeyEvent*>(event));
+            const QString key = platform::keyText(static_cast<QKeyEvent*>(event));
             if (watched == EditField1) return EditField1_KeyDown(key);
             if (watched == ListBox1) return ListBox1_KeyDown(key);
             if (watched == EditField5) return EditField5_KeyDown(key);
@@ -471,7 +453,7 @@ void Main::EditField1_TextChange() {
 }
 
 bool Main::EditField1_KeyDown(const QString& key) {
-    if (!isReturnKey(key)) return false;
+    if (!platform::isReturnKey(key)) return false;
     if (EditField1->text().isEmpty()) {
         CartWin::instance().PushButton1->click();
     } else {
@@ -518,7 +500,7 @@ void Main::ListBox1_DoubleClick() { EditItem(ListBox1->listIndex()); }
 
 bool Main::ListBox1_KeyDown(const QString& key) {
     try {
-        if (isReturnKey(key))
+        if (platform::isReturnKey(key))
             CartWin::instance().AddToCart();
         else if (key == QChar(8))
             PushButton2->click();
@@ -625,7 +607,7 @@ void Main::EditField5_LostFocus() {
 
 bool Main::EditField5_KeyDown(const QString& key) {
     // Return ends the edit by taking the focus away from the field.
-    if (isReturnKey(key)) EditField5->clearFocus();
+    if (platform::isReturnKey(key)) EditField5->clearFocus();
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "inventory/Main.h"
 #include "inventory/ResultRow.h"
 #include "platform/Alerts.h"
+#include "platform/KeyText.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartTotals.h"
@@ -41,19 +42,6 @@ constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kBottom{false, false, false, true};
 constexpr ControlLocks kRightBottom{false, false, true, true};
 constexpr ControlLocks kLeftRightBottom{true, false, true, true};
-
-QString keyText(const QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-            return QString(QChar(13));
-        case Qt::Key_Enter:
-            return QString(QChar(3));
-        case Qt::Key_Backspace:
-            return QString(QChar(8));
-        default:
-            return event->text();
-    }
-}
 
 QFont designFont(const QFont& base, const char* family, int pixels) {
     QFont font = base;
@@ -188,7 +176,7 @@ void CartWin::instanceMade() {
 // List events.
 
 bool CartWin::ListBox1_KeyDown(const QString& key) {
-    if (key == QChar(13) || key == QChar(10) || key == QChar(3) || key == QChar(8)) lowerQuantity();
+    if (platform::isReturnKey(key) || key == QChar(8)) lowerQuantity();
     return false;
 }
 
@@ -490,6 +478,6 @@ bool CartWin::eventFilter(QObject* watched, QEvent* event) {
     // The Return that ends a quantity edit comes on to the list from its field: it is no key
     // typed in the list.
     if (watched == ListBox1 && event->type() == QEvent::KeyPress && !ListBox1->activeCell())
-        return ListBox1_KeyDown(keyText(static_cast<QKeyEvent*>(event)));
+        return ListBox1_KeyDown(platform::keyText(static_cast<QKeyEvent*>(event)));
     return QWidget::eventFilter(watched, event);
 }

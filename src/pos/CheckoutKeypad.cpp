@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "pos/KeypadExpression.h"
 #include "store/Globals.h"
@@ -48,9 +49,7 @@ QStringList CheckoutKeypad::keyCaptions(const QString& key, KeySource source) {
         key == QStringLiteral("."))
         return {key};
     if (key == kEquals) return {kEquals};
-    if (source == KeySource::InputField &&
-        (key == QChar(13) || key == QChar(10) || key == QChar(3)))
-        return {kEquals};
+    if (source == KeySource::InputField && platform::isReturnKey(key)) return {kEquals};
     if (same(key, kClear)) return {QStringLiteral("c")};
     if (key == kDivide) return {kDivide, QStringLiteral("/")};
     if (same(key, kTimes)) return {kTimes};

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/Alerts.h"
+#include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
@@ -58,20 +59,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
-}
-
-// The character a key stands for, as the key handlers compare it.
-QString keyText(const QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Backspace:
-            return QString(QChar(8));
-        case Qt::Key_Return:
-            return QString(QChar(13));
-        case Qt::Key_Enter:
-            return QString(QChar(3));
-        default:
-            return event->text();
-    }
 }
 
 }  // namespace
@@ -333,7 +320,7 @@ void cOutWin::typeKey(const QString& key, CheckoutKeypad::KeySource source) {
 }
 
 void cOutWin::keyPressEvent(QKeyEvent* event) {
-    Event_KeyDown(keyText(event));
+    Event_KeyDown(platform::keyText(event));
     // Return and Enter go on to the default button, Escape to Cancel.
     QDialog::keyPressEvent(event);
 }
@@ -343,7 +330,7 @@ bool cOutWin::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::FocusIn) {
             EditField1_GotFocus();
         } else if (event->type() == QEvent::KeyPress) {
-            return EditField1_KeyDown(keyText(static_cast<QKeyEvent*>(event)));
+            return EditField1_KeyDown(platform::keyText(static_cast<QKeyEvent*>(event)));
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -15,6 +15,7 @@
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
+#include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
 #include "platform/widgets/EdgeLocks.h"
@@ -208,7 +209,7 @@ void TransWin::EditField2_LostFocus() {
 }
 
 bool TransWin::EditField2_KeyDown(const QString& key) {
-    if (key != QChar(13) && key != QChar(10) && key != QChar(3)) return false;
+    if (!platform::isReturnKey(key)) return false;
     focusOutSeen_ = false;
     setFocus();
     // A window that is not active moves its focus without telling the field.
