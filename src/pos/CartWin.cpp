@@ -18,6 +18,7 @@
 #include "inventory/ResultRow.h"
 #include "platform/Alerts.h"
 #include "platform/KeyText.h"
+#include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartTotals.h"
@@ -73,33 +74,7 @@ CartWin::CartWin()
     setMaximumSize(32000, 32000);
     locks_ = new platform::EdgeLocks(this, kDesignSize);
 
-    const auto place = [this](QWidget* control, const char* name, const QRect& geometry,
-                              ControlLocks locks, const char* help = nullptr) {
-        control->setParent(this);
-        control->setObjectName(QLatin1String(name));
-        control->setGeometry(geometry);
-        if (help) control->setToolTip(QString::fromUtf8(help));
-        locks_->add(control, locks);
-    };
-    const auto label = [&place](const char* name, const char* text, const QRect& geometry,
-                                Qt::Alignment alignment, bool bold, const char* help = nullptr) {
-        auto* control = new QLabel(QString::fromUtf8(text));
-        control->setAlignment(alignment | Qt::AlignVCenter);
-        if (bold) {
-            QFont font = control->font();
-            font.setBold(true);
-            control->setFont(font);
-        }
-        place(control, name, geometry, kBottom, help);
-        return control;
-    };
-    const auto button = [&place](const char* name, const char* text, const QRect& geometry,
-                                 ControlLocks locks, const char* help) {
-        auto* control = new QPushButton(QString::fromUtf8(text));
-        control->setAutoDefault(false);
-        place(control, name, geometry, locks, help);
-        return control;
-    };
+    const platform::ControlPlacer placer(this, locks_, kBottom);
 
     ListBox1 = new cListbox;
     ListBox1->setColumnCount(3);
@@ -111,39 +86,43 @@ CartWin::CartWin()
     ListBox1->setFont(designFont(ListBox1->font(), "Geneva", 12));
     ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    place(ListBox1, "ListBox1", {7, 7, 292, 180}, kAllEdges,
-          "Double-click or press enter to remove an item");
+    placer.place(ListBox1, "ListBox1", {7, 7, 292, 180}, kAllEdges,
+                 "Double-click or press enter to remove an item");
 
-    StaticText1 = label("StaticText1", "Sub Total:", {2, 196, 83, 20}, Qt::AlignRight, false);
-    StaticText2 = label("StaticText2", "+ Tax/Fees:", {2, 221, 83, 20}, Qt::AlignRight, false);
-    StaticText3 = label("StaticText3", "Total:", {2, 246, 83, 20}, Qt::AlignRight, true);
+    StaticText1 =
+        placer.label("StaticText1", "Sub Total:", {2, 196, 83, 20}, Qt::AlignRight, false);
+    StaticText2 =
+        placer.label("StaticText2", "+ Tax/Fees:", {2, 221, 83, 20}, Qt::AlignRight, false);
+    StaticText3 = placer.label("StaticText3", "Total:", {2, 246, 83, 20}, Qt::AlignRight, true);
     StaticText4 =
-        label("StaticText4", "0", {97, 196, 100, 20}, Qt::AlignLeft, false, "Untaxed total");
-    StaticText5 = label("StaticText5", "0", {97, 221, 100, 20}, Qt::AlignLeft, false,
-                        "Amount taxed from sub total");
-    StaticText6 =
-        label("StaticText6", "0", {97, 246, 100, 20}, Qt::AlignLeft, true, "Total after tax");
-    PushButton1 = button("PushButton1", "Checkout...", {206, 194, 93, 20}, kRightBottom,
-                         "Check out the items in the cart");
+        placer.label("StaticText4", "0", {97, 196, 100, 20}, Qt::AlignLeft, false, "Untaxed total");
+    StaticText5 = placer.label("StaticText5", "0", {97, 221, 100, 20}, Qt::AlignLeft, false,
+                               "Amount taxed from sub total");
+    StaticText6 = placer.label("StaticText6", "0", {97, 246, 100, 20}, Qt::AlignLeft, true,
+                               "Total after tax");
+    PushButton1 = placer.button("PushButton1", "Checkout...", {206, 194, 93, 20}, kRightBottom,
+                                "Check out the items in the cart");
     PushButton1->setEnabled(false);
     PushButton2 =
-        button("PushButton2", "Clear", {206, 222, 93, 20}, kRightBottom, "Clear the cart");
+        placer.button("PushButton2", "Clear", {206, 222, 93, 20}, kRightBottom, "Clear the cart");
     PushButton2->setEnabled(false);
-    PushButton3 =
-        button("PushButton3", "Add to Cart", {10, 282, 80, 20}, kBottom, "Add the selected item");
-    PushButton4 = button("PushButton4", "Remove", {102, 282, 80, 20}, kBottom, "Remove from cart");
+    PushButton3 = placer.button("PushButton3", "Add to Cart", {10, 282, 80, 20}, kBottom,
+                                "Add the selected item");
+    PushButton4 =
+        placer.button("PushButton4", "Remove", {102, 282, 80, 20}, kBottom, "Remove from cart");
     PushButton4->setEnabled(false);
-    PushButton5 = button("PushButton5", "Add Special...", {194, 281, 90, 20}, kBottom,
-                         "Add Special Cost (i.e. services & repair)");
+    PushButton5 = placer.button("PushButton5", "Add Special...", {194, 281, 90, 20}, kBottom,
+                                "Add Special Cost (i.e. services & repair)");
     for (QPushButton* small : {PushButton3, PushButton4, PushButton5})
         small->setFont(designFont(small->font(), "Geneva", 10));
     Separator1 = new QFrame;
     Separator1->setFrameShape(QFrame::HLine);
     Separator1->setFrameShadow(QFrame::Sunken);
-    place(Separator1, "Separator1", {10, 271, 286, 4}, kLeftRightBottom);
+    placer.place(Separator1, "Separator1", {10, 271, 286, 4}, kLeftRightBottom);
     PopupMenu1 = new QComboBox;
     PopupMenu1->setFont(designFont(PopupMenu1->font(), nullptr, 12));
-    place(PopupMenu1, "PopupMenu1", {206, 249, 90, 20}, kRightBottom, "Customer Payment Type");
+    placer.place(PopupMenu1, "PopupMenu1", {206, 249, 90, 20}, kRightBottom,
+                 "Customer Payment Type");
 
     ListBox1->installEventFilter(this);
     connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });

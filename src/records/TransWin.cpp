@@ -18,6 +18,7 @@
 #include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
+#include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/ReceiptPrint.h"
@@ -72,46 +73,21 @@ TransWin::TransWin()
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    const auto place = [this](QWidget* control, const char* name, const QRect& geometry,
-                              ControlLocks locks, const char* help) {
-        control->setParent(this);
-        control->setObjectName(QLatin1String(name));
-        control->setGeometry(geometry);
-        if (help) control->setToolTip(QString::fromUtf8(help));
-        locks_->add(control, locks);
-    };
-    const auto label = [&place](const char* name, const char* text, const QRect& geometry,
-                                Qt::Alignment alignment, bool bold, const char* help) {
-        auto* control = new QLabel(QString::fromUtf8(text));
-        control->setAlignment(alignment | Qt::AlignVCenter);
-        if (bold) {
-            QFont font = control->font();
-            font.setBold(true);
-            control->setFont(font);
-        }
-        place(control, name, geometry, kLeftBottom, help);
-        return control;
-    };
-    const auto button = [&place](const char* name, const char* text, const QRect& geometry,
-                                 ControlLocks locks, const char* help) {
-        auto* control = new QPushButton(QString::fromUtf8(text));
-        control->setAutoDefault(false);
-        place(control, name, geometry, locks, help);
-        return control;
-    };
+    const platform::ControlPlacer placer(this, locks_, kLeftBottom);
 
     ListBox1 = new cListbox;
     ListBox1->setColumnCount(1);
     ListBox1->setColumnWidths(QStringLiteral("100%"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    place(ListBox1, "ListBox1", {10, 10, 200, 375}, kLeftTopBottom, "Transaction Records");
+    placer.place(ListBox1, "ListBox1", {10, 10, 200, 375}, kLeftTopBottom, "Transaction Records");
     CheckBox1 = new QCheckBox(QStringLiteral("Show Only Today"));
-    place(CheckBox1, "CheckBox1", {10, 392, 200, 20}, kLeftBottom,
-          "Only records today will be displayed");
-    StaticText1 = label("StaticText1", "Show Last:", {10, 418, 70, 22}, Qt::AlignLeft, false,
-                        "Last # of records to show");
+    placer.place(CheckBox1, "CheckBox1", {10, 392, 200, 20}, kLeftBottom,
+                 "Only records today will be displayed");
+    StaticText1 = placer.label("StaticText1", "Show Last:", {10, 418, 70, 22}, Qt::AlignLeft, false,
+                               "Last # of records to show");
     EditField2 = new rEditField;
-    place(EditField2, "EditField2", {84, 418, 60, 22}, kLeftBottom, "Last # of records to show");
+    placer.place(EditField2, "EditField2", {84, 418, 60, 22}, kLeftBottom,
+                 "Last # of records to show");
 
     ListBox2 = new cListbox;
     ListBox2->setHeadings({QStringLiteral("Name"), QStringLiteral("Category"),
@@ -122,57 +98,61 @@ TransWin::TransWin()
     ListBox2->setColumnAlignment(1, Qt::AlignHCenter);
     ListBox2->setColumnAlignment(2, Qt::AlignHCenter);
     ListBox2->setColumnAlignment(3, Qt::AlignRight);
-    place(ListBox2, "ListBox2", {220, 10, 411, 226}, kAllEdges, "Purchased Items");
+    placer.place(ListBox2, "ListBox2", {220, 10, 411, 226}, kAllEdges, "Purchased Items");
 
     // Two columns of totals under the items: the sale's amounts left, the payment right.
     const Qt::Alignment right = Qt::AlignRight;
     const Qt::Alignment left = Qt::AlignLeft;
-    StaticText3 = label("StaticText3", "Sub Total:", {220, 272, 100, 20}, right, false, nullptr);
-    StaticText6 = label("StaticText6", "", {326, 272, 110, 20}, left, false, "Untaxed total");
-    StaticText4 = label("StaticText4", "+ Tax:", {220, 294, 100, 20}, right, false, nullptr);
-    StaticText7 =
-        label("StaticText7", "", {326, 294, 110, 20}, left, false, "Amount taxed from sub total");
-    StaticText5 = label("StaticText5", "Total:", {220, 316, 100, 20}, right, true, nullptr);
-    StaticText8 = label("StaticText8", "", {326, 316, 110, 20}, left, true, "Total after tax");
-    StaticText2 = label("StaticText2", "Cash Tender:", {436, 272, 90, 20}, right, false,
-                        "Amount Customer Given");
+    StaticText3 =
+        placer.label("StaticText3", "Sub Total:", {220, 272, 100, 20}, right, false, nullptr);
+    StaticText6 =
+        placer.label("StaticText6", "", {326, 272, 110, 20}, left, false, "Untaxed total");
+    StaticText4 = placer.label("StaticText4", "+ Tax:", {220, 294, 100, 20}, right, false, nullptr);
+    StaticText7 = placer.label("StaticText7", "", {326, 294, 110, 20}, left, false,
+                               "Amount taxed from sub total");
+    StaticText5 = placer.label("StaticText5", "Total:", {220, 316, 100, 20}, right, true, nullptr);
+    StaticText8 =
+        placer.label("StaticText8", "", {326, 316, 110, 20}, left, true, "Total after tax");
+    StaticText2 = placer.label("StaticText2", "Cash Tender:", {436, 272, 90, 20}, right, false,
+                               "Amount Customer Given");
     StaticText9 =
-        label("StaticText9", "", {532, 272, 99, 20}, left, false, "Amount Customer Given");
+        placer.label("StaticText9", "", {532, 272, 99, 20}, left, false, "Amount Customer Given");
     StaticText10 =
-        label("StaticText10", "Change:", {436, 294, 90, 20}, right, true, "Customer Change");
-    StaticText11 = label("StaticText11", "", {532, 294, 99, 20}, left, true, "Customer Change");
-    StaticText16 = label("StaticText16", "Net Profit:", {436, 316, 90, 20}, right, false,
-                         "Total amount earned after tax & costs");
-    StaticText17 = label("StaticText17", "", {532, 316, 99, 20}, left, false,
-                         "Total amount earned after tax & costs");
-    StaticText12 = label("StaticText12", "Payment Method:", {206, 344, 114, 20}, right, false,
-                         "Customer payment method");
-    StaticText13 =
-        label("StaticText13", "", {326, 344, 305, 20}, left, false, "Customer payment method");
-    StaticText14 = label("StaticText14", "Transaction ID:", {220, 244, 100, 20}, left, false,
-                         "Transaction ID that appears on receipt");
-    StaticText15 = label("StaticText15", "", {326, 244, 305, 20}, left, false,
-                         "Transaction ID that appears on receipt");
+        placer.label("StaticText10", "Change:", {436, 294, 90, 20}, right, true, "Customer Change");
+    StaticText11 =
+        placer.label("StaticText11", "", {532, 294, 99, 20}, left, true, "Customer Change");
+    StaticText16 = placer.label("StaticText16", "Net Profit:", {436, 316, 90, 20}, right, false,
+                                "Total amount earned after tax & costs");
+    StaticText17 = placer.label("StaticText17", "", {532, 316, 99, 20}, left, false,
+                                "Total amount earned after tax & costs");
+    StaticText12 = placer.label("StaticText12", "Payment Method:", {206, 344, 114, 20}, right,
+                                false, "Customer payment method");
+    StaticText13 = placer.label("StaticText13", "", {326, 344, 305, 20}, left, false,
+                                "Customer payment method");
+    StaticText14 = placer.label("StaticText14", "Transaction ID:", {220, 244, 100, 20}, left, false,
+                                "Transaction ID that appears on receipt");
+    StaticText15 = placer.label("StaticText15", "", {326, 244, 305, 20}, left, false,
+                                "Transaction ID that appears on receipt");
 
-    PushButton4 = button("PushButton4", "Undo Selected Purchase", {220, 416, 170, 24}, kLeftBottom,
-                         "Click to undo the selected transactions");
-    PushButton2 = button("PushButton2", "Remove", {398, 416, 80, 24}, kLeftBottom,
-                         "Remove record from history");
-    PushButton3 = button("PushButton3", "Print...", {486, 416, 60, 24}, kLeftBottom,
-                         "Print receipt of current transaction");
+    PushButton4 = placer.button("PushButton4", "Undo Selected Purchase", {220, 416, 170, 24},
+                                kLeftBottom, "Click to undo the selected transactions");
+    PushButton2 = placer.button("PushButton2", "Remove", {398, 416, 80, 24}, kLeftBottom,
+                                "Remove record from history");
+    PushButton3 = placer.button("PushButton3", "Print...", {486, 416, 60, 24}, kLeftBottom,
+                                "Print receipt of current transaction");
     for (QPushButton* action : {PushButton4, PushButton2, PushButton3}) action->setEnabled(false);
-    PushButton1 = button("PushButton1", "Close", {556, 416, 75, 24}, kRightBottom, nullptr);
+    PushButton1 = placer.button("PushButton1", "Close", {556, 416, 75, 24}, kRightBottom, nullptr);
     PushButton1->setDefault(true);
 
     EditField1 = new rEditArea;
     EditField1->setReadOnly(true);
     EditField1->setFont(pixelFont(EditField1->font(), "Geneva", 12));
-    place(EditField1, "EditField1", {220, 370, 200, 40}, kLeftBottom, nullptr);
+    placer.place(EditField1, "EditField1", {220, 370, 200, 40}, kLeftBottom, nullptr);
     EditField1->hide();
     EditField3 = new rEditArea;
     EditField3->setReadOnly(true);
     EditField3->setFont(pixelFont(EditField3->font(), "Geneva", 12));
-    place(EditField3, "EditField3", {430, 370, 200, 40}, kLeftBottom, nullptr);
+    placer.place(EditField3, "EditField3", {430, 370, 200, 40}, kLeftBottom, nullptr);
     EditField3->hide();
 
     connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
