@@ -2,7 +2,8 @@
 // its commit and stamp, the month's and the day's totals) against the same SQLite transaction
 // and the same file writes done bare in the same run: prepared statements stepped through
 // SQLite, the record and totals texts made with snprintf and written with write, fsync and
-// rename as the safe writes do. Target: at most twice the bare time.
+// rename as the safe writes do. Target: at most twice the bare time. The same sale completed
+// without its journal is timed beside them, for the journal's cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -23,6 +24,8 @@
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
 
 namespace {
 
@@ -85,6 +88,31 @@ void BM_SaleCompletion(benchmark::State& state) {
         }
         saleDate = saleDate.addSecs(1);
         sale.date = saleDate;
+    }
+}
+
+// The same sale as it was completed before the journal: the record, the stock changes and
+// their commit, the month's and the day's totals, each step safe on its own but a crash between
+// two of them leaving half a sale. The journal's cost is the difference to BM_SaleCompletion.
+void BM_SaleWithoutJournal(benchmark::State& state) {
+    const QList<CartRow> rows = saleRows();
+    const SalesTotals totals{kLines, 62.5, 9.07};
+    for (auto _ : state) {
+        SaleRecord record = SaleCompletion::record(
+            {saleDate, rows, "$125.00", "$9.07", "$134.07", -1, "Cash", "$140.00", "$5.93"}, 62.5);
+        bool whole = record.fileNew().has_value();
+        for (const CartRow& row : rows)
+            whole = whole && ItemStore::changeStockAndSales(*Globals::thedatabase, kTable,
+                                                            row.rowid, row.cell(CartRow::Name),
+                                                            1) == ItemStore::StockChange::Changed;
+        whole = whole && ItemStore::CommitWithStamp() &&
+                SalesTotals::add(SalesTotals::Period::Month, record.date.date(), totals) &&
+                SalesTotals::add(SalesTotals::Period::Day, record.date.date(), totals);
+        if (!whole) {
+            state.SkipWithError("the sale did not complete");
+            return;
+        }
+        saleDate = saleDate.addSecs(1);
     }
 }
 
@@ -200,6 +228,7 @@ void BM_BareSale(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaleCompletion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaleWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

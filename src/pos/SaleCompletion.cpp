@@ -1,10 +1,14 @@
 #include "pos/SaleCompletion.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "pos/PaymentFee.h"
 #include "store/Globals.h"
 #include "store/ItemStore.h"
+#include "store/SaleJournal.h"
 #include "store/SalesTotals.h"
 
 namespace {
@@ -51,6 +55,23 @@ SaleRecord SaleCompletion::record(const Sale& sale, double netProfit) {
     return record;
 }
 
+namespace {
+
+// One totals file's step: its contents now and with the sale added. None when the file cannot
+// be made or read; the sale then cannot be added to it.
+std::optional<SaleJournal::Totals> totalsStep(SalesTotals::Period period, QDate date,
+                                              const SalesTotals& sale) {
+    QFile file(SalesTotals::file(period, date));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray before = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    SalesTotals after = SalesTotals::parse(before);
+    after += sale;
+    return SaleJournal::Totals{period, date, before, after.bytes()};
+}
+
+}  // namespace
+
 SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const Sale& sale,
                                                  const Commit& commit) {
     Outcome outcome;
@@ -60,27 +81,91 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
                   PaymentFee::percent(Globals::paymenttypes, sale.paymentRow), outcome.itemCost);
     SaleRecord filed = record(sale, outcome.netProfit);
     outcome.units = filed.units();
+    const SalesTotals totals{outcome.units, outcome.netProfit, filed.taxFees};
 
-    // The record first: the name it takes fixes the date every later step files the sale under.
-    outcome.recordPath = filed.fileNew();
-    outcome.date = filed.date;
+    const SaleJournal::Lock lock;
+    SaleJournal journal;
+    journal.kind = SaleJournal::Kind::Sale;
 
+    // The stock changes wait in one transaction, so nothing of the sale lasts before its
+    // journal does.
     for (const CartRow& row : sale.rows) {
         if (!row.isStockRow()) continue;
         const QString name = row.cell(CartRow::Name);
         const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
+        ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
             db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name,
-                                                SaleRecord::unitsOf(row.cell(CartRow::Quantity)))
+                                                SaleRecord::unitsOf(row.cell(CartRow::Quantity)),
+                                                &rowChange)
                : ItemStore::StockChange::Failed;
+        if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);
         if (change == ItemStore::StockChange::ItemGone) noteOnce(outcome.goneItems, name);
         if (change == ItemStore::StockChange::Failed) noteOnce(outcome.failedItems, name);
     }
-    outcome.committed = commit();
+    SaleJournal::step("rows");
 
-    const SalesTotals totals{outcome.units, outcome.netProfit, filed.taxFees};
-    outcome.monthAdded = SalesTotals::add(SalesTotals::Period::Month, outcome.date.date(), totals);
-    outcome.dayAdded = SalesTotals::add(SalesTotals::Period::Day, outcome.date.date(), totals);
+    // The record's name fixes the date every file takes the sale under. It is taken only once
+    // the journal holds it; when another running copy takes it in between, the sale moves on
+    // to the next free second and the journal is written again.
+    std::optional<QString> journalPath;
+    std::optional<SaleJournal::Totals> month;
+    std::optional<SaleJournal::Totals> day;
+    bool nameFree = filed.moveToFreeName(filed.date);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        month = totalsStep(SalesTotals::Period::Month, filed.date.date(), totals);
+        day = totalsStep(SalesTotals::Period::Day, filed.date.date(), totals);
+        journal.recordName = SaleRecord::name(filed.date);
+        journal.recordBytes = filed.bytes();
+        journal.totals.clear();
+        if (month) journal.totals << *month;
+        if (day) journal.totals << *day;
+        if (!journalPath) {
+            journalPath = journal.file();
+        } else if (!journal.refile(*journalPath)) {
+            // A journal naming the old second would file the record twice.
+            QFile::remove(*journalPath);
+            journalPath.reset();
+        }
+        if (attempt == 0) SaleJournal::step("journal");
+        if (!nameFree) break;
+        const SaleJournal::RecordStep step = journal.fileRecord();
+        if (step == SaleJournal::RecordStep::Done) {
+            outcome.recordPath = QDir(SaleRecord::folder()).filePath(journal.recordName);
+            break;
+        }
+        if (step == SaleJournal::RecordStep::Failed) break;
+        nameFree = filed.moveToFreeName(filed.date.addSecs(1));
+    }
+    outcome.date = filed.date;
+    SaleJournal::step("record");
+
+    outcome.committed = commit();
+    SaleJournal::step("commit");
+    outcome.monthAdded = month && SaleJournal::applyTotals(*month);
+    SaleJournal::step("month");
+    outcome.dayAdded = day && SaleJournal::applyTotals(*day);
+    SaleJournal::step("day");
+
+    // What failed stays in the journal, and only that, for the next start to finish on top of
+    // whatever the files hold by then; a file the journal could not read stays out of it.
+    if (journalPath) {
+        SaleJournal rest = journal;
+        rest.relative = true;
+        rest.recordDone = outcome.recordPath.has_value();
+        if (outcome.committed) rest.rows.clear();
+        rest.totals.clear();
+        if (month && !outcome.monthAdded) rest.totals << *month;
+        if (day && !outcome.dayAdded) rest.totals << *day;
+        outcome.journalKept = !rest.empty();
+        // A journal that cannot be narrowed stays whole: finishing it still brings every file
+        // to the sale.
+        if (outcome.journalKept)
+            rest.refile(*journalPath);
+        else
+            QFile::remove(*journalPath);
+    }
+    SaleJournal::step("done");
     return outcome;
 }
 
@@ -102,6 +187,8 @@ QString SaleCompletion::Outcome::problems() const {
     if (!failedItems.isEmpty())
         told << QStringLiteral("The stock and unit sales of these items could not be changed: %1.")
                     .arg(failedItems.join(QStringLiteral(", ")));
+    if (journalKept)
+        told << QStringLiteral("What failed will be tried again when Quorvel next starts.");
     if (told.isEmpty()) return {};
     return QStringLiteral("The sale is complete, but:\n") + told.join(u'\n');
 }

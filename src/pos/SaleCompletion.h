@@ -17,8 +17,11 @@ class Database;
 // What a confirmed sale leaves behind: one record of itself in "Transactions", the stock
 // lowered and the unit sales raised of every item sold (one transaction, committed once), and
 // its units, net profit and taxes and fees added to the month's and the day's sales totals.
-// Every step runs even when an earlier one failed, so the sale always completes; what failed is
-// told once the sale has ended. The steps follow one another in complete() alone.
+// The whole change is written to a journal (SaleJournal) before any of it lasts, so a crash at
+// any moment leaves the sale wholly there or wholly absent once the next start has finished
+// it. Every step runs even when an earlier one failed, so the sale always completes; what
+// failed is told once the sale has ended and stays in the journal for the next start. The
+// steps follow one another in complete() alone.
 class SaleCompletion {
 public:
     // The sale as the cart and the check-out window show it at the confirmation.
@@ -54,6 +57,8 @@ public:
         // Items no longer in their table, and items whose change failed, by name, once each.
         QStringList goneItems;
         QStringList failedItems;
+        // A step failed, so the sale's journal stays for the next start to finish.
+        bool journalKept = false;
 
         // What went wrong, to tell the user once the sale has ended; empty when nothing did. A
         // failed commit is not in it: the commit tells of itself.

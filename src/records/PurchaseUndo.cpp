@@ -12,6 +12,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "store/ItemStore.h"
+#include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 
@@ -19,35 +20,27 @@ namespace {
 
 using platform::SafeFile;
 
-struct TotalsFile {
-    QString path;
-    // None when the undo made the file.
-    std::optional<QByteArray> old;
-};
-
 std::optional<QByteArray> readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
 }
 
-// Subtracts the sale from one totals file, keeping what it held to put back.
-bool subtract(SalesTotals::Period period, QDate date, const SalesTotals& sale,
-              QList<TotalsFile>& written) {
+// One totals file's step: its contents now and with the sale taken off. None when the file
+// cannot be made or read. `made` receives the path of a file the undo had to make.
+std::optional<SaleJournal::Totals> totalsStep(SalesTotals::Period period, QDate date,
+                                              const SalesTotals& sale, QStringList& made) {
     const bool existed = QFileInfo::exists(SalesTotals::path(period, date));
     const QString path = SalesTotals::file(period, date);
-    const std::optional<QByteArray> old = readBytes(path);
-    const std::optional<SalesTotals> totals = SalesTotals::read(path);
-    if (!existed) written << TotalsFile{path, std::nullopt};
-    if (!old || !totals) return false;
-    SalesTotals lowered = *totals;
-    lowered.units = static_cast<qint32>(
-        qBound(qint64(INT32_MIN), qint64(lowered.units) - sale.units, qint64(INT32_MAX)));
-    lowered.netProfit -= sale.netProfit;
-    lowered.taxFees -= sale.taxFees;
-    if (!lowered.write(path)) return false;
-    if (existed) written << TotalsFile{path, *old};
-    return true;
+    if (!existed && QFileInfo::exists(path)) made << path;
+    const std::optional<QByteArray> before = readBytes(path);
+    if (!before) return std::nullopt;
+    SalesTotals after = SalesTotals::parse(*before);
+    after.units = static_cast<qint32>(
+        qBound(qint64(INT32_MIN), qint64(after.units) - sale.units, qint64(INT32_MAX)));
+    after.netProfit -= sale.netProfit;
+    after.taxFees -= sale.taxFees;
+    return SaleJournal::Totals{period, date, *before, after.bytes()};
 }
 
 void noteOnce(QStringList& names, const QString& name) {
@@ -67,42 +60,94 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes));
     if (!sale) return Result::Unreadable;
     const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+    if (!db) return Result::Failed;
 
-    // Hidden, the record leaves the history at once and cannot be undone a second time while
-    // this undo runs; it keeps its bytes until the undo has been committed.
-    const QString hidden = folder.filePath(u'.' + name + QStringLiteral(".undo"));
-    if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written)
-        return Result::Failed;
+    const SaleJournal::Lock lock;
+    SaleJournal journal;
+    journal.kind = SaleJournal::Kind::Undo;
+    journal.recordName = name;
+    journal.recordBytes = *bytes;
 
-    QStringList gone;
-    QList<TotalsFile> written;
-    const auto fail = [&] {
-        if (db) db->Rollback();
-        for (const TotalsFile& file : written) {
-            if (file.old)
-                SafeFile::write(file.path, *file.old);
-            else
-                QFile::remove(file.path);
-        }
-        SafeFile::renameNoReplace(hidden, path);
+    QStringList made;
+    const auto dropMade = [&] {
+        db->Rollback();
+        for (const QString& file : made) QFile::remove(file);
         return Result::Failed;
     };
 
-    if (!db) return fail();
+    // The stock changes wait in one transaction, so nothing of the undo lasts before its
+    // journal does.
+    QStringList gone;
     for (const SaleLine& line : sale->lines) {
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
-        const ItemStore::StockChange change = ItemStore::changeStockAndSales(
-            *db, line.category, 0, line.name, -qint64(SaleRecord::unitsOf(line.quantity)));
-        if (change == ItemStore::StockChange::Failed) return fail();
+        ItemStore::RowChange rowChange;
+        const ItemStore::StockChange change =
+            ItemStore::changeStockAndSales(*db, line.category, 0, line.name,
+                                           -qint64(SaleRecord::unitsOf(line.quantity)), &rowChange);
+        if (change == ItemStore::StockChange::Failed) return dropMade();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
+        if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);
     }
     const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
-    if (!subtract(SalesTotals::Period::Month, date, totals, written)) return fail();
-    if (!subtract(SalesTotals::Period::Day, date, totals, written)) return fail();
-    if (!commit()) return fail();
+    for (const SalesTotals::Period period :
+         {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
+        const std::optional<SaleJournal::Totals> step = totalsStep(period, date, totals, made);
+        if (!step) return dropMade();
+        journal.totals << *step;
+    }
+    SaleJournal::step("rows");
+
+    const std::optional<QString> journalPath = journal.file();
+    if (!journalPath) return dropMade();
+    SaleJournal::step("journal");
+
+    // Hidden, the record leaves the history at once and cannot be undone a second time, by this
+    // copy or another; it keeps its bytes until the undo has been committed.
+    const QString hidden = SaleJournal::hiddenRecordPath(name);
+    if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written) {
+        QFile::remove(*journalPath);
+        dropMade();
+        return QFileInfo::exists(path) ? Result::Failed : Result::Missing;
+    }
+    SaleJournal::step("hide");
+
+    // A failed step puts everything back. What cannot be put back is finished instead: the
+    // journal then keeps what remains of the undo for the next start.
+    QList<bool> applied(journal.totals.size(), false);
+    const auto putBack = [&] {
+        db->Rollback();
+        SaleJournal rest = journal;
+        rest.relative = true;
+        rest.totals.clear();
+        for (qsizetype i = 0; i < journal.totals.size(); ++i) {
+            const SaleJournal::Totals& step = journal.totals[i];
+            const QString file = SalesTotals::path(step.period, step.date);
+            if (applied[i])
+                applied[i] = made.contains(file) ? !QFile::remove(file) && QFileInfo::exists(file)
+                                                 : !SafeFile::write(file, step.before);
+            if (!applied[i]) rest.totals << step;
+        }
+        const bool recordBack =
+            SafeFile::renameNoReplace(hidden, path) == SafeFile::NewFile::Written;
+        if (recordBack && !applied.contains(true))
+            QFile::remove(*journalPath);
+        else
+            rest.refile(*journalPath);
+        return Result::Failed;
+    };
+    for (qsizetype i = 0; i < journal.totals.size(); ++i) {
+        if (!SaleJournal::applyTotals(journal.totals[i])) return putBack();
+        applied[i] = true;
+        SaleJournal::step(i == 0 ? "month" : "day");
+    }
+    if (!commit()) return putBack();
+    SaleJournal::step("commit");
 
     QFile::remove(hidden);
+    SaleJournal::step("record");
+    QFile::remove(*journalPath);
+    SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
     return Result::Undone;
 }

@@ -41,10 +41,12 @@ public:
         bool failed = false;
     };
 
-    // Undoes the sale whose record in SaleRecord::folder() is named `name`: the record is
-    // hidden first, the stock changes run in one transaction of `db`, the totals files are
-    // rewritten, then `commit`; the hidden record is deleted last. Any failure rolls the
-    // transaction back and puts the totals and the record's name back.
+    // Undoes the sale whose record in SaleRecord::folder() is named `name`: the stock changes
+    // wait in one transaction of `db` while the whole undo is written to a journal
+    // (SaleJournal); then the record is hidden, the totals files are rewritten, `commit` runs,
+    // and the hidden record and the journal are deleted last. Any failure rolls the
+    // transaction back and puts the totals and the record's name back; a crash is finished
+    // from the journal at the next start.
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
                        QStringList& goneItems);
     // Undoes the sales in the order given and stops at the first that fails.

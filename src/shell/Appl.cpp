@@ -30,6 +30,7 @@
 #include "store/ItemDatabase.h"
 #include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
+#include "store/SaleJournal.h"
 
 using platform::MenuRegistry;
 
@@ -121,6 +122,11 @@ void Appl::Event_Open() {
 
     const QString logo = Globals::LogoFilePath();
     if (QFileInfo::exists(logo)) Globals::logoPic = QImage(logo);
+
+    // A sale or an undo that a crash cut short is finished (or, where nothing of it lasted,
+    // dropped) before the settings show the main window with its stock.
+    if (const QString told = SaleJournal::recoverAtStart().message(); !told.isEmpty())
+        platform::Alerts::message(told);
 
     Main::instance().autochanged = true;
     Globals::LoadPref();

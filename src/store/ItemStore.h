@@ -90,15 +90,43 @@ public:
         // changes are.
         Failed,
     };
+    // One item row's stock and details before and after a change: what a sale's journal keeps
+    // to finish the change after a crash, or to tell that it never reached the file.
+    struct RowChange {
+        QString table;
+        qint64 rowid = 0;
+        qint64 quantityBefore = 0;
+        qint64 quantityAfter = 0;
+        QString detailsBefore;
+        QString detailsAfter;
+
+        bool operator==(const RowChange&) const = default;
+    };
     // Lowers the Quantity by `units` and raises the unit sales (ItemDetails part 4) by `units`,
     // on exactly one row: the row `rowid` of `table` while it still bears `name`, else the
     // first row (lowest rowid) of that name in that table; pass rowid 0 when it is not known.
     // The stock and the unit sales are clamped to the 32-bit range; the details are written
     // back as four parts (parts after a fourth separator are dropped, missing ones added
     // empty). The read and the write share one savepoint, so no other running copy changes the
-    // row in between. Nothing is committed: the caller commits.
+    // row in between. Nothing is committed: the caller commits. `change`, when given, receives the
+    // row's values before and after a Changed outcome.
     static StockChange changeStockAndSales(platform::Database& db, const QString& table,
-                                           qint64 rowid, const QString& name, qint64 units);
+                                           qint64 rowid, const QString& name, qint64 units,
+                                           RowChange* change = nullptr);
+
+    // Where a row stands against a change: at its values before or after it, changed otherwise
+    // since (Elsewhere), no longer there, or unreadable.
+    enum class RowState { Before, After, Elsewhere, Gone, Failed };
+    static RowState rowState(platform::Database& db, const RowChange& change);
+    // Brings the row to the change's after values: a row at its before values takes them, a
+    // row changed otherwise since gets the change's difference in stock and unit sales added to
+    // what it holds now; a row at its after values or gone is left alone. So finishing a change
+    // twice changes the row once. Pending: the caller commits. False when a statement fails.
+    static bool finishRowChange(platform::Database& db, const RowChange& change);
+    // Moves `change` onto the row as it is now: its before values become the row's, its after
+    // values the row's plus the change's difference in stock and unit sales. Elsewhere when
+    // moved; Gone or Failed leave it as it was.
+    static RowState rebaseRowChange(platform::Database& db, RowChange& change);
 
     // The commit.
 

@@ -254,6 +254,18 @@ std::optional<QString> SaleRecord::fileNew() {
     return std::nullopt;
 }
 
+bool SaleRecord::moveToFreeName(const QDateTime& from) {
+    const QDir transactions(folder());
+    for (int later = 0; later <= kLaterSecondsTried; ++later) {
+        const QDateTime candidate = from.addSecs(later);
+        if (QFileInfo::exists(transactions.filePath(name(candidate)))) continue;
+        date = candidate;
+        receiptId = receiptIdOf(candidate);
+        return true;
+    }
+    return false;
+}
+
 SaleRecord SaleRecord::details(const QString& text) {
     const Blocks blocks = blocksOf(text);
     SaleRecord record;

@@ -99,6 +99,10 @@ public:
     // written whole under a hidden name and then takes its name in one step. The path written,
     // none when the record could not be written.
     std::optional<QString> fileNew();
+    // Moves the date (and the receipt id with it) to the first second from `from` on whose
+    // name no file in folder() bears, as fileNew() would file it, writing nothing. False, the
+    // record unchanged, when none is free.
+    bool moveToFreeName(const QDateTime& from);
 
     // A record's text as the history shows it, whatever its shape: the receipt id from the first
     // line; the item lines from the first separator line to the second, or to the

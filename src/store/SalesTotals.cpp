@@ -9,6 +9,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextFile.h"
 
 using platform::Str;
@@ -43,14 +44,26 @@ QString SalesTotals::file(Period period, QDate date) {
     return path;
 }
 
+namespace {
+
+SalesTotals fromLines(const QStringList& lines) {
+    SalesTotals totals;
+    totals.units = platform::ValInt32(lines.value(0));
+    totals.netProfit = Val(lines.value(1));
+    totals.taxFees = Val(lines.value(2));
+    return totals;
+}
+
+}  // namespace
+
 std::optional<SalesTotals> SalesTotals::read(const QString& path) {
     const std::optional<QStringList> lines = platform::TextFile::readLines(path);
     if (!lines) return std::nullopt;
-    SalesTotals totals;
-    totals.units = platform::ValInt32(lines->value(0));
-    totals.netProfit = Val(lines->value(1));
-    totals.taxFees = Val(lines->value(2));
-    return totals;
+    return fromLines(*lines);
+}
+
+SalesTotals SalesTotals::parse(const QByteArray& bytes) {
+    return fromLines(platform::TextEncoding::decodeUnknown(bytes).remove(u'\n').split(u'\r'));
 }
 
 QByteArray SalesTotals::bytes() const {

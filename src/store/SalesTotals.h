@@ -28,6 +28,8 @@ public:
 
     // The three lines read in order; none when the file cannot be read.
     static std::optional<SalesTotals> read(const QString& path);
+    // A file's bytes read as read() reads the file.
+    static SalesTotals parse(const QByteArray& bytes);
     QByteArray bytes() const;
     // Replaces the file whole (a safe write); false when it could not, the old file then left
     // as it was.

@@ -275,7 +275,13 @@ private slots:
 
         const SaleCompletion::Outcome outcome = complete(saleOf(fixtureRows()));
 
-        QCOMPARE(outcome.problems(), "The sale is complete, but:\n" + told);
+        // What failed stays in the journal for the next start, unless the journal could not
+        // hold it (a totals folder in the way cannot be read, so it has no step there).
+        const bool kept = step == "record" || step == "day rewritten";
+        QCOMPARE(outcome.journalKept, kept);
+        QCOMPARE(outcome.problems(),
+                 "The sale is complete, but:\n" + told +
+                     (kept ? "\nWhat failed will be tried again when Quorvel next starts." : ""));
         QCOMPARE(outcome.recordPath.has_value(), step != "record");
         if (step != "record") QCOMPARE(readFile(*outcome.recordPath), kFixtureRecord);
         QCOMPARE(item("Tools", widget_).quantity, 8);

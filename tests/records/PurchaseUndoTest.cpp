@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
 #include "records/PurchaseUndo.h"
+#include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/TempStore.h"
@@ -163,10 +164,10 @@ private slots:
                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
             QVERIFY(store_->db().Commit());
         }
-        int writes = 0;
-        const int failing = step == "month" ? 1 : step == "day" ? 2 : 0;
-        platform::SafeFile::setBeforeReplaceHookForTesting(
-            [&](const QString&) { return ++writes != failing; });
+        const QString failing = step == "month" ? ".03-2024." : step == "day" ? ".03-05-2024." : "";
+        platform::SafeFile::setBeforeReplaceHookForTesting([&](const QString& temp) {
+            return failing.isEmpty() || !QFileInfo(temp).fileName().startsWith(failing);
+        });
         commitFails_ = step.startsWith("commit");
         const bool hadDayFile = !step.endsWith("no day file");
         if (!hadDayFile) QVERIFY(QFile::remove(dayFile()));
@@ -181,6 +182,8 @@ private slots:
         if (hadDayFile) QCOMPARE(readFile(dayFile()), kDayTotals);
         QCOMPARE(filesIn(file("Transactions")), QStringList{name});
         QCOMPARE(readFile(recordPath(name)), bytes);
+        // Everything was put back, so nothing is left for the next start.
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
     void damagedRecordIsKept_data() {

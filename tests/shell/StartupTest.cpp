@@ -22,6 +22,9 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
+#include "store/SaleJournal.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
 #include "support/StoreFile.h"
@@ -234,6 +237,60 @@ private slots:
                  QByteArray("not a database at all"));
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
         QCOMPARE(Main::instance().PopupMenu3->itemText(4), QString("Food"));
+        quitProgram();
+    }
+
+    // A sale cut short by a crash (its record filed, its stock not yet committed) is finished
+    // before the main window shows its stock, and told once.
+    void interruptedSaleIsFinishedBeforeTheWindowShows() {
+        TempAppFolder folder;
+        {
+            auto store = ItemDatabase::createNew(ItemSchema::livePath());
+            QVERIFY(store);
+            QVERIFY(store->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Food"}}));
+            QVERIFY(store->SQLExecute(ItemSchema::createTableOrderA("Food")));
+            ItemRecord bread;
+            bread.name = "Bread";
+            bread.category = "Food";
+            bread.quantity = 5;
+            QVERIFY(ItemStore::insertItem(*store, "Food", bread));
+            QVERIFY(store->Close());
+        }
+        const QDateTime sold(QDate(2024, 3, 5), QTime(14, 7, 9));
+        SaleJournal journal;
+        journal.recordName = SaleRecord::name(sold);
+        journal.recordBytes = "Receipt: DFCACECAHAK\r";
+        journal.rows << ItemStore::RowChange{"Food", 1, 5, 4, "", "::;::::;::::;::1"};
+        journal.totals << SaleJournal::Totals{SalesTotals::Period::Day, sold.date(), "0\r0\r",
+                                              "1\r0\r0\r"};
+        QVERIFY(journal.file());
+        writeFile(QDir(SaleRecord::folder()).filePath(journal.recordName), journal.recordBytes);
+
+        // Notes whether the main window already showed when the message came.
+        struct Watcher : AlertRecorder {
+            bool shownBeforeTold = false;
+            void message(const QString& text) override {
+                shownBeforeTold = shownBeforeTold || Main::instance().isVisible();
+                AlertRecorder::message(text);
+            }
+        } alerts;
+        startProgram();
+
+        QCOMPARE(alerts.messages(),
+                 QStringList{"Quorvel stopped in the middle of a sale or an undo, which has now "
+                             "been completed: the sale of " +
+                             SaleRecord::dateLine(sold).chopped(2) + "."});
+        QVERIFY(!alerts.shownBeforeTold);
+        QVERIFY(Main::instance().isVisible());
+        auto row = Globals::thedatabase->SelectRows("Food", "rowid = 1", {});
+        QVERIFY(row && !row->eof());
+        QCOMPARE(row->intValue("Quantity"), 4);
+        QCOMPARE(readFile(folder.file("Revenue/Daily/03-05-2024")), QByteArray("1\r0\r0\r"));
+        quitProgram();
+
+        // Told once: the next start finds nothing left to finish.
+        startProgram();
+        QCOMPARE(alerts.messages().size(), 1);
         quitProgram();
     }
 
