@@ -1,6 +1,7 @@
 #include "inventory/Main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <span>
 
+#include "exchange/ExchangeCommands.h"
 #include "inventory/ItemPane.h"
 #include "inventory/ItemSearch.h"
 #include "inventory/ResultRow.h"
@@ -33,6 +35,7 @@
 #include "platform/Database.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
+#include "platform/TextRows.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
@@ -60,6 +63,10 @@ constexpr int kJoinWithOrRow = 1;
 constexpr int kScopeAllRow = 0;
 constexpr int kScopeProductIdRow = 1;
 constexpr int kScopeSeparatorRow = 2;
+// The whole-file check after the opening waits this long for the windows to settle.
+constexpr int kWholeFileCheckDelayMs = 1000;
+// How long a damaged database waits for an open dialog before it is replaced.
+constexpr int kDamageRetryMs = 1000;
 
 constexpr ControlLocks kNoLocks{};
 constexpr ControlLocks kRight{false, false, true, false};
@@ -672,6 +679,31 @@ void Main::Timer3_Action() {
     Backupthread::start();
 }
 
+void Main::startWholeFileCheck() {
+    Backupthread::setDamageHandler([] {
+        if (Main::exists()) Main::instance().databaseDamaged();
+    });
+    // Started a moment after the windows have shown and answered their first events, so that
+    // reading the whole file never slows the start.
+    QTimer::singleShot(kWholeFileCheckDelayMs, this, [] { Backupthread::startCheck(); });
+}
+
+void Main::databaseDamaged() {
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kDamageRetryMs, this, [this] { databaseDamaged(); });
+        return;
+    }
+    // Found by a check and a backup alike, the damage is answered once.
+    if (!Backupthread::takeDamageFound()) return;
+    ItemDatabase::restoreDamaged();
+    if (!Globals::thedatabase || !Globals::thedatabase->isConnected()) return;
+    buildCategory();
+    autochanged = true;
+    updateCategory();
+    autochanged = false;
+    UpdateResults();
+}
+
 void Main::UpdateInventory_Action() {
     const std::optional<double> stamp = DatabaseStamp::read();
     if (!stamp || !(ItemStore::lastUpdate() < *stamp)) return;
@@ -744,18 +776,30 @@ bool Main::FileViewSales_Action() {
     return false;
 }
 
-bool Main::FilePrint_Action() { return false; }
+bool Main::FilePrint_Action() {
+    ExchangeCommands::printList(*this);
+    return false;
+}
 
 bool Main::FileCheckOut_Action() {
     CartWin::instance().PushButton1->click();
     return false;
 }
 
-bool Main::FileExport_Action() { return false; }
+bool Main::FileExport_Action() {
+    ExchangeCommands::exportAll(this);
+    return false;
+}
 
-bool Main::FileImport_Action() { return false; }
+bool Main::FileImport_Action() {
+    ExchangeCommands::importFile(*this);
+    return false;
+}
 
-bool Main::FileExportSelected_Action() { return false; }
+bool Main::FileExportSelected_Action() {
+    ExchangeCommands::exportSelected(*this);
+    return false;
+}
 
 // Services.
 
@@ -779,19 +823,11 @@ void Main::Lookup(const QString& text, int mode) {
         // so that the new ones take their memory.
         if (!oneCategory) ListBox1->deleteAllRows();
         // One category whose table cannot be read finds none: the previous rows stay.
-        if (std::optional<QList<ResultRow>> found =
-                search.find(Globals::thedatabase.get(), categoryEntries(), Globals::limitResults,
-                            Globals::useWholeSale)) {
-            QList<QStringList> cells;
-            QVariantList tags;
-            cells.reserve(found->size());
-            tags.reserve(found->size());
-            for (ResultRow& row : *found) {
-                tags.append(row.tag());
-                cells.append(std::move(row.cells));
-            }
+        if (std::optional<platform::TextRows> found =
+                search.findRows(Globals::thedatabase.get(), categoryEntries(),
+                                Globals::limitResults, Globals::useWholeSale)) {
             ListBox1->deleteAllRows();
-            ListBox1->addRows(cells, tags);
+            ListBox1->addRows(std::move(*found));
         }
     }
     ListBox1->sort();
@@ -800,9 +836,9 @@ void Main::Lookup(const QString& text, int mode) {
                          QStringLiteral(":"));
 }
 
-QString Main::RowTable(int row) const { return ResultRow::tableOf(ListBox1->rowTag(row)); }
+QString Main::RowTable(int row) const { return ListBox1->cell(row, ResultRow::TableCell); }
 
-qint64 Main::RowId(int row) const { return ResultRow::rowidOf(ListBox1->rowTag(row)); }
+qint64 Main::RowId(int row) const { return ListBox1->cell(row, ResultRow::RowIdCell).toLongLong(); }
 
 std::optional<platform::RecordSet> Main::RowRecord(int row) const {
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
@@ -866,10 +902,7 @@ void Main::UpdateResults() {
     if (refreshing_) return;
     const QScopedValueRollback<bool> busy(refreshing_, true);
     lastLookup = EditField1->text();
-    QList<bool> wasSelected;
-    wasSelected.reserve(ListBox1->rowCount());
-    for (int row = 0; row < ListBox1->rowCount(); ++row)
-        wasSelected.append(ListBox1->selected(row));
+    const QList<bool> wasSelected = ListBox1->selectedRows();
     const int scroll = ListBox1->scrollPosition();
     Lookup(EditField1->text().trimmed(), PopupMenu1->currentIndex());
     ListBox1->setScrollPosition(scroll);
@@ -883,13 +916,14 @@ void Main::restoreSelection(const QList<bool>& wasSelected) {
     QItemSelection select;
     QItemSelection deselect;
     const QAbstractItemModel* rows = ListBox1->model();
+    const QList<bool> isSelected = ListBox1->selectedRows();
     const int count = std::min<int>(wasSelected.size(), ListBox1->rowCount());
     for (int first = 0; first < count;) {
         const bool on = wasSelected[first];
-        const bool changes = ListBox1->selected(first) != on;
+        const bool changes = isSelected[first] != on;
         int last = first;
         while (last + 1 < count && wasSelected[last + 1] == on &&
-               (ListBox1->selected(last + 1) != on) == changes)
+               (isSelected[last + 1] != on) == changes)
             ++last;
         if (changes)
             (on ? select : deselect)

@@ -190,6 +190,14 @@ public:
     // (or none at all) keeps the design period.
     void SetBackupTimer(bool on, double seconds);
     static constexpr int kBackupDesignPeriodMs = 120000;
+    // After the opening: a moment later, reads every page of the item database in the
+    // background, and has a damage found there, then or by a later backup, answered by
+    // databaseDamaged.
+    void startWholeFileCheck();
+    // The live database was found damaged inside: as at the opening, the file is set aside and
+    // the backup restored (the user is told), then the categories and the list are read
+    // afresh. Waits while a dialog is open, which may still write through the connection.
+    void databaseDamaged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

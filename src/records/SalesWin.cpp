@@ -1,10 +1,313 @@
 #include "records/SalesWin.h"
 
-SalesWin::SalesWin() {
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QPushButton>
+
+#include "platform/Alerts.h"
+#include "platform/DateParser.h"
+#include "platform/KeyText.h"
+#include "platform/Num.h"
+#include "platform/widgets/ControlPlacer.h"
+#include "platform/widgets/EdgeLocks.h"
+#include "platform/widgets/MenuRegistry.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "records/SalesReport.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+#include "store/Globals.h"
+
+using ControlLocks = platform::EdgeLocks::Locks;
+using Period = SalesTotalsList::Period;
+
+namespace {
+
+const QSize kDesignSize(492, 389);
+constexpr ControlLocks kLeftTop{true, true, false, false};
+
+bool isCommitKey(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+           event->text() == QChar(10);
+}
+
+}  // namespace
+
+SalesWin::SalesWin()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint) {
     setObjectName(QStringLiteral("SalesWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Sales"));
-    resize(492, 389);
-    // The caller closes the dialog after each use; the next use starts from a fresh one.
+    setFixedSize(kDesignSize);
+    // The window itself takes the focus from the Show Last field, which commits the count.
+    setFocusPolicy(Qt::ClickFocus);
+    // The window is fixed in size: its controls stay where they are placed.
+    auto* locks = new platform::EdgeLocks(this, kDesignSize);
+    const platform::ControlPlacer placer(this, locks, kLeftTop);
+
+    StaticText1 = placer.label("StaticText1", "Sales:", {10, 12, 45, 22}, Qt::AlignLeft, false,
+                               "View monthly/daily sales");
+    PopupMenu1 = new QComboBox;
+    PopupMenu1->addItems({QStringLiteral("Daily"), QStringLiteral("Monthly")});
+    PopupMenu1->setCurrentIndex(-1);
+    placer.place(PopupMenu1, "PopupMenu1", {58, 10, 110, 26}, kLeftTop, "View monthly/daily sales");
+    StaticText2 = placer.label("StaticText2", "Total Net Profit:", {222, 12, 130, 22},
+                               Qt::AlignRight, false, "Total earnings after costs & sales tax");
+    StaticText3 = placer.label("StaticText3", "0", {356, 12, 126, 22}, Qt::AlignRight, false,
+                               "Total earnings after costs & sales tax");
+
+    ListBox1 = new cListbox;
+    ListBox1->setHeadings({QStringLiteral("Date"), QStringLiteral("# of Sales"),
+                           QStringLiteral("Net Profit"), QStringLiteral("Taxes/Fees")});
+    ListBox1->setColumnWidths(QStringLiteral("25%,25%,25%,25%"));
+    QFont listFont = ListBox1->font();
+    listFont.setFamily(QStringLiteral("Geneva"));
+    listFont.setPixelSize(12);
+    ListBox1->setFont(listFont);
+    ListBox1->setDefaultRowHeight(20);
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setColumnAlignment(SalesTotalsList::Date, Qt::AlignLeft);
+    ListBox1->setColumnAlignment(SalesTotalsList::Sales, Qt::AlignHCenter);
+    ListBox1->setColumnAlignment(SalesTotalsList::NetProfit, Qt::AlignRight);
+    ListBox1->setColumnAlignment(SalesTotalsList::TaxFees, Qt::AlignRight);
+    // Ascending dates keep the latest periods under Show Last.
+    ListBox1->setSortedColumn(SalesTotalsList::Date, Qt::AscendingOrder);
+    placer.place(ListBox1, "ListBox1", {10, 44, 472, 296}, kLeftTop, "Sales Record");
+
+    StaticText4 = placer.label("StaticText4", "Show Last:", {10, 354, 70, 22}, Qt::AlignLeft, false,
+                               "Limit records displayed");
+    EditField1 = new rEditField;
+    EditField1->setText(QStringLiteral("30"));
+    placer.place(EditField1, "EditField1", {84, 354, 50, 22}, kLeftTop, "Limit records displayed");
+    PushButton3 =
+        placer.button("PushButton3", "Delete", {234, 353, 76, 24}, kLeftTop, "Remove sales record");
+    PushButton3->setEnabled(false);
+    PushButton2 = placer.button("PushButton2", "Print...", {318, 353, 76, 24}, kLeftTop,
+                                "Print the sales record list");
+    PushButton1 = placer.button("PushButton1", "Close", {402, 353, 80, 24}, kLeftTop, nullptr);
+    PushButton1->setDefault(true);
+
+    ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
+        const int first = ListBox1->rowTag(row1).toInt();
+        const int second = ListBox1->rowTag(row2).toInt();
+        result = SalesTotalsList::compare(periods_.value(first), periods_.value(second), period(),
+                                          column);
+        return true;
+    });
+    connect(ListBox1, &cListbox::cellGotFocus, this,
+            [this](int row, int column) { ListBox1_CellGotFocus(row, column); });
+    connect(ListBox1, &cListbox::cellTextChange, this,
+            [this](int row, int column) { ListBox1_CellTextChange(row, column); });
+    connect(ListBox1, &cListbox::cellLostFocus, this,
+            [this](int row, int column) { ListBox1_CellLostFocus(row, column); });
+    EditField1->installEventFilter(this);
+    connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
+    // However it ends (Close, Escape, File > Close), the next View Sales makes a fresh one.
     connect(this, &QDialog::finished, this, [this] { forgetInstance(); });
+    SetupBindings();
+    AddMenuHandlers();
+
+    // The field holds the stored count before the pop-up's opening fills the list with it.
+    EditField1_Open();
+    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    PopupMenu1_Open();
+}
+
+SalesTotalsList::Period SalesWin::period() const {
+    return PopupMenu1->currentIndex() == 1 ? Period::Month : Period::Day;
+}
+
+QString SalesWin::rowName(int row) const {
+    const QVariant tag = ListBox1->rowTag(row);
+    return tag.isValid() ? periods_.value(tag.toInt()).name : QString();
+}
+
+void SalesWin::PopupMenu1_Open() { PopupMenu1->setCurrentIndex(Globals::vSaleType == 1 ? 1 : 0); }
+
+void SalesWin::PopupMenu1_Change() {
+    Globals::vSaleType = PopupMenu1->currentIndex();
+    updatelist();
+}
+
+void SalesWin::EditField1_Open() { EditField1->setText(platform::Str(Globals::limitMonth)); }
+
+void SalesWin::EditField1_LostFocus() {
+    Globals::limitMonth = platform::ValInt32(EditField1->text());
+    updatelist();
+}
+
+bool SalesWin::EditField1_KeyDown(const QString& key) {
+    if (!platform::isReturnKey(key)) return false;
+    focusOutSeen_ = false;
+    setFocus();
+    // A window that is not active moves its focus without telling the field.
+    if (!focusOutSeen_) EditField1_LostFocus();
+    // The key ends here, so that it commits the count rather than pressing Close.
+    return true;
+}
+
+void SalesWin::ListBox1_CellGotFocus(int row, int) {
+    DateChanged = false;
+    // The file is named by what the row was filled with, whatever the cell shows meanwhile.
+    LastName = rowName(row);
+}
+
+void SalesWin::ListBox1_CellTextChange(int, int) { DateChanged = true; }
+
+void SalesWin::ListBox1_CellLostFocus(int row, int column) {
+    if (!DateChanged || column != SalesTotalsList::Date) return;
+    DateChanged = false;
+    const std::optional<QDate> date = platform::DateParser::parse(ListBox1->cell(row, column));
+    // The cell keeps what was typed until the next refill.
+    if (!date || LastName.isEmpty()) return;
+    const SalesTotalsList::Redate outcome = SalesTotalsList::redate(period(), LastName, *date);
+    const int scroll = ListBox1->scrollPosition();
+    const int index = ListBox1->listIndex();
+    updatelist();
+    ListBox1->setScrollPosition(scroll);
+    // The selection follows the index, not the period.
+    if (index >= 0 && index < ListBox1->rowCount()) ListBox1->setListIndex(index);
+    const QString to = SalesTotalsList::shownDate(SalesTotals::name(period(), *date));
+    if (outcome == SalesTotalsList::Redate::Taken)
+        platform::Alerts::message(
+            QStringLiteral("There are sales totals for %1 already. Nothing was moved.").arg(to));
+    else if (outcome == SalesTotalsList::Redate::Failed)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals could not be moved to %1.").arg(to));
+}
+
+void SalesWin::ListBox1_Change() {
+    PushButton3->setEnabled(ListBox1->listIndex() != -1);
+    calculate();
+}
+
+void SalesWin::PushButton3_Action() {
+    if (!Globals::AskPassword()) return;
+    const Period kind = period();
+    QStringList kept;
+    for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
+        if (!ListBox1->selected(row)) continue;
+        const QString name = rowName(row);
+        if (SalesTotalsList::remove(kind, name) == SalesTotalsList::Removal::Failed) {
+            kept.prepend(ListBox1->cell(row, SalesTotalsList::Date));
+            continue;
+        }
+        ListBox1->removeRow(row);
+    }
+    calculate();
+    if (!kept.isEmpty())
+        platform::Alerts::message(QStringLiteral("These sales records could not be deleted: %1.")
+                                      .arg(kept.join(QStringLiteral(", "))));
+}
+
+void SalesWin::PushButton2_Action() {
+    QPrinter printer(QPrinter::HighResolution);
+    // The setup chosen in the dialog serves this print only.
+    const std::unique_ptr<platform::PrinterCanvas> canvas = platform::PrinterCanvas::start(
+        printer, Globals::setupstring, outputFileForTesting, true, this);
+    if (!canvas) return;
+    QList<QStringList> rows;
+    rows.reserve(ListBox1->rowCount());
+    for (int row = 0; row < ListBox1->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 4; ++column) cells << ListBox1->cell(row, column);
+        rows << cells;
+    }
+    SalesReport::print(*canvas, rows);
+}
+
+void SalesWin::PushButton1_Action() { close(); }
+
+void SalesWin::SetupBindings() {
+    connect(ListBox1, &cListbox::itemSelectionChanged, this, [this] { ListBox1_Change(); });
+}
+
+void SalesWin::AddMenuHandlers() {
+    auto& registry = platform::MenuRegistry::instance();
+    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
+    registry.bind(this, QStringLiteral("FileClose"), [this] { return FileClose_Action(); });
+}
+
+void SalesWin::Event_EnableMenuItems() {
+    if (QAction* item = MenuItem(QStringLiteral("FileClose"))) item->setEnabled(true);
+}
+
+bool SalesWin::Event_MouseDown(int, int) {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    return false;
+}
+
+bool SalesWin::FileClose_Action() {
+    close();
+    return false;
+}
+
+void SalesWin::updatelist() {
+    const Period kind = period();
+    periods_ = SalesTotalsList::read(kind);
+    // The total of every file read, also of the periods Show Last leaves out.
+    const double total = SalesTotalsList::netProfit(periods_);
+    QList<SalesPeriod> rows = periods_;
+    if (ListBox1->sortedColumn() >= 0)
+        SalesTotalsList::sort(rows, kind, ListBox1->sortedColumn(), ListBox1->sortDirection());
+    SalesTotalsList::trim(rows, EditField1->text());
+    // Each row's tag is its period's place in periods_, which the sort by a heading compares.
+    QHash<QString, int> places;
+    for (int i = 0; i < periods_.size(); ++i) places.insert(periods_[i].name, i);
+    QList<QStringList> cells;
+    QVariantList tags;
+    cells.reserve(rows.size());
+    tags.reserve(rows.size());
+    for (const SalesPeriod& row : rows) {
+        cells << row.cells();
+        tags << places.value(row.name);
+    }
+    ListBox1->deleteAllRows();
+    ListBox1->addRows(cells, tags);
+    for (int row = 0; row < ListBox1->rowCount(); ++row)
+        ListBox1->setCellEditable(row, SalesTotalsList::Date, true);
+    StaticText3->setText(Globals::getDollar(total));
+}
+
+void SalesWin::calculate() {
+    QStringList amounts;
+    QList<bool> selected;
+    for (int row = 0; row < ListBox1->rowCount(); ++row) {
+        amounts << ListBox1->cell(row, SalesTotalsList::NetProfit);
+        selected << ListBox1->selected(row);
+    }
+    StaticText3->setText(SalesTotalsList::totalLabel(amounts, selected));
+}
+
+void SalesWin::mousePressEvent(QMouseEvent* event) {
+    QDialog::mousePressEvent(event);
+    Event_MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+bool SalesWin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == EditField1) {
+        if (event->type() == QEvent::FocusOut) {
+            // Another window coming to the front takes no focus from within this one.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return QDialog::eventFilter(watched, event);
+            focusOutSeen_ = true;
+            EditField1_LostFocus();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (isCommitKey(key))
+                return EditField1_KeyDown(key->key() == Qt::Key_Enter ? QString(QChar(3))
+                                                                      : QString(QChar(13)));
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include "pos/CartWin.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
 #include "store/SettingsFile.h"
@@ -115,7 +116,7 @@ void SettingsBinding::applySection(int section, const SettingsValues& v, bool wh
                 Globals::PrintInventoryColumns[i] = v.PrintInventoryColumns[i - 1];
             break;
         case 21:
-            Globals::databaseBackupFile = v.databaseBackupFile;
+            Backupthread::setBackupFile(v.databaseBackupFile);
             break;
         case 23:
             Globals::useAutoCheckout = v.useAutoCheckout;
@@ -172,7 +173,7 @@ SettingsValues SettingsBinding::currentValues(Main& main) {
     v.invoiceSetup = Globals::invoiceSetup;
     for (int i = 1; i <= 6; ++i)
         v.PrintInventoryColumns[i - 1] = Globals::PrintInventoryColumns.value(i);
-    v.databaseBackupFile = Globals::databaseBackupFile;
+    v.databaseBackupFile = Backupthread::backupFile();
     v.useAutoCheckout = Globals::useAutoCheckout;
     return v;
 }

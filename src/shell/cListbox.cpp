@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Num.h"
+#include "platform/TextRows.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 
@@ -85,16 +86,23 @@ private:
 
 }  // namespace
 
-// The rows behind the list: plain texts and the owner's tag, so that filling and emptying the list
-// costs little more than copying its texts.
+// The rows behind the list, held compactly: each row's cells as UTF-8 in a block shared with the
+// rows added with it (platform::TextRows), so that filling a long list costs little more than
+// copying its texts and emptying it frees a few blocks. What rows rarely have (a tag, their own
+// alignments, editable cells) lives beside them.
 class cListbox::Rows : public QAbstractTableModel {
 public:
-    struct Row {
-        QStringList cells;
+    struct Extras {
         QVariant tag;
-        // Rarely set, so they cost a row nothing until then.
         QHash<int, Qt::Alignment> alignments;
         QList<int> editable;
+    };
+    struct Row {
+        quint32 block = 0;
+        quint32 offset = 0;
+        quint32 size = 0;
+        // 1 + the index of the row's extras, 0 for none.
+        quint32 extras = 0;
     };
 
     explicit Rows(QObject* parent) : QAbstractTableModel(parent) {}
@@ -108,15 +116,16 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
-        const Row& row = rows_[index.row()];
         switch (role) {
             case Qt::DisplayRole:
             case Qt::EditRole:
-                return row.cells.value(index.column());
+                return cell(index.row(), index.column());
             case Qt::TextAlignmentRole:
-                if (const auto found = row.alignments.constFind(index.column());
-                    found != row.alignments.constEnd())
-                    return static_cast<int>(*found);
+                if (const Extras* extras = extrasOf(index.row())) {
+                    if (const auto found = extras->alignments.constFind(index.column());
+                        found != extras->alignments.constEnd())
+                        return static_cast<int>(*found);
+                }
                 return {};
             default:
                 return {};
@@ -167,11 +176,27 @@ public:
         if (columns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
     }
 
+    // A row of the given cells, held in the block for rows made one at a time.
+    Row make(const QStringList& cells) { return hold(platform::TextRows::rowOf(cells)); }
+
+    // Takes over the rows of `added`, its block whole.
+    std::vector<Row> adopt(platform::TextRows&& added) {
+        std::vector<Row> made(static_cast<size_t>(added.size()));
+        quint32 start = 0;
+        const auto block = static_cast<quint32>(blocks_.size());
+        for (size_t r = 0; r < made.size(); ++r) {
+            const auto end = static_cast<quint32>(added.ends()[r]);
+            made[r] = Row{block, start, end - start, 0};
+            start = end;
+        }
+        blocks_.push_back(added.takeBlock());
+        return made;
+    }
+
     void insert(int at, std::vector<Row>&& added) {
         if (added.empty()) return;
         beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
-        rows_.insert(rows_.begin() + at, std::make_move_iterator(added.begin()),
-                     std::make_move_iterator(added.end()));
+        rows_.insert(rows_.begin() + at, added.begin(), added.end());
         endInsertRows();
     }
 
@@ -185,28 +210,61 @@ public:
         if (rows_.empty()) return;
         beginResetModel();
         rows_.clear();
+        rows_.shrink_to_fit();
+        blocks_.clear();
+        extras_.clear();
+        single_ = -1;
         endResetModel();
     }
 
-    const Row& row(int at) const { return rows_[at]; }
+    QByteArrayView rowBytes(int at) const {
+        const Row& row = rows_[at];
+        return QByteArrayView(blocks_[row.block].constData() + row.offset, row.size);
+    }
+
+    QString cell(int at, int column) const {
+        return platform::TextRows::cell(rowBytes(at), column);
+    }
+
+    const Extras* extrasOf(int at) const {
+        const quint32 extras = rows_[at].extras;
+        return extras ? &extras_[extras - 1] : nullptr;
+    }
+
+    Extras& extrasFor(int at) {
+        Row& row = rows_[at];
+        if (!row.extras) {
+            extras_.emplace_back();
+            row.extras = static_cast<quint32>(extras_.size());
+        }
+        return extras_[row.extras - 1];
+    }
 
     void setCell(int at, int column, const QString& text) {
-        QStringList& cells = rows_[at].cells;
-        if (cells.size() <= column) cells.resize(column + 1);
+        const QByteArrayView bytes = rowBytes(at);
+        QStringList cells;
+        const int count = std::max(platform::TextRows::cellCount(bytes), column + 1);
+        for (int c = 0; c < count; ++c) cells.append(platform::TextRows::cell(bytes, c));
         cells[column] = text;
+        const quint32 extras = rows_[at].extras;
+        rows_[at] = make(cells);
+        rows_[at].extras = extras;
         changed(at, column);
     }
 
     void setAlignment(int at, int column, Qt::Alignment alignment) {
-        rows_[at].alignments.insert(column, alignment);
+        extrasFor(at).alignments.insert(column, alignment);
         changed(at, column);
     }
 
-    bool editable(int at, int column) const { return rows_[at].editable.contains(column); }
+    bool editable(int at, int column) const {
+        const Extras* extras = extrasOf(at);
+        return extras && extras->editable.contains(column);
+    }
 
     void setEditable(int at, int column, bool on) {
-        QList<int>& editable = rows_[at].editable;
-        if (on == editable.contains(column)) return;
+        if (on == editable(at, column)) return;
+        QList<int>& editable = extrasFor(at).editable;
         if (on)
             editable.append(column);
         else
@@ -223,7 +281,7 @@ public:
         reordered.reserve(order.size());
         for (size_t place = 0; place < order.size(); ++place) {
             placeOf[order[place]] = static_cast<int>(place);
-            reordered.push_back(std::move(rows_[order[place]]));
+            reordered.push_back(rows_[order[place]]);
         }
         rows_ = std::move(reordered);
         const QModelIndexList before = persistentIndexList();
@@ -240,7 +298,23 @@ private:
         if (column < columns_) emit dataChanged(index(at, column), index(at, column));
     }
 
+    // Rows made one at a time share a block of their own, started afresh when it grows large.
+    Row hold(const QByteArray& bytes) {
+        constexpr qsizetype kSingleBlockBytes = qsizetype(1) << 28;
+        if (single_ < 0 || blocks_[single_].size() + bytes.size() > kSingleBlockBytes) {
+            single_ = static_cast<qsizetype>(blocks_.size());
+            blocks_.emplace_back();
+        }
+        QByteArray& block = blocks_[single_];
+        const auto offset = static_cast<quint32>(block.size());
+        block.append(bytes);
+        return Row{static_cast<quint32>(single_), offset, static_cast<quint32>(bytes.size()), 0};
+    }
+
     std::vector<Row> rows_;
+    std::vector<QByteArray> blocks_;
+    std::vector<Extras> extras_;
+    qsizetype single_ = -1;
     QStringList headings_;
     int columns_ = 1;
 };
@@ -296,20 +370,27 @@ void cListbox::addRow(const QString& text) { insertRow(rowCount(), text); }
 
 void cListbox::insertRow(int index, const QString& text) {
     const int at = qBound(0, index, rowCount());
-    std::vector<Rows::Row> added(1);
-    added[0].cells = QStringList{text};
-    rows_->insert(at, std::move(added));
+    rows_->insert(at, {rows_->make(QStringList{text})});
     lastIndex_ = at;
 }
 
 void cListbox::addRows(const QList<QStringList>& rows, const QVariantList& tags) {
     if (rows.isEmpty()) return;
-    std::vector<Rows::Row> added(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        added[i].cells = rows[i];
-        if (i < tags.size()) added[i].tag = tags[i];
+    platform::TextRows held;
+    for (const QStringList& cells : rows) {
+        for (const QString& text : cells) held.addCell(text);
+        held.endRow();
     }
-    rows_->insert(rowCount(), std::move(added));
+    const int first = rowCount();
+    rows_->insert(first, rows_->adopt(std::move(held)));
+    for (qsizetype i = 0; i < std::min(rows.size(), tags.size()); ++i)
+        if (tags[i].isValid()) rows_->extrasFor(first + static_cast<int>(i)).tag = tags[i];
+    lastIndex_ = rowCount() - 1;
+}
+
+void cListbox::addRows(platform::TextRows&& rows) {
+    if (rows.isEmpty()) return;
+    rows_->insert(rowCount(), rows_->adopt(std::move(rows)));
     lastIndex_ = rowCount() - 1;
 }
 
@@ -340,7 +421,7 @@ void cListbox::deleteAllRows() {
 }
 
 QString cListbox::cell(int index, int column) const {
-    return hasRow(index) && column >= 0 ? rows_->row(index).cells.value(column) : QString();
+    return hasRow(index) && column >= 0 ? rows_->cell(index, column) : QString();
 }
 
 void cListbox::setCell(int index, int column, const QString& text) {
@@ -359,7 +440,8 @@ void cListbox::setColumnAlignment(int column, Qt::Alignment alignment) {
 }
 
 QVariant cListbox::rowTag(int index) const {
-    return hasRow(index) ? rows_->row(index).tag : QVariant();
+    const Rows::Extras* extras = hasRow(index) ? rows_->extrasOf(index) : nullptr;
+    return extras ? extras->tag : QVariant();
 }
 
 bool cListbox::cellEditable(int index, int column) const {
@@ -376,6 +458,16 @@ void cListbox::editCell(int index, int column) {
 
 bool cListbox::selected(int index) const {
     return hasRow(index) && selectionModel()->isSelected(rows_->index(index, 0));
+}
+
+QList<bool> cListbox::selectedRows() const {
+    QList<bool> rows(rowCount(), false);
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid() || range.left() > 0 || range.right() < 0) continue;
+        const int last = std::min(range.bottom(), rowCount() - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row) rows[row] = true;
+    }
+    return rows;
 }
 
 void cListbox::setSelected(int index, bool on) {
@@ -420,6 +512,8 @@ void cListbox::applyColumnWidths() {
     QList<int> widths(columns, -1);
     int used = 0;
     int unspecified = 0;
+    // Shares are rounded where they end, so that shares making up the whole fill it exactly.
+    double shareEnd = 0;
     for (int column = 0; column < columns; ++column) {
         const QString entry =
             column < columnWidths_.size() ? columnWidths_[column].trimmed() : QString();
@@ -428,8 +522,12 @@ void cListbox::applyColumnWidths() {
             continue;
         }
         const double amount = platform::Val(entry);
-        const int width =
-            entry.endsWith(QLatin1Char('%')) ? qRound(available * amount / 100.0) : qRound(amount);
+        int width = qRound(amount);
+        if (entry.endsWith(QLatin1Char('%'))) {
+            const int start = qRound(available * shareEnd / 100.0);
+            shareEnd += amount;
+            width = qRound(available * shareEnd / 100.0) - start;
+        }
         widths[column] = qMax(0, width);
         used += widths[column];
     }
@@ -475,7 +573,7 @@ void cListbox::sort() {
     // folded once rather than for every pair.
     std::vector<QString> keys(rows);
     for (int index = 0; index < rows; ++index)
-        keys[index] = rows_->row(index).cells.value(column).toCaseFolded();
+        keys[index] = rows_->cell(index, column).toCaseFolded();
     const auto less = [this, &keys, column](int row1, int row2) {
         int result = 0;
         if (compareRows_ && compareRows_(row1, row2, column, result)) return result < 0;

@@ -20,6 +20,10 @@
 // click on a row by doubleClicked. The list sorts only when sort() is called or a heading is
 // pressed, never by itself while cells change. With the drag mode InternalMove the user drags
 // selected rows to another place between rows.
+namespace platform {
+class TextRows;
+}
+
 class cListbox : public QTreeView {
     Q_OBJECT
 public:
@@ -40,6 +44,8 @@ public:
     // index in `tags` when there is one: one change of the list, far quicker than addRow and
     // setCell when many rows come at once.
     void addRows(const QList<QStringList>& rows, const QVariantList& tags = {});
+    // Appends rows held compactly, taking them over whole: the quickest way to fill a long list.
+    void addRows(platform::TextRows&& rows);
     // The row that addRow or insertRow made last, or the last one addRows made; -1 before any.
     int lastIndex() const { return lastIndex_; }
     void removeRow(int row);
@@ -67,6 +73,8 @@ public:
     QLineEdit* activeCell() const { return activeCell_; }
 
     bool selected(int row) const;
+    // selected() of every row, read from the selection at once.
+    QList<bool> selectedRows() const;
     // In a list of single selection, selecting a row deselects the others.
     void setSelected(int row, bool on);
     // The lowest selected row, -1 when none.

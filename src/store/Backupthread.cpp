@@ -6,15 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
@@ -28,13 +31,16 @@ using Outcome = Backupthread::Outcome;
 
 namespace {
 
-// Pages copied under one read lock: small enough that a commit waiting for the lock is held up
-// only briefly, large enough that a copy takes few steps.
-constexpr int kPagesPerStep = 256;
-constexpr int kBusyPauseMs = 5;
-constexpr int kRestartsBeforeOneStep = 2;
+// Bytes read from the live file and written to the copy at a time.
+constexpr qint64 kCopyChunk = qint64(1) << 20;
+// SQLite steps between two looks at a request to stop during a check.
+constexpr int kStepsBetweenStopLooks = 10000;
 
 std::atomic<bool> stopRequested{false};
+// Set by a run whose check found the live file damaged; taken by the main thread.
+std::atomic<bool> damageFound{false};
+Backupthread::DamageHandler damageHandler;
+std::mutex damageHandlerMutex;
 
 // At namespace scope, so they outlive the worker that a run at the process's end is joined in.
 Backupthread::CopyTakenHook copyTakenHook;
@@ -86,45 +92,126 @@ Connection openConnection(const QString& path, int flags) {
     return connection;
 }
 
-// The first column of the first row of a statement without values, as text.
-QString firstValue(sqlite3* db, const char* sql) {
+// A read that failed because the file is spoilt, not because it is busy, gone or stopped.
+bool isDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+}
+
+// The first column of the first row of a statement without values, as a number; `rc` tells
+// how the statement ended.
+qint64 firstNumber(sqlite3* db, const char* sql, int& rc) {
     sqlite3_stmt* statement = nullptr;
-    QString value;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    qint64 value = 0;
+    rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+    }
     sqlite3_finalize(statement);
     return value;
 }
 
-// A copy that holds at least one page and whose structure reads back whole.
-bool checksOut(sqlite3* db) {
-    return firstValue(db, "PRAGMA quick_check") == QLatin1String("ok") &&
-           firstValue(db, "PRAGMA page_count").toLongLong() > 0;
+enum class Check { Sound, Damaged, Failed };
+
+// Opens a read transaction on `db` and reads its structure: until the transaction ends, no
+// commit can change the file. The file's size in bytes (its pages), 0 when it holds none.
+Check beginRead(sqlite3* db, qint64& bytes) {
+    bytes = 0;
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Check::Failed;
+    int rc = SQLITE_OK;
+    firstNumber(db, "SELECT count(*) FROM sqlite_master", rc);
+    if (rc != SQLITE_ROW) return isDamage(rc) ? Check::Damaged : Check::Failed;
+    const qint64 pages = firstNumber(db, "PRAGMA page_count", rc);
+    if (rc != SQLITE_ROW) return Check::Failed;
+    const qint64 pageSize = firstNumber(db, "PRAGMA page_size", rc);
+    if (rc != SQLITE_ROW) return Check::Failed;
+    bytes = pages * pageSize;
+    // A file without a single page is no database, whatever an empty file checks.
+    return pages > 0 ? Check::Sound : Check::Failed;
 }
 
-// Copies `source` into `target` in short steps. A commit by another connection between two
-// steps makes SQLite start the copy again, so what arrives is always one committed state. When
-// commits keep restarting it, the rest is copied in one step under a single read lock, which
-// holds the next commit back only for that step.
-bool backupInto(sqlite3* target, sqlite3* source) {
-    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-    if (!backup) return false;
-    int rc = SQLITE_OK;
-    int restarts = 0;
-    int remaining = -1;
-    while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (stopRequested) break;
-        rc = sqlite3_backup_step(backup, restarts < kRestartsBeforeOneStep ? kPagesPerStep : -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) sqlite3_sleep(kBusyPauseMs);
-        const int left = sqlite3_backup_remaining(backup);
-        if (remaining >= 0 && left > remaining) ++restarts;
-        remaining = left;
+// Reads the live file through a memory map rather than a copy of each page: a check or a copy
+// that reads every page then costs little more than the pages themselves.
+void readThroughMap(sqlite3* db) {
+    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+}
+
+// Reads every page of the file open on `db` and proves it sound: the whole-file check that
+// the opening leaves to the background. A request to stop ends it as a failure.
+Check checkWholeFile(sqlite3* db) {
+    sqlite3_progress_handler(
+        db, kStepsBetweenStopLooks, [](void*) { return stopRequested ? 1 : 0; }, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    Check result = Check::Failed;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            result = qstrcmp(text, "ok") == 0 && sqlite3_step(statement) == SQLITE_DONE
+                         ? Check::Sound
+                         : Check::Damaged;
+        } else if (isDamage(rc)) {
+            result = Check::Damaged;
+        }
     }
-    // A source without a single page is no database, whatever an empty copy of it checks.
-    const bool hadPages = sqlite3_backup_pagecount(backup) > 0;
-    const bool finished = sqlite3_backup_finish(backup) == SQLITE_OK;
-    return rc == SQLITE_DONE && hadPages && finished;
+    sqlite3_finalize(statement);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return result;
+}
+
+// The whole live file checked within one read transaction.
+Check checkLiveFile(const QString& source) {
+    const Connection db = openConnection(source, SQLITE_OPEN_READONLY);
+    if (!db) return Check::Failed;
+    readThroughMap(db.get());
+    qint64 bytes = 0;
+    const Check begun = beginRead(db.get(), bytes);
+    return begun == Check::Sound ? checkWholeFile(db.get()) : begun;
+}
+
+bool writeAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Copies the first `bytes` of the file open on `db` into a new file at `target`, byte for byte.
+// The live file is read through the connection's own handle: closing a second handle of ours
+// on it would let go of the locks that SQLite holds on it for the whole process.
+bool copyBytes(sqlite3* db, qint64 bytes, const QString& target) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    const int fd =
+        ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::vector<char> buffer(static_cast<size_t>(std::min(bytes, kCopyChunk)));
+    bool good = true;
+    for (qint64 at = 0; good && at < bytes; at += kCopyChunk) {
+        const int size = static_cast<int>(std::min(kCopyChunk, bytes - at));
+        good = !stopRequested &&
+               file->pMethods->xRead(file, buffer.data(), size, at) == SQLITE_OK &&
+               writeAll(fd, buffer.data(), size);
+    }
+    return ::close(fd) == 0 && good;
+}
+
+// The copy, made while the live file was held still, is the live file as checked: it needs no
+// second reading, only proof that it arrived whole: as long as its pages, with its structure
+// readable.
+bool arrivedWhole(const QString& path, qint64 bytes) {
+    if (QFileInfo(path).size() != bytes) return false;
+    const Connection copy = openConnection(path, SQLITE_OPEN_READONLY);
+    qint64 copied = 0;
+    return copy && beginRead(copy.get(), copied) == Check::Sound && copied == bytes;
 }
 
 // Removes a database file and its journal; false when either is still there. A journal left by
@@ -144,26 +231,45 @@ bool syncFile(const QString& path) {
     return synced;
 }
 
-bool copyDatabase(const Backupthread::Files& files) {
-    if (!removeDatabaseFile(files.temporary)) return false;
-    bool good = false;
-    {
-        const Connection target =
-            openConnection(files.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        // The backup's last step commits the copy while it still holds the live file's read
-        // lock; a sync there would hold every commit back for as long as the backup drive
-        // takes. The copy is synced below instead, once the live file is let go.
-        good = target && sqlite3_exec(target.get(), "PRAGMA synchronous = OFF", nullptr, nullptr,
-                                      nullptr) == SQLITE_OK;
-        const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
-        good = good && source && backupInto(target.get(), source.get());
+// Checks the live file and copies it, both while one read transaction holds it, so that no
+// commit lands between the check and the copy and the copy is the very state that checked out.
+// The check reads through a second connection while the copy is written, so the live file is
+// held only as long as the longer of the two. The copy is synced only after the live file is
+// let go, so a slow backup drive never holds a commit back.
+Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
+    const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
+    if (!source) return Check::Failed;
+    const Check begun = beginRead(source.get(), bytes);
+    if (begun != Check::Sound) return begun;
+    // The second read lock may not wait: a commit waiting for the first lock to go keeps every
+    // new reader out, and would wait for this one in turn. Without it the check runs after the
+    // copy, under the first lock.
+    const Connection checker = openConnection(files.source, SQLITE_OPEN_READONLY);
+    qint64 checkedBytes = 0;
+    if (checker) {
+        sqlite3_busy_timeout(checker.get(), 0);
+        readThroughMap(checker.get());
     }
+    if (!checker || beginRead(checker.get(), checkedBytes) != Check::Sound ||
+        checkedBytes != bytes) {
+        if (!copyBytes(source.get(), bytes, files.temporary)) return Check::Failed;
+        return checkWholeFile(source.get());
+    }
+    std::atomic<Check> checked{Check::Failed};
+    std::thread checking([&] { checked = checkWholeFile(checker.get()); });
+    const bool copied = copyBytes(source.get(), bytes, files.temporary);
+    checking.join();
+    return checked != Check::Sound ? checked.load() : copied ? Check::Sound : Check::Failed;
+}
+
+Check copyDatabase(const Backupthread::Files& files) {
+    if (!removeDatabaseFile(files.temporary)) return Check::Failed;
+    qint64 bytes = 0;
+    Check result = takeCopy(files, bytes);
+    bool good = result == Check::Sound;
     if (good && copyTakenHook) copyTakenHook();
     good = good && (syncHook ? syncHook(files.temporary) : syncFile(files.temporary));
-    if (good) {
-        const Connection copy = openConnection(files.temporary, SQLITE_OPEN_READONLY);
-        good = copy && checksOut(copy.get());
-    }
+    good = good && arrivedWhole(files.temporary, bytes);
     if (good) {
         // rename(2) replaces the old backup in one step: no moment without a whole backup.
         std::error_code error;
@@ -172,7 +278,17 @@ bool copyDatabase(const Backupthread::Files& files) {
         good = !error;
     }
     if (!good) removeDatabaseFile(files.temporary);
-    return good;
+    if (result == Check::Sound && !good) result = Check::Failed;
+    return result;
+}
+
+// Tells the main thread, through the handler it installed, that the live file is damaged.
+void reportDamage() {
+    damageFound = true;
+    const std::lock_guard lock(damageHandlerMutex);
+    if (damageHandler && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), damageHandler,
+                                  Qt::QueuedConnection);
 }
 
 // An exclusive flock on a lock file beside the temporary copy: one run at a time per folder,
@@ -237,6 +353,25 @@ void Backupthread::setCopyTakenHookForTesting(CopyTakenHook hook) {
 
 void Backupthread::setSyncHookForTesting(SyncHook hook) { syncHook = std::move(hook); }
 
+namespace {
+
+std::mutex& backupFileMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+void Backupthread::setBackupFile(const QString& path) {
+    const std::lock_guard lock(backupFileMutex());
+    Globals::databaseBackupFile = path;
+}
+
+QString Backupthread::backupFile() {
+    const std::lock_guard lock(backupFileMutex());
+    return Globals::databaseBackupFile;
+}
+
 Backupthread::Files Backupthread::currentFiles() {
     Files files;
     files.source = ItemSchema::livePath();
@@ -276,7 +411,9 @@ Outcome Backupthread::run(const Files& files) {
             // Cleared before the copy starts: a commit landing while it runs sets the mark
             // again, so the next run copies that commit too.
             Globals::databasechanged_bak = false;
-            if (copyDatabase(files)) return Outcome::Copied;
+            const Check copied = copyDatabase(files);
+            if (copied == Check::Sound) return Outcome::Copied;
+            if (copied == Check::Damaged) reportDamage();
         }
     } catch (...) {
     }
@@ -293,6 +430,41 @@ bool Backupthread::start() {
     if (w.thread.joinable()) w.thread.join();
     w.thread = std::thread([files, &w] { w.outcome = run(files); });
     return true;
+}
+
+Outcome Backupthread::checkOnce() {
+    if (!claimCopying()) return Outcome::AlreadyCopying;
+    return check();
+}
+
+Outcome Backupthread::check() {
+    // Runs with Globals::copying claimed, as a run does.
+    struct Release {
+        ~Release() { Globals::copying = false; }
+    } release;
+    try {
+        const Check checked = checkLiveFile(ItemSchema::livePath());
+        if (checked == Check::Sound) return Outcome::Checked;
+        if (checked == Check::Damaged) reportDamage();
+    } catch (...) {
+    }
+    return Outcome::Failed;
+}
+
+bool Backupthread::startCheck() {
+    if (!claimCopying()) return false;
+    Worker& w = worker();
+    const std::lock_guard lock(w.mutex);
+    if (w.thread.joinable()) w.thread.join();
+    w.thread = std::thread([&w] { w.outcome = check(); });
+    return true;
+}
+
+bool Backupthread::takeDamageFound() { return damageFound.exchange(false); }
+
+void Backupthread::setDamageHandler(DamageHandler handler) {
+    const std::lock_guard lock(damageHandlerMutex);
+    damageHandler = std::move(handler);
 }
 
 Outcome Backupthread::runOnce() {

@@ -4,11 +4,13 @@
 #include <QStringList>
 #include <functional>
 
-// Keeps the backup of the item database: after a commit, a background run copies the live file
-// through SQLite's online backup API into "temp.rsd" in the backup's folder, syncs and checks the
-// copy and renames it over the backup in one step, so the backup is always a whole, committed
-// state. The copy is synced only after the live file is released, so a slow backup drive never
-// holds a commit back. Running copies of the program that back up into one folder take turns
+// Keeps the backup of the item database: after a commit, a background run reads every page of
+// the live file to prove it sound and, while the same read lock holds the file still, copies it
+// byte for byte into "temp.rsd" in the backup's folder; it syncs the copy, proves it arrived
+// whole and renames it over the backup in one step, so the backup is always a whole, committed
+// state that checked out, and a live file damaged inside never replaces a good backup. The copy
+// is synced only after the live file is released, so a slow backup drive never holds a commit
+// back. Running copies of the program that back up into one folder take turns
 // through a lock file there, since they share its "temp.rsd".
 //
 // Shared with the main thread through Globals::copying (a run is under way) and
@@ -22,8 +24,9 @@ public:
         Refused,         // the backup would replace the live database or another file of ours
         NoDatabase,      // the live file is missing
         Locked,          // another running copy is backing up into the same folder
-        Failed,          // nothing could be copied, or the copy did not check out
+        Failed,          // the live file or its copy did not check out, or could not be copied
         Copied,
+        Checked,  // a check without a copy found the live file sound
     };
 
     // The files of one run, taken on the main thread when the run starts.
@@ -41,11 +44,31 @@ public:
     // copy itself is never written.
     static bool isRefused(const Files& files);
 
+    // The backup file the owner chose (Globals::databaseBackupFile), empty for the default
+    // beside the application: set and read under one lock, since the Settings window changes
+    // it while a run may be taking its files.
+    static void setBackupFile(const QString& path);
+    static QString backupFile();
+
     // From the main window's timer: when a commit is waiting for its copy and no run is under
     // way, starts one on a background thread. True when a run was started.
     static bool start();
     // One run on the calling thread.
     static Outcome runOnce();
+    // Reads every page of the live file on a background thread, as a run does before it copies,
+    // without copying: the whole-file check that the opening leaves out. False when a run is
+    // under way (it checks the file itself).
+    static bool startCheck();
+    // The check alone on the calling thread: Checked, Failed or AlreadyCopying.
+    static Outcome checkOnce();
+
+    // True once since a run or a check found the live file damaged inside; the finding is
+    // cleared by taking it.
+    static bool takeDamageFound();
+    // Called on the main thread, through its event loop, after a run or a check found the live
+    // file damaged; empty removes it.
+    using DamageHandler = std::function<void()>;
+    static void setDamageHandler(DamageHandler handler);
     // Waits until a run started by start() has ended; the outcome of that run.
     static Outcome wait();
     // Asks a run under way to stop at its next step (its unfinished copy never replaces the
@@ -64,4 +87,5 @@ public:
 
 private:
     static Outcome run(const Files& files);
+    static Outcome check();
 };

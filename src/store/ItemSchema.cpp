@@ -4,7 +4,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "store/Globals.h"
+#include "store/Backupthread.h"
 
 using platform::Database;
 
@@ -21,8 +21,8 @@ QString ItemSchema::defaultBackupPath() {
 }
 
 QString ItemSchema::backupPath() {
-    return Globals::databaseBackupFile.isEmpty() ? defaultBackupPath()
-                                                 : Globals::databaseBackupFile;
+    const QString chosen = Backupthread::backupFile();
+    return chosen.isEmpty() ? defaultBackupPath() : chosen;
 }
 
 QString ItemSchema::nextDamagedPath() {

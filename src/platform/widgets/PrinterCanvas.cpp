@@ -1,5 +1,6 @@
 #include "platform/widgets/PrinterCanvas.h"
 
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -8,6 +9,27 @@
 namespace platform {
 
 PrinterCanvas::PrinterCanvas(QPrinter& printer) : printer_(printer) {}
+
+std::unique_ptr<PrinterCanvas> PrinterCanvas::start(QPrinter& printer, const QString& setup,
+                                                    const QString& pdfFile, bool askFirst,
+                                                    QWidget* parent, bool* failed) {
+    if (failed) *failed = false;
+    if (!setup.isEmpty()) applySetupText(setup, printer);
+    if (!pdfFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfFile);
+    }
+    if (askFirst) {
+        QPrintDialog dialog(&printer, parent);
+        if (dialog.exec() != QDialog::Accepted) return nullptr;
+    }
+    // Without a printer here the job would be a PDF with no file to go to.
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+        return nullptr;
+    std::unique_ptr<PrinterCanvas> canvas = open(printer);
+    if (!canvas && failed) *failed = true;
+    return canvas;
+}
 
 std::unique_ptr<PrinterCanvas> PrinterCanvas::open(QPrinter& printer) {
     std::unique_ptr<PrinterCanvas> canvas(new PrinterCanvas(printer));

@@ -7,6 +7,7 @@
 #include "platform/PainterCanvas.h"
 
 class QPrinter;
+class QWidget;
 
 namespace platform {
 
@@ -16,6 +17,14 @@ class PrinterCanvas : public PrintCanvas {
 public:
     // Starts the job; none when the printer cannot take it (no printer, no file).
     static std::unique_ptr<PrinterCanvas> open(QPrinter& printer);
+    // A job as the print commands start one: `printer` set up from the stored `setup` text (none
+    // when empty), a PDF file instead of the printer when `pdfFile` names one (tests), the print
+    // dialog over `parent` first when `askFirst`. None when the dialog is cancelled or the
+    // printer cannot take the job (then `failed`, when given, is set); `printer` keeps what the
+    // dialog chose.
+    static std::unique_ptr<PrinterCanvas> start(QPrinter& printer, const QString& setup,
+                                                const QString& pdfFile, bool askFirst,
+                                                QWidget* parent, bool* failed = nullptr);
     ~PrinterCanvas() override;
 
     QSizeF pageSize() const override;

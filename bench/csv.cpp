@@ -1,0 +1,277 @@
+// The inventory CSV at 100,000 items in 50 categories, each side against its bare limit in the
+// same run:
+// - Import: InventoryImport over the file (decoding, each line checked and added on its own,
+//   categories made, the commit with its stamp) against the same file read and inserted bare:
+//   a quote-aware split in plain C++, one prepared insert in one transaction. Target: at most
+//   twice the bare time.
+// - Export: InventoryCsv's whole file written safely against the same columns selected bare,
+//   formatted with snprintf and written, synced and renamed.
+// Run with --benchmark_repetitions=5 for min and median.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "exchange/InventoryCsv.h"
+#include "exchange/InventoryImport.h"
+#include "maintenance/CategoryEntry.h"
+#include "platform/AppFolder.h"
+#include "platform/Database.h"
+#include "store/Globals.h"
+#include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kCategories = 50;
+
+QString sourcePath() { return platform::AppFolder::filePath(QStringLiteral("items.csv")); }
+QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("export.csv")); }
+
+// A shop's list as a spreadsheet writes it: commas in names and information, prices of a
+// thousand and more quoted.
+bool writeSource() {
+    QList<QStringList> items;
+    for (int i = 0; i < kItems; ++i) {
+        const double price = 0.25 + (i % 4000) * 0.75;
+        items << QStringList{QStringLiteral("Item %1, size %2").arg(i).arg(i % 7),
+                             QStringLiteral("Category %1").arg(i % kCategories),
+                             i % 3 ? QStringLiteral("Plain information")
+                                   : QStringLiteral("Steel, zinc plated \"bright\""),
+                             QString::number(i % 500),
+                             QString::number(i % 90),
+                             Globals::getDollar(price),
+                             Globals::getDollar(price * 0.6),
+                             Globals::getDollar(price * 0.4),
+                             QStringLiteral("ID-%1").arg(i)};
+    }
+    QFile file(sourcePath());
+    return file.open(QIODevice::WriteOnly) && file.write(InventoryCsv::file(items)) > 0;
+}
+
+// Back to the first start's store: only "None", empty.
+bool emptyStore() {
+    platform::Database& db = *Globals::thedatabase;
+    const std::optional<QList<ItemStore::CategoryListRow>> rows = ItemStore::categoryListRows(db);
+    if (!rows) return false;
+    for (const ItemStore::CategoryListRow& row : *rows) {
+        const QString name = CategoryEntry::name(row.entry);
+        if (name == ItemSchema::kFirstCategory) continue;
+        if (!ItemStore::removeCategoryEntry(db, row.rowid) ||
+            !ItemStore::dropCategoryTable(db, name))
+            return false;
+    }
+    Globals::categories = {QString(), ItemSchema::kFirstCategory};
+    return db.Commit();
+}
+
+void BM_Import(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool ready = emptyStore();
+        state.ResumeTiming();
+        if (!ready) return state.SkipWithError("the store could not be emptied");
+        QFile file(sourcePath());
+        if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no source file");
+        const std::optional<QString> text = InventoryImport::decode(file.readAll());
+        if (!text) return state.SkipWithError("the source is no text");
+        const InventoryImport::Outcome outcome = InventoryImport::run(
+            *Globals::thedatabase, *text, {}, [] { return ItemStore::CommitWithStamp(); });
+        if (!outcome.committed || outcome.added != kItems)
+            return state.SkipWithError("the import did not add every item");
+        Globals::categories += outcome.newCategories;
+    }
+}
+
+// The fields of one line, split on commas outside quotes, a doubled quote read as one.
+void splitLine(const char*& at, const char* end, std::vector<std::string>& fields) {
+    fields.clear();
+    std::string field;
+    bool quoted = false;
+    for (; at < end; ++at) {
+        const char c = *at;
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (at + 1 < end && at[1] == '"') {
+                field += '"';
+                ++at;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"' && field.empty()) {
+            quoted = true;
+        } else if (c == ',') {
+            fields.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\r' || c == '\n') {
+            ++at;
+            break;
+        } else {
+            field += c;
+        }
+    }
+    fields.push_back(std::move(field));
+}
+
+double amount(const std::string& text) {
+    std::string digits;
+    for (const char c : text)
+        if (c != '$' && c != ',') digits += c;
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+void BM_BareImport(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    const std::string path =
+        platform::AppFolder::filePath(QStringLiteral("bare.rsd")).toStdString();
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db,
+                     "CREATE TABLE IF NOT EXISTS Bare(Name varchar, Searchterms varchar, Category "
+                     "varchar, ID varchar, Price double, Quantity integer, Image Blob, "
+                     "Description varchar)",
+                     nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Bare(Name, Searchterms, Category, ID, Price, Quantity, "
+                           "Description) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           -1, &insert, nullptr) != SQLITE_OK)
+        return state.SkipWithError("the bare database could not be made");
+    std::vector<std::string> fields;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db, "DELETE FROM Bare", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        std::string text;
+        {
+            const int fd = ::open(sourcePath().toUtf8().constData(), O_RDONLY);
+            char buffer[1 << 16];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, size_t(n));
+            if (fd >= 0) ::close(fd);
+        }
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        splitLine(at, end, fields);  // the heading
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        while (at < end) {
+            splitLine(at, end, fields);
+            fields.resize(9);
+            std::string lower = fields[0];
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            std::string id = fields[8];
+            for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
+            const std::string details = fields[2] + "::;::" + std::to_string(amount(fields[6])) +
+                                        "::;::" + std::to_string(amount(fields[7])) +
+                                        "::;::" + fields[4];
+            sqlite3_bind_text(insert, 1, fields[0].data(), int(fields[0].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, lower.data(), int(lower.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 3, fields[1].data(), int(fields[1].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 4, id.data(), int(id.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 5, amount(fields[5]));
+            sqlite3_bind_int(insert, 6, std::atoi(fields[3].c_str()));
+            sqlite3_bind_text(insert, 7, details.data(), int(details.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE) return state.SkipWithError("insert failed");
+            sqlite3_reset(insert);
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return state.SkipWithError("commit failed");
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
+// The store holding the source's 100,000 items, for the exports.
+bool fillStore() {
+    if (!emptyStore()) return false;
+    QFile file(sourcePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const InventoryImport::Outcome outcome =
+        InventoryImport::run(*Globals::thedatabase, *InventoryImport::decode(file.readAll()));
+    Globals::categories += outcome.newCategories;
+    return outcome.committed && outcome.added == kItems;
+}
+
+void BM_Export(benchmark::State& state) {
+    if (!fillStore()) return state.SkipWithError("the store could not be filled");
+    const std::span<const QString> all(Globals::categories);
+    for (auto _ : state) {
+        const QByteArray bytes = InventoryCsv::exportAll(*Globals::thedatabase, all.subspan(1));
+        if (!InventoryCsv::write(exportPath(), bytes).isEmpty())
+            return state.SkipWithError("the export was not written");
+    }
+}
+
+void BM_BareExport(benchmark::State& state) {
+    if (!fillStore()) return state.SkipWithError("the store could not be filled");
+    sqlite3* db = nullptr;
+    if (sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &db) != SQLITE_OK)
+        return state.SkipWithError("the database could not be opened");
+    std::vector<std::string> tables;
+    for (int i = 1; i < Globals::categories.size(); ++i)
+        tables.push_back(CategoryEntry::name(Globals::categories[i]).toStdString());
+    const std::string path = exportPath().toStdString();
+    for (auto _ : state) {
+        std::string out =
+            "Description,Category,Information,Inventory,Sales,Retail Price,"
+            "Wholesale Price,Item Cost,ID\r";
+        for (const std::string& table : tables) {
+            sqlite3_stmt* select = nullptr;
+            const std::string sql =
+                "SELECT Name, Category, Description, Quantity, Price, ID FROM \"" + table + "\"";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) continue;
+            char line[1024];
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                const auto text = [select](int column) {
+                    const auto* value = sqlite3_column_text(select, column);
+                    return value ? reinterpret_cast<const char*>(value) : "";
+                };
+                std::snprintf(line, sizeof line, "\"%s\",%s,\"%s\",%lld,0,\"$%.2f\",$0,$0,%s\r",
+                              text(0), text(1), text(2), sqlite3_column_int64(select, 3),
+                              sqlite3_column_double(select, 4), text(5));
+                out += line;
+            }
+            sqlite3_finalize(select);
+        }
+        const std::string temp = path + ".tmp";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) ||
+            ::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0)
+            return state.SkipWithError("the bare export was not written");
+    }
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    platform::AppFolder::setPath(folder.path());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Globals::Currency = QStringLiteral("$");
+    Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
+    if (!Globals::thedatabase || !writeSource()) return 1;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Globals::thedatabase->Close();
+    return 0;
+}

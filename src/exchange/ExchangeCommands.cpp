@@ -1,0 +1,167 @@
+#include "exchange/ExchangeCommands.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+#include "exchange/InventoryCsv.h"
+#include "exchange/InventoryImport.h"
+#include "exchange/InventoryListLayout.h"
+#include "exchange/PrintInventory.h"
+#include "inventory/Main.h"
+#include "inventory/ResultRow.h"
+#include "platform/Alerts.h"
+#include "platform/Database.h"
+#include "platform/Num.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "shell/cListbox.h"
+#include "store/FileTypes.h"
+#include "store/Globals.h"
+
+namespace {
+
+const QString kCsv = QStringLiteral("CSV");
+
+void tell(const QString& text) {
+    platform::Alerts::beep();
+    platform::Alerts::message(text);
+}
+
+// The file the export goes to, "" when the user cancels.
+QString chooseExportFile(QWidget* parent) {
+    const QString proposed =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("Items Export.csv"));
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), proposed,
+                                        FileTypes::nameFilter(kCsv));
+}
+
+void writeExport(const QString& path, const QByteArray& bytes) {
+    if (const QString problem = InventoryCsv::write(path, bytes); !problem.isEmpty()) tell(problem);
+}
+
+}  // namespace
+
+void ExchangeCommands::exportAll(QWidget* parent) {
+    const QString path = chooseExportFile(parent);
+    if (path.isEmpty()) return;
+    // Refused before the store is read: the work would be lost.
+    if (const QString refused = InventoryCsv::refusedTarget(path); !refused.isEmpty())
+        return tell(refused);
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    if (!db) return tell(QStringLiteral("The item database is not open."));
+    const std::span<const QString> all(Globals::categories);
+    QStringList unread;
+    const QByteArray bytes =
+        InventoryCsv::exportAll(*db, all.empty() ? all : all.subspan(1), &unread);
+    writeExport(path, bytes);
+    if (!unread.isEmpty())
+        tell(QStringLiteral("These categories could not be read and are not in the export: %1.")
+                 .arg(unread.join(QStringLiteral(", "))));
+}
+
+void ExchangeCommands::exportSelected(Main& main) {
+    const QString path = chooseExportFile(&main);
+    if (path.isEmpty()) return;
+    if (const QString refused = InventoryCsv::refusedTarget(path); !refused.isEmpty())
+        return tell(refused);
+    cListbox& list = *main.ListBox1;
+    QList<QStringList> items;
+    QStringList gone;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (!list.selected(row)) continue;
+        QStringList cells;
+        for (int column = 0; column < ResultRow::ColumnCount; ++column)
+            cells << list.cell(row, column);
+        // While the list shows the wholesale price the retail one is read from the item the
+        // row stands for, so that the file gives back the item's own price.
+        double retail = platform::Val(cells[ResultRow::PlainPrice]);
+        if (Globals::useWholeSale) {
+            const std::optional<platform::RecordSet> item = main.RowRecord(row);
+            if (!item || item->eof() ||
+                item->stringValue(QStringLiteral("Name")) != cells[ResultRow::Name]) {
+                gone << cells[ResultRow::Name];
+                continue;
+            }
+            retail = item->doubleValue(QStringLiteral("Price"));
+        }
+        items << InventoryCsv::listRowFields(cells, retail, main.RowTable(row));
+    }
+    writeExport(path, InventoryCsv::file(items));
+    if (!gone.isEmpty())
+        tell(QStringLiteral("These items are no longer in the inventory and are not in the "
+                            "export: %1.")
+                 .arg(gone.join(QStringLiteral(", "))));
+}
+
+void ExchangeCommands::importFile(Main& main) {
+    const QString path = QFileDialog::getOpenFileName(&main, QStringLiteral("Import"), QString(),
+                                                      FileTypes::nameFilter(kCsv));
+    if (path.isEmpty()) return;
+    const QString shown = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return tell(QStringLiteral("\"%1\" could not be opened.").arg(shown));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const std::optional<QString> text = InventoryImport::decode(bytes);
+    if (!text)
+        return tell(QStringLiteral("\"%1\" is not a text file (UTF-8 or Latin-1) and was not "
+                                   "imported.")
+                        .arg(shown));
+    const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+    if (!db) return tell(QStringLiteral("The item database is not open."));
+
+    QProgressDialog progress(QStringLiteral("Importing \"%1\"...").arg(shown),
+                             QStringLiteral("Cancel"), 0, 1000, &main);
+    progress.setWindowTitle(QStringLiteral("Import"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(progressDelayMs);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const auto report = [&progress](qsizetype done, qsizetype total) {
+        if (total > 0) progress.setValue(int(done * 1000 / total));
+        return !progress.wasCanceled();
+    };
+    const InventoryImport::Outcome outcome =
+        InventoryImport::run(*db, *text, report, [&main] { return main.UpdateDatabase(); });
+    progress.close();
+
+    // Read back rather than appended: while the progress showed, the window may have reloaded
+    // the list and met the new entries already.
+    if (outcome.committed && !outcome.newCategories.isEmpty()) main.buildCategory();
+    main.updateCategory();
+    main.UpdateResults();
+    platform::Alerts::message(InventoryImport::summary(outcome));
+}
+
+void ExchangeCommands::printList(Main& main) {
+    PrintInventory options(&main);
+    options.exec();
+    if (!options.btnreturned) return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    bool failed = false;
+    const std::unique_ptr<platform::PrinterCanvas> canvas = platform::PrinterCanvas::start(
+        printer, Globals::setupstring, printOutputFileForTesting, true, &main, &failed);
+    if (failed) return tell(QStringLiteral("The printer could not take the inventory list."));
+    if (!canvas) return;
+
+    const cListbox& list = *main.ListBox1;
+    QList<QStringList> rows;
+    rows.reserve(list.rowCount());
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < ResultRow::ColumnCount; ++column)
+            cells << list.cell(row, column);
+        rows << cells;
+    }
+    InventoryListLayout::print(
+        *canvas, rows, options.columns(),
+        Globals::rTextFont.isEmpty() ? QStringLiteral("Geneva") : Globals::rTextFont,
+        Globals::rTextSize > 0 ? Globals::rTextSize : 10);
+}

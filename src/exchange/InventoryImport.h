@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace platform {
+class Database;
+}
+
+// Reads inventory CSV text (InventoryCsv's format, or a spreadsheet's in the same column order)
+// into the category tables: one new item per line, a missing category made on the way. The
+// first line is the heading. Each line is added whole or not at all; a line that cannot be
+// added is skipped with its reason and the lines around it are kept. Nothing is ever changed
+// or removed.
+class InventoryImport {
+public:
+    struct Skipped {
+        int line = 0;
+        QString reason;
+    };
+    struct Outcome {
+        int added = 0;
+        QList<Skipped> skipped;
+        // The entries of the categories made, in the order the file first named them.
+        QStringList newCategories;
+        // Stopped by the user; what came before is kept.
+        bool cancelled = false;
+        int cancelledAtLine = 0;
+        // The items added are saved.
+        bool committed = false;
+        // Why nothing of the import could be kept, "" when it ran.
+        QString failure;
+    };
+
+    // Asked now and then with the characters read so far and the whole text's length; false
+    // stops the import there.
+    using Progress = std::function<bool(qsizetype done, qsizetype total)>;
+    // Makes the change permanent; false when it could not (it tells the user itself). Without
+    // one the database's own commit is used.
+    using Commit = std::function<bool()>;
+
+    // The text of a file's bytes: UTF-8 (a leading byte-order mark left out) or, when the bytes
+    // are not UTF-8, Latin-1. None when they are no text: a NUL or another control character
+    // than tab and the line and page ends, or Latin-1 bytes that stand for control characters.
+    static std::optional<QString> decode(const QByteArray& bytes);
+
+    // Imports `text` and commits what was added, also after a cancel; the new categories'
+    // entries are in the category list from then on.
+    static Outcome run(platform::Database& db, const QString& text, const Progress& progress = {},
+                       const Commit& commit = {});
+
+    // What the import did, for the user: the items added, the categories made and the lines
+    // skipped by reason with the first few line numbers of each.
+    static QString summary(const Outcome& outcome);
+
+    // How many line numbers the summary names for one reason.
+    static constexpr int kLinesNamed = 5;
+};

@@ -1,0 +1,147 @@
+#include "records/SalesTotalsList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/AppFolder.h"
+#include "platform/Num.h"
+#include "platform/SafeFile.h"
+#include "store/Globals.h"
+
+namespace {
+
+// The number of `count` digits at `from`, or -1 when any of them is no digit.
+int digits(const QString& text, int from, int count) {
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+template <class T>
+int order(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+QStringList SalesPeriod::cells() const {
+    return {SalesTotalsList::shownDate(name), platform::Str(units), Globals::getDollar(netProfit),
+            Globals::getDollar(taxFees)};
+}
+
+QString SalesTotalsList::shownDate(const QString& name) {
+    return QString(name).replace(u'-', u'/');
+}
+
+QString SalesTotalsList::folder(Period period) {
+    const QString path =
+        platform::AppFolder::filePath(period == Period::Day ? QStringLiteral("Revenue/Daily")
+                                                            : QStringLiteral("Revenue/Monthly"));
+    if (!QFileInfo(path).isDir()) QDir().mkpath(path);
+    return path;
+}
+
+std::optional<int> SalesTotalsList::dateKey(Period period, const QString& name) {
+    const bool day = period == Period::Day;
+    if (name.size() != (day ? 10 : 7) || name[2] != u'-' || (day && name[5] != u'-'))
+        return std::nullopt;
+    const int month = digits(name, 0, 2);
+    const int date = day ? digits(name, 3, 2) : 1;
+    const int year = digits(name, day ? 6 : 3, 4);
+    if (month < 0 || date < 0 || year < 0 || !QDate(year, month, date).isValid())
+        return std::nullopt;
+    return year * 10000 + month * 100 + (day ? date : 0);
+}
+
+QList<SalesPeriod> SalesTotalsList::read(Period period) {
+    const QDir dir(folder(period));
+    QList<SalesPeriod> rows;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
+        if (!dateKey(period, file.fileName())) continue;
+        const std::optional<SalesTotals> totals = SalesTotals::read(file.filePath());
+        if (!totals) continue;
+        rows.append({file.fileName(), totals->units, totals->netProfit, totals->taxFees});
+    }
+    return rows;
+}
+
+int SalesTotalsList::compare(const SalesPeriod& a, const SalesPeriod& b, Period period,
+                             int column) {
+    switch (column) {
+        case Date:
+            return order(dateKey(period, a.name).value_or(0), dateKey(period, b.name).value_or(0));
+        case Sales:
+            return order(a.units, b.units);
+        case NetProfit:
+            return order(a.netProfit, b.netProfit);
+        case TaxFees:
+            return order(a.taxFees, b.taxFees);
+    }
+    return 0;
+}
+
+void SalesTotalsList::sort(QList<SalesPeriod>& rows, Period period, int column,
+                           Qt::SortOrder direction) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [period, column, direction](const SalesPeriod& a, const SalesPeriod& b) {
+                         const int result = compare(a, b, period, column);
+                         return direction == Qt::AscendingOrder ? result < 0 : result > 0;
+                     });
+}
+
+void SalesTotalsList::trim(QList<SalesPeriod>& rows, const QString& showLastText) {
+    if (!(platform::Val(showLastText) > 0)) return;
+    const qsizetype keep = platform::ValInt32(showLastText);
+    if (keep < rows.size()) rows.remove(0, rows.size() - keep);
+}
+
+double SalesTotalsList::netProfit(const QList<SalesPeriod>& rows) {
+    double sum = 0;
+    for (const SalesPeriod& row : rows) sum += row.netProfit;
+    return sum;
+}
+
+QString SalesTotalsList::totalLabel(const QStringList& netProfitCells,
+                                    const QList<bool>& selected) {
+    double list = 0;
+    double selection = 0;
+    int count = 0;
+    for (qsizetype i = 0; i < netProfitCells.size(); ++i) {
+        const double amount = Globals::getAmount(netProfitCells[i]);
+        list += amount;
+        if (selected.value(i)) {
+            selection += amount;
+            ++count;
+        }
+    }
+    return Globals::getDollar(count >= 2 ? selection : list);
+}
+
+SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date) {
+    const QString to = SalesTotals::name(period, date);
+    if (to == name) return Redate::Unchanged;
+    const QDir dir(folder(period));
+    const QString from = dir.filePath(name);
+    if (!QFileInfo(from).isFile()) return Redate::Missing;
+    switch (platform::SafeFile::renameNoReplace(from, dir.filePath(to))) {
+        case platform::SafeFile::NewFile::Written:
+            return Redate::Renamed;
+        case platform::SafeFile::NewFile::Taken:
+            return Redate::Taken;
+        case platform::SafeFile::NewFile::Failed:
+            break;
+    }
+    return Redate::Failed;
+}
+
+SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& name) {
+    const QString path = QDir(folder(period)).filePath(name);
+    if (!QFileInfo::exists(path)) return Removal::Missing;
+    return QFile::remove(path) ? Removal::Removed : Removal::Failed;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <optional>
+
+#include "store/SalesTotals.h"
+
+// One row of the Sales window: the period's totals file by its stored name, and its totals.
+struct SalesPeriod {
+    // MM-DD-YYYY for a day, MM-YYYY for a month: the file every action on the row names.
+    QString name;
+    qint32 units = 0;
+    double netProfit = 0;
+    double taxFees = 0;
+
+    // The four cells the window and the report show: the name with "/" for "-", the units and
+    // the two amounts as money.
+    QStringList cells() const;
+};
+
+// What the Sales window lists and does, without a window: the totals files of the days or the
+// months, their order, the Show Last trim, the totals, and the renames and deletions, each by
+// the name the file had when the list was filled.
+class SalesTotalsList {
+public:
+    using Period = SalesTotals::Period;
+    enum Column { Date = 0, Sales = 1, NetProfit = 2, TaxFees = 3 };
+
+    // A period's name as its Date cell shows it: every "-" a "/".
+    static QString shownDate(const QString& name);
+
+    // "Revenue/Daily" or "Revenue/Monthly", made when missing.
+    static QString folder(Period period);
+
+    // The date a totals name stands for, as year * 10000 + month * 100 + day (day 0 for a
+    // month), so that keys compare as dates; none for any other name (a note, a hidden file, a
+    // day's name in the months' folder), which the window never lists.
+    static std::optional<int> dateKey(Period period, const QString& name);
+
+    // The periods of the folder, in name order: every file with a totals name that reads.
+    static QList<SalesPeriod> read(Period period);
+
+    // <0, 0 or >0 as `a` sorts before, with or after `b` in `column`: dates as dates, the other
+    // columns as numbers.
+    static int compare(const SalesPeriod& a, const SalesPeriod& b, Period period, int column);
+    // Stable, so rows that compare equal keep their order.
+    static void sort(QList<SalesPeriod>& rows, Period period, int column, Qt::SortOrder order);
+
+    // Keeps the last n rows, n the whole part of the Show Last text's number; a text whose
+    // number is not above 0 (empty, letters, zero, negative) keeps every row.
+    static void trim(QList<SalesPeriod>& rows, const QString& showLastText);
+
+    static double netProfit(const QList<SalesPeriod>& rows);
+    // The total label from the Net Profit cells as shown: the sum of the selected ones when two
+    // or more are selected, else the sum of all of them.
+    static QString totalLabel(const QStringList& netProfitCells, const QList<bool>& selected);
+
+    enum class Redate { Renamed, Unchanged, Missing, Taken, Failed };
+    // Gives the period's file the name of the day or month holding `date`; never onto a file
+    // that bears that name already.
+    static Redate redate(Period period, const QString& name, QDate date);
+
+    enum class Removal { Removed, Missing, Failed };
+    static Removal remove(Period period, const QString& name);
+};

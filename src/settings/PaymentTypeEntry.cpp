@@ -1,0 +1,56 @@
+#include "settings/PaymentTypeEntry.h"
+
+#include "platform/Num.h"
+
+namespace {
+
+const QChar kSeparator(0);
+const QString kPercent = QStringLiteral("%");
+
+}  // namespace
+
+QString PaymentTypeEntry::make(const QString& name, const QString& feeCell) {
+    return name + kSeparator + feeOfCell(feeCell);
+}
+
+QString PaymentTypeEntry::feeOfCell(const QString& feeCell) {
+    QString fee = feeCell;
+    fee.remove(kPercent);
+    return fee;
+}
+
+QString PaymentTypeEntry::name(const QString& entry) { return entry.section(kSeparator, 0, 0); }
+
+QString PaymentTypeEntry::fee(const QString& entry) { return entry.section(kSeparator, 1, 1); }
+
+QString PaymentTypeEntry::feeCell(const QString& fee) { return fee + kPercent; }
+
+QString PaymentTypeEntry::editedFee(const QString& typed) {
+    return platform::Str(platform::Val(typed));
+}
+
+PaymentTypeEntry::NameFault PaymentTypeEntry::checkName(const QString& name) {
+    if (name.isEmpty()) return NameFault::Empty;
+    if (name.contains(QChar(u'\r')) || name.contains(QChar(u'\n')) || name.contains(kSeparator) ||
+        name.contains(QStringLiteral("::")))
+        return NameFault::Forbidden;
+    return NameFault::None;
+}
+
+QString PaymentTypeEntry::forbiddenNameMessage() {
+    return QStringLiteral(
+        "A payment name cannot hold a line break or \"::\". Please choose another name.");
+}
+
+QList<QStringList> PaymentTypeEntry::rows(const QStringList& paymentTypes) {
+    QList<QStringList> out;
+    for (qsizetype i = 1; i < paymentTypes.size(); ++i)
+        out.append({name(paymentTypes[i]), feeCell(fee(paymentTypes[i]))});
+    return out;
+}
+
+QStringList PaymentTypeEntry::entries(const QList<QStringList>& rows) {
+    QStringList out{QString()};
+    for (const QStringList& row : rows) out.append(make(row.value(0), row.value(1)));
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One payment type as the program keeps it: its name, one NUL, and its fee in percent as text
+// ("5" is 5 %). The Payment Types window's list shows a row per entry, the fee followed by "%";
+// OK writes the rows back as entries.
+class PaymentTypeEntry {
+public:
+    // The entry of a list row: the fee cell with every "%" taken out.
+    static QString make(const QString& name, const QString& feeCell);
+    static QString feeOfCell(const QString& feeCell);
+    // Field 1 and field 2 of the entry split at NUL; empty when the entry has no such field.
+    static QString name(const QString& entry);
+    static QString fee(const QString& entry);
+    // The fee cell a row shows for a fee text.
+    static QString feeCell(const QString& fee);
+    // An edited fee as it is kept: the number the text starts with (0 when none), as number text.
+    static QString editedFee(const QString& typed);
+
+    // Whether a typed name can be a payment type's. A line break would split the sale's record,
+    // a NUL the entry itself, and "::" the record's fields; names already stored still load.
+    enum class NameFault { None, Empty, Forbidden };
+    static NameFault checkName(const QString& name);
+    static QString forbiddenNameMessage();
+
+    // Globals::paymenttypes' entries (from element 1) as list rows, and list rows as entries.
+    static QList<QStringList> rows(const QStringList& paymentTypes);
+    static QStringList entries(const QList<QStringList>& rows);
+};

@@ -1,0 +1,348 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "exchange/ExchangeCommands.h"
+#include "exchange/InventoryCsv.h"
+#include "exchange/InventoryListLayout.h"
+#include "exchange/PrintInventory.h"
+#include "inventory/Main.h"
+#include "maintenance/ItemRecord.h"
+#include "platform/Database.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "shell/cListbox.h"
+#include "store/Backupthread.h"
+#include "store/Globals.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+#include "support/AlertRecorder.h"
+#include "support/PrintChecks.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
+
+namespace {
+
+using Answer = std::function<void(QDialog*)>;
+
+// Answers the modal dialogs one after the other as they come up, each with the next answer in
+// turn (a dialog beyond the answers is rejected), so a command that opens a dialog from
+// another dialog's answer is answered whole.
+class DialogAnswers : public QObject {
+public:
+    explicit DialogAnswers(QList<Answer> answers) : answers_(std::move(answers)) {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog == last_) return;
+            last_ = dialog;
+            kinds << QString::fromLatin1(dialog->metaObject()->className());
+            // Answered after this pass, so that a dialog the answer opens meets this timer again.
+            Answer answer =
+                answers_.isEmpty() ? Answer([](QDialog* d) { d->reject(); }) : answers_.takeFirst();
+            QTimer::singleShot(0, dialog, [answer, dialog] { answer(dialog); });
+        });
+        timer_.start();
+    }
+    QStringList kinds;
+
+private:
+    QList<Answer> answers_;
+    QTimer timer_;
+    QPointer<QDialog> last_;
+};
+
+Answer chooseFile(const QString& path) {
+    return [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        QVERIFY(files);
+        // Typed, as the user would: selectFile leaves a field that has the focus alone.
+        files->setDirectory(QFileInfo(path).absolutePath());
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(QFileInfo(path).fileName());
+        dialog->accept();
+    };
+}
+
+Answer pressYes() {
+    return [](QDialog* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        QVERIFY(box);
+        box->button(QMessageBox::Yes)->click();
+    };
+}
+
+Answer acceptDialog() {
+    return [](QDialog* dialog) { dialog->accept(); };
+}
+
+QString csv(const QStringList& lines) { return lines.join('\r') + '\r'; }
+
+}  // namespace
+
+class ExchangeCommandsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<TempStore> store_;
+
+    Main& mainWithItems(int count = 3) {
+        store_->addCategory("Tools:0:", true);
+        for (int i = 1; i <= count; ++i)
+            store_->addItem("Tools", QString("Item, %1").arg(i, 3, 10, QChar('0')),
+                            QString("id%1").arg(i), 10 + i, i,
+                            ItemRecord::composeDetails("info", QString::number(i), "1", "2"));
+        if (!store_->db().Commit()) qFatal("no commit");
+        Main& main = openMainAsAtStartUp();
+        main.UpdateResults();
+        return main;
+    }
+
+private slots:
+    void init() {
+        store_ = std::make_unique<TempStore>();
+        Globals::Currency = "$";
+        Globals::rTextFont = "DejaVu Sans";
+        Globals::rTextSize = 10;
+        for (int k = 1; k <= 6; ++k) Globals::PrintInventoryColumns[k] = true;
+        ExchangeCommands::printOutputFileForTesting = store_->file("list.pdf");
+    }
+    void cleanup() {
+        ExchangeCommands::printOutputFileForTesting.clear();
+        ExchangeCommands::progressDelayMs = 1000;
+        closeProgramWindows();
+        Backupthread::wait();
+        store_.reset();
+    }
+
+    // The whole inventory goes to the file chosen, replacing one that is there when the user
+    // says so; a cancelled dialog writes nothing.
+    void exportWritesTheChosenFile_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("new file") << false << false;
+        QTest::newRow("replaced file") << true << false;
+        QTest::newRow("cancelled") << false << true;
+    }
+    void exportWritesTheChosenFile() {
+        QFETCH(bool, existing);
+        QFETCH(bool, cancel);
+        Main& main = mainWithItems();
+        const QString path = store_->file("out.csv");
+        if (existing) writeFile(path, "old");
+        AlertRecorder alerts;
+        DialogAnswers answers(cancel     ? QList<Answer>{}
+                              : existing ? QList<Answer>{chooseFile(path), pressYes()}
+                                         : QList<Answer>{chooseFile(path)});
+        main.FileExport_Action();
+        QCOMPARE(answers.kinds.value(0), QString("QFileDialog"));
+        QVERIFY(alerts.events.isEmpty());
+        if (cancel) {
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        const QByteArray expected = InventoryCsv::exportAll(
+            store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+        QCOMPARE(readFile(path), expected);
+        QVERIFY(expected.contains("\"Item, 002\",Tools,info,2,2,$12.00,$2.00,$1.00,ID2\r"));
+    }
+
+    // The live database chosen as the target is refused and left whole.
+    void exportRefusesTheLiveDatabase() {
+        Main& main = mainWithItems();
+        const QByteArray before = readFile(ItemSchema::livePath());
+        AlertRecorder alerts;
+        DialogAnswers answers({chooseFile(ItemSchema::livePath()), pressYes()});
+        main.FileExport_Action();
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY(alerts.messages().first().contains("cannot be replaced"));
+        QCOMPARE(readFile(ItemSchema::livePath()), before);
+        QVERIFY(store_->db().TableExists("Tools"));
+    }
+
+    // The selected rows, top to bottom, with the item's retail price even while the list shows
+    // the wholesale one.
+    void exportSelectedKeepsTheRetailPrice_data() {
+        QTest::addColumn<bool>("wholesale");
+        QTest::newRow("retail shown") << false;
+        QTest::newRow("wholesale shown") << true;
+    }
+    void exportSelectedKeepsTheRetailPrice() {
+        QFETCH(bool, wholesale);
+        Globals::useWholeSale = wholesale;
+        Main& main = mainWithItems();
+        QCOMPARE(main.ListBox1->rowCount(), 3);
+        main.ListBox1->setSelected(0, true);
+        main.ListBox1->setSelected(2, true);
+        QCOMPARE(main.ListBox1->cell(2, 6), QString(wholesale ? "$3.00" : "$13.00"));
+        const QString path = store_->file("selected.csv");
+        DialogAnswers answers({chooseFile(path)});
+        main.FileExportSelected_Action();
+        QCOMPARE(QString::fromUtf8(readFile(path)),
+                 csv({InventoryCsv::header().join(','),
+                      "\"Item, 001\",Tools,info,1,2,$11.00,$1.00,$1.00,ID1",
+                      "\"Item, 003\",Tools,info,3,2,$13.00,$3.00,$1.00,ID3"}));
+    }
+
+    // The file's items land in the store, a new category appears in the scope pop-up and the
+    // user is told what was imported and what was skipped.
+    void importReadsTheChosenFile() {
+        Main& main = mainWithItems(1);
+        const QString path = store_->file("in.csv");
+        writeFile(path, csv({InventoryCsv::header().join(','), "Bolt,Fasteners,,5", "Bad,sqlite_x",
+                             "Rake,tools,,1"})
+                            .toUtf8());
+        AlertRecorder alerts;
+        DialogAnswers answers({chooseFile(path)});
+        main.FileImport_Action();
+        QCOMPARE(Globals::categories, QStringList({QString(), "None", "Tools:0:", "Fasteners:0:"}));
+        QCOMPARE(main.PopupMenu3->itemText(main.PopupMenu3->count() - 1), QString("Fasteners"));
+        QCOMPARE(main.ListBox1->rowCount(), 3);
+        QCOMPARE(alerts.messages().size(), 1);
+        QCOMPARE(alerts.messages().first(),
+                 QString("2 items were imported.\nNew categories: Fasteners.\n1 line was "
+                         "skipped:\n- A category name cannot start with \"sqlite_\".: line 3"));
+        QVERIFY(!store_->db().inTransaction());
+    }
+
+    // A file that is no text is refused before anything is written.
+    void importRefusesAFileThatIsNoText() {
+        Main& main = mainWithItems(1);
+        const QString path = store_->file("picture.csv");
+        writeFile(path, QByteArray("Name,Cat\r\x89PNG\0\0\0,x\r", 18));
+        AlertRecorder alerts;
+        DialogAnswers answers({chooseFile(path)});
+        main.FileImport_Action();
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY(alerts.messages().first().contains("is not a text file"));
+        QCOMPARE(ItemStore::categoryEntries(store_->db())->size(), 2);
+        QCOMPARE(Globals::categories.size(), 3);
+    }
+
+    // Cancelled in its progress dialog, the import keeps what it read before, saved.
+    void importCancelledKeepsWhatCameBefore() {
+        Main& main = mainWithItems(1);
+        ExchangeCommands::progressDelayMs = 0;
+        QStringList lines{InventoryCsv::header().join(',')};
+        for (int i = 1; i <= 1000; ++i) lines << QString("Item %1,Bulk").arg(i);
+        const QString path = store_->file("long.csv");
+        writeFile(path, csv(lines).toUtf8());
+        AlertRecorder alerts;
+        DialogAnswers answers({chooseFile(path), [](QDialog* dialog) {
+                                   auto* progress = qobject_cast<QProgressDialog*>(dialog);
+                                   QVERIFY(progress);
+                                   progress->cancel();
+                               }});
+        main.FileImport_Action();
+        QCOMPARE(answers.kinds, QStringList({"QFileDialog", "QProgressDialog"}));
+        const qint64 kept = ItemStore::itemCount(store_->db(), "Bulk").value_or(-1);
+        QVERIFY2(kept > 0 && kept < 1000, qPrintable(QString::number(kept)));
+        QVERIFY(!store_->db().inTransaction());
+        QVERIFY(alerts.messages().value(0).contains(
+            QString("%1 items were imported.\nNew categories: Bulk.\nThe import was stopped")
+                .arg(kept)));
+        QCOMPARE(Globals::categories.last(), QString("Bulk:0:"));
+    }
+
+    // The columns chosen are kept and printed; every row of the list is printed in its order.
+    void printsTheListWithTheChosenColumns() {
+        Main& main = mainWithItems(60);
+        DialogAnswers answers({[](QDialog* dialog) {
+                                   auto* options = qobject_cast<PrintInventory*>(dialog);
+                                   QVERIFY(options);
+                                   QCOMPARE(options->windowTitle(), QString("Print Inventory"));
+                                   QCOMPARE(options->size(), QSize(228, 294));
+                                   options->CheckBox2->setChecked(false);
+                                   options->PushButton1->click();
+                               },
+                               acceptDialog()});
+        main.FilePrint_Action();
+        QCOMPARE(answers.kinds, QStringList({"PrintInventory", "QPrintDialog"}));
+        QCOMPARE(Globals::PrintInventoryColumns,
+                 QList<bool>({false, true, false, true, true, true, true}));
+        QCOMPARE(pdfPages(ExchangeCommands::printOutputFileForTesting), 2);
+    }
+
+    // On a real printer's page, with its own font measures, the short cells of a full list
+    // stay apart and inside the page, every page under its heading.
+    void realPagesKeepTheColumnsApart() {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(store_->file("real.pdf"));
+        std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
+        QVERIFY(device);
+        platform::RecordingCanvas canvas(*device);
+        QList<QStringList> rows;
+        for (int i = 1; i <= 120; ++i)
+            rows << QStringList{
+                QString("Item %1").arg(i), "Tools", "12", "9.5", "", "7", "$1,234.50",
+                QString("ID-%1").arg(i)};
+        InventoryListLayout::print(canvas, rows, {true, true, true, true, true, true},
+                                   "DejaVu Sans", 10);
+        device.reset();
+        QVERIFY(canvas.pages >= 2);
+        QCOMPARE(pdfPages(store_->file("real.pdf")), canvas.pages);
+        const QSizeF page = canvas.pageSize();
+        for (const platform::RecordingCanvas::Drawn& text : canvas.texts())
+            QVERIFY(QRectF(QPointF(), page).contains(text.box));
+        for (int p = 1; p <= canvas.pages; ++p)
+            QCOMPARE(canvas.texts(p).first().text, QString("Description"));
+        checkNoOverlap(canvas);
+        bool rendered = false;
+        checkPdfMatches(store_->file("real.pdf"), store_->file("page"),
+                        printer.pageRect(QPrinter::Point).topLeft(), canvas, rendered);
+        if (!rendered) QSKIP("no pdftoppm here to render the PDF");
+    }
+
+    // Cancel in either dialog prints nothing; only OK in the first keeps the columns.
+    void cancelledPrintPrintsNothing_data() {
+        QTest::addColumn<bool>("optionsOk");
+        QTest::newRow("options cancelled") << false;
+        QTest::newRow("print dialog cancelled") << true;
+    }
+    void cancelledPrintPrintsNothing() {
+        QFETCH(bool, optionsOk);
+        Main& main = mainWithItems(2);
+        DialogAnswers answers({[optionsOk](QDialog* dialog) {
+            auto* options = qobject_cast<PrintInventory*>(dialog);
+            QVERIFY(options);
+            options->CheckBox6->setChecked(false);
+            (optionsOk ? options->PushButton1 : options->PushButton2)->click();
+        }});
+        main.FilePrint_Action();
+        QCOMPARE(answers.kinds.size(), optionsOk ? 2 : 1);
+        QVERIFY(!QFile::exists(ExchangeCommands::printOutputFileForTesting));
+        QCOMPARE(Globals::PrintInventoryColumns[6], !optionsOk);
+    }
+
+    // OK needs a column: with none ticked it is off, and the choice is not kept.
+    void okNeedsAColumn() {
+        Globals::PrintInventoryColumns =
+            QList<bool>({false, false, false, false, false, true, false});
+        PrintInventory options;
+        QCOMPARE(options.CheckBox5->isChecked(), true);
+        QCOMPARE(options.CheckBox1->isChecked(), false);
+        QVERIFY(options.PushButton1->isEnabled());
+        options.CheckBox5->setChecked(false);
+        QVERIFY(!options.PushButton1->isEnabled());
+        options.PushButton1_Action();
+        QVERIFY(!options.btnreturned);
+        QCOMPARE(Globals::PrintInventoryColumns[5], true);
+        options.CheckBox6->setChecked(true);
+        QVERIFY(options.PushButton1->isEnabled());
+    }
+};
+
+QTEST_MAIN(ExchangeCommandsTest)
+#include "ExchangeCommandsTest.moc"

@@ -1,0 +1,229 @@
+#include <QDir>
+#include <QtTest>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "records/SalesTotalsList.h"
+#include "store/Globals.h"
+#include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
+
+using platform::Clock;
+using Period = SalesTotalsList::Period;
+
+Q_DECLARE_METATYPE(Period)
+
+namespace {
+
+QString dailyFolder() { return SalesTotalsList::folder(Period::Day); }
+QString monthlyFolder() { return SalesTotalsList::folder(Period::Month); }
+
+void writeTotals(const QString& folder, const QString& name, const QByteArray& bytes) {
+    writeFile(QDir(folder).filePath(name), bytes);
+}
+
+QStringList names(const QList<SalesPeriod>& rows) {
+    QStringList out;
+    for (const SalesPeriod& row : rows) out << row.name;
+    return out;
+}
+
+SalesPeriod row(const QString& name, qint32 units, double net, double tax) {
+    return {name, units, net, tax};
+}
+
+}  // namespace
+
+class SalesTotalsListTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        folder_ = std::make_unique<TempAppFolder>();
+        Globals::Currency = "$";
+        // A day holding the 31st: a date filled field by field from it rolls February on.
+        Clock::setNowForTesting(QDateTime(QDate(2025, 1, 31), QTime(12, 0)));
+    }
+    void cleanup() {
+        Clock::setNowForTesting(std::nullopt);
+        folder_.reset();
+    }
+
+    void onlyTotalsNamesHaveADate_data() {
+        QTest::addColumn<Period>("period");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::newRow("day") << Period::Day << "02-28-2025" << 20250228;
+        QTest::newRow("leap day") << Period::Day << "02-29-2024" << 20240229;
+        QTest::newRow("month") << Period::Month << "12-2024" << 20241200;
+        QTest::newRow("no such day") << Period::Day << "02-30-2025" << -1;
+        QTest::newRow("month 13") << Period::Month << "13-2024" << -1;
+        QTest::newRow("month in the days") << Period::Day << "12-2024" << -1;
+        QTest::newRow("day in the months") << Period::Month << "12-01-2024" << -1;
+        QTest::newRow("note") << Period::Day << "notes.txt" << -1;
+        QTest::newRow("hidden") << Period::Month << ".12-2024" << -1;
+        QTest::newRow("two-digit year") << Period::Day << "1-5-25" << -1;
+        QTest::newRow("other signs") << Period::Day << "01/05/2025" << -1;
+    }
+    void onlyTotalsNamesHaveADate() {
+        QFETCH(Period, period);
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QCOMPARE(SalesTotalsList::dateKey(period, name).value_or(-1), key);
+    }
+
+    // A note, a hidden temporary file and a folder beside the totals are not listed, so they
+    // are neither counted nor deletable; a file with missing lines reads as zeros.
+    void readsOnlyTheTotalsFiles() {
+        writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
+        writeTotals(dailyFolder(), "03-15-2024", "2\r");
+        writeTotals(dailyFolder(), "notes-on-march", "100\r1000\r10\r");
+        writeTotals(dailyFolder(), ".03-16-2024", "1\r1\r1\r");
+        writeTotals(dailyFolder(), "03-2024", "5\r14.5\r2\r");
+        QVERIFY(QDir(dailyFolder()).mkdir("03-17-2024"));
+        const QList<SalesPeriod> rows = SalesTotalsList::read(Period::Day);
+        QCOMPARE(names(rows), QStringList({"03-14-2024", "03-15-2024"}));
+        QCOMPARE(rows[0].cells(), QStringList({"03/14/2024", "3", "$12.50", "$1.25"}));
+        QCOMPARE(rows[1].cells(), QStringList({"03/15/2024", "2", "$.00", "$.00"}));
+        QCOMPARE(SalesTotalsList::netProfit(rows), 12.5);
+    }
+
+    void missingFoldersAreMade() {
+        QVERIFY(SalesTotalsList::read(Period::Month).isEmpty());
+        QVERIFY(QFileInfo(folder_->file("Revenue/Monthly")).isDir());
+    }
+
+    // Ascending and descending by each column; dates across the ends of months and years,
+    // amounts as numbers (ten after nine).
+    void sortsByEachColumn_data() {
+        QTest::addColumn<Period>("period");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("days") << Period::Day << 0 << false
+                              << QStringList{"12-31-2024", "01-05-2025", "01-31-2025", "02-28-2025",
+                                             "03-01-2025"};
+        QTest::newRow("days, descending")
+            << Period::Day << 0 << true
+            << QStringList{"03-01-2025", "02-28-2025", "01-31-2025", "01-05-2025", "12-31-2024"};
+        QTest::newRow("months") << Period::Month << 0 << false
+                                << QStringList{"12-2024", "01-2025", "02-2025", "11-2025"};
+        QTest::newRow("sales") << Period::Month << 1 << false
+                               << QStringList{"02-2025", "01-2025", "12-2024", "11-2025"};
+        QTest::newRow("net profit") << Period::Month << 2 << false
+                                    << QStringList{"11-2025", "01-2025", "02-2025", "12-2024"};
+        QTest::newRow("taxes and fees") << Period::Month << 3 << false
+                                        << QStringList{"12-2024", "02-2025", "11-2025", "01-2025"};
+        QTest::newRow("taxes and fees, descending")
+            << Period::Month << 3 << true
+            << QStringList{"01-2025", "11-2025", "02-2025", "12-2024"};
+    }
+    void sortsByEachColumn() {
+        QFETCH(Period, period);
+        QFETCH(int, column);
+        QFETCH(bool, descending);
+        QFETCH(QStringList, order);
+        QList<SalesPeriod> rows;
+        if (period == Period::Day) {
+            for (const char* name :
+                 {"02-28-2025", "12-31-2024", "01-05-2025", "03-01-2025", "01-31-2025"})
+                rows << SalesPeriod{name};
+        } else {
+            rows = {row("02-2025", 9, 1000.5, 9), row("12-2024", 10, 2000, 1),
+                    row("11-2025", 100, -5, 10), row("01-2025", 9, 999.99, 10.5)};
+        }
+        SalesTotalsList::sort(rows, period, column,
+                              descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(names(rows), order);
+    }
+
+    void trimKeepsTheLastRows_data() {
+        QTest::addColumn<QString>("showLast");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("three") << "3" << 3;
+        QTest::newRow("more than there are") << "40" << 30;
+        QTest::newRow("zero") << "0" << 30;
+        QTest::newRow("empty") << "" << 30;
+        QTest::newRow("letters") << "many" << 30;
+        QTest::newRow("negative") << "-4" << 30;
+        QTest::newRow("fraction") << "12.9" << 12;
+        QTest::newRow("above 0, whole part 0") << "0.5" << 0;
+    }
+    void trimKeepsTheLastRows() {
+        QFETCH(QString, showLast);
+        QFETCH(int, kept);
+        QList<SalesPeriod> rows;
+        for (int day = 1; day <= 30; ++day)
+            rows << SalesPeriod{SalesTotals::name(Period::Day, QDate(2024, 4, day))};
+        SalesTotalsList::trim(rows, showLast);
+        QCOMPARE(rows.size(), kept);
+        if (kept > 0) QCOMPARE(rows.last().name, QString("04-30-2024"));
+    }
+
+    void totalLabelSumsTheListOrTheChosenRows_data() {
+        QTest::addColumn<QList<bool>>("selected");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("none") << QList<bool>{false, false, false} << "$1,001.25";
+        QTest::newRow("one") << QList<bool>{false, true, false} << "$1,001.25";
+        QTest::newRow("two") << QList<bool>{true, false, true} << "$1,003.75";
+        QTest::newRow("all") << QList<bool>{true, true, true} << "$1,001.25";
+    }
+    void totalLabelSumsTheListOrTheChosenRows() {
+        QFETCH(QList<bool>, selected);
+        QFETCH(QString, label);
+        QCOMPARE(SalesTotalsList::totalLabel({"$1,000.50", "$-2.50", "$3.25"}, selected), label);
+    }
+
+    // The file of the stored name takes the new day's name, its bytes untouched; the month's
+    // file stays.
+    void redatingRenamesTheStoredName() {
+        writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
+        writeTotals(monthlyFolder(), "03-2024", "3\r12.5\r1.25\r");
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15)),
+                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(filesIn(dailyFolder()), QStringList{"03-15-2024"});
+        QCOMPARE(readFile(dailyFolder() + "/03-15-2024"), QByteArray("3\r12.5\r1.25\r"));
+        QCOMPARE(filesIn(monthlyFolder()), QStringList{"03-2024"});
+
+        // Any day of April names the month April.
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 4, 30)),
+                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(filesIn(monthlyFolder()), QStringList{"04-2024"});
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "04-2024", QDate(2024, 4, 2)),
+                 SalesTotalsList::Redate::Unchanged);
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "05-2024", QDate(2024, 6, 2)),
+                 SalesTotalsList::Redate::Missing);
+        QCOMPARE(filesIn(monthlyFolder()), QStringList{"04-2024"});
+    }
+
+    // A day that has totals of its own already: both files stay as they were.
+    void redatingOntoAnotherPeriodIsRefused() {
+        writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
+        writeTotals(dailyFolder(), "03-15-2024", "1\r2\r0.5\r");
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15)),
+                 SalesTotalsList::Redate::Taken);
+        QCOMPARE(readFile(dailyFolder() + "/03-14-2024"), QByteArray("3\r12.5\r1.25\r"));
+        QCOMPARE(readFile(dailyFolder() + "/03-15-2024"), QByteArray("1\r2\r0.5\r"));
+    }
+
+    void removesByTheStoredName() {
+        writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
+        writeTotals(monthlyFolder(), "03-2024", "3\r12.5\r1.25\r");
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024"),
+                 SalesTotalsList::Removal::Removed);
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024"),
+                 SalesTotalsList::Removal::Missing);
+        QCOMPARE(filesIn(dailyFolder()), QStringList());
+        QCOMPARE(filesIn(monthlyFolder()), QStringList{"03-2024"});
+        // Something in the file's place that is no file does not go.
+        QVERIFY(QDir(dailyFolder()).mkpath("03-16-2024/inside"));
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-16-2024"),
+                 SalesTotalsList::Removal::Failed);
+        QVERIFY(QFileInfo(dailyFolder() + "/03-16-2024").isDir());
+    }
+};
+
+QTEST_MAIN(SalesTotalsListTest)
+#include "SalesTotalsListTest.moc"

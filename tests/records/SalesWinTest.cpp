@@ -1,0 +1,382 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/RecordingCanvas.h"
+#include "platform/widgets/MenuRegistry.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "records/SalesReport.h"
+#include "records/SalesWin.h"
+#include "shell/Menu.h"
+#include "shell/cListbox.h"
+#include "shell/rEditField.h"
+#include "store/Globals.h"
+#include "store/PasswordHash.h"
+#include "support/AlertRecorder.h"
+#include "support/PrintChecks.h"
+#include "support/TempAppFolder.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+#include "support/windows/ModalAnswer.h"
+#include "support/windows/ProgramWindows.h"
+
+using platform::Clock;
+using platform::RecordingCanvas;
+using Period = SalesTotalsList::Period;
+
+namespace {
+
+QString daily(const QString& name) { return SalesTotalsList::folder(Period::Day) + '/' + name; }
+QString monthly(const QString& name) { return SalesTotalsList::folder(Period::Month) + '/' + name; }
+
+// A day's totals: `units` sales, `net` net profit, a tenth of it in taxes.
+void writeDay(QDate day, int units, double net) {
+    writeFile(daily(SalesTotals::name(Period::Day, day)),
+              SalesTotals{units, net, net / 10}.bytes());
+}
+
+QStringList column(const cListbox& list, int column) {
+    QStringList cells;
+    for (int row = 0; row < list.rowCount(); ++row) cells << list.cell(row, column);
+    return cells;
+}
+
+// Types `text` into the Date cell of `row` and leaves it with Return.
+void typeDate(SalesWin& win, int row, const QString& text) {
+    win.ListBox1->setListIndex(row);
+    win.ListBox1->editCell(row, 0);
+    QLineEdit* editor = win.ListBox1->activeCell();
+    QVERIFY(editor);
+    editor->selectAll();
+    if (!text.isEmpty()) QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(win.ListBox1->activeCell(), nullptr);
+}
+
+}  // namespace
+
+class SalesWinTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempAppFolder> folder_;
+
+private slots:
+    void initTestCase() { Menu::instance(); }
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        folder_ = std::make_unique<TempAppFolder>();
+        // A day holding the 31st: dates filled field by field from today misorder February.
+        Clock::setNowForTesting(QDateTime(QDate(2025, 1, 31), QTime(12, 0)));
+        Globals::Currency = "$";
+        Globals::vSaleType = 0;
+        Globals::limitMonth = 12;
+        Globals::setupstring.clear();
+    }
+    void cleanup() {
+        if (SalesWin::exists()) SalesWin::instance().close();
+        closeProgramWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Clock::setNowForTesting(std::nullopt);
+        SalesWin::outputFileForTesting.clear();
+        Globals::thePassword.clear();
+        folder_.reset();
+    }
+
+    // Thirty days over a year's end, Show Last 12: the twelve latest in date order; the label
+    // holds the net profit of all thirty until the selection changes.
+    void listsTheLatestDaysAndTotalsThem() {
+        const QDate first(2024, 12, 20);
+        for (int i = 0; i < 30; ++i) writeDay(first.addDays(i), i + 1, 10 + i);
+        writeFile(daily("a note"), "1000\r1000\r1000\r");
+        SalesWin& win = SalesWin::instance();
+        QCOMPARE(win.windowTitle(), QString("Sales"));
+        QCOMPARE(win.size(), QSize(492, 389));
+        QCOMPARE(win.PopupMenu1->currentText(), QString("Daily"));
+        QCOMPARE(win.EditField1->text(), QString("12"));
+        QVERIFY(win.PushButton1->isDefault());
+        QVERIFY(!win.PushButton3->isEnabled());
+        // Four quarters fill the list to its edge, with no scrolling sideways.
+        win.show();
+        int widths = 0;
+        for (int column = 0; column < 4; ++column) widths += win.ListBox1->columnWidth(column);
+        QCOMPARE(widths, win.ListBox1->viewport()->width());
+
+        QStringList dates;
+        for (int i = 18; i < 30; ++i) dates << first.addDays(i).toString("MM/dd/yyyy");
+        QCOMPARE(column(*win.ListBox1, 0), dates);
+        QCOMPARE(win.ListBox1->cell(0, 1), QString("19"));
+        QCOMPARE(win.ListBox1->cell(0, 2), QString("$28.00"));
+        QCOMPARE(win.ListBox1->cell(0, 3), QString("$2.80"));
+        // 10 + 11 + ... + 39.
+        QCOMPARE(win.StaticText3->text(), QString("$735.00"));
+
+        // One row: the listed rows; two: those two; Select All: the listed rows again.
+        win.ListBox1->setListIndex(0);
+        QVERIFY(win.PushButton3->isEnabled());
+        QCOMPARE(win.StaticText3->text(), QString("$402.00"));
+        win.ListBox1->setSelected(11, true);
+        QCOMPARE(win.StaticText3->text(), QString("$67.00"));
+        win.ListBox1->setFocus();
+        win.ListBox1->EditSelectAll_Action();
+        QCOMPARE(win.StaticText3->text(), QString("$402.00"));
+        win.ListBox1->setListIndex(-1);
+        QVERIFY(!win.PushButton3->isEnabled());
+    }
+
+    // Months across a year's end; the choice is kept, the refill trims with the typed text even
+    // before it is committed, and the next opening comes back to the months.
+    void switchingToMonthsKeepsTheChoice() {
+        for (const char* name : {"02-2025", "12-2024", "01-2025", "11-2024"})
+            writeFile(monthly(name), "1\r5\r0.5\r");
+        writeFile(monthly("01-15-2025"), "1\r5\r0.5\r");
+        SalesWin& win = SalesWin::instance();
+        win.EditField1->setText("3");
+        win.PopupMenu1->setCurrentIndex(1);
+        QCOMPARE(Globals::vSaleType, 1);
+        QCOMPARE(Globals::limitMonth, 12);
+        QCOMPARE(column(*win.ListBox1, 0), QStringList({"12/2024", "01/2025", "02/2025"}));
+        QCOMPARE(win.StaticText3->text(), QString("$20.00"));
+
+        win.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!SalesWin::exists());
+        SalesWin& again = SalesWin::instance();
+        QCOMPARE(again.PopupMenu1->currentIndex(), 1);
+        QCOMPARE(again.ListBox1->rowCount(), 4);
+    }
+
+    // Return commits the count and refills; the window stays open.
+    void showLastCommitsOnReturn() {
+        for (int day = 1; day <= 5; ++day) writeDay(QDate(2025, 1, day), 1, 1);
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        QCOMPARE(win.ListBox1->rowCount(), 5);
+        win.EditField1->setText("2");
+        QTest::keyClick(win.EditField1, Qt::Key_Return);
+        QCOMPARE(Globals::limitMonth, 2);
+        QCOMPARE(column(*win.ListBox1, 0), QStringList({"01/04/2025", "01/05/2025"}));
+        QVERIFY(SalesWin::exists() && win.isVisible());
+        win.EditField1->setText("none");
+        QTest::keyClick(win.EditField1, Qt::Key_Enter);
+        QCOMPARE(Globals::limitMonth, 0);
+        QCOMPARE(win.ListBox1->rowCount(), 5);
+    }
+
+    // A heading sorts by amounts as numbers, and a refill keeps that order for its trim: the
+    // periods of the largest taxes stay, ten after nine.
+    void sortByTaxesKeepsTheLargest() {
+        writeFile(daily("01-01-2025"), "1\r1\r10\r");
+        writeFile(daily("01-02-2025"), "1\r1\r9\r");
+        writeFile(daily("01-03-2025"), "1\r1\r100\r");
+        Globals::limitMonth = 2;
+        SalesWin& win = SalesWin::instance();
+        win.ListBox1->setSortedColumn(3);
+        win.ListBox1->sort();
+        QCOMPARE(column(*win.ListBox1, 3), QStringList({"$9.00", "$100.00"}));
+        win.EditField1->setText("2");
+        QTest::keyClick(win.EditField1, Qt::Key_Return);
+        QCOMPARE(column(*win.ListBox1, 3), QStringList({"$10.00", "$100.00"}));
+    }
+
+    // The file named when the list was filled takes the typed date; the list is refilled in
+    // date order with the same row index selected; the month's file stays.
+    void typingADateRenamesTheFile() {
+        writeFile(daily("03-14-2024"), "3\r12.5\r1.25\r");
+        writeFile(daily("03-16-2024"), "1\r1\r0\r");
+        writeFile(monthly("03-2024"), "4\r13.5\r1.25\r");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        // A text that is no date stays in the cell; the file keeps its name meanwhile.
+        typeDate(win, 0, "someday");
+        QCOMPARE(win.ListBox1->cell(0, 0), QString("someday"));
+        typeDate(win, 0, "3/17/2024");
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)),
+                 QStringList({"03-16-2024", "03-17-2024"}));
+        QCOMPARE(readFile(daily("03-17-2024")), QByteArray("3\r12.5\r1.25\r"));
+        QCOMPARE(column(*win.ListBox1, 0), QStringList({"03/16/2024", "03/17/2024"}));
+        QCOMPARE(win.ListBox1->listIndex(), 0);
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)), QStringList{"03-2024"});
+        QVERIFY(!win.DateChanged);
+    }
+
+    // What the cell is left with, and whether the list was refilled (a file added meanwhile
+    // shows), the files staying as they were.
+    void editsThatRenameNothing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("refilled");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("no date") << "someday"
+                                 << "someday" << false << QStringList();
+        QTest::newRow("no typing") << ""
+                                   << "03/14/2024" << false << QStringList();
+        QTest::newRow("the same date") << "03/14/2024"
+                                       << "03/14/2024" << true << QStringList();
+        QTest::newRow("another period's date")
+            << "3/16/2024"
+            << "03/14/2024" << true
+            << QStringList{
+                   "message: There are sales totals for 03/16/2024 already. Nothing was "
+                   "moved."};
+    }
+    void editsThatRenameNothing() {
+        QFETCH(QString, typed);
+        QFETCH(QString, cell);
+        QFETCH(bool, refilled);
+        QFETCH(QStringList, alerts);
+        writeFile(daily("03-14-2024"), "3\r12.5\r1.25\r");
+        writeFile(daily("03-16-2024"), "1\r1\r0\r");
+        AlertRecorder recorder;
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        writeFile(daily("03-20-2024"), "1\r1\r0\r");
+        if (typed.isEmpty()) {
+            win.ListBox1->editCell(0, 0);
+            QVERIFY(win.ListBox1->activeCell());
+            QTest::keyClick(win.ListBox1->activeCell(), Qt::Key_Return);
+            QCoreApplication::sendPostedEvents();
+        } else {
+            typeDate(win, 0, typed);
+        }
+        QCOMPARE(win.ListBox1->cell(0, 0), cell);
+        QCOMPARE(win.ListBox1->rowCount(), refilled ? 3 : 2);
+        QCOMPARE(readFile(daily("03-14-2024")), QByteArray("3\r12.5\r1.25\r"));
+        QCOMPARE(readFile(daily("03-16-2024")), QByteArray("1\r1\r0\r"));
+        QCOMPARE(recorder.events, alerts);
+    }
+
+    // The selected rows' files go and their rows with them; the others keep their order and
+    // the label shows their sum. The month's file stays.
+    void deleteRemovesTheSelectedPeriods() {
+        for (int day = 1; day <= 5; ++day) writeDay(QDate(2025, 1, day), 1, day);
+        writeFile(monthly("01-2025"), "5\r15\r1.5\r");
+        SalesWin& win = SalesWin::instance();
+        for (int row : {0, 2, 3}) win.ListBox1->setSelected(row, true);
+        win.PushButton3->click();
+        QCOMPARE(column(*win.ListBox1, 0), QStringList({"01/02/2025", "01/05/2025"}));
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)),
+                 QStringList({"01-02-2025", "01-05-2025"}));
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)), QStringList{"01-2025"});
+        QCOMPARE(win.StaticText3->text(), QString("$7.00"));
+    }
+
+    // A file that went meanwhile loses its row silently; one that will not go keeps its row
+    // and is reported.
+    void deleteThatFailsKeepsTheRow() {
+        for (int day = 1; day <= 3; ++day) writeDay(QDate(2025, 1, day), 1, day);
+        AlertRecorder recorder;
+        SalesWin& win = SalesWin::instance();
+        QVERIFY(QFile::remove(daily("01-01-2025")));
+        QVERIFY(QFile::remove(daily("01-02-2025")));
+        QVERIFY(QDir().mkpath(daily("01-02-2025/inside")));
+        for (int row : {0, 1, 2}) win.ListBox1->setSelected(row, true);
+        win.PushButton3->click();
+        QCOMPARE(column(*win.ListBox1, 0), QStringList{"01/02/2025"});
+        QVERIFY(!QFile::exists(daily("01-03-2025")));
+        QCOMPARE(recorder.events,
+                 QStringList{"message: These sales records could not be deleted: 01/02/2025."});
+    }
+
+    void refusedPasswordDeletesNothing() {
+        writeDay(QDate(2025, 1, 1), 1, 1);
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        SalesWin& win = SalesWin::instance();
+        win.ListBox1->setListIndex(0);
+        ModalAnswer answer([](QDialog* dialog) { dialog->reject(); });
+        win.PushButton3->click();
+        QVERIFY(answer.seen);
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        QVERIFY(QFile::exists(daily("01-01-2025")));
+    }
+
+    // View Sales runs the window modally until Close; the next one is made fresh.
+    void viewSalesRunsItModally() {
+        auto store = std::make_unique<TempStore>();
+        Globals::Currency = "$";
+        writeDay(QDate(2025, 1, 3), 2, 4.5);
+        Main& main = openMainAsAtStartUp();
+        int rows = -1;
+        ModalAnswer answer([&rows](QDialog* dialog) {
+            auto* win = qobject_cast<SalesWin*>(dialog);
+            QVERIFY(win);
+            rows = win->ListBox1->rowCount();
+            win->PushButton1->click();
+        });
+        main.FileViewSales_Action();
+        QVERIFY(answer.seen);
+        QCOMPARE(rows, 1);
+        QVERIFY(!SalesWin::exists());
+        closeProgramWindows();
+    }
+
+    void fileCloseClosesTheWindow() {
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        QVERIFY(QTest::qWaitForWindowActive(&win));
+        platform::MenuRegistry::instance().updateItems();
+        QVERIFY(MenuItem("FileClose")->isEnabled());
+        platform::MenuRegistry::instance().dispatch("FileClose");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!SalesWin::exists());
+    }
+
+    // Print... goes through the dialog and keeps no page setup; every row is printed, over as
+    // many pages as it takes; a cancelled dialog prints nothing.
+    void printGoesThroughTheDialog_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void printGoesThroughTheDialog() {
+        QFETCH(bool, accept);
+        const QDate first(2024, 1, 1);
+        for (int i = 0; i < 80; ++i) writeDay(first.addDays(i), 1, 1);
+        Globals::limitMonth = 0;
+        SalesWin::outputFileForTesting = folder_->file("report.pdf");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        ModalAnswer answer([accept](QDialog* dialog) {
+            if (accept) dialog->accept();
+        });
+        win.PushButton2->click();
+        QVERIFY(answer.seen);
+        QCOMPARE(QFile::exists(SalesWin::outputFileForTesting), accept);
+        if (accept) QCOMPARE(pdfPages(SalesWin::outputFileForTesting), 2);
+        QVERIFY(Globals::setupstring.isEmpty());
+    }
+
+    // The PDF of a report of several pages, rendered by a PDF reader when one is at hand
+    // (poppler's pdftoppm), against what was recorded while it was printed.
+    void pdfMatchesTheRecording() {
+        QList<QStringList> rows;
+        for (int i = 0; i < 70; ++i)
+            rows << QStringList{QString("01/%1/2025").arg(i % 28 + 1, 2, 10, QChar('0')),
+                                QString::number(i * 3), "$1,234.56", "$-12.34"};
+        const QString pdf = folder_->file("report.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
+        QVERIFY(device);
+        RecordingCanvas canvas(*device);
+        SalesReport::print(canvas, rows);
+        device.reset();
+        QVERIFY(canvas.pages >= 2);
+        QCOMPARE(pdfPages(pdf), canvas.pages);
+        QVERIFY(canvas.find("Total Revenue: $86,419.20"));
+
+        bool rendered = false;
+        checkPdfMatches(pdf, folder_->file("page"), printer.pageRect(QPrinter::Point).topLeft(),
+                        canvas, rendered);
+        if (!rendered) QSKIP("no pdftoppm here to render the PDF");
+    }
+};
+
+QTEST_MAIN(SalesWinTest)
+#include "SalesWinTest.moc"

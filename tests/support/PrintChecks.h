@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QFile>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QtTest>
+#include <algorithm>
+
+#include "platform/RecordingCanvas.h"
+
+// Checks of printed output against what a RecordingCanvas kept of it.
+
+// The pages of a PDF file: its page objects; -1 when it is no PDF.
+inline int pdfPages(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("%PDF")) return -1;
+    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
+               bytes.count("/Type /Page/") + bytes.count("/Type /Page>"));
+}
+
+inline bool inked(QRgb pixel) { return qGray(pixel) < 200; }
+
+// A page drawn at `scale` dots a point, the printable area at `origin` dots: every text the
+// recording has for the page shows ink, and no ink lies outside what was recorded there.
+inline void checkInkMatches(const QImage& image, const platform::RecordingCanvas& canvas, int page,
+                            double scale, QPointF origin) {
+    using Drawn = platform::RecordingCanvas::Drawn;
+    QList<QRect> boxes;
+    for (const Drawn& drawn : canvas.drawn) {
+        if (drawn.page != page) continue;
+        const QRectF box(origin + drawn.box.topLeft() * scale, drawn.box.size() * scale);
+        boxes << box.toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (drawn.kind != Drawn::Text || drawn.text.trimmed().isEmpty()) continue;
+        bool hasInk = false;
+        const QRect inside = box.toAlignedRect().intersected(image.rect());
+        for (int y = inside.top(); y <= inside.bottom() && !hasInk; ++y)
+            for (int x = inside.left(); x <= inside.right() && !hasInk; ++x)
+                hasInk = inked(image.pixel(x, y));
+        QVERIFY2(hasInk, qPrintable("no ink for " + drawn.text));
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (!inked(image.pixel(x, y))) continue;
+            const bool recorded = std::any_of(boxes.begin(), boxes.end(),
+                                              [&](const QRect& b) { return b.contains(x, y); });
+            QVERIFY2(recorded, qPrintable(QString("ink outside the recording at %1,%2 on page %3")
+                                              .arg(x)
+                                              .arg(y)
+                                              .arg(page)));
+        }
+}
+
+// No text runs into another on the same page.
+inline void checkNoOverlap(const platform::RecordingCanvas& canvas) {
+    const QList<platform::RecordingCanvas::Drawn> texts = canvas.texts();
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (texts[i].page == texts[j].page)
+                QVERIFY2(!texts[i].box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
+                         qPrintable(texts[i].text + " runs into " + texts[j].text));
+}
+
+// The PDF's pages rendered by poppler's pdftoppm at `dpi` (files `pagePrefix`-N.png), each
+// checked against the recording; the printable area starts at `origin` points. `rendered` stays
+// false when no pdftoppm is at hand.
+inline void checkPdfMatches(const QString& pdf, const QString& pagePrefix, QPointF origin,
+                            const platform::RecordingCanvas& canvas, bool& rendered,
+                            int dpi = 144) {
+    rendered = false;
+    QProcess render;
+    render.start("pdftoppm", {"-png", "-r", QString::number(dpi), pdf, pagePrefix});
+    if (!render.waitForStarted()) return;
+    rendered = true;
+    QVERIFY(render.waitForFinished(60000));
+    QCOMPARE(render.exitCode(), 0);
+    const double scale = dpi / 72.0;
+    for (int page = 1; page <= canvas.pages; ++page) {
+        const QImage image(pagePrefix + QString("-%1.png").arg(page));
+        QVERIFY(!image.isNull());
+        checkInkMatches(image, canvas, page, scale, origin * scale);
+        if (QTest::currentTestFailed()) return;
+    }
+    checkNoOverlap(canvas);
+}
