@@ -1,82 +1,96 @@
-// Backing up a large item database through the online backup API, against a plain byte copy
-// of the same file in the same run.
+// A backup run (check, copy, sync, rename) of 100,000 items in 50 categories, one in ten with
+// a 20 kB picture, against a plain file copy of the same file timed in the same iteration
+// ("vs_plain"); and the longest a commit of another connection waits while runs go on
+// ("longest_commit_ms"). Targets: within 1.3x the plain copy; no commit held back 0.3 s.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
-#include "maintenance/ItemRecord.h"
+#include "ShopStore.h"
 #include "platform/AppFolder.h"
-#include "platform/Database.h"
 #include "store/Backupthread.h"
 #include "store/Globals.h"
-#include "store/ItemDatabase.h"
-#include "store/ItemSchema.h"
-#include "store/ItemStore.h"
 
 namespace {
 
 constexpr int kItems = 100000;
-constexpr int kItemsWithPicture = 10000;
-constexpr int kPictureBytes = 20 * 1024;
+using Clock = std::chrono::steady_clock;
 
-// 100,000 items in ten categories, every tenth with its own 20 kB picture; made once.
-bool buildDatabase(const QString& path) {
-    auto db = ItemDatabase::createNew(path);
-    if (!db) return false;
-    QRandomGenerator random(42);
-    for (int c = 0; c < 10; ++c) {
-        const QString table = QStringLiteral("Category %1").arg(c);
-        db->InsertRecord(ItemSchema::kCategoryList, {{QStringLiteral("Name"), table}});
-        db->SQLExecute(ItemSchema::createTableOrderA(table));
-    }
-    QByteArray picture(kPictureBytes, Qt::Uninitialized);
-    for (int i = 0; i < kItems; ++i) {
-        ItemRecord item;
-        item.name = QStringLiteral("Item %1").arg(i);
-        item.id = QStringLiteral("ID%1").arg(i);
-        item.category = QStringLiteral("Category %1").arg(i % 10);
-        item.price = 1 + i % 500;
-        item.quantity = i % 97;
-        item.description =
-            ItemRecord::composeDetails(QStringLiteral("Information"), QStringLiteral("1"),
-                                       QStringLiteral("0.5"), QStringLiteral("3"));
-        if (i % (kItems / kItemsWithPicture) == 0) {
-            random.fillRange(reinterpret_cast<quint32*>(picture.data()), kPictureBytes / 4);
-            item.image = picture;
-        }
-        if (!ItemStore::insertItem(*db, item.category, item)) return false;
-    }
-    return db->Close();
+bool plainCopy(const QString& target) {
+    QFile::remove(target);
+    return QFile::copy(ItemSchema::livePath(), target);
 }
 
-void BM_BackupRun(benchmark::State& state) {
+void BM_BackupAgainstPlainCopy(benchmark::State& state) {
+    const QString target = platform::AppFolder::filePath(QStringLiteral("plain copy.rsd"));
+    Clock::duration backupTime{};
+    Clock::duration plainTime{};
     for (auto _ : state) {
         Globals::databasechanged_bak = true;
-        if (Backupthread::runOnce() != Backupthread::Outcome::Copied) {
-            state.SkipWithError("the backup failed");
+        const Clock::time_point start = Clock::now();
+        const bool copied = Backupthread::runOnce() == Backupthread::Outcome::Copied;
+        const Clock::time_point middle = Clock::now();
+        const bool plain = plainCopy(target);
+        plainTime += Clock::now() - middle;
+        backupTime += middle - start;
+        // Only the backup's share is the benchmark's time.
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+        if (!copied || !plain) {
+            state.SkipWithError("a copy failed");
             return;
         }
     }
+    state.counters["backup_ms"] =
+        std::chrono::duration<double, std::milli>(backupTime).count() / state.iterations();
+    state.counters["plain_ms"] =
+        std::chrono::duration<double, std::milli>(plainTime).count() / state.iterations();
+    state.counters["vs_plain"] =
+        std::chrono::duration<double>(backupTime) / std::chrono::duration<double>(plainTime);
     state.SetBytesProcessed(state.iterations() * QFile(ItemSchema::livePath()).size());
 }
 
-void BM_PlainFileCopy(benchmark::State& state) {
-    const QString target = platform::AppFolder::filePath(QStringLiteral("plain copy.rsd"));
+// A connection commits one small change after another while backups run on their thread; the
+// longest any commit took.
+void BM_CommitsDuringBackups(benchmark::State& state) {
+    platform::Database writer;
+    if (!writer.Connect(ItemSchema::livePath())) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    Clock::duration longest{};
+    int commits = 0;
     for (auto _ : state) {
-        QFile::remove(target);
-        if (!QFile::copy(ItemSchema::livePath(), target)) {
-            state.SkipWithError("the copy failed");
+        Globals::databasechanged_bak = true;
+        if (!Backupthread::start()) {
+            state.SkipWithError("no run started");
             return;
         }
+        while (Globals::copying) {
+            const Clock::time_point start = Clock::now();
+            if (!writer.SQLExecute(QStringLiteral("UPDATE \"Category 0\" SET Quantity = "
+                                                  "Quantity + 1 WHERE rowid = 1")) ||
+                !writer.Commit()) {
+                state.SkipWithError("a commit failed");
+                break;
+            }
+            longest = std::max(longest, Clock::now() - start);
+            ++commits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Backupthread::wait();
     }
-    state.SetBytesProcessed(state.iterations() * QFile(ItemSchema::livePath()).size());
+    state.counters["commits"] = commits;
+    state.counters["longest_commit_ms"] =
+        std::chrono::duration<double, std::milli>(longest).count();
 }
 
-BENCHMARK(BM_BackupRun)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainFileCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackupAgainstPlainCopy)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_CommitsDuringBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
@@ -84,7 +98,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     platform::AppFolder::setPath(folder.path());
-    if (!buildDatabase(ItemSchema::livePath())) return 1;
+    if (!shop::build(ItemSchema::livePath(), kItems)) return 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -8,62 +8,100 @@
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/SqlValue.h"
+#include "platform/TextRows.h"
 #include "store/Globals.h"
 
 namespace {
 
-// The texts of numbers already written during one search. Shops repeat prices and counts, and
-// a shared text costs neither the writing nor the memory again.
+// The texts of numbers already written during one search, as they are held. Shops repeat
+// prices and counts, and a shared text costs neither the writing nor the memory again.
 template <typename Number>
 class NumberTexts {
 public:
     explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
 
-    QString operator()(Number value) {
+    QByteArray operator()(Number value) {
         // A value that equals nothing, not even itself, can never be found again.
-        if (!(value == value)) return write_(value);
+        if (!(value == value)) return write_(value).toUtf8();
         auto found = texts_.constFind(value);
-        if (found == texts_.constEnd()) found = texts_.insert(value, write_(value));
+        if (found == texts_.constEnd()) found = texts_.insert(value, write_(value).toUtf8());
         return *found;
     }
 
 private:
     QString (*write_)(Number);
-    QHash<Number, QString> texts_;
+    QHash<Number, QByteArray> texts_;
 };
 
-// Makes the result rows of one search.
+// detailsValue of the details text as the database holds it, read from its bytes: the parts'
+// separator is plain ASCII, so the parts fall where they fall in the decoded text.
+double detailsValue(QByteArrayView details, int n) {
+    static const QByteArray separator = ItemRecord::kDetailsSeparator.toUtf8();
+    qsizetype start = 0;
+    for (int part = 1; part < n; ++part) {
+        const qsizetype at = details.indexOf(separator, start);
+        if (at < 0) return 0;
+        start = at + separator.size();
+    }
+    const qsizetype end = details.indexOf(separator, start);
+    return platform::Val(
+        QString::fromUtf8(details.sliced(start, (end < 0 ? details.size() : end) - start)));
+}
+
+// Makes the result rows of one search, stepped straight from the database into the held rows:
+// the eight cells in ResultRow::Column order, then the table and the rowid.
 class ResultRows {
 public:
     explicit ResultRows(bool wholesale) : wholesale_(wholesale) {}
 
-    // Appends a row for each row of the set, found in `table`; the number added.
-    int add(QList<ResultRow>& out, platform::RecordSet& rows, const QString& table) {
+    // Appends a row for each row the select steps, found in `table`; false when the select
+    // fails. `added` counts the rows added.
+    bool add(platform::Database& db, const QString& sql, const QVariantList& values,
+             const QString& table, int& added) {
         using Column = SearchQuery::Column;
         using platform::SqlValue;
-        // Room for the set at once, still growing by doubling over many tables.
-        const qsizetype needed = out.size() + rows.recordCount();
-        if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-        int added = 0;
-        for (rows.moveFirst(); !rows.eof(); rows.moveNext(), ++added) {
-            const QString details = SqlValue::toText(rows.field(Column::Description));
+        const QByteArray tableText = table.toUtf8();
+        added = 0;
+        return db.SQLSelectEach(sql, values, [&](const platform::Database::Cursor& row) {
+            // The details are read from their bytes where they are text, as nearly all are.
+            QString decoded;
+            const bool textDetails = row.isText(Column::Description);
+            if (!textDetails) decoded = SqlValue::toText(row.value(Column::Description));
+            const auto part = [&](DetailsPart n) {
+                return textDetails ? detailsValue(row.textBytes(Column::Description), int(n))
+                                   : ItemRecord::detailsValue(decoded, n);
+            };
             const double price =
-                wholesale_ ? ItemRecord::detailsValue(details, DetailsPart::WholesalePrice)
-                           : SqlValue::toDouble(rows.field(Column::Price));
-            // In ResultRow::Column order.
-            out.append(ResultRow{
-                {SqlValue::toText(rows.field(Column::Name)),
-                 SqlValue::toText(rows.field(Column::Category)),
-                 count_(SqlValue::toInt32(rows.field(Column::Quantity))), number_(price), details,
-                 number_(ItemRecord::detailsValue(details, DetailsPart::UnitSales)), money_(price),
-                 SqlValue::toText(rows.field(Column::Id))},
-                table,
-                SqlValue::toInt64(rows.field(Column::RowId))});
-        }
-        return added;
+                wholesale_ ? part(DetailsPart::WholesalePrice) : row.toDouble(Column::Price);
+            text(row, Column::Name);
+            text(row, Column::Category);
+            rows.addUtf8(count_(row.toInt32(Column::Quantity)));
+            rows.addUtf8(number_(price));
+            if (textDetails)
+                rows.addStoredUtf8(row.textBytes(Column::Description));
+            else
+                rows.addCell(decoded);
+            rows.addUtf8(number_(part(DetailsPart::UnitSales)));
+            rows.addUtf8(money_(price));
+            text(row, Column::Id);
+            rows.addUtf8(tableText);
+            rows.addUtf8(QByteArray::number(row.toInt64(Column::RowId)));
+            rows.endRow();
+            ++added;
+        });
     }
 
+    platform::TextRows rows;
+
 private:
+    // A text column as the row holds it, read as the record sets read text.
+    void text(const platform::Database::Cursor& row, int column) {
+        if (row.isText(column))
+            rows.addStoredUtf8(row.textBytes(column));
+        else
+            rows.addCell(platform::SqlValue::toText(row.value(column)));
+    }
+
     bool wholesale_;
     NumberTexts<int> count_{[](int value) { return platform::Str(value); }};
     NumberTexts<double> number_{[](double value) { return platform::Str(value); }};
@@ -76,32 +114,46 @@ ItemSearch::ItemSearch(const QString& text, int mode, bool joinWithOr, Scope sco
                        const QString& table)
     : query_(text, mode, joinWithOr, scope == Scope::ProductId), scope_(scope), table_(table) {}
 
-std::optional<QList<ResultRow>> ItemSearch::find(platform::Database* db,
-                                                 std::span<const QString> categories, int limit,
-                                                 bool wholesale) const {
-    QList<ResultRow> found;
+std::optional<platform::TextRows> ItemSearch::findRows(platform::Database* db,
+                                                       std::span<const QString> categories,
+                                                       int limit, bool wholesale) const {
     ResultRows made(wholesale);
-    const auto select = [&](const QString& table, int listed) {
-        if (!db) return std::optional<platform::RecordSet>();
-        return db->SQLSelect(query_.select(table),
-                             query_.selectValues(limit > 0 ? limit - listed : 0));
+    const auto select = [&](const QString& table, int listed, int& added) {
+        return db && made.add(*db, query_.select(table),
+                              query_.selectValues(limit > 0 ? limit - listed : 0), table, added);
     };
+    int added = 0;
     if (scope_ == Scope::OneCategory) {
-        std::optional<platform::RecordSet> rows = select(table_, 0);
-        if (!rows) return std::nullopt;
-        made.add(found, *rows, table_);
-        return found;
+        if (!select(table_, 0, added)) return std::nullopt;
+        return std::move(made.rows);
     }
     // Without a word there is no product ID to look for.
-    if (scope_ == Scope::ProductId && !query_.hasWords()) return found;
+    if (scope_ == Scope::ProductId && !query_.hasWords()) return std::move(made.rows);
     int listed = 0;
     for (const QString& entry : categories) {
         if (limit > 0 && listed >= limit) break;
-        // Named only when reached: a limit met early leaves most categories unread.
-        const QString table = CategoryEntry::name(entry);
-        // A table that cannot be read is passed over.
-        if (std::optional<platform::RecordSet> rows = select(table, listed))
-            listed += made.add(found, *rows, table);
+        // Named only when reached: a limit met early leaves most categories unread. A table
+        // that cannot be read is passed over.
+        if (select(CategoryEntry::name(entry), listed, added)) listed += added;
+    }
+    return std::move(made.rows);
+}
+
+std::optional<QList<ResultRow>> ItemSearch::find(platform::Database* db,
+                                                 std::span<const QString> categories, int limit,
+                                                 bool wholesale) const {
+    const std::optional<platform::TextRows> held = findRows(db, categories, limit, wholesale);
+    if (!held) return std::nullopt;
+    QList<ResultRow> found;
+    found.reserve(held->size());
+    for (qsizetype r = 0; r < held->size(); ++r) {
+        const QByteArrayView row = held->row(r);
+        ResultRow result;
+        for (int c = 0; c < ResultRow::ColumnCount; ++c)
+            result.cells[c] = platform::TextRows::cell(row, c);
+        result.table = platform::TextRows::cell(row, ResultRow::TableCell);
+        result.rowid = platform::TextRows::cell(row, ResultRow::RowIdCell).toLongLong();
+        found.append(std::move(result));
     }
     return found;
 }

@@ -8,6 +8,7 @@
 
 #include "inventory/ResultRow.h"
 #include "inventory/SearchQuery.h"
+#include "platform/TextRows.h"
 
 namespace platform {
 class Database;
@@ -41,6 +42,12 @@ public:
     std::optional<QList<ResultRow>> find(platform::Database* db,
                                          std::span<const QString> categories, int limit,
                                          bool wholesale) const;
+    // The same rows held compactly, as the result list keeps them: each row's cells in
+    // ResultRow::Column order, then its table (ResultRow::TableCell) and rowid
+    // (ResultRow::RowIdCell).
+    std::optional<platform::TextRows> findRows(platform::Database* db,
+                                               std::span<const QString> categories, int limit,
+                                               bool wholesale) const;
 
 private:
     SearchQuery query_;

@@ -26,6 +26,10 @@ public:
         ProductId,
         ColumnCount
     };
+    // Where the result list keeps a row's place, unseen, beyond its shown cells: the category
+    // table's name and the rowid there as text.
+    static constexpr int TableCell = ColumnCount;
+    static constexpr int RowIdCell = ColumnCount + 1;
 
     QStringList cells = QStringList(ColumnCount);
     QString table;
@@ -33,8 +37,8 @@ public:
 
     QString cell(Column at) const { return cells.value(at); }
 
-    // The table and rowid as the list keeps them with the row (a Place), and back: "" and 0
-    // from a tag that holds none.
+    // The table and rowid as one value to keep with a row (a Place), and back: "" and 0 from a
+    // tag that holds none.
     QVariant tag() const;
     static QString tableOf(const QVariant& tag);
     static qint64 rowidOf(const QVariant& tag);

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
 
 #include "platform/SqlValue.h"
 #include "platform/TextEncoding.h"
@@ -91,7 +93,9 @@ bool Database::CreateDatabaseFile(const QString& path) {
 bool Database::open(const QString& path, bool create) {
     // An absolute path never starts with "file:", so SQLite cannot read it as a URI.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection serves one thread, so SQLite need not lock it at every call.
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         const QString message =
@@ -106,18 +110,32 @@ bool Database::open(const QString& path, bool create) {
 }
 
 // SQLite opens any file without complaint and treats an empty one as an empty database, so
-// the file must answer a read of its structure and hold at least its first page.
+// the file must show a database header, answer a read of its structure and be exactly as long
+// as its pages. That costs the same for any size of file; whether every page inside reads back
+// sound is the whole-file check's question (checkWholeFile), which the backup asks in the
+// background. The read lock holds the file still between the page count and the file's size.
 bool Database::probe() {
+    if (!exec("BEGIN")) return false;
+    const auto pages = SQLSelect(
+        QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master), page_count, page_size "
+                       "FROM pragma_page_count, pragma_page_size"));
+    const qint64 fileSize = QFileInfo(path_).size();
+    exec("COMMIT");
+    if (!pages) return false;
+    const qint64 count = SqlValue::toInt64(pages->field(1));
+    if (count < 1) return fail(QStringLiteral("The file holds no database."));
+    if (count * SqlValue::toInt64(pages->field(2)) != fileSize)
+        return fail(QStringLiteral("The database file is damaged."));
+    return true;
+}
+
+bool Database::checkWholeFile() {
     const auto check = SQLSelect(QStringLiteral("PRAGMA quick_check"));
     if (!check) return false;
     if (check->recordCount() != 1 || check->field(0).toString() != QLatin1String("ok"))
         return fail(check->eof() ? QStringLiteral("The database file is damaged.")
                                  : check->field(0).toString());
-    const auto pages = SQLSelect(QStringLiteral("PRAGMA page_count"));
-    if (!pages) return false;
-    if (SqlValue::toInt64(pages->field(0)) < 1)
-        return fail(QStringLiteral("The file holds no database."));
-    return true;
+    return succeed();
 }
 
 bool Database::Close() {
@@ -201,7 +219,8 @@ bool Database::bindAll(sqlite3_stmt* statement, const QVariantList& values, qsiz
     return true;
 }
 
-bool Database::run(const QString& sql, const QVariantList& values, RecordSet* rows) {
+bool Database::run(const QString& sql, const QVariantList& values, RecordSet* rows,
+                   const std::function<void(const Cursor&)>* each) {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
@@ -217,7 +236,8 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
         tail = rest;
         if (!statement) continue;  // only blanks or a comment
         const bool last = isBlank(rest, end);
-        if (rows && !last) return fail(QStringLiteral("A select runs one statement only."));
+        if ((rows || each) && !last)
+            return fail(QStringLiteral("A select runs one statement only."));
         if (last && values.size() - next != sqlite3_bind_parameter_count(raw))
             return fail(QStringLiteral("The number of values does not match the statement."));
         if (!bindAll(raw, values, next)) return false;
@@ -245,6 +265,7 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
                 return fail(QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') +
                             kPendingLost);
             }
+            if (each) (*each)(Cursor(raw));
             if (!rows) continue;
             RecordSet::Row row;
             row.values.reserve(rows->columns_.size());
@@ -268,6 +289,48 @@ std::optional<RecordSet> Database::SQLSelect(const QString& sql, const QVariantL
     if (!run(sql, values, &rows)) return std::nullopt;
     rows.database_ = self_;  // so that a write attempt is reported here
     return rows;
+}
+
+bool Database::SQLSelectEach(const QString& sql, const QVariantList& values,
+                             const std::function<void(const Cursor&)>& each) {
+    return run(sql, values, nullptr, &each);
+}
+
+QVariant Database::Cursor::value(int column) const { return columnValue(statement_, column); }
+
+// Numbers are read as they are stored; only other values take the way through a QVariant.
+qint64 Database::Cursor::toInt64(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(statement_, column);
+    return SqlValue::toInt64(value(column));
+}
+
+int Database::Cursor::toInt32(int column) const {
+    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return SqlValue::toInt32(value(column));
+    return static_cast<int>(std::clamp<qint64>(sqlite3_column_int64(statement_, column),
+                                               std::numeric_limits<int>::min(),
+                                               std::numeric_limits<int>::max()));
+}
+
+double Database::Cursor::toDouble(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+        case SQLITE_INTEGER:
+            return static_cast<double>(sqlite3_column_int64(statement_, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement_, column);
+        default:
+            return SqlValue::toDouble(value(column));
+    }
+}
+
+bool Database::Cursor::isText(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_TEXT;
+}
+
+QByteArrayView Database::Cursor::textBytes(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QByteArrayView(text, sqlite3_column_bytes(statement_, column));
 }
 
 std::optional<RecordSet> Database::SelectRows(const QString& table, const QString& whereSql,

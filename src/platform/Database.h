@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,10 +41,14 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database file, never creating one, and proves that it holds a database:
-    // an empty, damaged or foreign file does not connect. A connection that was open is closed
-    // first.
+    // Opens an existing database file, never creating one, and proves that it holds a database
+    // in a time that does not grow with the file: an empty or foreign file, a damaged header or
+    // structure, or a file longer or shorter than its pages does not connect. A connection that
+    // was open is closed first.
     bool Connect(const QString& path);
+    // Reads every page of the connected file and proves it sound: a damage inside the file,
+    // which Connect does not read, fails here. Takes a time that grows with the file.
+    bool checkWholeFile();
     // Makes a new database file and connects to it. Fails when the file already exists or cannot
     // be made; a failed creation leaves no file behind.
     bool CreateDatabaseFile(const QString& path);
@@ -60,6 +65,28 @@ public:
     bool SQLExecute(const QString& sql, const QVariantList& values = {});
     // Runs one statement and copies its rows out; none when the statement fails.
     std::optional<RecordSet> SQLSelect(const QString& sql, const QVariantList& values = {});
+    // One row of a select under way, read where it stands.
+    class Cursor {
+    public:
+        // The column's value as a record set holds it.
+        QVariant value(int column) const;
+        // The value as SqlValue::toInt64, toInt32 and toDouble read it.
+        qint64 toInt64(int column) const;
+        int toInt32(int column) const;
+        double toDouble(int column) const;
+        bool isText(int column) const;
+        // The bytes of a text column as stored.
+        QByteArrayView textBytes(int column) const;
+
+    private:
+        friend class Database;
+        explicit Cursor(sqlite3_stmt* statement) : statement_(statement) {}
+        sqlite3_stmt* statement_;
+    };
+    // Runs one statement and hands each of its rows to `each` as it is stepped, copying none
+    // out: for long listings. False when the statement fails.
+    bool SQLSelectEach(const QString& sql, const QVariantList& values,
+                       const std::function<void(const Cursor&)>& each);
     // Selects the rowid and every column of one table, so that the set can update and delete
     // its rows. whereSql and orderSql are SQL after WHERE and ORDER BY; values fill their "?".
     std::optional<RecordSet> SelectRows(const QString& table, const QString& whereSql = {},
@@ -117,7 +144,8 @@ private:
     bool open(const QString& path, bool create);
     bool probe();
     void closeHandle();
-    bool run(const QString& sql, const QVariantList& values, RecordSet* rows);
+    bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
+             const std::function<void(const Cursor&)>* each = nullptr);
     bool beginIfNeeded();
     bool bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next);
     bool exec(const char* sql);

@@ -144,6 +144,7 @@ void Appl::Event_Open() {
     // The search delay armed with the window may have run out under a message of the opening,
     // over no store and no categories; the first search over the open store starts from here.
     main.Timer1->start();
+    main.startWholeFileCheck();
 
     // The stamp found at start-up counts as seen, so the watch does not reload at once.
     if (const std::optional<double> stamp = DatabaseStamp::read()) ItemStore::setLastUpdate(*stamp);

@@ -6,6 +6,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -118,6 +119,21 @@ void ItemDatabase::open() {
         db->Close();
     }
 
+    restoreBackup(db, noStore);
+}
+
+void ItemDatabase::restoreDamaged() {
+    // No run may read the file while it changes names.
+    Backupthread::stop();
+    if (Globals::thedatabase) Globals::thedatabase->Close();
+    auto db = std::make_shared<Database>();
+    Globals::thedatabase = db;
+    restoreBackup(db, false);
+}
+
+void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore) {
+    const QString live = ItemSchema::livePath();
+    const QString backup = ItemSchema::backupPath();
     Alerts::beep();
     Alerts::message(QStringLiteral("The database file could not be opened."));
     const bool setAsideDone = !setAside(live).isEmpty();

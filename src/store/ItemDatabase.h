@@ -28,4 +28,13 @@ public:
     // without a category list) counts as damaged; when there is no backup either, a new
     // database takes its place at once. Each failure is told through platform::Alerts.
     static void open();
+
+    // The live file found damaged inside while the program runs (the opening reads only its
+    // structure; a background check reads the rest): the same as a damaged file at the opening,
+    // the connection closed, the file set aside, the backup restored and the user told.
+    static void restoreDamaged();
+
+private:
+    // The opening's answer to a live file that would not open; `noStore` when it held no store.
+    static void restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore);
 };

@@ -197,6 +197,19 @@ private slots:
         QCOMPARE(cellsOf().value(0).value(3), QString("EUR 3.00"));
     }
 
+    // Values another program stored in other types read as the record sets read them: a
+    // number's leading digits from a text, nothing from a NULL.
+    void valuesStoredInOtherTypesReadAsTheirText() {
+        QVERIFY(store_->db().SQLExecute(
+            "INSERT INTO \"None\" (Name, Searchterms, ID, Category, Price, Quantity, Description)"
+            " VALUES ('Odd', 'odd', NULL, 'None', '4 each', '12 boxes', NULL)"));
+        const std::optional<QList<ResultRow>> rows = find("odd", Scope::AllCategories, {"None"});
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), 1);
+        QCOMPARE(rows->first().cells,
+                 QStringList({"Odd", "None", "12", "4", "", "0", "$4.00", ""}));
+    }
+
     // Every row tells exactly its own item, also when names repeat or look like SQL.
     void everyRowKnowsWhereItsItemIs() {
         store_->addCategory("Tools");

@@ -21,6 +21,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
+#include "support/DamagedFile.h"
 #include "support/TempStore.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -277,6 +278,35 @@ private slots:
         main.SetBackupTimer(on, seconds);
         QCOMPARE(main.Timer3->isActive(), on);
         QCOMPARE(main.Timer3->interval(), interval);
+    }
+
+    // Damage inside the live file passes the opening and is found by the check after it: as
+    // at the opening, the file is set aside, the backup restored and the user told, and the
+    // window reads the restored store.
+    void damageFoundAfterTheOpeningRestoresTheBackup() {
+        store_->addCategory("Backed up");
+        QVERIFY(store_->db().Commit());
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+        store_->addCategory("Lost with the damage");
+        QVERIFY(store_->db().Commit());
+        Main& main = Main::instance();
+        main.updateCategory();
+        damageInside(ItemSchema::livePath(), Damage::TableRoot, "Backed up");
+        AlertRecorder alerts;
+
+        main.startWholeFileCheck();
+        QTRY_VERIFY(!alerts.events.isEmpty());
+        QCOMPARE(Backupthread::wait(), Backupthread::Outcome::Failed);
+
+        QCOMPARE(alerts.events,
+                 QStringList({"beep", "message: The database file could not be opened.",
+                              "message: The backup database file loaded successfully."}));
+        QVERIFY(QFile::exists(store_->file("ItemsDatabase(Damaged).rsd")));
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(scopeRows(main),
+                 QStringList({"All Categories", "Product ID", "", "None", "Backed up"}));
+        Backupthread::setDamageHandler({});
     }
 
     void categoryListServices() {

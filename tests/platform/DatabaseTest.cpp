@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Database.h"
+#include "support/DamagedFile.h"
 #include "support/TestFiles.h"
 
 using platform::Database;
@@ -131,6 +132,7 @@ private slots:
                 QVERIFY(db.InsertRecord("Items", {{"Name", "item"}, {"Image", noise}}));
         }
         QTest::newRow("cut short") << true << readFile(path).left(4096);
+        QTest::newRow("longer than its pages") << true << readFile(path) + noise.left(4096);
         QTest::newRow("missing") << false << QByteArray();
     }
     void connectRefusesFilesThatHoldNoDatabase() {
@@ -145,6 +147,25 @@ private slots:
         QVERIFY(!db.SQLExecute("CREATE TABLE T(a)"));
         QCOMPARE(QFileInfo::exists(itemsPath()), exists);
         if (exists) QCOMPARE(readFile(itemsPath()), content);
+    }
+
+    // The opening reads the file's structure only; damage inside is for the whole-file check.
+    void damageInsideConnectsAndFailsTheWholeFileCheck() {
+        {
+            Database db;
+            createItems(db, itemsPath());
+            for (int i = 0; i < 20; ++i)
+                QVERIFY(
+                    db.InsertRecord("Items", {{"Name", "item"}, {"Image", QByteArray(3000, 'x')}}));
+            QVERIFY(db.Commit());
+            QVERIFY(db.checkWholeFile());
+        }
+        damageInside(itemsPath(), Damage::TableRoot, "Items");
+        Database db;
+        QVERIFY(db.Connect(itemsPath()));
+        QVERIFY(!db.checkWholeFile());
+        QVERIFY(db.Error());
+        QVERIFY(!db.ErrorMessage().isEmpty());
     }
 
     void createdFileConnects() {

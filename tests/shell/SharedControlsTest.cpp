@@ -57,10 +57,15 @@ void fill(cListbox& list, const QStringList& rows) {
     for (const QString& row : rows) list.addRow(row);
 }
 
+// The selected rows, as selected() tells them row by row; selectedRows() must tell the same.
 QList<int> selectedRows(const cListbox& list) {
     QList<int> rows;
-    for (int row = 0; row < list.rowCount(); ++row)
+    QList<bool> marks;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        marks << list.selected(row);
         if (list.selected(row)) rows << row;
+    }
+    if (list.selectedRows() != marks) return {-1};
     return rows;
 }
 

@@ -19,6 +19,7 @@
 #include "store/ItemStore.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/DamagedFile.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -182,6 +183,7 @@ private slots:
         Backupthread::stop();
         Backupthread::setCopyTakenHookForTesting({});
         Backupthread::setSyncHookForTesting({});
+        Backupthread::takeDamageFound();
         Globals::ResetAll();
         folder_.reset();
     }
@@ -319,6 +321,41 @@ private slots:
         QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
         QVERIFY(!QFile::exists(file("temp.rsd")));
         QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+    }
+
+    // Damage inside the live file passes the opening, which reads only the file's structure;
+    // the check before every copy reads it all, so the good backup stays and the damage is
+    // reported. A check alone finds it as well.
+    void aFileDamagedInsideIsNeverCopiedOverAGoodBackup_data() {
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("a table's root page") << Damage::TableRoot;
+        QTest::newRow("pages in the middle") << Damage::MiddlePages;
+    }
+    void aFileDamagedInsideIsNeverCopiedOverAGoodBackup() {
+        QFETCH(Damage, damage);
+        makeLoggedLive(50);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(Backupthread::checkOnce(), Outcome::Checked);
+        QVERIFY(!Backupthread::takeDamageFound());
+        const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
+        damageInside(ItemSchema::livePath(), damage, "Log");
+        QVERIFY(Database().Connect(ItemSchema::livePath()));
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
+
+        QVERIFY(Backupthread::takeDamageFound());
+        QVERIFY(!Backupthread::takeDamageFound());
+        QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
+        QVERIFY(!QFile::exists(file("temp.rsd")));
+        QVERIFY(Globals::databasechanged_bak);
+        QVERIFY(!Globals::copying);
+
+        QVERIFY(Backupthread::startCheck());
+        QCOMPARE(Backupthread::wait(), Outcome::Failed);
+        QVERIFY(Backupthread::takeDamageFound());
         QVERIFY(!Globals::copying);
     }
 

@@ -1,0 +1,55 @@
+#include "support/DamagedFile.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+qint64 number(sqlite3* db, const QByteArray& sql, const QString& text = {}) {
+    sqlite3_stmt* statement = nullptr;
+    qint64 value = 0;
+    const QByteArray bound = text.toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        if (!text.isNull()) sqlite3_bind_text(statement, 1, bound.constData(), -1, SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+}  // namespace
+
+void damageInside(const QString& path, Damage damage, const QString& table) {
+    sqlite3* db = nullptr;
+    QCOMPARE(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    const qint64 pageSize = number(db, "PRAGMA page_size");
+    const qint64 pages = number(db, "PRAGMA page_count");
+    const qint64 root =
+        number(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", table);
+    sqlite3_close_v2(db);
+    QVERIFY(pageSize > 0);
+
+    // Pages are counted from 1; the first one holds the header and the schema.
+    qint64 first = 0;
+    QByteArray bytes;
+    if (damage == Damage::TableRoot) {
+        QVERIFY(root > 1);
+        first = root;
+        bytes = QByteArray(pageSize, char(0xA5));
+    } else {
+        QVERIFY(pages >= 16);
+        first = pages / 2 - 4;
+        bytes = QByteArray(8 * pageSize, '\0');
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    QVERIFY(file.seek((first - 1) * pageSize));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QCOMPARE(QFile(path).size(), size);
+}
