@@ -14,6 +14,7 @@
 #include "pos/ReceiptPrint.h"
 #include "pos/cOutWin.h"
 #include "store/Globals.h"
+#include "support/PrintChecks.h"
 #include "support/SampleReceipt.h"
 #include "support/TempAppFolder.h"
 #include "support/windows/ModalAnswer.h"
@@ -26,57 +27,6 @@ QImage logo() {
     QImage image(120, 60, QImage::Format_RGB32);
     image.fill(QColor(30, 60, 160));
     return image;
-}
-
-// The pages of a PDF file: its page objects.
-int pdfPages(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith("%PDF")) return -1;
-    return int(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
-               bytes.count("/Type /Page/") + bytes.count("/Type /Page>"));
-}
-
-bool inked(QRgb pixel) { return qGray(pixel) < 200; }
-
-// A page drawn at `scale` dots a point, the printable area at `origin` dots: every text the
-// recording has for the page shows ink, and no ink lies outside what was recorded there.
-void checkInkMatches(const QImage& image, const RecordingCanvas& canvas, int page, double scale,
-                     QPointF origin) {
-    QList<QRect> boxes;
-    for (const RecordingCanvas::Drawn& drawn : canvas.drawn) {
-        if (drawn.page != page) continue;
-        const QRectF box(origin + drawn.box.topLeft() * scale, drawn.box.size() * scale);
-        boxes << box.toAlignedRect().adjusted(-2, -2, 2, 2);
-        if (drawn.kind != RecordingCanvas::Drawn::Text || drawn.text.trimmed().isEmpty()) continue;
-        bool hasInk = false;
-        const QRect inside = box.toAlignedRect().intersected(image.rect());
-        for (int y = inside.top(); y <= inside.bottom() && !hasInk; ++y)
-            for (int x = inside.left(); x <= inside.right() && !hasInk; ++x)
-                hasInk = inked(image.pixel(x, y));
-        QVERIFY2(hasInk, qPrintable("no ink for " + drawn.text));
-    }
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            if (!inked(image.pixel(x, y))) continue;
-            const bool recorded = std::any_of(boxes.begin(), boxes.end(),
-                                              [&](const QRect& b) { return b.contains(x, y); });
-            QVERIFY2(recorded, qPrintable(QString("ink outside the recording at %1,%2 on page %3")
-                                              .arg(x)
-                                              .arg(y)
-                                              .arg(page)));
-        }
-}
-
-// With the real measures too, no text runs into another.
-void checkNoOverlap(const RecordingCanvas& canvas) {
-    const QList<RecordingCanvas::Drawn> texts = canvas.texts();
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        for (qsizetype j = i + 1; j < texts.size(); ++j)
-            if (texts[i].page == texts[j].page)
-                QVERIFY2(!texts[i].box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
-                         qPrintable(texts[i].text + " runs into " + texts[j].text));
 }
 
 }  // namespace
