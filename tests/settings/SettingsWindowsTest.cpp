@@ -335,23 +335,26 @@ private slots:
             w.PushButton4->click();
             QVERIFY(answer.seen);
         };
+        // Long, and holding characters no hash text holds, so the file can never hold it by
+        // chance.
+        const QString secret = "n3w!Secret#7";
         {
             PrefWin& w = openSettings();
-            setPassword(w, "n3w");
-            QVERIFY(PasswordHash::verify(w.tPassword, "n3w"));
+            setPassword(w, secret);
+            QVERIFY(PasswordHash::verify(w.tPassword, secret));
             w.PushButton2->click();
             QVERIFY(!PrefWin::exists());
             QVERIFY(Globals::thePassword.isEmpty());
         }
         PrefWin& w = openSettings();
         QVERIFY(w.tPassword.isEmpty());
-        setPassword(w, "n3w");
+        setPassword(w, secret);
         w.PushButton1->click();
         QVERIFY(!PrefWin::exists());
-        QVERIFY(PasswordHash::verify(Globals::thePassword, "n3w"));
+        QVERIFY(PasswordHash::verify(Globals::thePassword, secret));
         restart();
-        QVERIFY(PasswordHash::verify(Globals::thePassword, "n3w"));
-        QVERIFY(!readFile(folder_->file("Quorvel Settings.bin")).contains("n3w"));
+        QVERIFY(PasswordHash::verify(Globals::thePassword, secret));
+        QVERIFY(!readFile(folder_->file("Quorvel Settings.bin")).contains(secret.toUtf8()));
     }
 
     void returnPressesOkExceptInTheCompanyInformation() {
