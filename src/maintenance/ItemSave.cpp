@@ -75,21 +75,19 @@ std::optional<bool> ItemSave::holdsItem(platform::Database& db, const platform::
 
 bool ItemSave::editInPlace(platform::Database& db, platform::RecordSet row,
                            const ItemRecord& item) {
-    const bool wasPending = db.inTransaction();
     // The check and the write share one mark, which holds the write lock, so no other copy can
     // remove the item and give its rowid to a new one between the two.
     QString error;
-    if (db.Savepoint(kEditMark)) {
+    platform::Database::Mark mark(db, kEditMark);
+    if (mark.taken()) {
         const std::optional<bool> holds = holdsItem(db, row);
         if (holds == true) {
             // The picture column is written on every save, so Remove leaves the item without one.
-            if (ItemStore::writeItem(row, item) && db.ReleaseSavepoint(kEditMark)) return true;
+            if (ItemStore::writeItem(row, item) && mark.release()) return true;
         }
         error = holds == false ? kGone : db.ErrorMessage();
-        db.RollbackToSavepoint(kEditMark);
-        // The mark opened the transaction: ending it gives the write lock back to other copies
-        // while the window waits for the owner.
-        if (!wasPending) db.Rollback();
+        // Nothing is kept, and the lock goes back to other copies while the window waits.
+        mark.undo();
     } else {
         error = db.ErrorMessage();
     }
@@ -99,10 +97,10 @@ bool ItemSave::editInPlace(platform::Database& db, platform::RecordSet row,
 
 bool ItemSave::move(platform::Database& db, platform::RecordSet row, const ItemRecord& item) {
     const QString from = row.table();
-    const bool wasPending = db.inTransaction();
     // The new row goes in first and the old one goes only after it, under one mark, so the item
     // is never lost: either both happen or neither does.
-    if (!db.Savepoint(kMoveMark)) {
+    platform::Database::Mark mark(db, kMoveMark);
+    if (!mark.taken()) {
         tell(QStringLiteral("The item could not be moved: %1").arg(db.ErrorMessage()));
         return false;
     }
@@ -110,14 +108,12 @@ bool ItemSave::move(platform::Database& db, platform::RecordSet row, const ItemR
     // a new item that took the freed rowid meanwhile stays as it is.
     const std::optional<bool> holds = holdsItem(db, row);
     if (holds && ItemStore::insertItem(db, item.category, item) &&
-        (!*holds || row.deleteRecord()) && db.ReleaseSavepoint(kMoveMark))
+        (!*holds || row.deleteRecord()) && mark.release())
         return true;
 
     const QString error = db.ErrorMessage();
-    db.RollbackToSavepoint(kMoveMark);
-    // The mark opened the transaction: ending it gives the write lock back to other copies
-    // while the window waits for the owner.
-    if (!wasPending) db.Rollback();
+    // Nothing is kept, and the lock goes back to other copies while the window waits.
+    mark.undo();
     tell(QStringLiteral("The item could not be moved to \"%1\", so it stays in \"%2\": %3")
              .arg(item.category, from, error));
     return false;

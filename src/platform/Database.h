@@ -112,6 +112,29 @@ public:
     bool ReleaseSavepoint(const QString& name);
     bool RollbackToSavepoint(const QString& name);
 
+    // A savepoint that knows whether it opened the transaction: undoing it then ends that
+    // transaction too, so the write lock goes back to other running copies while nothing of
+    // it is kept.
+    class Mark {
+    public:
+        Mark(Database& db, const QString& name)
+            : db_(db), name_(name), wasPending_(db.inTransaction()), taken_(db.Savepoint(name)) {}
+        bool taken() const { return taken_; }
+        // Keeps what followed the mark; false when the release fails (the mark then stays to
+        // be undone).
+        bool release() { return db_.ReleaseSavepoint(name_); }
+        void undo() {
+            db_.RollbackToSavepoint(name_);
+            if (!wasPending_) db_.Rollback();
+        }
+
+    private:
+        Database& db_;
+        QString name_;
+        bool wasPending_;
+        bool taken_;
+    };
+
     // A name in double quotes with every double quote inside doubled, safe to put into SQL as a
     // table, column or savepoint name. String literals in SQL must use single quotes: a
     // double-quoted word that names a column is read as that column.

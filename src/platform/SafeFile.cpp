@@ -53,6 +53,14 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp) {
 
 }  // namespace
 
+std::optional<QByteArray> SafeFile::read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
-// Whole-file writes that never leave a half-written file under the real name: the bytes go to
-// a hidden temporary file in the same folder, which then replaces the old file in one step.
-// The temporary name starts with "." so that a reader listing the folder skips it.
+// Whole files: read whole, and written so that they never leave a half-written file under the real
+// name: the bytes go to a hidden temporary file in the same folder, which then replaces the old
+// file in one step. The temporary name starts with "." so that a reader listing the folder skips
+// it.
 class SafeFile {
 public:
+    // Every byte of the file; none when it cannot be opened or read to its end.
+    static std::optional<QByteArray> read(const QString& path);
+
     // False when anything fails; the old file, if any, is then left as it was and the
     // temporary file is removed.
     static bool write(const QString& path, const QByteArray& bytes);

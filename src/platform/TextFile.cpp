@@ -1,17 +1,14 @@
 #include "platform/TextFile.h"
 
-#include <QFile>
-
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 
 namespace platform {
 
 std::optional<QString> TextFile::readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QString text = TextEncoding::decodeUnknown(file.readAll());
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    const std::optional<QByteArray> bytes = SafeFile::read(path);
+    if (!bytes) return std::nullopt;
+    QString text = TextEncoding::decodeUnknown(*bytes);
     // A file saved by another editor may open with a byte-order mark; it is no part of line 1.
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     text.remove(QChar('\n'));

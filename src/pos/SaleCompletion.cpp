@@ -1,6 +1,5 @@
 #include "pos/SaleCompletion.h"
 
-#include <QDir>
 #include <QFile>
 
 #include "platform/Clock.h"
@@ -55,23 +54,6 @@ SaleRecord SaleCompletion::record(const Sale& sale, double netProfit) {
     return record;
 }
 
-namespace {
-
-// One totals file's step: its contents now and with the sale added. None when the file cannot
-// be made or read; the sale then cannot be added to it.
-std::optional<SaleJournal::Totals> totalsStep(SalesTotals::Period period, QDate date,
-                                              const SalesTotals& sale) {
-    QFile file(SalesTotals::file(period, date));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray before = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    SalesTotals after = SalesTotals::parse(before);
-    after += sale;
-    return SaleJournal::Totals{period, date, before, after.bytes()};
-}
-
-}  // namespace
-
 SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const Sale& sale,
                                                  const Commit& commit) {
     Outcome outcome;
@@ -113,8 +95,9 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     std::optional<SaleJournal::Totals> day;
     bool nameFree = filed.moveToFreeName(filed.date);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        month = totalsStep(SalesTotals::Period::Month, filed.date.date(), totals);
-        day = totalsStep(SalesTotals::Period::Day, filed.date.date(), totals);
+        month =
+            SaleJournal::totalsStep(SalesTotals::Period::Month, filed.date.date(), totals, false);
+        day = SaleJournal::totalsStep(SalesTotals::Period::Day, filed.date.date(), totals, false);
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
         journal.totals.clear();
@@ -131,7 +114,7 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         if (!nameFree) break;
         const SaleJournal::RecordStep step = journal.fileRecord();
         if (step == SaleJournal::RecordStep::Done) {
-            outcome.recordPath = QDir(SaleRecord::folder()).filePath(journal.recordName);
+            outcome.recordPath = SaleRecord::path(journal.recordName);
             break;
         }
         if (step == SaleJournal::RecordStep::Failed) break;

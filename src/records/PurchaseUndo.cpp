@@ -1,7 +1,6 @@
 #include "records/PurchaseUndo.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -20,27 +19,15 @@ namespace {
 
 using platform::SafeFile;
 
-std::optional<QByteArray> readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-// One totals file's step: its contents now and with the sale taken off. None when the file
-// cannot be made or read. `made` receives the path of a file the undo had to make.
+// The sale taken off one totals file, as a journal step. `made` receives the path of a file the
+// undo had to make, to remove again if the undo fails.
 std::optional<SaleJournal::Totals> totalsStep(SalesTotals::Period period, QDate date,
                                               const SalesTotals& sale, QStringList& made) {
-    const bool existed = QFileInfo::exists(SalesTotals::path(period, date));
-    const QString path = SalesTotals::file(period, date);
+    const QString path = SalesTotals::path(period, date);
+    const bool existed = QFileInfo::exists(path);
+    std::optional<SaleJournal::Totals> step = SaleJournal::totalsStep(period, date, sale, true);
     if (!existed && QFileInfo::exists(path)) made << path;
-    const std::optional<QByteArray> before = readBytes(path);
-    if (!before) return std::nullopt;
-    SalesTotals after = SalesTotals::parse(*before);
-    after.units = static_cast<qint32>(
-        qBound(qint64(INT32_MIN), qint64(after.units) - sale.units, qint64(INT32_MAX)));
-    after.netProfit -= sale.netProfit;
-    after.taxFees -= sale.taxFees;
-    return SaleJournal::Totals{period, date, *before, after.bytes()};
+    return step;
 }
 
 void noteOnce(QStringList& names, const QString& name) {
@@ -51,10 +38,9 @@ void noteOnce(QStringList& names, const QString& name) {
 
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
                                         const Commit& commit, QStringList& goneItems) {
-    const QDir folder(SaleRecord::folder());
-    const QString path = folder.filePath(name);
+    const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
-    const std::optional<QByteArray> bytes = readBytes(path);
+    const std::optional<QByteArray> bytes = SafeFile::read(path);
     if (!bytes) return Result::Unreadable;
     const std::optional<SaleRecord> sale =
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes));
@@ -170,6 +156,6 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
 }
 
 bool PurchaseUndo::remove(const QString& name) {
-    const QString path = QDir(SaleRecord::folder()).filePath(name);
+    const QString path = SaleRecord::path(name);
     return !QFileInfo::exists(path) || QFile::remove(path);
 }

@@ -67,15 +67,6 @@ QByteArray nativePath(const QString& path) {
     return QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
 
-// One form per file, so that two names of one file compare equal.
-QString fileKey(const QString& path) {
-    const QFileInfo info(path);
-    if (info.exists()) return info.canonicalFilePath();
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' +
-                           info.fileName());
-}
-
 struct CloseConnection {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
@@ -214,15 +205,6 @@ bool arrivedWhole(const QString& path, qint64 bytes) {
     return copy && beginRead(copy.get(), copied) == Check::Sound && copied == bytes;
 }
 
-// Removes a database file and its journal; false when either is still there. A journal left by
-// an interrupted copy would otherwise be played into the next one.
-bool removeDatabaseFile(const QString& path) {
-    const QString journal = path + QStringLiteral("-journal");
-    QFile::remove(path);
-    QFile::remove(journal);
-    return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
-}
-
 bool syncFile(const QString& path) {
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -263,7 +245,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
 }
 
 Check copyDatabase(const Backupthread::Files& files) {
-    if (!removeDatabaseFile(files.temporary)) return Check::Failed;
+    if (!ItemSchema::removeDatabaseFile(files.temporary)) return Check::Failed;
     qint64 bytes = 0;
     Check result = takeCopy(files, bytes);
     bool good = result == Check::Sound;
@@ -277,7 +259,7 @@ Check copyDatabase(const Backupthread::Files& files) {
                                 nativePath(files.backup).toStdString(), error);
         good = !error;
     }
-    if (!good) removeDatabaseFile(files.temporary);
+    if (!good) ItemSchema::removeDatabaseFile(files.temporary);
     if (result == Check::Sound && !good) result = Check::Failed;
     return result;
 }
@@ -385,12 +367,12 @@ Backupthread::Files Backupthread::currentFiles() {
 }
 
 bool Backupthread::isRefused(const Files& files) {
-    const QString backup = fileKey(files.backup);
-    if (fileKey(files.source) == backup || fileKey(files.temporary) == backup ||
-        fileKey(files.lock) == backup)
+    const QString backup = ItemSchema::fileKey(files.backup);
+    if (ItemSchema::fileKey(files.source) == backup ||
+        ItemSchema::fileKey(files.temporary) == backup || ItemSchema::fileKey(files.lock) == backup)
         return true;
     for (const QString& ours : files.kept)
-        if (fileKey(ours) == backup) return true;
+        if (ItemSchema::fileKey(ours) == backup) return true;
     return false;
 }
 
@@ -424,12 +406,16 @@ Outcome Backupthread::run(const Files& files) {
 bool Backupthread::start() {
     if (!Globals::databasechanged_bak || !claimCopying()) return false;
     const Files files = currentFiles();
+    launch([files] { return run(files); });
+    return true;
+}
+
+void Backupthread::launch(const std::function<Outcome()>& work) {
     Worker& w = worker();
     const std::lock_guard lock(w.mutex);
     // The last run released its claim as its final act, so this join returns at once.
     if (w.thread.joinable()) w.thread.join();
-    w.thread = std::thread([files, &w] { w.outcome = run(files); });
-    return true;
+    w.thread = std::thread([work, &w] { w.outcome = work(); });
 }
 
 Outcome Backupthread::checkOnce() {
@@ -453,10 +439,7 @@ Outcome Backupthread::check() {
 
 bool Backupthread::startCheck() {
     if (!claimCopying()) return false;
-    Worker& w = worker();
-    const std::lock_guard lock(w.mutex);
-    if (w.thread.joinable()) w.thread.join();
-    w.thread = std::thread([&w] { w.outcome = check(); });
+    launch([] { return check(); });
     return true;
 }
 

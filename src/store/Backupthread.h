@@ -88,4 +88,7 @@ public:
 private:
     static Outcome run(const Files& files);
     static Outcome check();
+    // Runs `work` on the background thread, its outcome kept for wait(); the claim on
+    // Globals::copying is taken by the caller and released by the work.
+    static void launch(const std::function<Outcome()>& work);
 };

@@ -33,21 +33,6 @@ const QString kName = QStringLiteral("Name");
 
 QString quoted(const QString& name) { return Database::QuoteIdentifier(name); }
 
-// Removes a database file and its journal; false when either is still there. A journal left
-// beside a new file of the same name would be played into it.
-bool removeDatabaseFile(const QString& path) {
-    const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(path)) QFile::remove(path);
-    if (QFileInfo::exists(journal)) QFile::remove(journal);
-    return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
-}
-
-// One form per file, so that two names of one file compare equal.
-QString fileKey(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
-}
-
 // Where the old file waits while the fresh one takes its name; hidden, as a temporary file.
 QString asidePath() {
     return platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase-before-rebuild.rsd"));
@@ -183,7 +168,7 @@ Outcome copyInto(Database& source, const QString& target) {
         if (!fresh.Close() && outcome == Outcome::Rebuilt) outcome = Outcome::WriteFailed;
     }
     if (outcome == Outcome::Rebuilt && !checksOut(target, written)) outcome = Outcome::WriteFailed;
-    if (outcome != Outcome::Rebuilt) removeDatabaseFile(target);
+    if (outcome != Outcome::Rebuilt) ItemSchema::removeDatabaseFile(target);
     return outcome;
 }
 
@@ -197,33 +182,34 @@ Outcome DatabaseRebuild::Rebuild() {
     const std::shared_ptr<Database> db = Globals::thedatabase;
     const QString live = ItemSchema::livePath();
     // Only the item database file itself is ever replaced, and only from a working connection.
-    if (!db || !db->isConnected() || fileKey(db->path()) != fileKey(live))
+    if (!db || !db->isConnected() || ItemSchema::fileKey(db->path()) != ItemSchema::fileKey(live))
         return Outcome::NotConnected;
 
     // A file left by an earlier attempt is no part of this copy.
     const QString flatten = flattenPath();
-    if (!removeDatabaseFile(flatten)) return Outcome::WriteFailed;
+    if (!ItemSchema::removeDatabaseFile(flatten)) return Outcome::WriteFailed;
     const Outcome copied = copyInto(*db, flatten);
     if (copied != Outcome::Rebuilt) return copied;
 
     const BackupPause pause;
     const QString aside = asidePath();
     // A journal beside the live file means another running copy is writing to it right now.
-    if (QFileInfo::exists(live + QStringLiteral("-journal")) || !removeDatabaseFile(aside)) {
-        removeDatabaseFile(flatten);
+    if (QFileInfo::exists(ItemSchema::journalPath(live)) ||
+        !ItemSchema::removeDatabaseFile(aside)) {
+        ItemSchema::removeDatabaseFile(flatten);
         return Outcome::SwapFailed;
     }
     db->Close();
     // The old file is kept under a second name first and the new one then takes the live name
     // in one step, so the live name never stands empty, even if the machine stops in between.
     if (!keepAside(live, aside)) {
-        removeDatabaseFile(flatten);
+        ItemSchema::removeDatabaseFile(flatten);
         db->Connect(live);
         return Outcome::SwapFailed;
     }
     if (!replaceFile(flatten, live)) {
-        removeDatabaseFile(flatten);
-        removeDatabaseFile(aside);
+        ItemSchema::removeDatabaseFile(flatten);
+        ItemSchema::removeDatabaseFile(aside);
         db->Connect(live);
         return Outcome::SwapFailed;
     }
@@ -233,7 +219,7 @@ Outcome DatabaseRebuild::Rebuild() {
         return Outcome::SwapFailed;
     }
     Globals::thedatabase = rebuilt;
-    removeDatabaseFile(aside);
+    ItemSchema::removeDatabaseFile(aside);
     // The file under the live name is a new one: the backup must take it.
     Globals::databasechanged_bak = true;
     return Outcome::Rebuilt;

@@ -17,18 +17,10 @@ using platform::Database;
 
 namespace {
 
-// Removes a database file and its journal; false when either is still there.
-bool removeDatabaseFile(const QString& path) {
-    const QString journal = path + QStringLiteral("-journal");
-    QFile::remove(path);
-    QFile::remove(journal);
-    return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
-}
-
 // A journal whose database file is gone belongs to no file any more; left there, it would be
 // played into the next file that takes the name.
 bool clearOrphanJournal(const QString& path) {
-    const QString journal = path + QStringLiteral("-journal");
+    const QString journal = ItemSchema::journalPath(path);
     if (QFileInfo::exists(path) || !QFileInfo::exists(journal)) return true;
     return QFile::remove(journal);
 }
@@ -36,6 +28,25 @@ bool clearOrphanJournal(const QString& path) {
 // The list is what makes a file a store: start-up reads it, and nothing in the program can
 // make it again.
 bool holdsStore(Database& db) { return db.TableExists(ItemSchema::kCategoryList); }
+
+// Copies the backup to the live name, when `mayCopy`, and opens it there; says whether it
+// loaded. A copy that does not open as a store is left closed.
+bool loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
+    if (mayCopy && QFile::copy(backup, live) && db.Connect(live) && holdsStore(db)) {
+        Alerts::message(QStringLiteral("The backup database file loaded successfully."));
+        return true;
+    }
+    db.Close();
+    Alerts::beep();
+    Alerts::message(QStringLiteral("The backup database file could not be loaded."));
+    return false;
+}
+
+void makeNewStore(const QString& live) {
+    Globals::thedatabase = ItemDatabase::createNew(live);
+    if (!Globals::thedatabase)
+        Alerts::message(QStringLiteral("Error creating the item database file."));
+}
 
 }  // namespace
 
@@ -46,7 +57,7 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
     const QFileInfo target(path);
     const QString building = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                              QStringLiteral(".creating");
-    if (!removeDatabaseFile(building)) return nullptr;
+    if (!ItemSchema::removeDatabaseFile(building)) return nullptr;
     bool complete = false;
     {
         Database fresh;
@@ -60,7 +71,7 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
     // meanwhile stays.
     complete = complete && clearOrphanJournal(path) && QFile::rename(building, path);
     if (!complete) {
-        removeDatabaseFile(building);
+        ItemSchema::removeDatabaseFile(building);
         return nullptr;
     }
     auto db = std::make_shared<Database>();
@@ -71,8 +82,8 @@ QString ItemDatabase::setAside(const QString& path) {
     const QString target = ItemSchema::nextDamagedPath();
     if (!QFile::rename(path, target)) return QString();
     // The journal goes with its file: beside the live name it would be played into the next one.
-    const QString journal = path + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal)) QFile::rename(journal, target + QStringLiteral("-journal"));
+    const QString journal = ItemSchema::journalPath(path);
+    if (QFileInfo::exists(journal)) QFile::rename(journal, ItemSchema::journalPath(target));
     return target;
 }
 
@@ -88,21 +99,14 @@ void ItemDatabase::open() {
     // restore) comes back from the backup: a new empty database would be backed up over it.
     if (!QFileInfo::exists(live) && QFileInfo::exists(backup)) {
         auto restored = std::make_shared<Database>();
-        if (clearOrphanJournal(live) && QFile::copy(backup, live) && restored->Connect(live) &&
-            holdsStore(*restored)) {
+        if (loadBackup(*restored, backup, live, clearOrphanJournal(live))) {
             Globals::thedatabase = restored;
-            Alerts::message(QStringLiteral("The backup database file loaded successfully."));
             return;
         }
-        restored->Close();
-        Alerts::beep();
-        Alerts::message(QStringLiteral("The backup database file could not be loaded."));
         QFile::remove(live);
     }
     if (!QFileInfo::exists(live)) {
-        Globals::thedatabase = createNew(live);
-        if (!Globals::thedatabase)
-            Alerts::message(QStringLiteral("Error creating the item database file."));
+        makeNewStore(live);
         return;
     }
 
@@ -140,20 +144,10 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
     if (!QFileInfo::exists(backup)) {
         // Without a backup the store starts afresh at once; the file set aside kept whatever
         // was in it.
-        if (noStore && setAsideDone) {
-            Globals::thedatabase = createNew(live);
-            if (!Globals::thedatabase)
-                Alerts::message(QStringLiteral("Error creating the item database file."));
-        }
+        if (noStore && setAsideDone) makeNewStore(live);
         return;
     }
 
     // Only a live name that is free again may receive the copy: the damaged file is never lost.
-    if (setAsideDone && QFile::copy(backup, live) && db->Connect(live) && holdsStore(*db)) {
-        Alerts::message(QStringLiteral("The backup database file loaded successfully."));
-        return;
-    }
-    db->Close();
-    Alerts::beep();
-    Alerts::message(QStringLiteral("The backup database file could not be loaded."));
+    loadBackup(*db, backup, live, setAsideDone);
 }

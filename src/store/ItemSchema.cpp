@@ -1,5 +1,7 @@
 #include "store/ItemSchema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/AppFolder.h"
@@ -50,4 +52,21 @@ QString ItemSchema::createTableOrderB(const QString& table) {
 QString ItemSchema::createCategoryList() {
     return QStringLiteral("create table ") + Database::QuoteIdentifier(kCategoryList) +
            QStringLiteral("(Name varchar)");
+}
+
+QString ItemSchema::fileKey(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists()) return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' +
+                           info.fileName());
+}
+
+QString ItemSchema::journalPath(const QString& path) { return path + QStringLiteral("-journal"); }
+
+bool ItemSchema::removeDatabaseFile(const QString& path) {
+    const QString journal = journalPath(path);
+    QFile::remove(path);
+    QFile::remove(journal);
+    return !QFileInfo::exists(path) && !QFileInfo::exists(journal);
 }

@@ -17,6 +17,14 @@ public:
     static QString backupPath();
     // "ItemsDatabase(Damaged).rsd", or "ItemsDatabase(Damaged 2).rsd", 3, ... when taken.
     static QString nextDamagedPath();
+    // One form per file, so that two names of one file compare equal: the real path, links and
+    // ".." resolved; for a file not there yet, its folder's real path and its name.
+    static QString fileKey(const QString& path);
+    // The rollback journal SQLite keeps beside the database file at `path`.
+    static QString journalPath(const QString& path);
+    // Removes the database file at `path` and its journal; true when neither is left. A journal
+    // left beside a new file of the same name would be played into it.
+    static bool removeDatabaseFile(const QString& path);
 
     // "create table" statements for a category table, its name quoted. Order A puts ID before
     // Category, order B Category before ID; readers go by column name, so both read alike.

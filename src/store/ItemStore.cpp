@@ -142,15 +142,12 @@ bool ItemStore::removeItem(Database& db, const QString& table, qint64 rowid, con
 ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QString& table,
                                                       qint64 rowid, const QString& name,
                                                       qint64 units, RowChange* change) {
-    const bool wasPending = db.inTransaction();
     // The mark takes the write lock, so the row read is the row written.
-    if (!db.Savepoint(kStockMark)) return StockChange::Failed;
-    const auto end = [&db, wasPending](StockChange outcome) {
-        if (outcome == StockChange::Changed && db.ReleaseSavepoint(kStockMark)) return outcome;
-        db.RollbackToSavepoint(kStockMark);
-        // The mark opened the transaction and nothing of it is kept: the lock goes back to the
-        // other running copies.
-        if (!wasPending) db.Rollback();
+    Database::Mark mark(db, kStockMark);
+    if (!mark.taken()) return StockChange::Failed;
+    const auto end = [&mark](StockChange outcome) {
+        if (outcome == StockChange::Changed && mark.release()) return outcome;
+        mark.undo();
         return outcome == StockChange::Changed ? StockChange::Failed : outcome;
     };
 
@@ -231,22 +228,29 @@ bool ItemStore::CommitWithStamp() {
     const std::shared_ptr<Database> db = Globals::thedatabase;
     if (!db) return false;
 
-    // The time is taken before the commit, so a slow commit does not move it.
-    const double now = platform::Clock::totalSeconds();
-    if (!db->Commit()) {
-        db->Rollback();
+    const std::optional<double> stamp = commitStamped(*db, lastUpdate_);
+    if (!stamp) {
         platform::Alerts::beep();
         platform::Alerts::message(
             QStringLiteral("The changes could not be saved to the item database."));
         return false;
     }
+    lastUpdate_ = *stamp;
+    return true;
+}
 
-    const double last = std::max(lastUpdate_, DatabaseStamp::read().value_or(lastUpdate_));
+std::optional<double> ItemStore::commitStamped(Database& db, double known) {
+    // The time is taken before the commit, so a slow commit does not move it.
+    const double now = platform::Clock::totalSeconds();
+    if (!db.Commit()) {
+        db.Rollback();
+        return std::nullopt;
+    }
+    const double last = std::max(known, DatabaseStamp::read().value_or(known));
     const double stamp = std::max(now, last + kStampStep);
-    lastUpdate_ = stamp;
     // A stamp that cannot be written costs only the other copies' reload; the commit stands,
     // so the backup must still follow it.
     DatabaseStamp::write(stamp);
     Globals::databasechanged_bak = true;
-    return true;
+    return stamp;
 }

@@ -139,6 +139,10 @@ public:
     // so, leaving lastUpdate(), the stamp and the backup mark alone; false then, and also
     // (silently) when there is no database.
     static bool CommitWithStamp();
+    // The commit of `db` with the stamp and the backup mark as CommitWithStamp makes them, `known`
+    // standing for the last stamp this program made or saw; silent. The stamp written, none when
+    // the commit failed (then rolled back).
+    static std::optional<double> commitStamped(platform::Database& db, double known);
     // The database stamp of the last change this program made or saw; 0 before any.
     static double lastUpdate() { return lastUpdate_; }
     static void setLastUpdate(double stamp) { lastUpdate_ = stamp; }

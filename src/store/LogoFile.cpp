@@ -1,6 +1,5 @@
 #include "store/LogoFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "platform/SafeFile.h"
@@ -11,11 +10,8 @@ bool LogoFile::install(const QString& chosen) {
     const QFileInfo source(chosen);
     if (!source.isFile()) return false;
     if (source.canonicalFilePath() == QFileInfo(logo).canonicalFilePath()) return true;
-    QFile file(chosen);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    return platform::SafeFile::write(logo, bytes);
+    const std::optional<QByteArray> bytes = platform::SafeFile::read(chosen);
+    return bytes && platform::SafeFile::write(logo, *bytes);
 }
 
 QImage LogoFile::picture() { return QImage(Globals::LogoFilePath()); }

@@ -1,7 +1,6 @@
 #include "store/OldItemDatabase.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -15,13 +14,6 @@
 using platform::Database;
 
 namespace {
-
-// Removes a database file and its journal; false when either is still there.
-bool removeDatabaseFile(const QString& path) {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-    return !QFileInfo::exists(path) && !QFileInfo::exists(path + QStringLiteral("-journal"));
-}
 
 // Writes every category table and the category list of the old file into `target`; false as
 // soon as a write fails, so a conversion that would miss items is never taken for a good one.
@@ -85,7 +77,7 @@ bool OldItemDatabase::ConvertOldDatabase() {
     const QString live = ItemSchema::livePath();
     const QString building =
         platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase.rsd.converting"));
-    if (!removeDatabaseFile(building)) return false;
+    if (!ItemSchema::removeDatabaseFile(building)) return false;
     Database target;
     if (!target.CreateDatabaseFile(building)) return false;
 
@@ -96,7 +88,7 @@ bool OldItemDatabase::ConvertOldDatabase() {
     const bool complete = copied && target.Commit() && target.Close();
     target.Close();
     if (complete && QFile::rename(building, live)) return true;
-    removeDatabaseFile(building);
+    ItemSchema::removeDatabaseFile(building);
     platform::Alerts::beep();
     platform::Alerts::message(QStringLiteral("The old database file could not be converted."));
     return false;

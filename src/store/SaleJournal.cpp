@@ -13,15 +13,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
-#include <limits>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
-#include "store/DatabaseStamp.h"
-#include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/SaleRecord.h"
 
@@ -31,20 +28,12 @@ namespace {
 
 const QByteArray kHead = QByteArrayLiteral("Quorvel journal 1 ");
 const QString kSuffix = QStringLiteral(".journal");
-// What SalesTotals::file puts in a totals file it makes.
-const QByteArray kMadeTotals = QByteArrayLiteral("0\r0\r");
 // How many later seconds a record whose name another file took may move on to.
 constexpr int kLaterSeconds = 60;
 
 SaleJournal::StepHook& stepHook() {
     static SaleJournal::StepHook hook;
     return hook;
-}
-
-std::optional<QByteArray> readBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
 }
 
 QString base64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
@@ -65,12 +54,10 @@ std::optional<qint64> int64Of(const QJsonValue& value) {
     return number;
 }
 
-QString recordPath(const QString& name) { return QDir(SaleRecord::folder()).filePath(name); }
-
 // A totals file as it stands: a missing file counts as one made empty.
 std::optional<QByteArray> totalsNow(const QString& path) {
-    if (!QFileInfo::exists(path)) return kMadeTotals;
-    return readBytes(path);
+    if (!QFileInfo::exists(path)) return SalesTotals::kMadeEmpty;
+    return SafeFile::read(path);
 }
 
 // "the sale of 3/5/2024 @ 2:07:09 PM"
@@ -97,9 +84,9 @@ std::optional<QString> setAside(const QDir& folder, const QString& name) {
 bool fileRecordLater(const QString& name, const QByteArray& bytes) {
     const double seconds = platform::Val(name);
     for (int later = 1; later <= kLaterSeconds; ++later) {
-        const QString path = recordPath(SaleRecord::name(seconds + later));
+        const QString path = SaleRecord::path(SaleRecord::name(seconds + later));
         // Filed there by a finish that stopped before it removed its journal.
-        if (readBytes(path) == bytes) return true;
+        if (SafeFile::read(path) == bytes) return true;
         const SafeFile::NewFile filed = SafeFile::writeNew(path, bytes);
         if (filed == SafeFile::NewFile::Written) return true;
         if (filed == SafeFile::NewFile::Failed) return false;
@@ -228,9 +215,9 @@ std::optional<QString> SaleJournal::file() const {
 bool SaleJournal::refile(const QString& path) const { return SafeFile::write(path, bytes()); }
 
 SaleJournal::RecordStep SaleJournal::fileRecord() const {
-    const QString path = recordPath(recordName);
+    const QString path = SaleRecord::path(recordName);
     const auto held = [&] {
-        return readBytes(path) == recordBytes ? RecordStep::Done : RecordStep::Taken;
+        return SafeFile::read(path) == recordBytes ? RecordStep::Done : RecordStep::Taken;
     };
     if (QFileInfo::exists(path)) return held();
     switch (SafeFile::writeNew(path, recordBytes)) {
@@ -245,15 +232,15 @@ SaleJournal::RecordStep SaleJournal::fileRecord() const {
 }
 
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {
-    return recordPath(u'.' + recordName + QStringLiteral(".undo"));
+    return SaleRecord::path(u'.' + recordName + QStringLiteral(".undo"));
 }
 
 bool SaleJournal::removeRecord() const {
     const QString hidden = hiddenRecordPath(recordName);
     if (QFileInfo::exists(hidden) && !QFile::remove(hidden)) return false;
-    const QString path = recordPath(recordName);
+    const QString path = SaleRecord::path(recordName);
     // A record that took the name since is another sale's.
-    if (readBytes(path) != recordBytes) return true;
+    if (SafeFile::read(path) != recordBytes) return true;
     return QFile::remove(path);
 }
 
@@ -261,18 +248,27 @@ namespace {
 
 // A totals file's contents with a step's difference added.
 QByteArray movedBy(const QByteArray& now, const SaleJournal::Totals& step) {
-    const SalesTotals before = SalesTotals::parse(step.before);
-    const SalesTotals after = SalesTotals::parse(step.after);
+    SalesTotals difference = SalesTotals::parse(step.after);
+    difference -= SalesTotals::parse(step.before);
     SalesTotals moved = SalesTotals::parse(now);
-    const qint64 units = qint64(moved.units) + qint64(after.units) - qint64(before.units);
-    moved.units = qint32(std::clamp<qint64>(units, std::numeric_limits<qint32>::min(),
-                                            std::numeric_limits<qint32>::max()));
-    moved.netProfit += after.netProfit - before.netProfit;
-    moved.taxFees += after.taxFees - before.taxFees;
+    moved += difference;
     return moved.bytes();
 }
 
 }  // namespace
+
+std::optional<SaleJournal::Totals> SaleJournal::totalsStep(SalesTotals::Period period, QDate date,
+                                                           const SalesTotals& change,
+                                                           bool takeOff) {
+    const std::optional<QByteArray> before = SafeFile::read(SalesTotals::file(period, date));
+    if (!before) return std::nullopt;
+    SalesTotals after = SalesTotals::parse(*before);
+    if (takeOff)
+        after -= change;
+    else
+        after += change;
+    return Totals{period, date, *before, after.bytes()};
+}
 
 bool SaleJournal::applyTotals(const Totals& step) {
     const QString path = SalesTotals::file(step.period, step.date);
@@ -316,7 +312,7 @@ bool SaleJournal::finishRows(platform::Database& db) const {
 }
 
 bool SaleJournal::nothingApplied(platform::Database& db) const {
-    const std::optional<QByteArray> record = readBytes(recordPath(recordName));
+    const std::optional<QByteArray> record = SafeFile::read(SaleRecord::path(recordName));
     const bool recordThere = record == recordBytes;
     if (kind == Kind::Sale ? recordThere
                            : !recordThere || QFileInfo::exists(hiddenRecordPath(recordName)))
@@ -343,7 +339,7 @@ SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
 
     for (const QString& name : names) {
         const QString path = journals.filePath(name);
-        const std::optional<QByteArray> bytes = readBytes(path);
+        const std::optional<QByteArray> bytes = SafeFile::read(path);
         // Gone meanwhile: another copy finished it.
         if (!bytes && !QFileInfo::exists(path)) continue;
         const std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
@@ -404,17 +400,8 @@ SaleJournal::Recovery SaleJournal::recoverAtStart() {
     if (QDir(folder()).entryList({u'*' + kSuffix}, QDir::Files).isEmpty()) return {};
     platform::Database db;
     if (!db.Connect(ItemSchema::livePath())) return recover(nullptr, {});
-    const Recovery recovery = recover(&db, [&db] {
-        const double now = platform::Clock::totalSeconds();
-        if (!db.Commit()) {
-            db.Rollback();
-            return false;
-        }
-        const double last = DatabaseStamp::read().value_or(0);
-        DatabaseStamp::write(std::max(now, last + ItemStore::kStampStep));
-        Globals::databasechanged_bak = true;
-        return true;
-    });
+    const Recovery recovery =
+        recover(&db, [&db] { return ItemStore::commitStamped(db, 0).has_value(); });
     db.Close();
     return recovery;
 }

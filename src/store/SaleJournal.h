@@ -83,6 +83,10 @@ public:
     bool removeRecord() const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
+    // One totals file's step: its contents now (the file made when missing) and with `change`
+    // added, or taken off when `takeOff`. None when the file cannot be made or read.
+    static std::optional<Totals> totalsStep(SalesTotals::Period period, QDate date,
+                                            const SalesTotals& change, bool takeOff);
     // The totals file of `step` at its after contents: a file still at its before contents (or
     // missing, when it was made empty) takes them; one changed otherwise since gets the
     // difference added; one at its after contents stays.

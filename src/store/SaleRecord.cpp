@@ -233,21 +233,22 @@ QString SaleRecord::folder() {
     return path;
 }
 
-QString SaleRecord::path(const QDateTime& date) { return QDir(folder()).filePath(name(date)); }
+QString SaleRecord::path(const QDateTime& date) { return path(name(date)); }
+
+QString SaleRecord::path(const QString& name) { return QDir(folder()).filePath(name); }
 
 std::optional<QString> SaleRecord::fileNew() {
-    const QDir transactions(folder());
     const QDateTime askedDate = date;
     const QString askedId = receiptId;
-    for (int later = 0; later <= kLaterSecondsTried; ++later) {
-        date = askedDate.addSecs(later);
-        const QString target = transactions.filePath(name(date));
-        if (QFileInfo::exists(target)) continue;
-        receiptId = receiptIdOf(date);
+    const QDateTime last = askedDate.addSecs(kLaterSecondsTried);
+    QDateTime from = askedDate;
+    while (moveToFreeName(from) && date <= last) {
+        const QString target = path(date);
         const platform::SafeFile::NewFile filed = platform::SafeFile::writeNew(target, bytes());
         if (filed == platform::SafeFile::NewFile::Written) return target;
         // Taken means another sale had the name first: the next second is tried.
         if (filed == platform::SafeFile::NewFile::Failed) break;
+        from = date.addSecs(1);
     }
     date = askedDate;
     receiptId = askedId;
@@ -255,10 +256,9 @@ std::optional<QString> SaleRecord::fileNew() {
 }
 
 bool SaleRecord::moveToFreeName(const QDateTime& from) {
-    const QDir transactions(folder());
     for (int later = 0; later <= kLaterSecondsTried; ++later) {
         const QDateTime candidate = from.addSecs(later);
-        if (QFileInfo::exists(transactions.filePath(name(candidate)))) continue;
+        if (QFileInfo::exists(path(candidate))) continue;
         date = candidate;
         receiptId = receiptIdOf(candidate);
         return true;

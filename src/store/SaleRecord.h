@@ -92,6 +92,8 @@ public:
     static QString folder();
     // Where the record of a sale at `date` lies; the file need not exist.
     static QString path(const QDateTime& date);
+    // Where the record named `name` lies in folder().
+    static QString path(const QString& name);
 
     // Files the record as a new file, never over another: under its date's name, or when a
     // record already bears that name (two sales in one second) under the first later whole

@@ -40,7 +40,7 @@ QString SalesTotals::file(Period period, QDate date) {
     const QString folder = QFileInfo(path).path();
     if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
     // Never over a file that another running copy made meanwhile.
-    if (!QFileInfo::exists(path)) platform::SafeFile::writeNew(path, QByteArrayLiteral("0\r0\r"));
+    if (!QFileInfo::exists(path)) platform::SafeFile::writeNew(path, kMadeEmpty);
     return path;
 }
 
@@ -80,6 +80,15 @@ bool SalesTotals::add(Period period, QDate date, const SalesTotals& sale) {
     if (!totals) return false;
     *totals += sale;
     return totals->write(path);
+}
+
+SalesTotals& SalesTotals::operator-=(const SalesTotals& other) {
+    units = static_cast<qint32>(std::clamp<qint64>(qint64(units) - other.units,
+                                                   std::numeric_limits<qint32>::min(),
+                                                   std::numeric_limits<qint32>::max()));
+    netProfit -= other.netProfit;
+    taxFees -= other.taxFees;
+    return *this;
 }
 
 SalesTotals& SalesTotals::operator+=(const SalesTotals& other) {

@@ -17,6 +17,9 @@ public:
 
     enum class Period { Day, Month };
 
+    // What a file made before its first sale holds.
+    static inline const QByteArray kMadeEmpty = QByteArrayLiteral("0\r0\r");
+
     // "MM-DD-YYYY" for a day, "MM-YYYY" for a month.
     static QString name(Period period, QDate date);
     // Where the file of the day or month that holds `date` lies; nothing is made.
@@ -39,6 +42,7 @@ public:
     // whole. False when the file could not be read or written; it then keeps what it held.
     static bool add(Period period, QDate date, const SalesTotals& sale);
 
-    // Adds the other's values; the units stay in the 32-bit range.
+    // Adds (takes off) the other's values; the units stay in the 32-bit range.
     SalesTotals& operator+=(const SalesTotals& other);
+    SalesTotals& operator-=(const SalesTotals& other);
 };

@@ -1,6 +1,5 @@
 #include "store/SettingsFile.h"
 
-#include <QFile>
 #include <algorithm>
 
 #include "platform/BinaryStream.h"
@@ -318,9 +317,7 @@ bool SettingsFile::save(const QString& path, const SettingsValues& values) {
 }
 
 SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues& into) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return ReadResult{};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return ReadResult{};
-    return decode(bytes, into);
+    const std::optional<QByteArray> bytes = platform::SafeFile::read(path);
+    if (!bytes) return ReadResult{};
+    return decode(*bytes, into);
 }
