@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "ShopStore.h"
+#include "WholeFileWrite.h"
 #include "exchange/InventoryCsv.h"
 #include "exchange/InventoryImport.h"
 #include "maintenance/CategoryEntry.h"
@@ -33,7 +35,6 @@
 namespace {
 
 constexpr int kItems = 100000;
-constexpr int kCategories = 50;
 
 QString sourcePath() { return platform::AppFolder::filePath(QStringLiteral("items.csv")); }
 QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("export.csv")); }
@@ -45,7 +46,7 @@ bool writeSource() {
     for (int i = 0; i < kItems; ++i) {
         const double price = 0.25 + (i % 4000) * 0.75;
         items << QStringList{QStringLiteral("Item %1, size %2").arg(i).arg(i % 7),
-                             QStringLiteral("Category %1").arg(i % kCategories),
+                             shop::categoryName(i % shop::kCategories),
                              i % 3 ? QStringLiteral("Plain information")
                                    : QStringLiteral("Steel, zinc plated \"bright\""),
                              QString::number(i % 500),
@@ -243,10 +244,7 @@ void BM_BareExport(benchmark::State& state) {
             }
             sqlite3_finalize(select);
         }
-        const std::string temp = path + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) ||
-            ::fsync(fd) != 0 || ::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0)
+        if (!bench::writeWhole(path, out, true))
             return state.SkipWithError("the bare export was not written");
     }
     sqlite3_close(db);

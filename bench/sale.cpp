@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "WholeFileWrite.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
@@ -132,18 +133,6 @@ bool step(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool writeWhole(const std::string& path, const std::string& text, bool replace) {
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) &&
-                         ::fsync(fd) == 0 && ::close(fd) == 0;
-    if (!written) return false;
-    return replace
-               ? std::rename(temp.c_str(), path.c_str()) == 0
-               : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
-}
-
 bool addTotals(const std::string& path, long units, double net, double tax) {
     char text[256] = {};
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -156,7 +145,7 @@ bool addTotals(const std::string& path, long units, double net, double tax) {
     net += std::strtod(at + (*at ? 1 : 0), &at);
     tax += std::strtod(at + (*at ? 1 : 0), &at);
     std::snprintf(text, sizeof text, "%ld\r%.15g\r%.15g\r", units, net, tax);
-    return writeWhole(path, text, true);
+    return bench::writeWhole(path, text, true);
 }
 
 bool bareSale(Bare& bare, const QList<CartRow>& rows) {
@@ -195,7 +184,7 @@ bool bareSale(Bare& bare, const QList<CartRow>& rows) {
         "Total:: 134.07\r\rCash Tender:: 140\rChange Due:: 5.93\r\rNet Profit:: 62.5\r";
     char name[32];
     std::snprintf(name, sizeof name, "/%020lld", bareSecond++);
-    return writeWhole(bare.folder + "/Transactions" + name, record, false) &&
+    return bench::writeWhole(bare.folder + "/Transactions" + name, record, false) &&
            addTotals(bare.folder + "/03-2024", kLines, 62.5, 9.07) &&
            addTotals(bare.folder + "/03-05-2024", kLines, 62.5, 9.07);
 }

@@ -16,12 +16,10 @@
 
 #include "ShopStore.h"
 #include "inventory/Main.h"
-#include "maintenance/catWin.h"
-#include "maintenance/editWin.h"
 #include "platform/AppFolder.h"
-#include "pos/CartWin.h"
 #include "shell/Appl.h"
 #include "store/Globals.h"
+#include "support/windows/ProgramWindows.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 // A folder holding a store of `items` items in the bench shop's 50 categories (0: the store a
 // first start makes, -1: the 50 categories without items), made on first use.
-const QString& storeFolder(int items) {
+QString storeFolder(int items) {
     static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
     std::unique_ptr<QTemporaryDir>& folder = folders[items];
     if (!folder) {
@@ -39,9 +37,7 @@ const QString& storeFolder(int items) {
                                      : ItemDatabase::createNew(ItemSchema::livePath()) != nullptr;
         if (!made) qFatal("the store could not be made");
     }
-    static QString path;
-    path = folder->path();
-    return path;
+    return folder->path();
 }
 
 // One start of the program over the folder, as the process runs it; the time until the main
@@ -56,11 +52,7 @@ Clock::duration startOnce(const QString& folder) {
     const Clock::duration taken = Clock::now() - start;
     if (!Main::instance().isVisible()) qFatal("the main window did not show");
     Appl::App()->Event_CancelClose();
-    if (editWin::exists()) editWin::instance().close();
-    if (catWin::exists()) catWin::instance().close();
-    if (CartWin::exists()) CartWin::instance().close();
-    if (Main::exists()) Main::instance().close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeProgramWindows();
     return taken;
 }
 

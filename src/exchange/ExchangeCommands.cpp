@@ -17,6 +17,7 @@
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/widgets/PrinterCanvas.h"
+#include "pos/ReceiptLayout.h"
 #include "shell/cListbox.h"
 #include "store/FileTypes.h"
 #include "store/Globals.h"
@@ -30,13 +31,28 @@ void tell(const QString& text) {
     platform::Alerts::message(text);
 }
 
-// The file the export goes to, "" when the user cancels.
+// The file the export goes to, "" when the user cancels or picks one of the program's own files
+// (told at once: the work of reading the store would be lost).
 QString chooseExportFile(QWidget* parent) {
     const QString proposed =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(QStringLiteral("Items Export.csv"));
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), proposed,
-                                        FileTypes::nameFilter(kCsv));
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export"), proposed,
+                                                      FileTypes::nameFilter(kCsv));
+    if (path.isEmpty()) return path;
+    if (const QString refused = InventoryCsv::refusedTarget(path); !refused.isEmpty()) {
+        tell(refused);
+        return QString();
+    }
+    return path;
+}
+
+// A row's cells in ResultRow order.
+QStringList rowCells(const cListbox& list, int row) {
+    QStringList cells;
+    cells.reserve(ResultRow::ColumnCount);
+    for (int column = 0; column < ResultRow::ColumnCount; ++column) cells << list.cell(row, column);
+    return cells;
 }
 
 void writeExport(const QString& path, const QByteArray& bytes) {
@@ -48,15 +64,10 @@ void writeExport(const QString& path, const QByteArray& bytes) {
 void ExchangeCommands::exportAll(QWidget* parent) {
     const QString path = chooseExportFile(parent);
     if (path.isEmpty()) return;
-    // Refused before the store is read: the work would be lost.
-    if (const QString refused = InventoryCsv::refusedTarget(path); !refused.isEmpty())
-        return tell(refused);
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
     if (!db) return tell(QStringLiteral("The item database is not open."));
-    const std::span<const QString> all(Globals::categories);
     QStringList unread;
-    const QByteArray bytes =
-        InventoryCsv::exportAll(*db, all.empty() ? all : all.subspan(1), &unread);
+    const QByteArray bytes = InventoryCsv::exportAll(*db, Globals::categoryEntries(), &unread);
     writeExport(path, bytes);
     if (!unread.isEmpty())
         tell(QStringLiteral("These categories could not be read and are not in the export: %1.")
@@ -66,23 +77,18 @@ void ExchangeCommands::exportAll(QWidget* parent) {
 void ExchangeCommands::exportSelected(Main& main) {
     const QString path = chooseExportFile(&main);
     if (path.isEmpty()) return;
-    if (const QString refused = InventoryCsv::refusedTarget(path); !refused.isEmpty())
-        return tell(refused);
     cListbox& list = *main.ListBox1;
     QList<QStringList> items;
     QStringList gone;
     for (int row = 0; row < list.rowCount(); ++row) {
         if (!list.selected(row)) continue;
-        QStringList cells;
-        for (int column = 0; column < ResultRow::ColumnCount; ++column)
-            cells << list.cell(row, column);
+        const QStringList cells = rowCells(list, row);
         // While the list shows the wholesale price the retail one is read from the item the
         // row stands for, so that the file gives back the item's own price.
         double retail = platform::Val(cells[ResultRow::PlainPrice]);
         if (Globals::useWholeSale) {
-            const std::optional<platform::RecordSet> item = main.RowRecord(row);
-            if (!item || item->eof() ||
-                item->stringValue(QStringLiteral("Name")) != cells[ResultRow::Name]) {
+            const std::optional<platform::RecordSet> item = main.listedItem(row);
+            if (!item) {
                 gone << cells[ResultRow::Name];
                 continue;
             }
@@ -134,8 +140,8 @@ void ExchangeCommands::importFile(Main& main) {
     // Read back rather than appended: while the progress showed, the window may have reloaded
     // the list and met the new entries already.
     if (outcome.committed && !outcome.newCategories.isEmpty()) main.buildCategory();
+    // The pop-up's rebuild runs the search.
     main.updateCategory();
-    main.UpdateResults();
     platform::Alerts::message(InventoryImport::summary(outcome));
 }
 
@@ -154,14 +160,7 @@ void ExchangeCommands::printList(Main& main) {
     const cListbox& list = *main.ListBox1;
     QList<QStringList> rows;
     rows.reserve(list.rowCount());
-    for (int row = 0; row < list.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < ResultRow::ColumnCount; ++column)
-            cells << list.cell(row, column);
-        rows << cells;
-    }
-    InventoryListLayout::print(
-        *canvas, rows, options.columns(),
-        Globals::rTextFont.isEmpty() ? QStringLiteral("Geneva") : Globals::rTextFont,
-        Globals::rTextSize > 0 ? Globals::rTextSize : 10);
+    for (int row = 0; row < list.rowCount(); ++row) rows << rowCells(list, row);
+    const ReceiptStyle style = ReceiptStyle::fromSettings();
+    InventoryListLayout::print(*canvas, rows, options.columns(), style.font, style.size);
 }

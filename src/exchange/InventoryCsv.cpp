@@ -1,7 +1,5 @@
 #include "exchange/InventoryCsv.h"
 
-#include <sqlite3.h>
-
 #include <QFileInfo>
 #include <QSet>
 
@@ -43,12 +41,6 @@ QString canonical(const QString& path) {
     return real.isEmpty() ? info.absoluteFilePath() : real;
 }
 
-QString columnText(sqlite3_stmt* row, int column) {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
-    return platform::TextEncoding::decodeStoredUtf8(
-        QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0));
-}
-
 }  // namespace
 
 // The lines of one table's named items. The rows are stepped straight from the database: a
@@ -57,27 +49,20 @@ QString columnText(sqlite3_stmt* row, int column) {
 bool InventoryCsv::appendTable(QString& text, platform::Database& db, const QString& table) {
     // The columns by name, so both column orders read alike, and without the pictures, which
     // the file does not carry.
-    const QByteArray sql =
-        (QStringLiteral("SELECT Name, Category, Description, Quantity, Price, ID FROM ") +
-         platform::Database::QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid"))
-            .toUtf8();
-    sqlite3_stmt* row = nullptr;
-    if (!db.handle() || sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &row,
-                                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(row);
-        return false;
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
+    const QString sql =
+        QStringLiteral("SELECT Name, Category, Description, Quantity, Price, ID FROM ") +
+        platform::Database::QuoteIdentifier(table) + QStringLiteral(" ORDER BY rowid");
+    // Every column is read as its text, whatever it is stored as.
+    const auto columnText = [](const platform::Database::Cursor& row, int column) {
+        return platform::TextEncoding::decodeStoredUtf8(row.textBytes(column));
+    };
+    return db.SQLSelectEach(sql, {}, [&](const platform::Database::Cursor& row) {
         const QString name = columnText(row, 0);
-        if (name.isEmpty()) continue;
-        const QString category = beforeComma(columnText(row, 1));
-        appendLine(text, itemFields(name, category.isEmpty() ? table : category, columnText(row, 2),
-                                    platform::Str(qint64(sqlite3_column_int64(row, 3))),
-                                    sqlite3_column_double(row, 4), columnText(row, 5)));
-    }
-    sqlite3_finalize(row);
-    return rc == SQLITE_DONE;
+        if (name.isEmpty()) return;
+        appendLine(text,
+                   itemFields(name, columnText(row, 1), table, columnText(row, 2),
+                              platform::Str(row.toInt64(3)), row.toDouble(4), columnText(row, 5)));
+    });
 }
 
 const QStringList& InventoryCsv::header() {
@@ -94,10 +79,11 @@ const QStringList& InventoryCsv::header() {
 }
 
 QStringList InventoryCsv::itemFields(const QString& name, const QString& category,
-                                     const QString& details, const QString& stock, double price,
-                                     const QString& id) {
+                                     const QString& table, const QString& details,
+                                     const QString& stock, double price, const QString& id) {
+    const QString shown = beforeComma(category);
     return {name,
-            category,
+            shown.isEmpty() ? table : shown,
             ItemRecord::detailsPart(details, DetailsPart::Information),
             stock,
             platform::Str(ItemRecord::detailsValue(details, DetailsPart::UnitSales)),
@@ -109,8 +95,7 @@ QStringList InventoryCsv::itemFields(const QString& name, const QString& categor
 
 QStringList InventoryCsv::listRowFields(const QStringList& cells, double retailPrice,
                                         const QString& table) {
-    const QString category = beforeComma(cells.value(ResultRow::Category));
-    return itemFields(cells.value(ResultRow::Name), category.isEmpty() ? table : category,
+    return itemFields(cells.value(ResultRow::Name), cells.value(ResultRow::Category), table,
                       cells.value(ResultRow::Details), cells.value(ResultRow::Stock), retailPrice,
                       cells.value(ResultRow::ProductId));
 }

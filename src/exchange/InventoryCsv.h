@@ -17,10 +17,11 @@ class InventoryCsv {
 public:
     static const QStringList& header();
 
-    // The nine fields of one item, from its columns and its details text.
+    // The nine fields of one item, from its columns and its details text. The category is
+    // written up to its first comma; `table` stands in for one that is then empty.
     static QStringList itemFields(const QString& name, const QString& category,
-                                  const QString& details, const QString& stock, double price,
-                                  const QString& id);
+                                  const QString& table, const QString& details,
+                                  const QString& stock, double price, const QString& id);
     // The nine fields of one row of the main window's result list (its cells in ResultRow
     // order) whose item sells at `retailPrice`; the list may show the wholesale price, but the
     // file keeps the retail one, so that an import gives the item back as it was. `table` stands

@@ -33,21 +33,6 @@ private:
     QHash<Number, QByteArray> texts_;
 };
 
-// detailsValue of the details text as the database holds it, read from its bytes: the parts'
-// separator is plain ASCII, so the parts fall where they fall in the decoded text.
-double detailsValue(QByteArrayView details, int n) {
-    static const QByteArray separator = ItemRecord::kDetailsSeparator.toUtf8();
-    qsizetype start = 0;
-    for (int part = 1; part < n; ++part) {
-        const qsizetype at = details.indexOf(separator, start);
-        if (at < 0) return 0;
-        start = at + separator.size();
-    }
-    const qsizetype end = details.indexOf(separator, start);
-    return platform::Val(
-        QString::fromUtf8(details.sliced(start, (end < 0 ? details.size() : end) - start)));
-}
-
 // Makes the result rows of one search, stepped straight from the database into the held rows:
 // the eight cells in ResultRow::Column order, then the table and the rowid.
 class ResultRows {
@@ -68,7 +53,7 @@ public:
             const bool textDetails = row.isText(Column::Description);
             if (!textDetails) decoded = SqlValue::toText(row.value(Column::Description));
             const auto part = [&](DetailsPart n) {
-                return textDetails ? detailsValue(row.textBytes(Column::Description), int(n))
+                return textDetails ? ItemRecord::detailsValue(row.textBytes(Column::Description), n)
                                    : ItemRecord::detailsValue(decoded, n);
             };
             const double price =

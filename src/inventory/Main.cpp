@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <span>
 
 #include "exchange/ExchangeCommands.h"
 #include "inventory/ItemPane.h"
@@ -77,12 +76,6 @@ constexpr ControlLocks kTopRightBottom{false, true, true, true};
 
 void setMenuItemEnabled(const char* name, bool on) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(on);
-}
-
-// The entries of Globals::categories, which holds them from element 1.
-std::span<const QString> categoryEntries() {
-    const std::span<const QString> all(Globals::categories);
-    return all.empty() ? all : all.subspan(1);
 }
 
 int separatorCentre(const QFrame* separator) {
@@ -698,10 +691,8 @@ void Main::databaseDamaged() {
     ItemDatabase::restoreDamaged();
     if (!Globals::thedatabase || !Globals::thedatabase->isConnected()) return;
     buildCategory();
-    autochanged = true;
+    // The pop-up's rebuild runs the search once.
     updateCategory();
-    autochanged = false;
-    UpdateResults();
 }
 
 void Main::UpdateInventory_Action() {
@@ -824,7 +815,7 @@ void Main::Lookup(const QString& text, int mode) {
         if (!oneCategory) ListBox1->deleteAllRows();
         // One category whose table cannot be read finds none: the previous rows stay.
         if (std::optional<platform::TextRows> found =
-                search.findRows(Globals::thedatabase.get(), categoryEntries(),
+                search.findRows(Globals::thedatabase.get(), Globals::categoryEntries(),
                                 Globals::limitResults, Globals::useWholeSale)) {
             ListBox1->deleteAllRows();
             ListBox1->addRows(std::move(*found));

@@ -157,6 +157,9 @@ public:
     // or deleted; none when the row does not exist or the select fails. Empty when the item is
     // gone from the table.
     std::optional<platform::RecordSet> RowRecord(int row) const;
+    // The item a result row lists, standing on its row; none when it is gone from its table,
+    // now bears another name or cannot be read.
+    std::optional<platform::RecordSet> listedItem(int row) const;
     // Fills the detail pane with the item of the selected row (the topmost when several are),
     // read afresh by its table and rowid; clears the pane when the item cannot be read or is
     // gone. Without a selected row nothing changes. `name` is that row's name cell.
@@ -219,9 +222,6 @@ private:
     std::optional<QStringList> readCategoryList();
     // Gives each row that both the old and the refilled list have the old row's selected state.
     void restoreSelection(const QList<bool>& wasSelected);
-    // The item a result row lists, standing on its row; none when it is gone from its table,
-    // now bears another name or cannot be read.
-    std::optional<platform::RecordSet> listedItem(int row) const;
     // Empties the detail pane and forgets its record and picture.
     void clearPane();
     // The element of Globals::categories with that name, -1 when none.

@@ -92,6 +92,19 @@ double ItemRecord::detailsValue(const QString& details, int n) {
     return platform::Val(detailsPart(details, n));
 }
 
+double ItemRecord::detailsValue(QByteArrayView details, DetailsPart part) {
+    static const QByteArray separator = kDetailsSeparator.toUtf8();
+    qsizetype start = 0;
+    for (int n = 1; n < static_cast<int>(part); ++n) {
+        const qsizetype at = details.indexOf(separator, start);
+        if (at < 0) return 0;
+        start = at + separator.size();
+    }
+    const qsizetype end = details.indexOf(separator, start);
+    return platform::Val(
+        QString::fromUtf8(details.sliced(start, (end < 0 ? details.size() : end) - start)));
+}
+
 QString ItemRecord::withDetailsPart(const QString& details, int n, const QString& text) {
     QString parts[4];
     for (int i = 0; i < 4; ++i) parts[i] = detailsPart(details, i + 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -61,6 +62,9 @@ public:
     static double detailsValue(const QString& details, DetailsPart part) {
         return detailsValue(details, static_cast<int>(part));
     }
+    // The same read from the UTF-8 bytes of the details, as the database holds them, without
+    // decoding the whole text: the separator is plain ASCII, so the parts fall alike.
+    static double detailsValue(QByteArrayView details, DetailsPart part);
     // The details with part n (1 to 4) replaced, always written as four parts: a text with
     // fewer separators gains them and anything after a fourth separator is dropped.
     static QString withDetailsPart(const QString& details, int n, const QString& text);

@@ -306,10 +306,7 @@ qint64 Database::Cursor::toInt64(int column) const {
 }
 
 int Database::Cursor::toInt32(int column) const {
-    if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
-        return SqlValue::toInt32(value(column));
-    return static_cast<int>(std::clamp<qint64>(sqlite3_column_int64(statement_, column),
-                                               std::numeric_limits<int>::min(),
+    return static_cast<int>(std::clamp<qint64>(toInt64(column), std::numeric_limits<int>::min(),
                                                std::numeric_limits<int>::max()));
 }
 

@@ -12,47 +12,6 @@ QString Str(long long value) { return QString::number(value); }
 
 namespace {
 
-// Lays out a number as plain decimal text from its scientific form with that many significant
-// digits. Written in place: lists write this for every row they show.
-QString plainText(double value, int significant) {
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0) return QStringLiteral("0");
-
-    char scientific[40];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                          std::chars_format::scientific, significant - 1)
-                                .ptr;
-    const bool negative = scientific[0] == '-';
-    const char* p = scientific + (negative ? 1 : 0);
-    char digits[24];
-    int count = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.') digits[count++] = *p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-    while (count > 1 && digits[count - 1] == '0') --count;
-
-    // The longest text is a tiny number's: "-0." and 323 zeros before its digits.
-    char out[400];
-    int n = 0;
-    if (negative) out[n++] = '-';
-    if (exponent < 0) {
-        out[n++] = '0';
-        out[n++] = '.';
-        for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
-        for (int i = 0; i < count; ++i) out[n++] = digits[i];
-    } else if (exponent + 1 >= count) {
-        for (int i = 0; i < count; ++i) out[n++] = digits[i];
-        for (int i = count; i < exponent + 1; ++i) out[n++] = '0';
-    } else {
-        for (int i = 0; i <= exponent; ++i) out[n++] = digits[i];
-        out[n++] = '.';
-        for (int i = exponent + 1; i < count; ++i) out[n++] = digits[i];
-    }
-    return QString::fromLatin1(out, n);
-}
-
 // Whether a number that no double holds is too large rather than too small, from the power of
 // ten of its first significant digit. Only numbers beyond 1e308 or below 1e-323 get here, so the
 // sign of that power decides.
@@ -89,8 +48,47 @@ bool beyondLargest(const std::string& number) {
 }  // namespace
 
 // Fifteen digits drop the noise that arithmetic leaves in the last bits (0.1 + 0.2 shows 0.3),
-// which nobody typed and nobody wants to see in a list, a dialog or a totals file.
-QString Str(double value) { return plainText(value, 15); }
+// which nobody typed and nobody wants to see in a list, a dialog or a totals file. Laid out from
+// the scientific form, written in place: lists write this for every row they show.
+QString Str(double value) {
+    constexpr int kSignificant = 15;
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0) return QStringLiteral("0");
+
+    char scientific[40];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific, kSignificant - 1)
+                                .ptr;
+    const bool negative = scientific[0] == '-';
+    const char* p = scientific + (negative ? 1 : 0);
+    char digits[24];
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    while (count > 1 && digits[count - 1] == '0') --count;
+
+    // The longest text is a tiny number's: "-0." and 323 zeros before its digits.
+    char out[400];
+    int n = 0;
+    if (negative) out[n++] = '-';
+    if (exponent < 0) {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -exponent - 1; ++i) out[n++] = '0';
+        for (int i = 0; i < count; ++i) out[n++] = digits[i];
+    } else if (exponent + 1 >= count) {
+        for (int i = 0; i < count; ++i) out[n++] = digits[i];
+        for (int i = count; i < exponent + 1; ++i) out[n++] = '0';
+    } else {
+        for (int i = 0; i <= exponent; ++i) out[n++] = digits[i];
+        out[n++] = '.';
+        for (int i = exponent + 1; i < count; ++i) out[n++] = digits[i];
+    }
+    return QString::fromLatin1(out, n);
+}
 
 double Val(const QString& text) {
     const QString t = text;

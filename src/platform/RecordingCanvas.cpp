@@ -46,16 +46,17 @@ void RecordingCanvas::newPage() {
 }
 
 QList<RecordingCanvas::Drawn> RecordingCanvas::texts(int page) const {
-    QList<Drawn> out;
-    for (const Drawn& item : drawn)
-        if (item.kind == Drawn::Text && (page == 0 || item.page == page)) out << item;
-    return out;
+    return drawnOf(Drawn::Text, page);
 }
 
 QList<RecordingCanvas::Drawn> RecordingCanvas::pictures(int page) const {
+    return drawnOf(Drawn::Picture, page);
+}
+
+QList<RecordingCanvas::Drawn> RecordingCanvas::drawnOf(Drawn::Kind kind, int page) const {
     QList<Drawn> out;
     for (const Drawn& item : drawn)
-        if (item.kind == Drawn::Picture && (page == 0 || item.page == page)) out << item;
+        if (item.kind == kind && (page == 0 || item.page == page)) out << item;
     return out;
 }
 

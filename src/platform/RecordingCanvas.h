@@ -49,6 +49,8 @@ public:
     std::optional<Drawn> find(const QString& text) const;
 
 private:
+    QList<Drawn> drawnOf(Drawn::Kind kind, int page) const;
+
     PrintCanvas* target_ = nullptr;
     QSizeF pageSize_;
     int resolution_ = 72;

@@ -16,18 +16,14 @@ bool isAscii(QByteArrayView bytes) {
     return true;
 }
 
-// The cell `column` of a row: its bytes up to its end mark.
-QByteArrayView cellBytes(QByteArrayView row, int column, bool& found) {
-    found = false;
+// The cell `column` of a row: its bytes up to its end mark; empty beyond the last cell.
+QByteArrayView cellBytes(QByteArrayView row, int column) {
     const char* at = row.data();
     const char* const end = at + row.size();
     for (int c = 0; at < end; ++c) {
         const auto* mark = static_cast<const char*>(std::memchr(at, TextRows::kCellEnd, end - at));
         if (!mark) break;
-        if (c == column) {
-            found = true;
-            return QByteArrayView(at, mark - at);
-        }
+        if (c == column) return QByteArrayView(at, mark - at);
         at = mark + 1;
     }
     return {};
@@ -66,9 +62,8 @@ QByteArrayView TextRows::row(qsizetype index) const {
 }
 
 QString TextRows::cell(QByteArrayView row, int column) {
-    bool found = false;
-    const QByteArrayView bytes = cellBytes(row, column, found);
-    if (!found || bytes.isEmpty()) return QString();
+    const QByteArrayView bytes = cellBytes(row, column);
+    if (bytes.isEmpty()) return QString();
     return TextEncoding::decodeStoredUtf8(bytes);
 }
 

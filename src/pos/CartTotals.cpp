@@ -8,23 +8,16 @@
 using platform::Str;
 using platform::Val;
 
-namespace {
-constexpr int kFeeField = 2;
-constexpr int kRateField = 3;
-}  // namespace
-
 CartTotals CartTotals::of(const QList<CartRow>& rows, double defaultRate) {
     CartTotals totals;
     // The default rate goes through text like a stored rate, so both count alike.
-    const QString defaultRateText = Str(defaultRate);
+    const double textRate = Val(Str(defaultRate));
     for (const CartRow& row : rows) {
         const double line = Globals::getAmount(row.cell(CartRow::LineTotal));
         const QString entry = row.cell(CartRow::Entry);
-        QString rate = CategoryEntry::field(entry, kRateField);
-        if (rate.isEmpty()) rate = defaultRateText;
         totals.subTotal += line;
-        totals.taxFees += Val(rate) * line;
-        totals.taxFees += Val(CategoryEntry::field(entry, kFeeField));
+        totals.taxFees += CategoryEntry::rate(entry, textRate) * line;
+        totals.taxFees += CategoryEntry::fee(entry);
     }
     totals.taxFees = Globals::roundUpCents(totals.taxFees);
     totals.total = Globals::roundUpCents(totals.subTotal + totals.taxFees);

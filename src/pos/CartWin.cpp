@@ -20,12 +20,14 @@
 #include "platform/KeyText.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
+#include "platform/widgets/PixelFont.h"
 #include "pos/AddFeesWin.h"
 #include "pos/CartTotals.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/ReceiptText.h"
 #include "pos/SaleCompletion.h"
 #include "pos/cOutWin.h"
+#include "settings/PaymentTypeEntry.h"
 #include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
@@ -43,13 +45,6 @@ constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kBottom{false, false, false, true};
 constexpr ControlLocks kRightBottom{false, false, true, true};
 constexpr ControlLocks kLeftRightBottom{true, false, true, true};
-
-QFont designFont(const QFont& base, const char* family, int pixels) {
-    QFont font = base;
-    if (family) font.setFamily(QLatin1String(family));
-    font.setPixelSize(pixels);
-    return font;
-}
 
 // The bottom right corner of the main screen, for a window of that size.
 QPoint defaultPlace(const QSize& size) {
@@ -83,7 +78,7 @@ CartWin::CartWin()
     ListBox1->setColumnWidths(QStringLiteral("50%,25%,25%"));
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setDefaultRowHeight(20);
-    ListBox1->setFont(designFont(ListBox1->font(), "Geneva", 12));
+    ListBox1->setFont(platform::pixelFont(ListBox1->font(), "Geneva", 12));
     ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     placer.place(ListBox1, "ListBox1", {7, 7, 292, 180}, kAllEdges,
@@ -114,13 +109,13 @@ CartWin::CartWin()
     PushButton5 = placer.button("PushButton5", "Add Special...", {194, 281, 90, 20}, kBottom,
                                 "Add Special Cost (i.e. services & repair)");
     for (QPushButton* small : {PushButton3, PushButton4, PushButton5})
-        small->setFont(designFont(small->font(), "Geneva", 10));
+        small->setFont(platform::pixelFont(small->font(), "Geneva", 10));
     Separator1 = new QFrame;
     Separator1->setFrameShape(QFrame::HLine);
     Separator1->setFrameShadow(QFrame::Sunken);
     placer.place(Separator1, "Separator1", {10, 271, 286, 4}, kLeftRightBottom);
     PopupMenu1 = new QComboBox;
-    PopupMenu1->setFont(designFont(PopupMenu1->font(), nullptr, 12));
+    PopupMenu1->setFont(platform::pixelFont(PopupMenu1->font(), nullptr, 12));
     placer.place(PopupMenu1, "PopupMenu1", {206, 249, 90, 20}, kRightBottom,
                  "Customer Payment Type");
 
@@ -207,15 +202,9 @@ void CartWin::PushButton1_Action() {
         CheckoutCart::of(*this), PopupMenu1->currentIndex(), saleDate, Globals::useAutoCheckout);
     if (!checkout.confirmed) return;
 
-    const SaleCompletion::Sale sale{saleDate,
-                                    rows(),
-                                    StaticText4->text(),
-                                    StaticText5->text(),
-                                    StaticText6->text(),
-                                    checkout.paymentRow,
-                                    checkout.paymentName,
-                                    checkout.cashTender,
-                                    checkout.changeDue};
+    const SaleCompletion::Sale sale =
+        this->sale(saleDate, checkout.paymentRow, checkout.paymentName, checkout.cashTender,
+                   checkout.changeDue);
     const SaleCompletion::Outcome outcome = SaleCompletion::complete(
         Globals::thedatabase.get(), sale, [] { return Main::instance().UpdateDatabase(); });
     ReceiptPrint::afterSale(ReceiptText::of(sale, outcome.date));
@@ -228,6 +217,20 @@ void CartWin::PushButton1_Action() {
     main.EditField1->setFocus();
     if (const QString problems = outcome.problems(); !problems.isEmpty())
         platform::Alerts::message(problems);
+}
+
+SaleCompletion::Sale CartWin::sale(const QDateTime& date, int paymentRow,
+                                   const QString& paymentName, const QString& cashTender,
+                                   const QString& changeDue) const {
+    return {date,
+            rows(),
+            StaticText4->text(),
+            StaticText5->text(),
+            StaticText6->text(),
+            paymentRow,
+            paymentName,
+            cashTender,
+            changeDue};
 }
 
 void CartWin::PushButton2_Action() {
@@ -260,8 +263,8 @@ void CartWin::PopupMenu1_Open() {
 
 void CartWin::fillPaymentTypes() {
     PopupMenu1->clear();
-    for (int i = 1; i <= Globals::ubound(Globals::paymenttypes); ++i)
-        PopupMenu1->addItem(Globals::paymenttypes[i].section(QChar(0), 0, 0));
+    for (const QString& name : PaymentTypeEntry::names(Globals::paymenttypes))
+        PopupMenu1->addItem(name);
 }
 
 void CartWin::SetupBindings() {

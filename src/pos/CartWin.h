@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QPoint>
 #include <QSize>
@@ -9,6 +10,7 @@
 
 #include "platform/widgets/SingleWindow.h"
 #include "pos/CartRow.h"
+#include "pos/SaleCompletion.h"
 
 class QComboBox;
 class QFrame;
@@ -52,8 +54,6 @@ public:
     QFrame* Separator1;
     // Row i stands for element i + 1 of Globals::paymenttypes.
     QComboBox* PopupMenu1;
-
-    platform::EdgeLocks& Locks() const { return *locks_; }
 
     // List events.
     // Return, line feed, Enter and Backspace lower the first selected row by one; every key
@@ -104,6 +104,9 @@ public:
     // The rows as plain values, in the list's order.
     CartRow row(int index) const;
     QList<CartRow> rows() const;
+    // The sale the cart holds, with its three totals as shown, paid as the check-out tells.
+    SaleCompletion::Sale sale(const QDateTime& date, int paymentRow, const QString& paymentName,
+                              const QString& cashTender, const QString& changeDue) const;
 
 protected:
     bool event(QEvent* event) override;

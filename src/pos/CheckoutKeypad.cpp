@@ -155,10 +155,9 @@ void CheckoutKeypad::paymentChanged(const QString& newAmountToPay) {
 QString CheckoutKeypad::amountText(double value) {
     // Whole cents as the money texts round them (half away from zero after snapping a
     // millionth of a cent), so the input and Cash Tender never disagree.
-    const double millionths = value * 100 * 1e6;
     QString text;
-    if (std::isfinite(millionths)) {
-        double cents = std::round(std::round(millionths) / 1e6);
+    if (std::isfinite(value * 100 * 1e6)) {
+        double cents = Globals::roundCents(value * 100);
         if (cents == 0) cents = 0;  // no "-0.00"
         text = QString::number(cents / 100, 'f', 2);
     } else {

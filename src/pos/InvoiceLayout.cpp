@@ -80,7 +80,8 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
     QList<QStringList> values;
     QList<double> heights;
     double totalsHeight = 0;
-    for (const ReceiptRow& row : receipt.totalsRows()) {
+    const QList<ReceiptRow> totals = receipt.totalsRows();
+    for (const ReceiptRow& row : totals) {
         labels << canvas.wrap(row.label, labelWidth);
         values << canvas.wrap(row.value, valueWidth);
         heights << lineHeight * double(std::max(labels.last().size(), values.last().size()));
@@ -91,7 +92,6 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
         canvas.newPage();
         y = kMargin;
     }
-    const QList<ReceiptRow> totals = receipt.totalsRows();
     for (qsizetype i = 0; i < totals.size(); ++i) {
         if (!totals[i].label.isEmpty()) canvas.drawText(labelX, y, labels[i].join(u'\n'));
         if (!totals[i].value.isEmpty()) canvas.drawText(totalX, y, values[i].join(u'\n'));

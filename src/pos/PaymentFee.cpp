@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "platform/Num.h"
+#include "settings/PaymentTypeEntry.h"
+#include "store/Globals.h"
 
-QString PaymentFee::name(const QString& entry) { return entry.section(QChar(0), 0, 0); }
+QString PaymentFee::name(const QString& entry) { return PaymentTypeEntry::name(entry); }
 
 double PaymentFee::percentOf(const QString& entry) {
-    return platform::Val(entry.section(QChar(0), 1, 1));
+    return platform::Val(PaymentTypeEntry::fee(entry));
 }
 
 double PaymentFee::percent(const QStringList& paymentTypes, int row) {
@@ -19,7 +21,7 @@ double PaymentFee::percent(const QStringList& paymentTypes, int row) {
 double PaymentFee::amount(double total, double percent) {
     // Rounded as the money texts round: half away from zero after snapping to a millionth of
     // a cent, so 2.5 % of 1.00 is .03 and never .02 from binary noise.
-    const double millionths = total * percent * 1e6;  // the fee in cents is total x percent
-    if (!std::isfinite(millionths)) return 0;
-    return std::round(std::round(millionths) / 1e6) / 100;
+    const double cents = total * percent;  // the fee in cents is total x percent
+    if (!std::isfinite(cents * 1e6)) return 0;
+    return Globals::roundCents(cents) / 100;
 }

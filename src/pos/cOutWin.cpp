@@ -1,6 +1,5 @@
 #include "pos/cOutWin.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -15,12 +14,12 @@
 #include "platform/Alerts.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
-#include "platform/widgets/MenuRegistry.h"
 #include "pos/CartWin.h"
 #include "pos/PaymentFee.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/ReceiptText.h"
-#include "shell/Menu.h"
+#include "settings/PaymentTypeEntry.h"
+#include "shell/FileCloseMenu.h"
 #include "store/Globals.h"
 
 using platform::Alerts;
@@ -142,9 +141,8 @@ cOutWin::cOutWin(CheckoutCart cart, QWidget* parent)
     connect(PushButton2, &QPushButton::clicked, this, &cOutWin::PushButton2_Action);
     connect(PushButton1, &QPushButton::clicked, this, &cOutWin::PushButton1_Action);
 
-    auto& registry = platform::MenuRegistry::instance();
-    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
-    registry.bind(this, QStringLiteral("FileClose"), [this] { return FileClose_Action(); });
+    FileCloseMenu::bind(
+        this, [this] { Event_EnableMenuItems(); }, [this] { return FileClose_Action(); });
 
     for (int index = 0; index < kKeyCount; ++index) NumButton_Open(index);
     EditField1_Open();
@@ -239,16 +237,9 @@ void cOutWin::PushButton3_Open() {
 void cOutWin::PushButton3_Action() {
     // The sale in progress as it stands, always through the print dialog; nothing is stored.
     if (!CartWin::exists()) return;
-    const CartWin& cart = CartWin::instance();
-    const SaleCompletion::Sale sale{lastdate,
-                                    cart.rows(),
-                                    cart.StaticText4->text(),
-                                    cart.StaticText5->text(),
-                                    cart.StaticText6->text(),
-                                    PopupMenu1->currentIndex(),
-                                    PopupMenu1->currentText(),
-                                    StaticText5->text(),
-                                    StaticText6->text()};
+    const SaleCompletion::Sale sale =
+        CartWin::instance().sale(lastdate, PopupMenu1->currentIndex(), PopupMenu1->currentText(),
+                                 StaticText5->text(), StaticText6->text());
     ReceiptPrint::print(ReceiptText::of(sale, lastdate), Globals::useInvoice, true, this);
 }
 
@@ -277,9 +268,7 @@ void cOutWin::PushButton1_Action() {
     }
 }
 
-void cOutWin::Event_EnableMenuItems() {
-    if (QAction* item = MenuItem(QStringLiteral("FileClose"))) item->setEnabled(true);
-}
+void cOutWin::Event_EnableMenuItems() { FileCloseMenu::enable(); }
 
 bool cOutWin::Event_KeyDown(const QString& key) {
     typeKey(key, CheckoutKeypad::KeySource::Window);
@@ -293,8 +282,8 @@ void cOutWin::Event_Open() {
         // A combo box selects its first row as it is added; the pop-up is filled with nothing
         // selected and then row 0 is chosen, which applies its fee once.
         const QSignalBlocker quiet(PopupMenu1);
-        for (int i = 1; i <= Globals::ubound(Globals::paymenttypes); ++i)
-            PopupMenu1->addItem(PaymentFee::name(Globals::paymenttypes[i]));
+        for (const QString& name : PaymentTypeEntry::names(Globals::paymenttypes))
+            PopupMenu1->addItem(name);
         PopupMenu1->setCurrentIndex(-1);
     }
     PopupMenu1->setCurrentIndex(0);
@@ -303,13 +292,7 @@ void cOutWin::Event_Open() {
 bool cOutWin::FileClose_Action() {
     // Closing ends the check-out unconfirmed, so the cart must not keep showing the fee of a
     // payment that was never made: the close rejects, which puts the amounts back.
-    close();
-    return false;
-}
-
-void cOutWin::calculate() {
-    keypad_.calculate();
-    showKeypad();
+    return FileCloseMenu::close(this);
 }
 
 void cOutWin::typeKey(const QString& key, CheckoutKeypad::KeySource source) {

@@ -106,10 +106,6 @@ public:
     bool Event_KeyDown(const QString& key);
     void Event_Open();
     bool FileClose_Action();
-    void calculate();
-
-    // The calculator's state, which the controls show.
-    const CheckoutKeypad& keypad() const { return keypad_; }
 
     // Every way out but an accepted payment (Cancel, Escape, closing) puts the cart's amounts
     // back first.

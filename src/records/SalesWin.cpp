@@ -1,6 +1,5 @@
 #include "records/SalesWin.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -15,10 +14,11 @@
 #include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
-#include "platform/widgets/MenuRegistry.h"
+#include "platform/widgets/FieldCommit.h"
+#include "platform/widgets/PixelFont.h"
 #include "platform/widgets/PrinterCanvas.h"
 #include "records/SalesReport.h"
-#include "shell/Menu.h"
+#include "shell/FileCloseMenu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
@@ -30,11 +30,6 @@ namespace {
 
 const QSize kDesignSize(492, 389);
 constexpr ControlLocks kLeftTop{true, true, false, false};
-
-bool isCommitKey(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-           event->text() == QChar(10);
-}
 
 }  // namespace
 
@@ -66,10 +61,7 @@ SalesWin::SalesWin()
     ListBox1->setHeadings({QStringLiteral("Date"), QStringLiteral("# of Sales"),
                            QStringLiteral("Net Profit"), QStringLiteral("Taxes/Fees")});
     ListBox1->setColumnWidths(QStringLiteral("25%,25%,25%,25%"));
-    QFont listFont = ListBox1->font();
-    listFont.setFamily(QStringLiteral("Geneva"));
-    listFont.setPixelSize(12);
-    ListBox1->setFont(listFont);
+    ListBox1->setFont(platform::pixelFont(ListBox1->font(), "Geneva", 12));
     ListBox1->setDefaultRowHeight(20);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -107,7 +99,8 @@ SalesWin::SalesWin()
             [this](int row, int column) { ListBox1_CellTextChange(row, column); });
     connect(ListBox1, &cListbox::cellLostFocus, this,
             [this](int row, int column) { ListBox1_CellLostFocus(row, column); });
-    EditField1->installEventFilter(this);
+    showLast_ = std::make_unique<platform::FieldCommit>(this, EditField1,
+                                                        [this] { EditField1_LostFocus(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
@@ -145,15 +138,7 @@ void SalesWin::EditField1_LostFocus() {
     updatelist();
 }
 
-bool SalesWin::EditField1_KeyDown(const QString& key) {
-    if (!platform::isReturnKey(key)) return false;
-    focusOutSeen_ = false;
-    setFocus();
-    // A window that is not active moves its focus without telling the field.
-    if (!focusOutSeen_) EditField1_LostFocus();
-    // The key ends here, so that it commits the count rather than pressing Close.
-    return true;
-}
+bool SalesWin::EditField1_KeyDown(const QString& key) { return showLast_->keyDown(key); }
 
 void SalesWin::ListBox1_CellGotFocus(int row, int) {
     DateChanged = false;
@@ -232,24 +217,18 @@ void SalesWin::SetupBindings() {
 }
 
 void SalesWin::AddMenuHandlers() {
-    auto& registry = platform::MenuRegistry::instance();
-    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
-    registry.bind(this, QStringLiteral("FileClose"), [this] { return FileClose_Action(); });
+    FileCloseMenu::bind(
+        this, [this] { Event_EnableMenuItems(); }, [this] { return FileClose_Action(); });
 }
 
-void SalesWin::Event_EnableMenuItems() {
-    if (QAction* item = MenuItem(QStringLiteral("FileClose"))) item->setEnabled(true);
-}
+void SalesWin::Event_EnableMenuItems() { FileCloseMenu::enable(); }
 
 bool SalesWin::Event_MouseDown(int, int) {
     if (QWidget* focused = focusWidget()) focused->clearFocus();
     return false;
 }
 
-bool SalesWin::FileClose_Action() {
-    close();
-    return false;
-}
+bool SalesWin::FileClose_Action() { return FileCloseMenu::close(this); }
 
 void SalesWin::updatelist() {
     const Period kind = period();
@@ -291,23 +270,4 @@ void SalesWin::calculate() {
 void SalesWin::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
     Event_MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
-}
-
-bool SalesWin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EditField1) {
-        if (event->type() == QEvent::FocusOut) {
-            // Another window coming to the front takes no focus from within this one.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return QDialog::eventFilter(watched, event);
-            focusOutSeen_ = true;
-            EditField1_LostFocus();
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (isCommitKey(key))
-                return EditField1_KeyDown(key->key() == Qt::Key_Enter ? QString(QChar(3))
-                                                                      : QString(QChar(13)));
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

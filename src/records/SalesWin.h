@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <memory>
 
+#include "platform/widgets/FieldCommit.h"
 #include "platform/widgets/SingleWindow.h"
 #include "records/SalesTotalsList.h"
 
@@ -78,7 +80,6 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SalesWin();
@@ -86,5 +87,7 @@ private:
 
     // The periods as last read; each row's tag is its index here.
     QList<SalesPeriod> periods_;
-    bool focusOutSeen_ = false;
+    // Commits the Show Last field; let go with the window's own members, before the window
+    // itself is taken down.
+    std::unique_ptr<platform::FieldCommit> showLast_;
 };

@@ -1,9 +1,6 @@
 #include "records/TransWin.h"
 
-#include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,16 +14,18 @@
 #include "platform/Clock.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
+#include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
-#include "platform/widgets/MenuRegistry.h"
+#include "platform/widgets/FieldCommit.h"
+#include "platform/widgets/PixelFont.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/ReceiptText.h"
 #include "records/PurchaseUndo.h"
 #include "records/TransDatWin.h"
 #include "records/TransactionList.h"
-#include "shell/Menu.h"
+#include "shell/FileCloseMenu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditArea.h"
 #include "shell/rEditField.h"
@@ -44,18 +43,6 @@ constexpr ControlLocks kLeftTopBottom{true, true, false, true};
 constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kLeftBottom{true, false, false, true};
 constexpr ControlLocks kRightBottom{false, false, true, true};
-
-QFont pixelFont(const QFont& base, const char* family, int pixels) {
-    QFont font = base;
-    if (family) font.setFamily(QLatin1String(family));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-bool isCommitKey(const QKeyEvent* event) {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-           event->text() == QChar(10);
-}
 
 }  // namespace
 
@@ -94,7 +81,7 @@ TransWin::TransWin()
                            QStringLiteral("Quantity"), QStringLiteral("Price")});
     ListBox2->setColumnWidths(QStringLiteral("35%,25%,20%,20%"));
     ListBox2->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox2->setFont(pixelFont(ListBox2->font(), nullptr, 12));
+    ListBox2->setFont(platform::pixelFont(ListBox2->font(), nullptr, 12));
     ListBox2->setColumnAlignment(1, Qt::AlignHCenter);
     ListBox2->setColumnAlignment(2, Qt::AlignHCenter);
     ListBox2->setColumnAlignment(3, Qt::AlignRight);
@@ -146,19 +133,20 @@ TransWin::TransWin()
 
     EditField1 = new rEditArea;
     EditField1->setReadOnly(true);
-    EditField1->setFont(pixelFont(EditField1->font(), "Geneva", 12));
+    EditField1->setFont(platform::pixelFont(EditField1->font(), "Geneva", 12));
     placer.place(EditField1, "EditField1", {220, 370, 200, 40}, kLeftBottom, nullptr);
     EditField1->hide();
     EditField3 = new rEditArea;
     EditField3->setReadOnly(true);
-    EditField3->setFont(pixelFont(EditField3->font(), "Geneva", 12));
+    EditField3->setFont(platform::pixelFont(EditField3->font(), "Geneva", 12));
     placer.place(EditField3, "EditField3", {430, 370, 200, 40}, kLeftBottom, nullptr);
     EditField3->hide();
 
     connect(ListBox1, &cListbox::doubleClicked, this, [this] { ListBox1_DoubleClick(); });
     // The rows stay in the order the walk added them: the list has no heading to sort by.
     ListBox1->setCompareRows([](int, int, int, int&) { return false; });
-    EditField2->installEventFilter(this);
+    showLast_ = std::make_unique<platform::FieldCommit>(this, EditField2,
+                                                        [this] { EditField2_LostFocus(); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
@@ -188,15 +176,7 @@ void TransWin::EditField2_LostFocus() {
     updateList();
 }
 
-bool TransWin::EditField2_KeyDown(const QString& key) {
-    if (!platform::isReturnKey(key)) return false;
-    focusOutSeen_ = false;
-    setFocus();
-    // A window that is not active moves its focus without telling the field.
-    if (!focusOutSeen_) EditField2_LostFocus();
-    // The key ends here, so that it commits the count rather than pressing Close.
-    return true;
-}
+bool TransWin::EditField2_KeyDown(const QString& key) { return showLast_->keyDown(key); }
 
 void TransWin::PushButton1_Action() { close(); }
 
@@ -264,9 +244,8 @@ void TransWin::SetupBindings() {
 }
 
 void TransWin::AddMenuHandlers() {
-    auto& registry = platform::MenuRegistry::instance();
-    registry.bindEnabler(this, [this] { Event_EnableMenuItems(); });
-    registry.bind(this, QStringLiteral("FileClose"), [this] { return FileClose_Action(); });
+    FileCloseMenu::bind(
+        this, [this] { Event_EnableMenuItems(); }, [this] { return FileClose_Action(); });
 }
 
 bool TransWin::Event_MouseDown(int, int) {
@@ -274,14 +253,9 @@ bool TransWin::Event_MouseDown(int, int) {
     return false;
 }
 
-void TransWin::Event_EnableMenuItems() {
-    if (QAction* item = MenuItem(QStringLiteral("FileClose"))) item->setEnabled(true);
-}
+void TransWin::Event_EnableMenuItems() { FileCloseMenu::enable(); }
 
-bool TransWin::FileClose_Action() {
-    close();
-    return false;
-}
+bool TransWin::FileClose_Action() { return FileCloseMenu::close(this); }
 
 void TransWin::updateList() {
     const QList<HistoryRow> rows = TransactionList::list(SaleRecord::folder(), EditField2->text(),
@@ -306,16 +280,17 @@ void TransWin::ListBox1_Change() {
         return;
     }
     ListBox2->deleteAllRows();
-    const QString path = QDir(SaleRecord::folder()).filePath(ListBox1->cell(index, 1));
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const QString path = SaleRecord::path(ListBox1->cell(index, 1));
+    const std::optional<QByteArray> bytes =
+        QFileInfo(path).isFile() ? platform::SafeFile::read(path) : std::nullopt;
+    if (!bytes) {
         // Print would reprint the sale shown before under this row's date.
         clearDetails();
         EditField3->setText(QString());
         PushButton3->setEnabled(false);
         return;
     }
-    const QString loaded = platform::TextEncoding::decodeUnknown(file.readAll());
+    const QString loaded = platform::TextEncoding::decodeUnknown(*bytes);
     EditField3->setText(loaded);
 
     const SaleRecord sale = SaleRecord::details(loaded);
@@ -390,23 +365,4 @@ void TransWin::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-bool TransWin::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == EditField2) {
-        if (event->type() == QEvent::FocusOut) {
-            // Another window coming to the front takes no focus from within this one.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-                return QWidget::eventFilter(watched, event);
-            focusOutSeen_ = true;
-            EditField2_LostFocus();
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (isCommitKey(key))
-                return EditField2_KeyDown(key->key() == Qt::Key_Enter ? QString(QChar(3))
-                                                                      : QString(QChar(13)));
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
+#include "platform/widgets/FieldCommit.h"
 #include "platform/widgets/SingleWindow.h"
 
 class QCheckBox;
@@ -88,7 +90,6 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TransWin();
@@ -101,6 +102,7 @@ private:
     void removeRows(const QList<QPair<int, QString>>& rows, const QStringList& names);
 
     platform::EdgeLocks* locks_ = nullptr;
-    // Whether the Show Last field was told it lost the focus since the last commit key.
-    bool focusOutSeen_ = false;
+    // Commits the Show Last field; let go with the window's own members, before the window
+    // itself is taken down.
+    std::unique_ptr<platform::FieldCommit> showLast_;
 };

@@ -82,12 +82,7 @@ void PayWin::SetupBindings() {
     follow();
 }
 
-void PayWin::ListBox1_Open() {
-    for (const QStringList& row : PaymentTypeEntry::rows(Globals::paymenttypes)) {
-        ListBox1->addRow(row.value(kName));
-        ListBox1->setCell(ListBox1->lastIndex(), kFee, row.value(kFee));
-    }
-}
+void PayWin::ListBox1_Open() { ListBox1->addRows(PaymentTypeEntry::rows(Globals::paymenttypes)); }
 
 QList<QStringList> PayWin::rows() const {
     QList<QStringList> out;
@@ -101,9 +96,8 @@ void PayWin::PushButton1_Action() {
     dialog.exec();
     if (!dialog.btnreturn) return;
     // Taken as typed: the fee is kept as the text it is, and names may repeat.
-    ListBox1->addRow(dialog.EditField1->text());
-    ListBox1->setCell(ListBox1->lastIndex(), kFee,
-                      PaymentTypeEntry::feeCell(dialog.EditField2->text()));
+    ListBox1->addRows(
+        {{dialog.EditField1->text(), PaymentTypeEntry::feeCell(dialog.EditField2->text())}});
 }
 
 void PayWin::PushButton5_Action() {
@@ -139,7 +133,4 @@ void PayWin::Event_EnableMenuItems() {
     if (QAction* item = MenuItem(QStringLiteral("EditSelectAll"))) item->setEnabled(true);
 }
 
-bool PayWin::EditSelectAll_Action() {
-    for (int i = ListBox1->rowCount() - 1; i >= 0; --i) ListBox1->setSelected(i, true);
-    return false;
-}
+bool PayWin::EditSelectAll_Action() { return ListBox1->EditSelectAll_Action(); }

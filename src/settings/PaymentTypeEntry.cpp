@@ -42,6 +42,12 @@ QString PaymentTypeEntry::forbiddenNameMessage() {
         "A payment name cannot hold a line break or \"::\". Please choose another name.");
 }
 
+QStringList PaymentTypeEntry::names(const QStringList& paymentTypes) {
+    QStringList out;
+    for (qsizetype i = 1; i < paymentTypes.size(); ++i) out.append(name(paymentTypes[i]));
+    return out;
+}
+
 QList<QStringList> PaymentTypeEntry::rows(const QStringList& paymentTypes) {
     QList<QStringList> out;
     for (qsizetype i = 1; i < paymentTypes.size(); ++i)

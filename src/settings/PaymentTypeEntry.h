@@ -25,6 +25,9 @@ public:
     static NameFault checkName(const QString& name);
     static QString forbiddenNameMessage();
 
+    // The names of Globals::paymenttypes' entries from element 1, as the payment pop-ups list them.
+    static QStringList names(const QStringList& paymentTypes);
+
     // Globals::paymenttypes' entries (from element 1) as list rows, and list rows as entries.
     static QList<QStringList> rows(const QStringList& paymentTypes);
     static QStringList entries(const QList<QStringList>& rows);

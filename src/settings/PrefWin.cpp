@@ -15,6 +15,7 @@
 #include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
+#include "settings/FixedPlacer.h"
 #include "settings/PayWin.h"
 #include "settings/SettingsCheck.h"
 #include "settings/sPassword.h"
@@ -52,11 +53,7 @@ PrefWin::PrefWin() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt:
                                   const char* help = nullptr) {
         return placer.button(name, text, geometry, kFixed, help);
     };
-    const auto place = [&placer](auto* control, const char* name, const QRect& geometry,
-                                 const char* help = nullptr) {
-        placer.place(control, name, geometry, kFixed, help);
-        return control;
-    };
+    const FixedPlacer place(placer, kFixed);
 
     GroupBox1 =
         place(new QGroupBox(QStringLiteral("Settings")), "GroupBox1", QRect(14, 8, 532, 240));

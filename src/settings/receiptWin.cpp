@@ -16,6 +16,7 @@
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/PrinterCanvas.h"
+#include "settings/FixedPlacer.h"
 #include "settings/SettingsCheck.h"
 #include "shell/Menu.h"
 #include "store/Globals.h"
@@ -37,11 +38,7 @@ receiptWin::receiptWin()
 
     auto* locks = new platform::EdgeLocks(this, kDesignSize);
     const platform::ControlPlacer placer(this, locks, kFixed);
-    const auto place = [&placer](auto* control, const char* name, const QRect& geometry,
-                                 const char* help = nullptr) {
-        placer.place(control, name, geometry, kFixed, help);
-        return control;
-    };
+    const FixedPlacer place(placer, kFixed);
     const auto separator = [&place](const char* name, const QRect& geometry) {
         auto* line = place(new QFrame, name, geometry);
         line->setFrameShape(QFrame::HLine);

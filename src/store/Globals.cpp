@@ -18,11 +18,12 @@ constexpr char kDigitLetters[] = "ABCDEFGHJK";
 
 // Amounts are typed in decimal but held in binary: 2.675 * 100 is 267.49999999999997. Snapping
 // to a millionth of a cent first gives the cents the user meant before any rounding.
-double snappedCents(double amount) {
-    const double cents = amount * 100;
+double snapCents(double cents) {
     const double millionths = cents * 1e6;
     return std::isfinite(millionths) ? std::round(millionths) / 1e6 : cents;
 }
+
+double snappedCents(double amount) { return snapCents(amount * 100); }
 
 // Digits grouped in threes from the right with ","; an amount with more than the pattern's twelve
 // places keeps the same grouping rather than losing digits.
@@ -37,6 +38,11 @@ QString grouped(const QString& digits) {
 }
 
 }  // namespace
+
+std::span<const QString> Globals::categoryEntries() {
+    const std::span<const QString> all(categories);
+    return all.empty() ? all : all.subspan(1);
+}
 
 void Globals::SetDefaults(const QSize& mainScreen) {
     Currency = QStringLiteral("$");
@@ -212,3 +218,5 @@ QString Globals::convertToLetters(const QString& text) {
 }
 
 double Globals::roundUpCents(double amount) { return std::ceil(snappedCents(amount)) / 100; }
+
+double Globals::roundCents(double cents) { return std::round(snapCents(cents)); }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <span>
 
 namespace platform {
 class Database;
@@ -62,6 +63,8 @@ public:
     static inline int vSaleType = 0;
 
     static int ubound(const QStringList& list) { return static_cast<int>(list.size()) - 1; }
+    // The category entries without the empty element 0.
+    static std::span<const QString> categoryEntries();
 
     // The defaults that start-up sets before the settings file is read; the cart's place
     // is computed from the size of the main screen.
@@ -98,4 +101,7 @@ public:
     // Amounts rounded up to whole cents (ceil after snapping to 1e-6 of a cent), so 1.10
     // stays 1.10.
     static double roundUpCents(double amount);
+    // A number of cents rounded half away from zero to whole cents, after snapping to 1e-6 of a
+    // cent, so 267.49999999999997 is 268.
+    static double roundCents(double cents);
 };

@@ -293,9 +293,7 @@ private slots:
         device.reset();
         QVERIFY(canvas.pages >= 2);
         QCOMPARE(pdfPages(store_->file("real.pdf")), canvas.pages);
-        const QSizeF page = canvas.pageSize();
-        for (const platform::RecordingCanvas::Drawn& text : canvas.texts())
-            QVERIFY(QRectF(QPointF(), page).contains(text.box));
+        checkOnPage(canvas);
         for (int p = 1; p <= canvas.pages; ++p)
             QCOMPARE(canvas.texts(p).first().text, QString("Description"));
         checkNoOverlap(canvas);

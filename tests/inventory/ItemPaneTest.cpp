@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QMap>
@@ -25,6 +24,7 @@
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
 #include "support/TempStore.h"
+#include "support/TestPictures.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -32,17 +32,7 @@ using platform::Database;
 
 namespace {
 
-QByteArray jpeg(int width, int height, Qt::GlobalColor colour) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-const QByteArray kWidePicture = jpeg(400, 100, Qt::red);
+const QByteArray kWidePicture = pictureBytes(Qt::red, "JPEG", 400, 100);
 
 // A shop with two items called "Hammer" in one table (rowids 1 and 2) and a "Saw" (rowid 3),
 // listed in the main window.

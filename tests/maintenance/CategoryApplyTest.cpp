@@ -10,6 +10,7 @@
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/StoreFile.h"
 #include "support/TempStore.h"
 
 using platform::Database;
@@ -112,13 +113,6 @@ struct Shop {
         return apply.run(ask, [this] { return db->Commit(); });
     }
 
-    QStringList entries() {
-        QStringList out;
-        auto rows = db->SQLSelect("SELECT Name FROM categorylist3750");
-        for (; rows && !rows->eof(); rows->moveNext()) out << rows->stringValue("Name");
-        return out;
-    }
-
     QStringList categoryTables() {
         QStringList tables = db->TableNames();
         tables.removeAll(ItemSchema::kCategoryList);
@@ -154,7 +148,7 @@ struct Shop {
     // Each category named in the list has its table, and each table is named in the list.
     void verifyListMatchesTables() {
         QStringList names;
-        for (const QString& entry : entries()) names << CategoryEntry::name(entry);
+        for (const QString& entry : categoryList(*db)) names << CategoryEntry::name(entry);
         QCOMPARE(sortedKeys(names), sortedKeys(categoryTables()));
         QVERIFY(!db->inTransaction());
     }
@@ -247,7 +241,7 @@ private slots:
 
         QCOMPARE(shop.asked, asked);
         QVERIFY(!shop.changedBeforeAQuestion);
-        QCOMPARE(shop.entries(), entries);
+        QCOMPARE(categoryList(*shop.db), entries);
         QCOMPARE(shop.items(), items);
         shop.verifyListMatchesTables();
         QCOMPARE(alerts.events, QStringList());
@@ -288,11 +282,11 @@ private slots:
         shop.addItem(QStringLiteral("\u00d6l/Oil"));
         QVERIFY(shop.db->Commit());
         QStringList opened;
-        for (const QString& entry : shop.entries()) opened << CategoryEntry::name(entry);
+        for (const QString& entry : categoryList(*shop.db)) opened << CategoryEntry::name(entry);
 
         QVERIFY(shop.apply(rows, {QStringLiteral("\u00f6l")}, opened));
 
-        QCOMPARE(shop.entries(), entries);
+        QCOMPARE(categoryList(*shop.db), entries);
         QCOMPARE(shop.items(), items);
         shop.verifyListMatchesTables();
         QCOMPARE(alerts.events, QStringList());
@@ -444,7 +438,7 @@ private slots:
         QVERIFY(shop.apply(rowsOf(kEntries), {}));
 
         QCOMPARE(shop.asked, QStringList());
-        QCOMPARE(shop.entries(), entries);
+        QCOMPARE(categoryList(*shop.db), entries);
         QCOMPARE(shop.items(), items);
         shop.verifyListMatchesTables();
     }

@@ -3,9 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 #include "inventory/Main.h"
@@ -23,14 +21,10 @@
 #include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
 #include "support/TempStore.h"
+#include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
 namespace {
-
-// Acts on the dialog once its modal run has started.
-void whenShown(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(0, [act] { act(QApplication::activeModalWidget()); });
-}
 
 // Lets closed windows go, so the next test gets fresh ones.
 QStringList cellsOf(const CategoryEditRow& row) {
@@ -210,7 +204,7 @@ private slots:
         dialog->setNameCheck(CategoryNameCheck({"Food"}, {"Food"}, QString()));
         dialog->EditField1->setText("FOOD");
         bool stayedOpen = false;
-        whenShown([&](QWidget* shown) {
+        ModalAnswer answer([&](QDialog* shown) {
             QTest::keyClick(dialog->EditField1, Qt::Key_Return);
             stayedOpen = shown == dialog.get() && dialog->isVisible() && !dialog->btnreturn &&
                          dialog->EditField1->text() == "FOOD";
@@ -229,7 +223,7 @@ private slots:
     void emptyNameIsRefusedAndEscapeCancels() {
         AlertRecorder alerts;
         NewCatWin dialog;
-        whenShown([&](QWidget*) {
+        ModalAnswer answer([&](QDialog*) {
             dialog.PushButton1->click();
             QTest::keyClick(&dialog, Qt::Key_Escape);
         });
@@ -279,7 +273,7 @@ private slots:
         QFETCH(int, target);
         AlertRecorder alerts;
         QString message;
-        whenShown([&](QWidget* shown) {
+        ModalAnswer answer([&](QDialog* shown) {
             auto* dialog = qobject_cast<chgCatWin*>(shown);
             if (!dialog) return;
             message = dialog->StaticText1->text();
@@ -337,7 +331,7 @@ private slots:
         QFETCH(QStringList, cells);
         Globals::categories = {"", "None"};
         catWin& window = catWin::instance();
-        whenShown([&](QWidget* shown) {
+        ModalAnswer answer([&](QDialog* shown) {
             auto* dialog = qobject_cast<NewCatWin*>(shown);
             if (!dialog) return;
             dialog->EditField1->setText(name);
@@ -378,7 +372,7 @@ private slots:
         window.ListBox1->setSelected(row, true);
         QStringList seen;
         bool wholeNameSelected = false;
-        whenShown([&](QWidget* active) {
+        ModalAnswer answer([&](QDialog* active) {
             auto* dialog = qobject_cast<EditCatWin*>(active);
             if (!dialog) return;
             seen = {dialog->EditField1->text(), dialog->EditField3->text(),
@@ -405,7 +399,7 @@ private slots:
         Globals::categories = {"", "None", "Food:0:", "Tools:2:"};
         catWin& window = catWin::instance();
         window.ListBox1->setSelected(2, true);
-        whenShown([&](QWidget* active) {
+        ModalAnswer answer([&](QDialog* active) {
             auto* dialog = qobject_cast<EditCatWin*>(active);
             if (!dialog) return;
             dialog->EditField1->setText("food");

@@ -4,6 +4,7 @@
 #include "pos/InvoiceLayout.h"
 #include "pos/ReceiptLayout.h"
 #include "store/Globals.h"
+#include "support/PrintChecks.h"
 #include "support/SampleReceipt.h"
 
 using platform::RecordingCanvas;
@@ -26,19 +27,11 @@ ReceiptStyle style(bool logo) {
     return style;
 }
 
-// No two texts drawn on one page share any area, and every text lies on the page.
-void checkNoOverlap(const RecordingCanvas& canvas) {
-    const QList<Drawn> texts = canvas.texts();
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QRectF box = texts[i].box;
-        QVERIFY2(box.left() >= 0 && box.right() <= kPage.width() + 0.01 && box.top() >= 0 &&
-                     box.bottom() <= kPage.height() + 0.01,
-                 qPrintable("off the page: " + texts[i].text));
-        for (qsizetype j = i + 1; j < texts.size(); ++j)
-            if (texts[j].page == texts[i].page)
-                QVERIFY2(!box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
-                         qPrintable(texts[i].text + " runs into " + texts[j].text));
-    }
+// No two texts drawn on one page share any area, and every text lies on the page (rounding
+// aside).
+void checkLaidOut(const RecordingCanvas& canvas) {
+    checkOnPage(canvas, 0.01);
+    checkNoOverlap(canvas);
 }
 
 // The texts drawn at x on every page, in drawing order.
@@ -94,7 +87,7 @@ private slots:
         QVERIFY(change);
         QCOMPARE(change->box.topLeft(), QPointF(valueX, canvas.find("Change Due")->box.top()));
         QCOMPARE(canvas.texts().first().size, 10);
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     // A name too long for its column wraps under itself; its amount stays on its first line and
@@ -116,7 +109,7 @@ private slots:
         const std::optional<Drawn> rope = canvas.find("2 Rope");
         QCOMPARE(rope->box.top(), wrapped->box.bottom());
         QCOMPARE(canvas.find("$4.00")->box.top(), rope->box.top());
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     void nameWithFieldMarkKeepsItsAmount() {
@@ -143,7 +136,7 @@ private slots:
         for (const ReceiptItem& item : receipt.items) amounts << item.amount;
         const QStringList printed = textsAt(canvas, 612 - 80 + 10).mid(0, 80);
         QCOMPARE(printed, amounts);
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     // At 72 dpi with everything fitting, the invoice's fixed places.
@@ -180,7 +173,7 @@ private slots:
             QCOMPARE(drawn->bold, text == "Product ID" || text == "Quantity" ||
                                       text == "Description" || text == "Total");
         }
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     void invoiceCellsStayInTheirColumns() {
@@ -193,7 +186,7 @@ private slots:
             if (text.text.startsWith("PRODUCT")) QVERIFY(text.box.right() <= 160);
             if (text.text.startsWith("A description")) QVERIFY(text.box.right() <= 470);
         }
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     void longInvoiceRepeatsHeadingsAndEndsWithTheTotals_data() {
@@ -222,7 +215,7 @@ private slots:
         QCOMPARE(totals.page, canvas.pages);
         QVERIFY(totals.page > lastItem.page ||
                 totals.box.top() == lastItem.box.bottom() + 2 * kLine);
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 
     // Without a logo an invoice prints as a receipt: product IDs beside their quantities.
@@ -232,7 +225,7 @@ private slots:
         QVERIFY(!canvas.find("Product ID"));
         QCOMPARE(canvas.find("1")->box.top(), canvas.find("ID0")->box.top());
         QVERIFY(canvas.find(" $1,324.64"));
-        checkNoOverlap(canvas);
+        checkLaidOut(canvas);
     }
 };
 

@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -117,21 +116,10 @@ private slots:
         device.reset();
         QCOMPARE(pdfPages(pdf), canvas.pages);
 
-        constexpr int kDpi = 144;
-        QProcess render;
-        render.start("pdftoppm", {"-png", "-r", QString::number(kDpi), pdf, folder_->file("page")});
-        if (!render.waitForStarted()) QSKIP("no pdftoppm here to render the PDF");
-        QVERIFY(render.waitForFinished(60000));
-        QCOMPARE(render.exitCode(), 0);
-        const double scale = kDpi / 72.0;
-        const QPointF origin = printer.pageRect(QPrinter::Point).topLeft() * scale;
-        for (int page = 1; page <= canvas.pages; ++page) {
-            const QImage image(folder_->file(QString("page-%1.png").arg(page)));
-            QVERIFY(!image.isNull());
-            checkInkMatches(image, canvas, page, scale, origin);
-            if (QTest::currentTestFailed()) return;
-        }
-        checkNoOverlap(canvas);
+        bool rendered = false;
+        checkPdfMatches(pdf, folder_->file("page"), printer.pageRect(QPrinter::Point).topLeft(),
+                        canvas, rendered);
+        if (!rendered) QSKIP("no pdftoppm here to render the PDF");
     }
 
     void printsToPdf_data() {

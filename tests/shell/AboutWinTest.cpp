@@ -1,11 +1,10 @@
-#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
-#include <functional>
 
 #include "shell/AboutWin.h"
+#include "support/windows/ModalAnswer.h"
 
 class AboutWinTest : public QObject {
     Q_OBJECT
@@ -29,8 +28,8 @@ private slots:
     void everyClickOnTheWindowClosesIt() {
         QFETCH(QString, way);
         bool shown = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* win = qobject_cast<aboutwin*>(QApplication::activeModalWidget());
+        ModalAnswer answer([&](QDialog* dialog) {
+            auto* win = qobject_cast<aboutwin*>(dialog);
             shown = win != nullptr;
             if (!win) return;
             if (way == "button") QTest::mouseClick(win->PushButton1, Qt::LeftButton);
@@ -38,7 +37,6 @@ private slots:
             if (way == "background") QTest::mouseClick(win, Qt::LeftButton, {}, QPoint(10, 200));
             if (way == "label") QTest::mouseClick(win->StaticText3, Qt::LeftButton);
             if (way == "icon") QTest::mouseClick(win->Canvas1, Qt::LeftButton);
-            if (win->isVisible()) win->reject();
         });
         aboutwin::instance().exec();
         QVERIFY(shown);
@@ -48,12 +46,11 @@ private slots:
 
     void badgeOpensTheFrameworkPageAndStaysOpen() {
         bool openAfterBadge = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* win = qobject_cast<aboutwin*>(QApplication::activeModalWidget());
+        ModalAnswer answer([&](QDialog* dialog) {
+            auto* win = qobject_cast<aboutwin*>(dialog);
             if (!win) return;
             QTest::mouseClick(win->Canvas2, Qt::LeftButton);
             openAfterBadge = win->isVisible();
-            win->reject();
         });
         aboutwin::instance().exec();
         QVERIFY(openAfterBadge);

@@ -1,4 +1,3 @@
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QtTest>
@@ -15,21 +14,14 @@
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/TestPictures.h"
 
 using platform::Database;
 using Outcome = DatabaseRebuild::Outcome;
 
 namespace {
 
-QByteArray jpeg(Qt::GlobalColor colour) {
-    QImage image(12, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpeg(Qt::GlobalColor colour) { return pictureBytes(colour, "JPEG", 12, 8); }
 
 const QByteArray kRed = jpeg(Qt::red);
 const QByteArray kGreen = jpeg(Qt::green);

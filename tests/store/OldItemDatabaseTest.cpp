@@ -10,6 +10,7 @@
 #include "store/OldItemDatabase.h"
 #include "support/AlertRecorder.h"
 #include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 using platform::Database;
 
@@ -112,8 +113,7 @@ private slots:
         QVERIFY(!red->field("Description").isValid());
 
         QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                 QStringList({"ItemsDatabase.db", "ItemsDatabase.rsd"}));
+        QCOMPARE(filesIn(folder.path()), QStringList({"ItemsDatabase.db", "ItemsDatabase.rsd"}));
     }
 
     void conversionLeavesTheOldCategoryList() {
@@ -155,8 +155,7 @@ private slots:
         QCOMPARE(alerts.events,
                  QStringList({"beep", "message: The old database file could not be loaded."}));
         QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"ItemsDatabase.db"});
+        QCOMPARE(filesIn(folder.path()), QStringList{"ItemsDatabase.db"});
     }
 };
 

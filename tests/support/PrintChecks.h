@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QProcess>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QtTest>
 #include <algorithm>
@@ -64,6 +65,13 @@ inline void checkNoOverlap(const platform::RecordingCanvas& canvas) {
             if (texts[i].page == texts[j].page)
                 QVERIFY2(!texts[i].box.adjusted(0.01, 0.01, -0.01, -0.01).intersects(texts[j].box),
                          qPrintable(texts[i].text + " runs into " + texts[j].text));
+}
+
+// Every text lies on its page, give or take `slack` points past the right and bottom edges.
+inline void checkOnPage(const platform::RecordingCanvas& canvas, double slack = 0) {
+    const QRectF page = QRectF(QPointF(), canvas.pageSize()).adjusted(0, 0, slack, slack);
+    for (const platform::RecordingCanvas::Drawn& text : canvas.texts())
+        QVERIFY2(page.contains(text.box), qPrintable("off the page: " + text.text));
 }
 
 // The PDF's pages rendered by poppler's pdftoppm at `dpi` (files `pagePrefix`-N.png), each

@@ -8,8 +8,6 @@
 
 namespace platform {
 
-PrinterCanvas::PrinterCanvas(QPrinter& printer) : printer_(printer) {}
-
 std::unique_ptr<PrinterCanvas> PrinterCanvas::start(QPrinter& printer, const QString& setup,
                                                     const QString& pdfFile, bool askFirst,
                                                     QWidget* parent, bool* failed) {
@@ -32,7 +30,7 @@ std::unique_ptr<PrinterCanvas> PrinterCanvas::start(QPrinter& printer, const QSt
 }
 
 std::unique_ptr<PrinterCanvas> PrinterCanvas::open(QPrinter& printer) {
-    std::unique_ptr<PrinterCanvas> canvas(new PrinterCanvas(printer));
+    std::unique_ptr<PrinterCanvas> canvas(new PrinterCanvas);
     if (!canvas->painter_.begin(&printer)) return nullptr;
     canvas->canvas_ =
         std::make_unique<PainterCanvas>(canvas->painter_, printer.pageRect(QPrinter::Point).size(),

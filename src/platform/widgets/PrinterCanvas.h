@@ -43,9 +43,8 @@ public:
     static bool applySetupText(const QString& text, QPrinter& printer);
 
 private:
-    explicit PrinterCanvas(QPrinter& printer);
+    PrinterCanvas() = default;
 
-    QPrinter& printer_;
     QPainter painter_;
     std::unique_ptr<PainterCanvas> canvas_;
 };
