@@ -225,13 +225,14 @@ bool Appl::FileCompactDatabase_Action() {
     // Every pending change is committed, stamped and marked for the backup before the copy.
     Main::instance().UpdateDatabase();
 
-    const DatabaseRebuild::Outcome outcome = [] {
+    QStringList notReadWhole;
+    const DatabaseRebuild::Outcome outcome = [&notReadWhole] {
         // Restored however the copy ends, also by an exception.
         struct WaitCursor {
             WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~WaitCursor() { QApplication::restoreOverrideCursor(); }
         } wait;
-        return DatabaseRebuild::Rebuild();
+        return DatabaseRebuild::Rebuild(&notReadWhole);
     }();
     if (outcome != DatabaseRebuild::Outcome::Rebuilt) {
         platform::Alerts::beep();
@@ -242,6 +243,10 @@ bool Appl::FileCompactDatabase_Action() {
     Globals::SavePref();
     Main::instance().close();
     Globals::LoadPref();
+    if (!notReadWhole.isEmpty()) {
+        platform::Alerts::beep();
+        platform::Alerts::message(DatabaseRebuild::notReadWholeMessage(notReadWhole));
+    }
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QSet>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SqlValue.h"
 #include "store/Backupthread.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
@@ -38,22 +41,110 @@ QString asidePath() {
     return platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase-before-rebuild.rsd"));
 }
 
-// Rows of a plain select in stored order; none when the select fails.
-std::optional<RecordSet> selectAll(Database& db, const QString& table) {
-    return db.SQLSelect(QStringLiteral("SELECT * FROM ") + quoted(table) +
-                        QStringLiteral(" ORDER BY rowid"));
+// Rows read at a time while the table reads back sound.
+constexpr int kRowsPerRead = 500;
+
+// The readable rows of a table from `from` on, at most `limit`, with their rowid in column 0;
+// none when a row on the way could not be read.
+std::optional<RecordSet> rowsFrom(Database& db, const QString& table, qint64 from, int limit) {
+    return db.SQLSelect(QStringLiteral("SELECT rowid, * FROM ") + quoted(table) +
+                            QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
+                        {from, limit});
 }
 
-// What the copy wrote, so the fresh file can be checked against it.
+// Whether the search for the first rowid at or after `at` reads back: it reads only the
+// table's tree, down to the page that holds `at`, so it fails exactly where that page is
+// damaged. `next` is that rowid, none when no row follows.
+bool keyReads(Database& db, const QString& table, qint64 at, std::optional<qint64>& next) {
+    const auto key = db.SQLSelect(QStringLiteral("SELECT rowid FROM ") + quoted(table) +
+                                      QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT 1"),
+                                  {at});
+    if (!key) return false;
+    next =
+        key->eof() ? std::nullopt : std::optional<qint64>(key->int64Value(QStringLiteral("rowid")));
+    return true;
+}
+
+// The first rowid after the damaged page that holds `at`, none when nothing after it reads.
+// Searches run in rowid order, so those that land on the damaged page are those below its
+// last rowid: wider and wider steps find one past it, halving then finds its edge.
+std::optional<qint64> firstRowidPast(Database& db, const QString& table, qint64 at) {
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    std::optional<qint64> next;
+    qint64 bad = at;
+    qint64 good = kLast;
+    for (qint64 step = 1;; step *= 2) {
+        const qint64 candidate = bad > kLast - step ? kLast : bad + step;
+        if (keyReads(db, table, candidate, next)) {
+            good = candidate;
+            break;
+        }
+        if (candidate == kLast) return std::nullopt;
+        bad = candidate;
+        if (step > kLast / 2) step = kLast / 2;
+    }
+    while (good - bad > 1) {
+        const qint64 middle = bad + (good - bad) / 2;
+        if (keyReads(db, table, middle, next))
+            good = middle;
+        else
+            bad = middle;
+    }
+    keyReads(db, table, good, next);
+    return next;
+}
+
+// Hands every row of `table` that can be read to `each`, in stored order: a damaged page loses
+// the rows on it, never the rows after it. `whole` tells whether every row was read. False
+// when `each` failed.
+bool eachReadableRow(Database& db, const QString& table, bool& whole,
+                     const std::function<bool(const RecordSet&)>& each) {
+    whole = true;
+    std::optional<qint64> from = std::numeric_limits<qint64>::min();
+    // After a failed read, rows are read one at a time up to the one that does not read.
+    bool oneByOne = false;
+    while (from) {
+        std::optional<RecordSet> rows = rowsFrom(db, table, *from, oneByOne ? 1 : kRowsPerRead);
+        if (!rows && !oneByOne) {
+            oneByOne = true;
+            continue;
+        }
+        if (!rows) {
+            whole = false;
+            oneByOne = false;
+            std::optional<qint64> next;
+            // A row whose tree reads but whose own fields do not is passed over alone.
+            if (keyReads(db, table, *from, next))
+                from = next && *next < std::numeric_limits<qint64>::max()
+                           ? std::optional<qint64>(*next + 1)
+                           : std::nullopt;
+            else
+                from = firstRowidPast(db, table, *from);
+            continue;
+        }
+        if (rows->eof()) break;
+        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+            if (!each(*rows)) return false;
+        rows->moveLast();
+        const qint64 last = platform::SqlValue::toInt64(rows->field(0));
+        from = last < std::numeric_limits<qint64>::max() ? std::optional<qint64>(last + 1)
+                                                         : std::nullopt;
+    }
+    return true;
+}
+
+// What the copy wrote, so the fresh file can be checked against it, and the tables it could
+// not read whole.
 struct Written {
     QList<QPair<QString, qint64>> tables;
+    QStringList notWhole;
 };
 
 // The tables to copy: the names of the category list's entries that name a table of the file,
 // each once (names that the database takes for one table, such as "Tools" and "TOOLS", count
 // once; "äpfel" and "Äpfel" are two tables). An entry whose table is missing has nothing to
 // copy; the list itself is copied apart. None when a select fails.
-std::optional<QStringList> tablesToCopy(Database& source, RecordSet& entries) {
+std::optional<QStringList> tablesToCopy(Database& source, const QStringList& entries) {
     const std::optional<RecordSet> master =
         source.SQLSelect(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (!master) return std::nullopt;
@@ -63,8 +154,8 @@ std::optional<QStringList> tablesToCopy(Database& source, RecordSet& entries) {
 
     QStringList tables;
     QSet<QString> taken{CategoryNameKey(ItemSchema::kCategoryList)};
-    for (entries.moveFirst(); !entries.eof(); entries.moveNext()) {
-        const QString table = CategoryEntry::name(entries.stringValue(kName));
+    for (const QString& entry : entries) {
+        const QString table = CategoryEntry::name(entry);
         const QString key = CategoryNameKey(table);
         if (!existing.contains(key) || taken.contains(key)) continue;
         taken.insert(key);
@@ -76,39 +167,41 @@ std::optional<QStringList> tablesToCopy(Database& source, RecordSet& entries) {
 Outcome copyTables(Database& source, Database& target, const QStringList& tables,
                    Written& written) {
     for (const QString& table : tables) {
-        std::optional<RecordSet> rows = selectAll(source, table);
-        if (!rows) return Outcome::ReadFailed;
         if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A))
             return Outcome::WriteFailed;
         qint64 count = 0;
-        for (rows->moveFirst(); !rows->eof(); rows->moveNext()) {
-            if (rows->stringValue(kName).isEmpty()) continue;
+        bool whole = true;
+        const bool copied = eachReadableRow(source, table, whole, [&](const RecordSet& row) {
+            if (row.stringValue(kName).isEmpty()) return true;
             // The picture travels in the row's own insert, so it reaches this row and no other
             // of the same name.
-            if (!ItemStore::insertFields(target, table, ItemRecord::copyFields(*rows)))
-                return Outcome::WriteFailed;
+            if (!ItemStore::insertFields(target, table, ItemRecord::copyFields(row))) return false;
             ++count;
-        }
+            return true;
+        });
+        if (!copied) return Outcome::WriteFailed;
+        if (!whole) written.notWhole.append(table);
         written.tables.append({table, count});
     }
     return Outcome::Rebuilt;
 }
 
-bool copyCategoryList(Database& target, RecordSet& entries, Written& written) {
+bool copyCategoryList(Database& target, const QStringList& entries, Written& written) {
     if (!ItemStore::createCategoryList(target)) return false;
     qint64 count = 0;
-    for (entries.moveFirst(); !entries.eof(); entries.moveNext()) {
-        if (!ItemStore::addCategoryEntry(target, entries.stringValue(kName))) return false;
+    for (const QString& entry : entries) {
+        if (!ItemStore::addCategoryEntry(target, entry)) return false;
         ++count;
     }
     written.tables.append({ItemSchema::kCategoryList, count});
     return true;
 }
 
-// The fresh file opens as a sound database and holds every row the copy wrote.
+// The fresh file opens as a sound database, reads back sound to its last page and holds every
+// row the copy wrote.
 bool checksOut(const QString& path, const Written& written) {
     Database check;
-    if (!check.Connect(path)) return false;
+    if (!check.Connect(path) || !check.checkWholeFile()) return false;
     for (const auto& [table, count] : written.tables)
         if (ItemStore::itemCount(check, table) != count) return false;
     return check.Close();
@@ -146,15 +239,31 @@ void restoreOld(Database& db, const QString& live, const QString& aside) {
     db.Connect(live);
 }
 
+// The entries of the file's category list that can be read. When some cannot, the entries the
+// program holds in memory stand in for them, so that no category's items are left behind.
+std::optional<QStringList> readEntries(Database& source, Written& written) {
+    if (!source.TableExists(ItemSchema::kCategoryList)) return std::nullopt;
+    QStringList entries;
+    bool whole = true;
+    eachReadableRow(source, ItemSchema::kCategoryList, whole, [&](const RecordSet& row) {
+        entries.append(row.stringValue(kName));
+        return true;
+    });
+    if (whole) return entries;
+    written.notWhole.append(ItemSchema::kCategoryList);
+    for (const QString& entry : Globals::categories.mid(1))
+        if (!entries.contains(entry)) entries.append(entry);
+    return entries;
+}
+
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
-// checked. On failure no file is left at `target`.
-Outcome copyInto(Database& source, const QString& target) {
-    std::optional<RecordSet> entries = selectAll(source, ItemSchema::kCategoryList);
+// checked; `written` tells what it holds. On failure no file is left at `target`.
+Outcome copyInto(Database& source, const QString& target, Written& written) {
+    const std::optional<QStringList> entries = readEntries(source, written);
     if (!entries) return Outcome::ReadFailed;
     const std::optional<QStringList> tables = tablesToCopy(source, *entries);
     if (!tables) return Outcome::ReadFailed;
 
-    Written written;
     Outcome outcome = Outcome::Rebuilt;
     {
         Database fresh;
@@ -178,7 +287,7 @@ QString DatabaseRebuild::flattenPath() {
     return platform::AppFolder::filePath(QStringLiteral("FlattenItemsDatabase.rsd"));
 }
 
-Outcome DatabaseRebuild::Rebuild() {
+Outcome DatabaseRebuild::Rebuild(QStringList* notReadWhole) {
     const std::shared_ptr<Database> db = Globals::thedatabase;
     const QString live = ItemSchema::livePath();
     // Only the item database file itself is ever replaced, and only from a working connection.
@@ -188,7 +297,8 @@ Outcome DatabaseRebuild::Rebuild() {
     // A file left by an earlier attempt is no part of this copy.
     const QString flatten = flattenPath();
     if (!ItemSchema::removeDatabaseFile(flatten)) return Outcome::WriteFailed;
-    const Outcome copied = copyInto(*db, flatten);
+    Written written;
+    const Outcome copied = copyInto(*db, flatten, written);
     if (copied != Outcome::Rebuilt) return copied;
 
     const BackupPause pause;
@@ -222,7 +332,20 @@ Outcome DatabaseRebuild::Rebuild() {
     ItemSchema::removeDatabaseFile(aside);
     // The file under the live name is a new one: the backup must take it.
     Globals::databasechanged_bak = true;
+    if (notReadWhole) *notReadWhole = written.notWhole;
     return Outcome::Rebuilt;
+}
+
+QString DatabaseRebuild::notReadWholeMessage(const QStringList& tables) {
+    QStringList names;
+    for (const QString& table : tables)
+        names.append(table == ItemSchema::kCategoryList
+                         ? QStringLiteral("the category list")
+                         : QLatin1Char('"') + table + QLatin1Char('"'));
+    return QStringLiteral(
+               "The database was rebuilt from a damaged file. Every row that could be read was "
+               "kept, but these tables could not be read whole: %1.")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 QString DatabaseRebuild::failureMessage(Outcome outcome) {

@@ -5,12 +5,14 @@
 
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "store/Backupthread.h"
 #include "store/DatabaseRebuild.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/DamagedFile.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -179,6 +181,74 @@ private slots:
             QCOMPARE(rows[0][0].toString(), "Item of " + name);
         }
         QCOMPARE(rowsOf(db, "Tools").size(), 4);
+    }
+
+    // A file damaged inside is the rebuild's to repair: a damaged page in the middle of a table
+    // loses the rows on it and none after it, a table whose only page is damaged comes back
+    // empty, both are named, and the fresh file reads back sound, so the backup takes it again.
+    void keepsEveryReadableRowOfAFileDamagedInside() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        constexpr int kBolts = 2000;
+        for (int i = 0; i < kBolts; ++i)
+            insert(
+                old, "Tools",
+                row(QString("Bolt %1").arg(i, 4, 10, QChar('0')), "", "", "Tools", 1, i, {}, ""));
+        QVERIFY(old.Commit());
+        const int before = rowsOf(old, "Tools").size();
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Tools");
+        damageInside(ItemSchema::livePath(), Damage::TableRoot, "Paint");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+        QVERIFY(!old.checkWholeFile());
+
+        QStringList notReadWhole;
+        QCOMPARE(DatabaseRebuild::Rebuild(&notReadWhole), Outcome::Rebuilt);
+
+        QCOMPARE(notReadWhole, QStringList({"Tools", "Paint"}));
+        Database& db = *Globals::thedatabase;
+        QVERIFY(db.checkWholeFile());
+        QCOMPARE(db.TableNames(), QStringList({"None", "Tools", "Paint", "categorylist3750"}));
+        QCOMPARE(categoryList(db), kEntries);
+        QCOMPARE(rowsOf(db, "Paint"), QList<Row>());
+        const QList<Row> tools = rowsOf(db, "Tools");
+        // One leaf page holds no more than a few hundred of these short rows.
+        QVERIFY(tools.size() < before);
+        QVERIFY(tools.size() > before - 300);
+        QCOMPARE(tools.first(),
+                 row("Hammer", "hammer", "AB-1", "Tools", 9.5, -3, kRed, "big::;::5::;::3::;::7"));
+        QCOMPARE(tools.last()[0].toString(), QString("Bolt 1999"));
+        QString previous;
+        for (const Row& kept : tools.mid(4)) {
+            QVERIFY(kept[0].toString() > previous);
+            QCOMPARE(kept[5].toInt(), kept[0].toString().mid(5).toInt());
+            previous = kept[0].toString();
+        }
+        QCOMPARE(DatabaseRebuild::notReadWholeMessage(notReadWhole),
+                 QString("The database was rebuilt from a damaged file. Every row that could be "
+                         "read was kept, but these tables could not be read whole: \"Tools\", "
+                         "\"Paint\"."));
+
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+    }
+
+    // Entries of a damaged category list that cannot be read are taken from the list the
+    // program holds, so their categories' items are kept.
+    void aDamagedCategoryListFallsBackOnTheListInMemory() {
+        makeShop();
+        QVERIFY(Globals::thedatabase->Close());
+        damageInside(ItemSchema::livePath(), Damage::TableRoot, "categorylist3750");
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+
+        QStringList notReadWhole;
+        QCOMPARE(DatabaseRebuild::Rebuild(&notReadWhole), Outcome::Rebuilt);
+
+        QCOMPARE(notReadWhole, QStringList({"categorylist3750"}));
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(categoryList(db), QStringList({"None", "Tools:1.5:0.05"}));
+        QCOMPARE(rowsOf(db, "Tools").size(), 4);
+        QVERIFY(
+            DatabaseRebuild::notReadWholeMessage(notReadWhole).endsWith(": the category list."));
     }
 
     void leftoverFlattenFileIsReplaced() {

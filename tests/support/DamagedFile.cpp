@@ -30,15 +30,23 @@ void damageInside(const QString& path, Damage damage, const QString& table) {
     const qint64 pages = number(db, "PRAGMA page_count");
     const qint64 root =
         number(db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?", table);
+    const qint64 leaves =
+        number(db, "SELECT count(*) FROM dbstat WHERE name = ? AND pagetype = 'leaf'", table);
+    const QByteArray middleLeaf =
+        "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+        "ORDER BY path LIMIT 1 OFFSET " +
+        QByteArray::number(leaves / 2);
+    const qint64 leaf = number(db, middleLeaf, table);
     sqlite3_close_v2(db);
     QVERIFY(pageSize > 0);
 
     // Pages are counted from 1; the first one holds the header and the schema.
     qint64 first = 0;
     QByteArray bytes;
-    if (damage == Damage::TableRoot) {
-        QVERIFY(root > 1);
-        first = root;
+    if (damage == Damage::TableRoot || damage == Damage::TableLeaf) {
+        first = damage == Damage::TableRoot ? root : leaf;
+        QVERIFY(first > 1);
+        QVERIFY(damage == Damage::TableRoot || leaves >= 3);
         bytes = QByteArray(pageSize, char(0xA5));
     } else {
         QVERIFY(pages >= 16);

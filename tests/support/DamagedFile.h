@@ -10,9 +10,12 @@ enum class Damage {
     TableRoot,
     // A run of pages in the middle of the file zeroed.
     MiddlePages,
+    // The middle one of the leaf pages of a table, holding a run of its rows, overwritten with
+    // noise: the rows before and after it still read.
+    TableLeaf,
 };
 
 Q_DECLARE_METATYPE(Damage)
 
-// Damages the database at `path`; TableRoot damages the root page of `table`.
+// Damages the database at `path`; TableRoot and TableLeaf damage a page of `table`.
 void damageInside(const QString& path, Damage damage, const QString& table);
