@@ -64,8 +64,6 @@ constexpr int kScopeProductIdRow = 1;
 constexpr int kScopeSeparatorRow = 2;
 // The whole-file check after the opening waits this long for the windows to settle.
 constexpr int kWholeFileCheckDelayMs = 1000;
-// How long a damaged database waits for an open dialog before it is replaced.
-constexpr int kDamageRetryMs = 1000;
 
 constexpr ControlLocks kNoLocks{};
 constexpr ControlLocks kRight{false, false, true, false};
@@ -682,17 +680,8 @@ void Main::startWholeFileCheck() {
 }
 
 void Main::databaseDamaged() {
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(kDamageRetryMs, this, [this] { databaseDamaged(); });
-        return;
-    }
-    // Found by a check and a backup alike, the damage is answered once.
-    if (!Backupthread::takeDamageFound()) return;
-    ItemDatabase::restoreDamaged();
-    if (!Globals::thedatabase || !Globals::thedatabase->isConnected()) return;
-    buildCategory();
-    // The pop-up's rebuild runs the search once.
-    updateCategory();
+    // Found by a check and a backup alike, the damage is told once.
+    if (Backupthread::takeDamageFound()) ItemDatabase::tellDamagedInside();
 }
 
 void Main::UpdateInventory_Action() {

@@ -197,9 +197,8 @@ public:
     // background, and has a damage found there, then or by a later backup, answered by
     // databaseDamaged.
     void startWholeFileCheck();
-    // The live database was found damaged inside: as at the opening, the file is set aside and
-    // the backup restored (the user is told), then the categories and the list are read
-    // afresh. Waits while a dialog is open, which may still write through the connection.
+    // The live database was found damaged inside: the user is told at once, also over an open
+    // dialog; the database stays open and in use.
     void databaseDamaged();
 
 protected:

@@ -47,6 +47,16 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// SQLite's own busy timeout sleeps up to 100 ms between two looks at a busy file, so a commit
+// held up by a backup's copy would wait that much longer than the copy: this looks every few
+// milliseconds instead, up to the same time in all.
+int waitForBusyFile(void*, int looks) {
+    constexpr int kLookMs = 4;
+    if (looks >= Database::BusyTimeoutMs / kLookMs) return 0;
+    sqlite3_sleep(kLookMs);
+    return 1;
+}
+
 const QString kPendingLost =
     QStringLiteral("The pending changes were undone by a failed statement and were not saved.");
 
@@ -71,7 +81,7 @@ bool Database::Connect(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return fail(QStringLiteral("The database file does not exist."));
     if (!open(path, false)) return false;
-    if (probe()) return succeed();
+    if (inRollbackJournal() && probe()) return succeed();
     const QString message = errorMessage_;
     closeHandle();
     return fail(message);
@@ -105,7 +115,7 @@ bool Database::open(const QString& path, bool create) {
     }
     db_ = handle;
     path_ = path;
-    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    sqlite3_busy_handler(db_, waitForBusyFile, nullptr);
     return true;
 }
 
@@ -127,6 +137,25 @@ bool Database::probe() {
     if (count * SqlValue::toInt64(pages->field(2)) != fileSize)
         return fail(QStringLiteral("The database file is damaged."));
     return true;
+}
+
+// Another tool may have switched the file to write-ahead logging, which keeps committed pages
+// in a second file beside it: a byte copy of the database file alone would miss them, and the
+// file would be shorter than its pages. Going back to the rollback journal moves every logged
+// page into the file first; the mode is stored in the file, so it lasts.
+bool Database::inRollbackJournal() {
+    const auto mode = [this] {
+        sqlite3_stmt* statement = nullptr;
+        QByteArray text;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return text.toLower();
+    };
+    if (mode() != "wal") return true;
+    if (exec("PRAGMA journal_mode = DELETE") && mode() == "delete") return true;
+    return fail(QStringLiteral("The database file could not be taken out of write-ahead logging."));
 }
 
 bool Database::checkWholeFile() {

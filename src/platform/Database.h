@@ -43,8 +43,9 @@ public:
 
     // Opens an existing database file, never creating one, and proves that it holds a database
     // in a time that does not grow with the file: an empty or foreign file, a damaged header or
-    // structure, or a file longer or shorter than its pages does not connect. A connection that
-    // was open is closed first.
+    // structure, or a file longer or shorter than its pages does not connect. A file in
+    // write-ahead logging is put back into the rollback journal first, its log moved into it.
+    // A connection that was open is closed first.
     bool Connect(const QString& path);
     // Reads every page of the connected file and proves it sound: a damage inside the file,
     // which Connect does not read, fails here. Takes a time that grows with the file.
@@ -165,6 +166,7 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     bool open(const QString& path, bool create);
+    bool inRollbackJournal();
     bool probe();
     void closeHandle();
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,

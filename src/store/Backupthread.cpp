@@ -39,6 +39,9 @@ constexpr int kStepsBetweenStopLooks = 10000;
 std::atomic<bool> stopRequested{false};
 // Set by a run whose check found the live file damaged; taken by the main thread.
 std::atomic<bool> damageFound{false};
+// The live file is known to be damaged: the user has been told, and is not told again until a
+// check finds the file sound.
+std::atomic<bool> damageKnown{false};
 Backupthread::DamageHandler damageHandler;
 std::mutex damageHandlerMutex;
 
@@ -122,12 +125,6 @@ Check beginRead(sqlite3* db, qint64& bytes) {
     return pages > 0 ? Check::Sound : Check::Failed;
 }
 
-// Reads the live file through a memory map rather than a copy of each page: a check or a copy
-// that reads every page then costs little more than the pages themselves.
-void readThroughMap(sqlite3* db) {
-    sqlite3_exec(db, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
-}
-
 // Reads every page of the file open on `db` and proves it sound: the whole-file check that
 // the opening leaves to the background. A request to stop ends it as a failure.
 Check checkWholeFile(sqlite3* db) {
@@ -152,11 +149,12 @@ Check checkWholeFile(sqlite3* db) {
     return result;
 }
 
-// The whole live file checked within one read transaction.
-Check checkLiveFile(const QString& source) {
+// The whole file checked within one read transaction. Pages are read through SQLite's own
+// cache, never a memory map of the file: the map's pages would count towards the program's
+// memory, as large as the file.
+Check checkFile(const QString& source) {
     const Connection db = openConnection(source, SQLITE_OPEN_READONLY);
     if (!db) return Check::Failed;
-    readThroughMap(db.get());
     qint64 bytes = 0;
     const Check begun = beginRead(db.get(), bytes);
     return begun == Check::Sound ? checkWholeFile(db.get()) : begun;
@@ -195,14 +193,12 @@ bool copyBytes(sqlite3* db, qint64 bytes, const QString& target) {
     return ::close(fd) == 0 && good;
 }
 
-// The copy, made while the live file was held still, is the live file as checked: it needs no
-// second reading, only proof that it arrived whole: as long as its pages, with its structure
-// readable.
-bool arrivedWhole(const QString& path, qint64 bytes) {
-    if (QFileInfo(path).size() != bytes) return false;
-    const Connection copy = openConnection(path, SQLITE_OPEN_READONLY);
-    qint64 copied = 0;
-    return copy && beginRead(copy.get(), copied) == Check::Sound && copied == bytes;
+// The copy, made while the live file was held still, holds the live file's bytes: checking it
+// checks the live file without holding it, and proves that the copy arrived whole, as long as
+// its pages.
+Check checkCopy(const QString& path, qint64 bytes) {
+    if (QFileInfo(path).size() != bytes) return Check::Failed;
+    return checkFile(path);
 }
 
 bool syncFile(const QString& path) {
@@ -213,45 +209,39 @@ bool syncFile(const QString& path) {
     return synced;
 }
 
-// Checks the live file and copies it, both while one read transaction holds it, so that no
-// commit lands between the check and the copy and the copy is the very state that checked out.
-// The check reads through a second connection while the copy is written, so the live file is
-// held only as long as the longer of the two. The copy is synced only after the live file is
-// let go, so a slow backup drive never holds a commit back.
+// A file that another tool switched to write-ahead logging keeps committed pages outside the
+// database file, where a byte copy of the file would miss them.
+bool inRollbackJournal(sqlite3* db) {
+    sqlite3_stmt* statement = nullptr;
+    bool rollback = false;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        rollback =
+            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") != 0;
+    sqlite3_finalize(statement);
+    return rollback;
+}
+
+// Copies the live file while a read transaction holds it still, so that the copy is one
+// committed state, and lets it go at once: a commit waits only for the copy, never for the
+// check or the sync that follow.
 Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
     const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
     if (!source) return Check::Failed;
     const Check begun = beginRead(source.get(), bytes);
     if (begun != Check::Sound) return begun;
-    // The second read lock may not wait: a commit waiting for the first lock to go keeps every
-    // new reader out, and would wait for this one in turn. Without it the check runs after the
-    // copy, under the first lock.
-    const Connection checker = openConnection(files.source, SQLITE_OPEN_READONLY);
-    qint64 checkedBytes = 0;
-    if (checker) {
-        sqlite3_busy_timeout(checker.get(), 0);
-        readThroughMap(checker.get());
-    }
-    if (!checker || beginRead(checker.get(), checkedBytes) != Check::Sound ||
-        checkedBytes != bytes) {
-        if (!copyBytes(source.get(), bytes, files.temporary)) return Check::Failed;
-        return checkWholeFile(source.get());
-    }
-    std::atomic<Check> checked{Check::Failed};
-    std::thread checking([&] { checked = checkWholeFile(checker.get()); });
-    const bool copied = copyBytes(source.get(), bytes, files.temporary);
-    checking.join();
-    return checked != Check::Sound ? checked.load() : copied ? Check::Sound : Check::Failed;
+    if (!inRollbackJournal(source.get())) return Check::Failed;
+    return copyBytes(source.get(), bytes, files.temporary) ? Check::Sound : Check::Failed;
 }
 
 Check copyDatabase(const Backupthread::Files& files) {
     if (!ItemSchema::removeDatabaseFile(files.temporary)) return Check::Failed;
     qint64 bytes = 0;
     Check result = takeCopy(files, bytes);
+    if (result == Check::Sound && copyTakenHook) copyTakenHook();
+    if (result == Check::Sound) result = checkCopy(files.temporary, bytes);
     bool good = result == Check::Sound;
-    if (good && copyTakenHook) copyTakenHook();
     good = good && (syncHook ? syncHook(files.temporary) : syncFile(files.temporary));
-    good = good && arrivedWhole(files.temporary, bytes);
     if (good) {
         // rename(2) replaces the old backup in one step: no moment without a whole backup.
         std::error_code error;
@@ -264,8 +254,10 @@ Check copyDatabase(const Backupthread::Files& files) {
     return result;
 }
 
-// Tells the main thread, through the handler it installed, that the live file is damaged.
+// Tells the main thread, through the handler it installed, that the live file is damaged: once,
+// not at every run that finds the same damage.
 void reportDamage() {
+    if (damageKnown.exchange(true)) return;
     damageFound = true;
     const std::lock_guard lock(damageHandlerMutex);
     if (damageHandler && QCoreApplication::instance())
@@ -394,7 +386,10 @@ Outcome Backupthread::run(const Files& files) {
             // again, so the next run copies that commit too.
             Globals::databasechanged_bak = false;
             const Check copied = copyDatabase(files);
-            if (copied == Check::Sound) return Outcome::Copied;
+            if (copied == Check::Sound) {
+                damageKnown = false;
+                return Outcome::Copied;
+            }
             if (copied == Check::Damaged) reportDamage();
         }
     } catch (...) {
@@ -429,8 +424,11 @@ Outcome Backupthread::check() {
         ~Release() { Globals::copying = false; }
     } release;
     try {
-        const Check checked = checkLiveFile(ItemSchema::livePath());
-        if (checked == Check::Sound) return Outcome::Checked;
+        const Check checked = checkFile(ItemSchema::livePath());
+        if (checked == Check::Sound) {
+            damageKnown = false;
+            return Outcome::Checked;
+        }
         if (checked == Check::Damaged) reportDamage();
     } catch (...) {
     }

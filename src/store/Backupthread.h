@@ -4,14 +4,14 @@
 #include <QStringList>
 #include <functional>
 
-// Keeps the backup of the item database: after a commit, a background run reads every page of
-// the live file to prove it sound and, while the same read lock holds the file still, copies it
-// byte for byte into "temp.rsd" in the backup's folder; it syncs the copy, proves it arrived
-// whole and renames it over the backup in one step, so the backup is always a whole, committed
-// state that checked out, and a live file damaged inside never replaces a good backup. The copy
-// is synced only after the live file is released, so a slow backup drive never holds a commit
-// back. Running copies of the program that back up into one folder take turns
-// through a lock file there, since they share its "temp.rsd".
+// Keeps the backup of the item database: after a commit, a background run copies the live file
+// byte for byte into "temp.rsd" in the backup's folder while a read transaction holds it still,
+// and lets it go; then it reads every page of the copy to prove it sound (the copy holds the
+// live file's bytes, so damage in it is damage in the live file), syncs it and renames it over
+// the backup in one step. So the backup is always a whole, committed state that checked out, a
+// live file damaged inside never replaces a good backup, and a commit waits only for the copy,
+// never for the check or a slow backup drive. Running copies of the program that back up into
+// one folder take turns through a lock file there, since they share its "temp.rsd".
 //
 // Shared with the main thread through Globals::copying (a run is under way) and
 // Globals::databasechanged_bak (a commit since the last good copy). The mark is cleared only by
@@ -24,7 +24,7 @@ public:
         Refused,         // the backup would replace the live database or another file of ours
         NoDatabase,      // the live file is missing
         Locked,          // another running copy is backing up into the same folder
-        Failed,          // the live file or its copy did not check out, or could not be copied
+        Failed,          // the copy did not check out or could not be made
         Copied,
         Checked,  // a check without a copy found the live file sound
     };
@@ -55,15 +55,16 @@ public:
     static bool start();
     // One run on the calling thread.
     static Outcome runOnce();
-    // Reads every page of the live file on a background thread, as a run does before it copies,
-    // without copying: the whole-file check that the opening leaves out. False when a run is
-    // under way (it checks the file itself).
+    // Reads every page of the live file on a background thread, as a run does with its copy:
+    // the whole-file check that the opening leaves out. False when a run is under way (it
+    // checks the file itself).
     static bool startCheck();
     // The check alone on the calling thread: Checked, Failed or AlreadyCopying.
     static Outcome checkOnce();
 
-    // True once since a run or a check found the live file damaged inside; the finding is
-    // cleared by taking it.
+    // True once after a run or a check found the live file damaged inside; the finding is
+    // cleared by taking it. The same damage found again is not reported again; a run or a check
+    // that finds the file sound ends it, so that a later damage is reported anew.
     static bool takeDamageFound();
     // Called on the main thread, through its event loop, after a run or a check found the live
     // file damaged; empty removes it.
@@ -76,7 +77,7 @@ public:
     static void stop();
 
     // Called on the copying thread once a copy has been taken and the live file released,
-    // before the copy is synced, checked and takes the backup's name; empty removes it.
+    // before the copy is checked, synced and takes the backup's name; empty removes it.
     using CopyTakenHook = std::function<void()>;
     static void setCopyTakenHookForTesting(CopyTakenHook hook);
 

@@ -6,7 +6,6 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -81,9 +80,11 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
 QString ItemDatabase::setAside(const QString& path) {
     const QString target = ItemSchema::nextDamagedPath();
     if (!QFile::rename(path, target)) return QString();
-    // The journal goes with its file: beside the live name it would be played into the next one.
-    const QString journal = ItemSchema::journalPath(path);
-    if (QFileInfo::exists(journal)) QFile::rename(journal, ItemSchema::journalPath(target));
+    // The journal or log goes with its file: beside the live name it would be played into the
+    // next one.
+    for (const QString& suffix :
+         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, target + suffix);
     return target;
 }
 
@@ -126,13 +127,15 @@ void ItemDatabase::open() {
     restoreBackup(db, noStore);
 }
 
-void ItemDatabase::restoreDamaged() {
-    // No run may read the file while it changes names.
-    Backupthread::stop();
-    if (Globals::thedatabase) Globals::thedatabase->Close();
-    auto db = std::make_shared<Database>();
-    Globals::thedatabase = db;
-    restoreBackup(db, false);
+void ItemDatabase::tellDamagedInside() {
+    QString message = QStringLiteral("The item database is damaged inside.");
+    if (QFileInfo::exists(ItemSchema::backupPath()))
+        message += QStringLiteral(" The last good backup is kept as it is.");
+    message += QStringLiteral(
+        " Choose File > Rebuild Database to write every row that can still be read into a fresh "
+        "file.");
+    Alerts::beep();
+    Alerts::message(message);
 }
 
 void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore) {

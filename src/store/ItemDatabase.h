@@ -8,8 +8,8 @@ class Database;
 }
 
 // The opening of the item database "ItemsDatabase.rsd" at start-up: convert an old-format
-// file, create a new database, or set a damaged file aside and restore the backup. Its files
-// and tables are named in ItemSchema.
+// file, create a new database, or set a file that cannot be connected aside and restore the
+// backup. Its files and tables are named in ItemSchema.
 class ItemDatabase {
 public:
     // Makes a new database file with the category list holding "None" and an empty table
@@ -18,8 +18,8 @@ public:
     // `path` is taken.
     static std::shared_ptr<platform::Database> createNew(const QString& path);
 
-    // Moves a file, with its journal, to nextDamagedPath(); the new path, or "" when the rename
-    // did not happen.
+    // Moves a file, with its journal or write-ahead log, to nextDamagedPath(); the new path, or
+    // "" when the rename did not happen.
     static QString setAside(const QString& path);
 
     // The opening at start-up. Afterwards Globals::thedatabase holds a connected database with
@@ -30,9 +30,10 @@ public:
     static void open();
 
     // The live file found damaged inside while the program runs (the opening reads only its
-    // structure; a background check reads the rest): the same as a damaged file at the opening,
-    // the connection closed, the file set aside, the backup restored and the user told.
-    static void restoreDamaged();
+    // structure; a background check reads the rest). The file stays open and in use: every
+    // change the run saved is in it, and setting it aside would drop them. The user is told, with
+    // a beep, that the backup is kept and that Rebuild Database is the repair.
+    static void tellDamagedInside();
 
 private:
     // The opening's answer to a live file that would not open; `noStore` when it held no store.

@@ -18,12 +18,17 @@
 #include "store/Backupthread.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
+#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
 #include "support/DamagedFile.h"
+#include "support/StoreFile.h"
 #include "support/TempStore.h"
+#include "support/TestFiles.h"
 #include "support/windows/ProgramWindows.h"
+
+using platform::Database;
 
 namespace {
 
@@ -280,32 +285,71 @@ private slots:
         QCOMPARE(main.Timer3->interval(), interval);
     }
 
-    // Damage inside the live file passes the opening and is found by the check after it: as
-    // at the opening, the file is set aside, the backup restored and the user told, and the
-    // window reads the restored store.
-    void damageFoundAfterTheOpeningRestoresTheBackup() {
-        store_->addCategory("Backed up");
+    // Damage inside the live file passes the opening and is found by the check after it. The
+    // file stays open and in use: every change committed before and after the finding is in it,
+    // nothing is set aside, the good backup stays byte for byte, and the user is told once, with
+    // a beep, also when a backup run finds the damage again.
+    void damageFoundAfterTheOpeningKeepsEveryCommit_data() {
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<QString>("message");
+        const QString damaged = "message: The item database is damaged inside.";
+        const QString repair =
+            " Choose File > Rebuild Database to write every row that can still be read into a "
+            "fresh file.";
+        QTest::newRow("with a backup")
+            << true << damaged + " The last good backup is kept as it is." + repair;
+        QTest::newRow("without a backup") << false << damaged + repair;
+    }
+    void damageFoundAfterTheOpeningKeepsEveryCommit() {
+        QFETCH(bool, withBackup);
+        QFETCH(QString, message);
+        // A table of many pages, so that one in its middle can be damaged.
+        store_->addCategory("Stock");
+        for (int i = 0; i < 1000; ++i) QVERIFY(store_->addItem("Stock", QString("Item %1").arg(i)));
         QVERIFY(store_->db().Commit());
-        Globals::databasechanged_bak = true;
-        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
-        store_->addCategory("Lost with the damage");
-        QVERIFY(store_->db().Commit());
-        Main& main = Main::instance();
-        main.updateCategory();
-        damageInside(ItemSchema::livePath(), Damage::TableRoot, "Backed up");
+        const QString backup = ItemSchema::defaultBackupPath();
+        if (withBackup) {
+            Globals::databasechanged_bak = true;
+            QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+        }
+        const QByteArray backupBytes = withBackup ? readFile(backup) : QByteArray();
+        QCOMPARE(Backupthread::checkOnce(), Backupthread::Outcome::Checked);
+        QVERIFY(store_->db().Close());
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Stock");
         AlertRecorder alerts;
+        ItemDatabase::open();
+        QVERIFY(alerts.events.isEmpty());
 
+        auto commitChange = [this](const QString& category, const QString& item) {
+            store_->addCategory(category);
+            QVERIFY(store_->addItem("None", item) > 0);
+            QVERIFY(store_->db().Commit());
+        };
+        commitChange("Before the finding", "Saved before");
+        Main& main = Main::instance();
         main.startWholeFileCheck();
         QTRY_VERIFY(!alerts.events.isEmpty());
         QCOMPARE(Backupthread::wait(), Backupthread::Outcome::Failed);
+        commitChange("After the finding", "Saved after");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Failed);
+        QCoreApplication::processEvents();
 
-        QCOMPARE(alerts.events,
-                 QStringList({"beep", "message: The database file could not be opened.",
-                              "message: The backup database file loaded successfully."}));
-        QVERIFY(QFile::exists(store_->file("ItemsDatabase(Damaged).rsd")));
+        QCOMPARE(alerts.events, QStringList({"beep", message}));
         QVERIFY(Globals::thedatabase->isConnected());
-        QCOMPARE(scopeRows(main),
-                 QStringList({"All Categories", "Product ID", "", "None", "Backed up"}));
+        QCOMPARE(filesIn(store_->path()),
+                 withBackup ? QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd"})
+                            : QStringList({"ItemsDatabase.rsd"}));
+        QCOMPARE(readFile(backup), backupBytes);
+        Database live;
+        QVERIFY(live.Connect(ItemSchema::livePath()));
+        QCOMPARE(categoryList(live),
+                 QStringList({"None", "Stock", "Before the finding", "After the finding"}));
+        auto items = live.SQLSelect("SELECT Name FROM \"None\" ORDER BY rowid");
+        QVERIFY(items && items->recordCount() == 2);
+        QCOMPARE(items->stringValue("Name"), QString("Saved before"));
+        items->moveNext();
+        QCOMPARE(items->stringValue("Name"), QString("Saved after"));
         Backupthread::setDamageHandler({});
     }
 

@@ -128,13 +128,45 @@ private:
     static inline std::list<Methods> tables_;
 };
 
+// Commits rows `from` to `to` (not included) of `who` into the table Sales, one commit each.
+bool commitSales(Database& db, const QString& who, int from, int to) {
+    for (int n = from; n < to; ++n)
+        if (!db.SQLExecute("insert into Sales values (?, ?)", {who, n}) || !db.Commit())
+            return false;
+    return true;
+}
+
+// The numbers of `who`'s rows in Sales of the file at `path`, in order.
+QList<int> salesOf(const QString& path, const QString& who) {
+    Database db;
+    QList<int> numbers;
+    if (!db.Connect(path)) return numbers;
+    auto rows = db.SQLSelect("SELECT n FROM Sales WHERE who = ? ORDER BY n", {who});
+    for (; rows && !rows->eof(); rows->moveNext()) numbers << rows->intValue("n");
+    return numbers;
+}
+
+constexpr int kSalesPerHalf = 10;
+
 // The test program run as a second copy of the program backing up the application folder
 // given: "hold" stops its run once the copy is taken until its input closes, "work" commits a
-// log row and backs up `runs` times, checking each backup it made, and prints what it saw.
+// log row and backs up `runs` times, checking each backup it made, and prints what it saw;
+// "sell" commits half its sales, says so and waits for a line on its input, then commits the
+// other half.
 int runAsOtherCopy(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[2]);
     platform::AppFolder::setPath(QString::fromLocal8Bit(argv[3]));
+    if (mode == "sell") {
+        Database live;
+        if (!live.Connect(ItemSchema::livePath())) return 2;
+        if (!commitSales(live, "other", 0, kSalesPerHalf)) return 3;
+        std::puts("half");
+        std::fflush(stdout);
+        while (std::getchar() != '\n') {
+        }
+        return commitSales(live, "other", kSalesPerHalf, 2 * kSalesPerHalf) ? 0 : 4;
+    }
     if (mode == "hold") {
         Backupthread::setCopyTakenHookForTesting([] {
             std::puts("holding");
@@ -176,6 +208,14 @@ class BackupthreadTest : public QObject {
 private:
     std::unique_ptr<TempAppFolder> folder_;
     QString file(const QString& name) const { return folder_->file(name); }
+    // Starts the other copy in `mode` over this folder and waits for the line it says first.
+    void startOtherCopy(QProcess& other, const QString& mode, const QByteArray& says) {
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--other-copy", mode, folder_->path()});
+        QVERIFY(other.waitForStarted());
+        QVERIFY(other.waitForReadyRead(60000));
+        QCOMPARE(other.readLine().trimmed(), says);
+    }
 
 private slots:
     void init() { folder_ = std::make_unique<TempAppFolder>(); }
@@ -325,8 +365,9 @@ private slots:
     }
 
     // Damage inside the live file passes the opening, which reads only the file's structure;
-    // the check before every copy reads it all, so the good backup stays and the damage is
-    // reported. A check alone finds it as well.
+    // every copy is checked whole, so the good backup stays and the damage is reported. A check
+    // alone finds it as well, and does not report the same damage a second time; once the file
+    // checks out again, a new damage is reported anew.
     void aFileDamagedInsideIsNeverCopiedOverAGoodBackup_data() {
         QTest::addColumn<Damage>("damage");
         QTest::newRow("a table's root page") << Damage::TableRoot;
@@ -355,8 +396,110 @@ private slots:
 
         QVERIFY(Backupthread::startCheck());
         QCOMPARE(Backupthread::wait(), Outcome::Failed);
-        QVERIFY(Backupthread::takeDamageFound());
+        QVERIFY(!Backupthread::takeDamageFound());
         QVERIFY(!Globals::copying);
+
+        QVERIFY(ItemSchema::removeDatabaseFile(ItemSchema::livePath()));
+        makeLoggedLive(50);
+        QCOMPARE(Backupthread::checkOnce(), Outcome::Checked);
+        damageInside(ItemSchema::livePath(), damage, "Log");
+        QCOMPARE(Backupthread::checkOnce(), Outcome::Failed);
+        QVERIFY(Backupthread::takeDamageFound());
+    }
+
+    // A store that another tool switched to write-ahead logging keeps committed pages in a log
+    // beside the file, which a byte copy of the file alone would miss. The opening takes it back
+    // into the rollback journal with every logged commit, and its backups are whole; a file
+    // switched while the program runs is not copied at all.
+    void aStoreSwitchedToWalIsNeverBackedUpTorn_data() {
+        QTest::addColumn<bool>("toolStillOpen");
+        QTest::newRow("switched before the opening") << false;
+        QTest::newRow("switched while the program runs") << true;
+    }
+    void aStoreSwitchedToWalIsNeverBackedUpTorn() {
+        QFETCH(bool, toolStillOpen);
+        makeLoggedLive(50);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
+        sqlite3* tool = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &tool),
+                 SQLITE_OK);
+        // Its commits stay in the log: no checkpoint while it works, none as it closes.
+        sqlite3_db_config(tool, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        QCOMPARE(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        for (int n = 51; n <= 55; ++n)
+            QCOMPARE(sqlite3_exec(tool,
+                                  "BEGIN; INSERT INTO Log VALUES ((SELECT n + 1 FROM Counter), "
+                                  "zeroblob(16000)); UPDATE Counter SET n = n + 1; COMMIT",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        if (toolStillOpen) {
+            Globals::databasechanged_bak = true;
+            QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
+            QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
+            QVERIFY(Globals::databasechanged_bak);
+            sqlite3_close_v2(tool);
+            return;
+        }
+        sqlite3_close_v2(tool);
+        QVERIFY(QFile::exists(ItemSchema::livePath() + "-wal"));
+
+        AlertRecorder alerts;
+        ItemDatabase::open();
+
+        QVERIFY(alerts.events.isEmpty());
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(Globals::thedatabase->SQLSelect("PRAGMA journal_mode")->field(0).toString(),
+                 QString("delete"));
+        QVERIFY(!QFile::exists(ItemSchema::livePath() + "-wal"));
+        QVERIFY(addLogRow(*Globals::thedatabase));
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 56);
+    }
+
+    // Two running copies share the live file: while this one finds it damaged and tells its
+    // user, the other goes on committing, and every commit of both is in the live file.
+    void damageFoundByOneCopyLosesNoCommitOfEither() {
+        makeLoggedLive(50);
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.SQLExecute("create table Sales(who text, n integer)"));
+        }
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Log");
+        Globals::thedatabase = std::make_shared<Database>();
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        AlertRecorder alerts;
+        Backupthread::setDamageHandler([] { ItemDatabase::tellDamagedInside(); });
+
+        QProcess other;
+        startOtherCopy(other, "sell", "half");
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(commitSales(*Globals::thedatabase, "this", 0, kSalesPerHalf));
+        QVERIFY(Backupthread::startCheck());
+        QCOMPARE(Backupthread::wait(), Outcome::Failed);
+        QTRY_COMPARE(alerts.events.size(), 2);
+        other.write("go\n");
+        QVERIFY(commitSales(*Globals::thedatabase, "this", kSalesPerHalf, 2 * kSalesPerHalf));
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        Backupthread::setDamageHandler({});
+
+        QCOMPARE(alerts.events.first(), QString("beep"));
+        QList<int> all;
+        for (int n = 0; n < 2 * kSalesPerHalf; ++n) all << n;
+        QCOMPARE(salesOf(ItemSchema::livePath(), "this"), all);
+        QCOMPARE(salesOf(ItemSchema::livePath(), "other"), all);
+        QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
+        QCOMPARE(filesIn(folder_->path()),
+                 QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd"}));
     }
 
     void aStartedRunCopiesOnItsOwnThread() {
@@ -531,11 +674,8 @@ private slots:
         }
 
         QProcess other;
-        other.start(QCoreApplication::applicationFilePath(),
-                    {"--other-copy", "hold", folder_->path()});
-        QVERIFY(other.waitForStarted());
-        QVERIFY(other.waitForReadyRead(60000));
-        QCOMPARE(other.readLine().trimmed(), QByteArray("holding"));
+        startOtherCopy(other, "hold", "holding");
+        if (QTest::currentTestFailed()) return;
         const QByteArray othersCopy = readFile(file("temp.rsd"));
         QVERIFY(!othersCopy.isEmpty());
         Globals::databasechanged_bak = true;
