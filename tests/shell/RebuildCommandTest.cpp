@@ -11,6 +11,7 @@
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/DamagedFile.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 #include "support/windows/ProgramWindows.h"
@@ -55,6 +56,27 @@ private slots:
         QCOMPARE(alerts.beeps(), 1);
         QCOMPARE(&Main::instance(), &after);
         QCOMPARE(readFile(ItemSchema::livePath()), closed);
+    }
+
+    // Over a file damaged inside, the rebuild keeps what it can read; once the main window is
+    // open again, the owner learns which tables lost rows.
+    void overAFileDamagedInsideTheCommandNamesWhatItCouldNotRead() {
+        store_->addCategory("Stock");
+        for (int i = 0; i < 1000; ++i) QVERIFY(store_->addItem("Stock", QString("Item %1").arg(i)));
+        QVERIFY(store_->db().Close());
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Stock");
+        QVERIFY(store_->db().Connect(ItemSchema::livePath()));
+        AlertRecorder alerts;
+
+        Appl::App()->FileCompactDatabase_Action();
+
+        QCOMPARE(alerts.events,
+                 QStringList({"beep",
+                              "message: The database was rebuilt from a damaged file. Every row "
+                              "that could be read was kept, but these tables could not be read "
+                              "whole: \"Stock\"."}));
+        QVERIFY(Main::instance().isVisible());
+        QVERIFY(Globals::thedatabase->checkWholeFile());
     }
 };
 
