@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -18,6 +19,21 @@ SafeFile::BeforeReplaceHook& beforeReplaceHook() {
     return hook;
 }
 
+thread_local QString lastErrorText;
+
+void noteError(int error) {
+    lastErrorText = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+}
+
+// A rename or a new name lasts through a power cut only once its folder is on the disk too.
+void syncFolder(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Creates a new hidden file beside the target; a name already taken is tried again with
 // other random letters, any other failure (no folder, no right to write) ends the attempt.
 bool openHiddenTemp(const QFileInfo& target, QFile& temp) {
@@ -25,17 +41,38 @@ bool openHiddenTemp(const QFileInfo& target, QFile& temp) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
         temp.setFileName(target.absolutePath() + "/." + target.fileName() + "." + suffix);
         if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
-        if (!temp.exists()) return false;
+        if (!temp.exists()) {
+            lastErrorText = temp.errorString();
+            return false;
+        }
     }
+    noteError(EEXIST);
     return false;
 }
 
 bool fill(QFile& temp, const QByteArray& bytes) {
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) return false;
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        lastErrorText = temp.errorString();
+        return false;
+    }
     // The bytes must be on the disk before the rename makes them the file's content.
-    if (::fsync(temp.handle()) != 0) return false;
+    if (::fsync(temp.handle()) != 0) {
+        noteError(errno);
+        return false;
+    }
     temp.close();
-    return temp.error() == QFileDevice::NoError;
+    if (temp.error() == QFileDevice::NoError) return true;
+    lastErrorText = temp.errorString();
+    return false;
+}
+
+bool hookAllows(const QString& tempPath) {
+    if (!beforeReplaceHook()) return true;
+    // A hook that fails the write may say why through errno.
+    errno = 0;
+    if (beforeReplaceHook()(tempPath)) return true;
+    noteError(errno);
+    return false;
 }
 
 // A hidden temporary file beside the target holding every byte, ready to take the target's
@@ -44,8 +81,7 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp) {
     if (!openHiddenTemp(target, temp)) return false;
     // A replaced file keeps who may read it.
     if (target.exists()) temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
-    if (fill(temp, bytes) && (!beforeReplaceHook() || beforeReplaceHook()(temp.fileName())))
-        return true;
+    if (fill(temp, bytes) && hookAllows(temp.fileName())) return true;
     temp.close();
     temp.remove();
     return false;
@@ -65,14 +101,23 @@ SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& 
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
+        0) {
+        syncFolder(to);
         return SafeFile::NewFile::Written;
+    }
     if (errno == EEXIST) return SafeFile::NewFile::Taken;
     // A file system without that rename: a hard link takes a free name just as whole.
-    if (errno != EINVAL && errno != ENOSYS) return SafeFile::NewFile::Failed;
-    if (::link(source.constData(), target.constData()) != 0)
-        return errno == EEXIST ? SafeFile::NewFile::Taken : SafeFile::NewFile::Failed;
+    if (errno != EINVAL && errno != ENOSYS) {
+        noteError(errno);
+        return SafeFile::NewFile::Failed;
+    }
+    if (::link(source.constData(), target.constData()) != 0) {
+        if (errno == EEXIST) return SafeFile::NewFile::Taken;
+        noteError(errno);
+        return SafeFile::NewFile::Failed;
+    }
     ::unlink(source.constData());
+    syncFolder(to);
     return SafeFile::NewFile::Written;
 }
 
@@ -82,8 +127,11 @@ bool SafeFile::write(const QString& path, const QByteArray& bytes) {
     if (!prepare(target, bytes, temp)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(target.absoluteFilePath()).constData()) == 0)
+                    QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {
+        syncFolder(path);
         return true;
+    }
+    noteError(errno);
     temp.remove();
     return false;
 }
@@ -96,6 +144,17 @@ SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& byte
     if (outcome != NewFile::Written) temp.remove();
     return outcome;
 }
+
+bool SafeFile::remove(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+        noteError(errno);
+        return false;
+    }
+    syncFolder(path);
+    return true;
+}
+
+QString SafeFile::lastError() { return lastErrorText; }
 
 void SafeFile::setBeforeReplaceHookForTesting(BeforeReplaceHook hook) {
     beforeReplaceHook() = std::move(hook);

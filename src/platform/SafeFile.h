@@ -10,7 +10,8 @@ namespace platform {
 // Whole files: read whole, and written so that they never leave a half-written file under the real
 // name: the bytes go to a hidden temporary file in the same folder, which then replaces the old
 // file in one step. The temporary name starts with "." so that a reader listing the folder skips
-// it.
+// it. Every new name and every rename is followed by a sync of its folder, so what a later step
+// counts on lasts through a power cut.
 class SafeFile {
 public:
     // Every byte of the file; none when it cannot be opened or read to its end.
@@ -30,8 +31,16 @@ public:
     // (Taken, both files left as they were).
     static NewFile renameNoReplace(const QString& from, const QString& to);
 
+    // Removes the file and syncs its folder; a file already gone counts as removed.
+    static bool remove(const QString& path);
+
+    // Why the last failed write, rename or removal of this thread failed, as the system says
+    // it ("No space left on device").
+    static QString lastError();
+
     // Called with the temporary file's path once it holds every byte, just before it replaces
-    // the old file; returning false aborts the write as a failure would. Empty removes it.
+    // the old file; returning false aborts the write as a failure would, for the reason errno
+    // then holds (none: an input/output error). Empty removes it.
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;
     static void setBeforeReplaceHookForTesting(BeforeReplaceHook hook);
 };

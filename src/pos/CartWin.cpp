@@ -207,6 +207,12 @@ void CartWin::PushButton1_Action() {
                    checkout.changeDue);
     const SaleCompletion::Outcome outcome = SaleCompletion::complete(
         Globals::thedatabase.get(), sale, [] { return Main::instance().UpdateDatabase(); });
+    // Nothing of it was changed: the cart stays as it was.
+    if (!outcome.recorded) {
+        platform::Alerts::beep();
+        platform::Alerts::message(outcome.notRecorded);
+        return;
+    }
     ReceiptPrint::afterSale(ReceiptText::of(sale, outcome.date));
 
     ListBox1->deleteAllRows();

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "pos/PaymentFee.h"
 #include "store/Globals.h"
 #include "store/ItemStore.h"
@@ -54,9 +55,27 @@ SaleRecord SaleCompletion::record(const Sale& sale, double netProfit) {
     return record;
 }
 
+namespace {
+
+SaleCompletion::Outcome notRecorded(SaleCompletion::Outcome outcome, const QString& reason) {
+    outcome.recorded = false;
+    outcome.notRecorded =
+        QStringLiteral("The sale could not be recorded, so nothing of it was changed: %1.")
+            .arg(reason);
+    return outcome;
+}
+
+QString because(const QString& what) {
+    const QString why = platform::SafeFile::lastError();
+    return why.isEmpty() ? what : what + QStringLiteral(" (") + why + u')';
+}
+
+}  // namespace
+
 SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const Sale& sale,
                                                  const Commit& commit) {
     Outcome outcome;
+    outcome.date = sale.date;
     outcome.itemCost = itemCost(sale.rows);
     outcome.netProfit =
         netProfit(Globals::getAmount(sale.subTotal), Globals::getAmount(sale.total),
@@ -66,88 +85,115 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     const SalesTotals totals{outcome.units, outcome.netProfit, filed.taxFees};
 
     const SaleJournal::Lock lock;
+    // What a copy that stopped left is finished first, so no step of this sale is ever taken
+    // for one of its steps.
+    if (SaleJournal::recover(lock, db, commit).unsettled)
+        return notRecorded(outcome,
+                           QStringLiteral("an interrupted sale or undo could not be completed "
+                                          "first; it will be tried again at the next start"));
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Sale;
 
-    // The stock changes wait in one transaction, so nothing of the sale lasts before its
-    // journal does.
+    // The stock changes wait in one transaction, which commits the journal's mark, so nothing
+    // of the sale lasts before its journal does. A row that cannot be changed now is changed
+    // when the journal is finished.
     for (const CartRow& row : sale.rows) {
         if (!row.isStockRow()) continue;
         const QString name = row.cell(CartRow::Name);
         const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
+        const qint64 units = SaleRecord::unitsOf(row.cell(CartRow::Quantity));
         ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
-            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name,
-                                                SaleRecord::unitsOf(row.cell(CartRow::Quantity)),
-                                                &rowChange)
+            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name, units, &rowChange)
                : ItemStore::StockChange::Failed;
-        if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);
+        if (change == ItemStore::StockChange::Changed)
+            journal.rows << SaleJournal::Row{table, rowChange.rowid, name, units, true, {}, {}};
         if (change == ItemStore::StockChange::ItemGone) noteOnce(outcome.goneItems, name);
-        if (change == ItemStore::StockChange::Failed) noteOnce(outcome.failedItems, name);
+        if (change == ItemStore::StockChange::Failed) {
+            journal.rows << SaleJournal::Row{table, row.rowid, name, units, false, {}, {}};
+            noteOnce(outcome.failedItems, name);
+        }
+    }
+    if (db) {
+        journal.mark = SaleJournal::markPending(*db);
+        if (journal.mark == 0) {
+            db->Rollback();
+            return notRecorded(outcome, QStringLiteral("the item database could not be changed"));
+        }
     }
     SaleJournal::step("rows");
 
     // The record's name fixes the date every file takes the sale under. It is taken only once
-    // the journal holds it; when another running copy takes it in between, the sale moves on
-    // to the next free second and the journal is written again.
+    // the journal holds it; when another file bears it, the sale moves on to the next free
+    // second and the journal is written again.
     std::optional<QString> journalPath;
-    std::optional<SaleJournal::Totals> month;
-    std::optional<SaleJournal::Totals> day;
     bool nameFree = filed.moveToFreeName(filed.date);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        month =
-            SaleJournal::totalsStep(SalesTotals::Period::Month, filed.date.date(), totals, false);
-        day = SaleJournal::totalsStep(SalesTotals::Period::Day, filed.date.date(), totals, false);
+        journal.totals = {
+            SaleJournal::totalsStep(SalesTotals::Period::Month, filed.date.date(), totals, false),
+            SaleJournal::totalsStep(SalesTotals::Period::Day, filed.date.date(), totals, false)};
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
-        journal.totals.clear();
-        if (month) journal.totals << *month;
-        if (day) journal.totals << *day;
-        if (!journalPath) {
-            journalPath = journal.file();
-        } else if (!journal.refile(*journalPath)) {
-            // A journal naming the old second would file the record twice.
-            QFile::remove(*journalPath);
+        // A journal naming the old second would file the record twice.
+        if (journalPath && !journal.refile(*journalPath)) {
+            platform::SafeFile::remove(*journalPath);
             journalPath.reset();
+        }
+        if (!journalPath) journalPath = journal.file();
+        if (!journalPath) {
+            const QString reason = because(QStringLiteral("its journal could not be written"));
+            if (db) db->Rollback();
+            return notRecorded(outcome, reason);
         }
         if (attempt == 0) SaleJournal::step("journal");
         if (!nameFree) break;
         const SaleJournal::RecordStep step = journal.fileRecord();
-        if (step == SaleJournal::RecordStep::Done) {
+        if (step == SaleJournal::RecordStep::Written || step == SaleJournal::RecordStep::Done) {
             outcome.recordPath = SaleRecord::path(journal.recordName);
             break;
         }
         if (step == SaleJournal::RecordStep::Failed) break;
         nameFree = filed.moveToFreeName(filed.date.addSecs(1));
     }
+    if (!outcome.recordPath) {
+        const QString reason = because(
+            QStringLiteral("its record could not be written to the folder \"Transactions\""));
+        if (db) db->Rollback();
+        platform::SafeFile::remove(*journalPath);
+        return notRecorded(outcome, reason);
+    }
     outcome.date = filed.date;
+    journal.recordDone = true;
     SaleJournal::step("record");
 
     outcome.committed = commit();
+    if (!outcome.committed) {
+        if (db && db->inTransaction()) db->Rollback();
+        // Only the record lasted: taken back, the sale changes nothing.
+        if (outcome.recordPath && platform::SafeFile::remove(*outcome.recordPath) &&
+            platform::SafeFile::remove(*journalPath))
+            return notRecorded(outcome,
+                               QStringLiteral("it could not be saved to the item database"));
+    }
+    // Once committed, only the rows that failed before are left to change; after a failed
+    // commit the mark tells the next finish which rows lasted.
+    if (outcome.committed) {
+        journal.rows.removeIf([](const SaleJournal::Row& row) { return row.inCommit; });
+        journal.mark = 0;
+    }
     SaleJournal::step("commit");
-    outcome.monthAdded = month && SaleJournal::applyTotals(*month);
+    outcome.monthAdded = journal.writeTotals(*journalPath, 0);
     SaleJournal::step("month");
-    outcome.dayAdded = day && SaleJournal::applyTotals(*day);
+    outcome.dayAdded = journal.writeTotals(*journalPath, 1);
     SaleJournal::step("day");
 
-    // What failed stays in the journal, and only that, for the next start to finish on top of
-    // whatever the files hold by then; a file the journal could not read stays out of it.
-    if (journalPath) {
-        SaleJournal rest = journal;
-        rest.relative = true;
-        rest.recordDone = outcome.recordPath.has_value();
-        if (outcome.committed) rest.rows.clear();
-        rest.totals.clear();
-        if (month && !outcome.monthAdded) rest.totals << *month;
-        if (day && !outcome.dayAdded) rest.totals << *day;
-        outcome.journalKept = !rest.empty();
-        // A journal that cannot be narrowed stays whole: finishing it still brings every file
-        // to the sale.
-        if (outcome.journalKept)
-            rest.refile(*journalPath);
-        else
-            QFile::remove(*journalPath);
-    }
+    // What failed stays in the journal, and only that, for the next finish to apply on top of
+    // whatever the files hold by then.
+    outcome.journalKept = !journal.rows.isEmpty() || !outcome.monthAdded || !outcome.dayAdded;
+    if (outcome.journalKept)
+        journal.refile(*journalPath);
+    else if (!platform::SafeFile::remove(*journalPath))
+        journal.refile(*journalPath);
     SaleJournal::step("done");
     return outcome;
 }

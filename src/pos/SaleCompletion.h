@@ -19,7 +19,8 @@ class Database;
 // its units, net profit and taxes and fees added to the month's and the day's sales totals.
 // The whole change is written to a journal (SaleJournal) before any of it lasts, so a crash at
 // any moment leaves the sale wholly there or wholly absent once the next start has finished
-// it. Every step runs even when an earlier one failed, so the sale always completes; what
+// it. A sale whose journal, record or commit cannot be written changes nothing and says why.
+// Once committed, every step runs even when an earlier one failed, so the sale completes; what
 // failed is told once the sale has ended and stays in the journal for the next start. The
 // steps follow one another in complete() alone.
 class SaleCompletion {
@@ -43,6 +44,9 @@ public:
     };
 
     struct Outcome {
+        // False when nothing of the sale was changed; `notRecorded` then tells why.
+        bool recorded = true;
+        QString notRecorded;
         // The date the sale is filed under: its own, or the later second its record's name
         // moved on to. The record, both totals files and the receipt take it.
         QDateTime date;
@@ -74,7 +78,8 @@ public:
     static QDateTime saleDate();
 
     // Records a confirmed sale: its record, the stock and unit sales of its items in `db`, the
-    // commit, the month's and then the day's totals.
+    // commit, the month's and then the day's totals. Journals left by a copy that stopped are
+    // finished first.
     static Outcome complete(platform::Database* db, const Sale& sale, const Commit& commit);
 
     // The sale's record, dated by the sale, before it is filed.

@@ -21,11 +21,11 @@ using platform::SafeFile;
 
 // The sale taken off one totals file, as a journal step. `made` receives the path of a file the
 // undo had to make, to remove again if the undo fails.
-std::optional<SaleJournal::Totals> totalsStep(SalesTotals::Period period, QDate date,
-                                              const SalesTotals& sale, QStringList& made) {
+SaleJournal::Totals totalsStep(SalesTotals::Period period, QDate date, const SalesTotals& sale,
+                               QStringList& made) {
     const QString path = SalesTotals::path(period, date);
     const bool existed = QFileInfo::exists(path);
-    std::optional<SaleJournal::Totals> step = SaleJournal::totalsStep(period, date, sale, true);
+    SaleJournal::Totals step = SaleJournal::totalsStep(period, date, sale, true);
     if (!existed && QFileInfo::exists(path)) made << path;
     return step;
 }
@@ -38,6 +38,11 @@ void noteOnce(QStringList& names, const QString& name) {
 
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
                                         const Commit& commit, QStringList& goneItems) {
+    const SaleJournal::Lock lock;
+    // What a copy that stopped left is finished first; a sale or undo of this record still to
+    // be finished keeps it from being undone again.
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(name))
+        return Result::Pending;
     const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
     const std::optional<QByteArray> bytes = SafeFile::read(path);
@@ -48,7 +53,6 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
     if (!db) return Result::Failed;
 
-    const SaleJournal::Lock lock;
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
     journal.recordName = name;
@@ -57,30 +61,35 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     QStringList made;
     const auto dropMade = [&] {
         db->Rollback();
-        for (const QString& file : made) QFile::remove(file);
+        for (const QString& file : made) SafeFile::remove(file);
         return Result::Failed;
     };
 
-    // The stock changes wait in one transaction, so nothing of the undo lasts before its
-    // journal does.
+    // The stock changes wait in one transaction, which commits the journal's mark, so nothing
+    // of the undo lasts before its journal does.
     QStringList gone;
     for (const SaleLine& line : sale->lines) {
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
+        const qint64 units = -qint64(SaleRecord::unitsOf(line.quantity));
         ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
-            ItemStore::changeStockAndSales(*db, line.category, 0, line.name,
-                                           -qint64(SaleRecord::unitsOf(line.quantity)), &rowChange);
+            ItemStore::changeStockAndSales(*db, line.category, 0, line.name, units, &rowChange);
         if (change == ItemStore::StockChange::Failed) return dropMade();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
-        if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);
+        if (change == ItemStore::StockChange::Changed)
+            journal.rows << SaleJournal::Row{
+                line.category, rowChange.rowid, line.name, units, true, {}, {}};
     }
+    journal.mark = SaleJournal::markPending(*db);
+    if (journal.mark == 0) return dropMade();
     const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
-        const std::optional<SaleJournal::Totals> step = totalsStep(period, date, totals, made);
-        if (!step) return dropMade();
-        journal.totals << *step;
+        const SaleJournal::Totals step = totalsStep(period, date, totals, made);
+        // Taken off a file that cannot be read, the undo would be guessed.
+        if (step.after.isEmpty()) return dropMade();
+        journal.totals << step;
     }
     SaleJournal::step("rows");
 
@@ -92,47 +101,48 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // copy or another; it keeps its bytes until the undo has been committed.
     const QString hidden = SaleJournal::hiddenRecordPath(name);
     if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written) {
-        QFile::remove(*journalPath);
+        SafeFile::remove(*journalPath);
         dropMade();
         return QFileInfo::exists(path) ? Result::Failed : Result::Missing;
     }
     SaleJournal::step("hide");
 
     // A failed step puts everything back. What cannot be put back is finished instead: the
-    // journal then keeps what remains of the undo for the next start.
-    QList<bool> applied(journal.totals.size(), false);
+    // record stays hidden and the journal keeps the undo for the next finish, which tells by
+    // the mark whether the stock changes lasted.
     const auto putBack = [&] {
-        db->Rollback();
-        SaleJournal rest = journal;
-        rest.relative = true;
-        rest.totals.clear();
-        for (qsizetype i = 0; i < journal.totals.size(); ++i) {
-            const SaleJournal::Totals& step = journal.totals[i];
+        if (db->inTransaction()) db->Rollback();
+        bool whole = true;
+        for (SaleJournal::Totals& step : journal.totals) {
             const QString file = SalesTotals::path(step.period, step.date);
-            if (applied[i])
-                applied[i] = made.contains(file) ? !QFile::remove(file) && QFileInfo::exists(file)
-                                                 : !SafeFile::write(file, step.before);
-            if (!applied[i]) rest.totals << step;
+            if (step.state == SaleJournal::State::Done) {
+                const bool back = made.contains(file) ? SafeFile::remove(file)
+                                                      : SafeFile::write(file, step.before);
+                if (!back) {
+                    whole = false;
+                    continue;
+                }
+            } else if (made.contains(file)) {
+                SafeFile::remove(file);
+            }
+            step.state = SaleJournal::State::Todo;
         }
-        const bool recordBack =
-            SafeFile::renameNoReplace(hidden, path) == SafeFile::NewFile::Written;
-        if (recordBack && !applied.contains(true))
-            QFile::remove(*journalPath);
+        if (whole && SafeFile::renameNoReplace(hidden, path) == SafeFile::NewFile::Written)
+            SafeFile::remove(*journalPath);
         else
-            rest.refile(*journalPath);
+            journal.refile(*journalPath);
         return Result::Failed;
     };
     for (qsizetype i = 0; i < journal.totals.size(); ++i) {
-        if (!SaleJournal::applyTotals(journal.totals[i])) return putBack();
-        applied[i] = true;
+        if (!journal.writeTotals(*journalPath, i)) return putBack();
         SaleJournal::step(i == 0 ? "month" : "day");
     }
     if (!commit()) return putBack();
     SaleJournal::step("commit");
 
-    QFile::remove(hidden);
+    SafeFile::remove(hidden);
     SaleJournal::step("record");
-    QFile::remove(*journalPath);
+    SafeFile::remove(*journalPath);
     SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
     return Result::Undone;
@@ -147,6 +157,10 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
             run.failed = true;
             break;
         }
+        if (result == Result::Pending) {
+            run.pending << name;
+            continue;
+        }
         if (result == Result::Unreadable)
             run.unreadable << name;
         else
@@ -156,6 +170,9 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
 }
 
 bool PurchaseUndo::remove(const QString& name) {
+    const SaleJournal::Lock lock;
+    // Its sale or undo still to be finished needs the record.
+    if (SaleJournal::pendingFor(name)) return false;
     const QString path = SaleRecord::path(name);
     return !QFileInfo::exists(path) || QFile::remove(path);
 }

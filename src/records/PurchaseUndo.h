@@ -25,8 +25,11 @@ public:
         Missing,
         // The record could not be read or lacks a separator line: kept, nothing changed.
         Unreadable,
-        // A step failed: everything of this sale was put back as it was, the record included.
+        // A step failed: everything of this sale was put back as it was, the record included,
+        // or, where that could not be done, the record hidden and the undo left to be finished.
         Failed,
+        // A sale or undo of this record, cut short, is still to be finished: nothing changed.
+        Pending,
     };
 
     struct Run {
@@ -34,6 +37,8 @@ public:
         QStringList handled;
         // Records kept because they could not be read.
         QStringList unreadable;
+        // Records kept because their sale or undo is still to be finished.
+        QStringList pending;
         // Items no longer in their table, by name, once each: their units still count in the
         // totals.
         QStringList goneItems;
@@ -46,13 +51,14 @@ public:
     // (SaleJournal); then the record is hidden, the totals files are rewritten, `commit` runs,
     // and the hidden record and the journal are deleted last. Any failure rolls the
     // transaction back and puts the totals and the record's name back; a crash is finished
-    // from the journal at the next start.
+    // from the journal at the next start. Journals left by a copy that stopped are finished
+    // first.
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
                        QStringList& goneItems);
     // Undoes the sales in the order given and stops at the first that fails.
     static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
 
     // Deletes the record named `name`; a record already gone counts as removed. False when it
-    // is still there.
+    // is still there, also when its sale or undo is still to be finished.
     static bool remove(const QString& name);
 };

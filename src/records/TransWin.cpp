@@ -212,6 +212,11 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("These items are no longer in the inventory, so their stock and unit "
                            "sales were not changed: %1.")
                 .arg(run.goneItems.join(QStringLiteral(", "))));
+    if (!run.pending.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("These sales are still being finished after an interruption, so they "
+                           "cannot be undone yet: %1.")
+                .arg(run.pending.join(QStringLiteral(", "))));
     if (run.failed) {
         platform::Alerts::beep();
         platform::Alerts::message(QStringLiteral("Error undoing transaction."));

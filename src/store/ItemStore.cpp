@@ -139,6 +139,13 @@ bool ItemStore::removeItem(Database& db, const QString& table, qint64 rowid, con
     return item && !item->eof() && item->stringValue(kName) == name && item->deleteRecord();
 }
 
+bool ItemStore::hasItemColumns(Database& db, const QString& table) {
+    return db
+        .SQLSelect(QStringLiteral("SELECT Name, Quantity, Description FROM ") + quoted(table) +
+                   QStringLiteral(" LIMIT 0"))
+        .has_value();
+}
+
 ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QString& table,
                                                       qint64 rowid, const QString& name,
                                                       qint64 units, RowChange* change) {
@@ -173,53 +180,6 @@ ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QStrin
         *change =
             RowChange{table, row->rowid(), row->int64Value(kQuantity), stock, details, newDetails};
     return end(written ? StockChange::Changed : StockChange::Failed);
-}
-
-ItemStore::RowState ItemStore::rowState(Database& db, const RowChange& change) {
-    const std::optional<RecordSet> row =
-        db.SelectRows(change.table, QStringLiteral("rowid = ?"), {change.rowid});
-    if (!row) return db.TableExists(change.table) ? RowState::Failed : RowState::Gone;
-    if (row->eof()) return RowState::Gone;
-    const qint64 quantity = row->int64Value(kQuantity);
-    const QString details = row->stringValue(kDescription);
-    if (quantity == change.quantityAfter && details == change.detailsAfter) return RowState::After;
-    if (quantity == change.quantityBefore && details == change.detailsBefore)
-        return RowState::Before;
-    return RowState::Elsewhere;
-}
-
-ItemStore::RowState ItemStore::rebaseRowChange(Database& db, RowChange& change) {
-    const std::optional<RecordSet> row =
-        db.SelectRows(change.table, QStringLiteral("rowid = ?"), {change.rowid});
-    if (!row) return db.TableExists(change.table) ? RowState::Failed : RowState::Gone;
-    if (row->eof()) return RowState::Gone;
-    const auto salesOf = [](const QString& text) {
-        return ItemRecord::detailsValue(text, DetailsPart::UnitSales);
-    };
-    const qint64 units = change.quantityBefore - change.quantityAfter;
-    const double sold = salesOf(change.detailsAfter) - salesOf(change.detailsBefore);
-    change.quantityBefore = row->int64Value(kQuantity);
-    change.detailsBefore = row->stringValue(kDescription);
-    change.quantityAfter = lowered(change.quantityBefore, units);
-    change.detailsAfter = ItemRecord::withDetailsPart(
-        change.detailsBefore, DetailsPart::UnitSales,
-        platform::Str(std::clamp(salesOf(change.detailsBefore) + sold, double(kCountMin),
-                                 double(kCountMax))));
-    return RowState::Elsewhere;
-}
-
-bool ItemStore::finishRowChange(Database& db, const RowChange& change) {
-    const RowState state = rowState(db, change);
-    if (state == RowState::Failed) return false;
-    if (state == RowState::After || state == RowState::Gone) return true;
-    RowChange moved = change;
-    // Changed otherwise since (only another running copy does that before the start-up
-    // finishes a journal): the change's own difference goes on top.
-    if (state == RowState::Elsewhere && rebaseRowChange(db, moved) != RowState::Elsewhere)
-        return false;
-    return db.SQLExecute(QStringLiteral("UPDATE ") + quoted(change.table) +
-                             QStringLiteral(" SET Quantity = ?, Description = ? WHERE rowid = ?"),
-                         {moved.quantityAfter, moved.detailsAfter, change.rowid});
 }
 
 // The commit.

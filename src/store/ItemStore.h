@@ -80,6 +80,9 @@ public:
     static bool removeItem(platform::Database& db, const QString& table, qint64 rowid,
                            const QString& name);
 
+    // Whether `table` has the columns a stock change reads and writes.
+    static bool hasItemColumns(platform::Database& db, const QString& table);
+
     // The stock and unit sales of one item: a sale passes the units sold, the undo of a sale
     // the same units negated.
     enum class StockChange {
@@ -90,8 +93,7 @@ public:
         // changes are.
         Failed,
     };
-    // One item row's stock and details before and after a change: what a sale's journal keeps
-    // to finish the change after a crash, or to tell that it never reached the file.
+    // One item row's stock and details before and after a change.
     struct RowChange {
         QString table;
         qint64 rowid = 0;
@@ -113,20 +115,6 @@ public:
     static StockChange changeStockAndSales(platform::Database& db, const QString& table,
                                            qint64 rowid, const QString& name, qint64 units,
                                            RowChange* change = nullptr);
-
-    // Where a row stands against a change: at its values before or after it, changed otherwise
-    // since (Elsewhere), no longer there, or unreadable.
-    enum class RowState { Before, After, Elsewhere, Gone, Failed };
-    static RowState rowState(platform::Database& db, const RowChange& change);
-    // Brings the row to the change's after values: a row at its before values takes them, a
-    // row changed otherwise since gets the change's difference in stock and unit sales added to
-    // what it holds now; a row at its after values or gone is left alone. So finishing a change
-    // twice changes the row once. Pending: the caller commits. False when a statement fails.
-    static bool finishRowChange(platform::Database& db, const RowChange& change);
-    // Moves `change` onto the row as it is now: its before values become the row's, its after
-    // values the row's plus the change's difference in stock and unit sales. Elsewhere when
-    // moved; Gone or Failed leave it as it was.
-    static RowState rebaseRowChange(platform::Database& db, RowChange& change);
 
     // The commit.
 

@@ -11,8 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -20,16 +23,25 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "store/ItemSchema.h"
+#include "store/ItemStore.h"
 #include "store/SaleRecord.h"
 
 using platform::SafeFile;
 
 namespace {
 
-const QByteArray kHead = QByteArrayLiteral("Quorvel journal 1 ");
+const QByteArray kHead = QByteArrayLiteral("Quorvel journal 2 ");
+// What an earlier version wrote: read into the present kind.
+const QByteArray kFirstHead = QByteArrayLiteral("Quorvel journal 1 ");
 const QString kSuffix = QStringLiteral(".journal");
 // How many later seconds a record whose name another file took may move on to.
 constexpr int kLaterSeconds = 60;
+// The stock is a 32-bit number, so no change of it is larger than the whole range.
+constexpr qint64 kCountMin = std::numeric_limits<qint32>::min();
+constexpr qint64 kCountMax = std::numeric_limits<qint32>::max();
+constexpr qint64 kUnitsLimit = kCountMax - kCountMin;
+// Money and totals beyond this are no sale's.
+constexpr double kAmountLimit = 1e15;
 
 SaleJournal::StepHook& stepHook() {
     static SaleJournal::StepHook hook;
@@ -47,17 +59,182 @@ std::optional<QByteArray> fromBase64(const QJsonValue& value) {
 }
 
 // Whole numbers travel as text: JSON numbers are doubles.
-std::optional<qint64> int64Of(const QJsonValue& value) {
+std::optional<qint64> int64Of(const QJsonValue& value, qint64 low, qint64 high) {
     bool ok = false;
     const qint64 number = value.toString().toLongLong(&ok);
-    if (!value.isString() || !ok) return std::nullopt;
+    if (!value.isString() || !ok || number < low || number > high) return std::nullopt;
     return number;
+}
+
+std::optional<double> amountOf(const QJsonValue& value) {
+    bool ok = false;
+    const double number = value.toString().toDouble(&ok);
+    if (!value.isString() || !ok || !std::isfinite(number) || std::fabs(number) > kAmountLimit)
+        return std::nullopt;
+    return number;
+}
+
+QString amountText(double value) { return QString::number(value, 'g', 17); }
+
+const char* stateName(SaleJournal::State state) {
+    switch (state) {
+        case SaleJournal::State::Todo:
+            return "todo";
+        case SaleJournal::State::Writing:
+            return "writing";
+        case SaleJournal::State::Done:
+            break;
+    }
+    return "done";
+}
+
+std::optional<SaleJournal::State> stateOf(const QJsonValue& value) {
+    for (const SaleJournal::State state :
+         {SaleJournal::State::Todo, SaleJournal::State::Writing, SaleJournal::State::Done})
+        if (value.toString() == QLatin1String(stateName(state))) return state;
+    return std::nullopt;
+}
+
+std::optional<SalesTotals::Period> periodOf(const QJsonValue& value) {
+    if (value.toString() == "day") return SalesTotals::Period::Day;
+    if (value.toString() == "month") return SalesTotals::Period::Month;
+    return std::nullopt;
+}
+
+// Only a record's own name, so a journal never reaches a file outside "Transactions".
+bool isRecordName(const QString& name) {
+    static const QRegularExpression recordName(QStringLiteral("\\A-?[0-9]{20}\\z"));
+    return recordName.match(name).hasMatch();
+}
+
+// The body of a journal whose first line holds `head` and the body's checksum; none when it
+// does not check out.
+std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& head) {
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (!bytes.startsWith(head) || lineEnd < 0) return std::nullopt;
+    const QByteArray body = bytes.mid(lineEnd + 1);
+    if (bytes.mid(head.size(), lineEnd - head.size()) !=
+        QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+// The parts both kinds of journal share: the kind, the record and whether it was filed.
+bool readRecord(const QJsonObject& root, SaleJournal& journal) {
+    const QString kind = root.value("kind").toString();
+    if (kind != "sale" && kind != "undo") return false;
+    journal.kind = kind == "sale" ? SaleJournal::Kind::Sale : SaleJournal::Kind::Undo;
+    journal.recordName = root.value("recordName").toString();
+    if (!isRecordName(journal.recordName)) return false;
+    const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
+    if (!record || !root.value("recordDone").isBool()) return false;
+    journal.recordBytes = *record;
+    journal.recordDone = root.value("recordDone").toBool();
+    return true;
+}
+
+std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
+    SaleJournal journal;
+    if (!readRecord(root, journal)) return std::nullopt;
+    const std::optional<qint64> mark = int64Of(root.value("mark"), 0, kCountMax);
+    if (!mark) return std::nullopt;
+    journal.mark = *mark;
+    for (const QJsonValue& value : root.value("rows").toArray()) {
+        const QJsonObject row = value.toObject();
+        const std::optional<qint64> rowid =
+            int64Of(row.value("rowid"), 0, std::numeric_limits<qint64>::max());
+        const std::optional<qint64> units = int64Of(row.value("units"), -kUnitsLimit, kUnitsLimit);
+        if (!rowid || !units || !row.value("table").isString() || !row.value("name").isString() ||
+            !row.value("inCommit").isBool())
+            return std::nullopt;
+        journal.rows << SaleJournal::Row{row.value("table").toString(),
+                                         *rowid,
+                                         row.value("name").toString(),
+                                         *units,
+                                         row.value("inCommit").toBool(),
+                                         std::nullopt,
+                                         {}};
+    }
+    for (const QJsonValue& value : root.value("totals").toArray()) {
+        const QJsonObject file = value.toObject();
+        const std::optional<SalesTotals::Period> period = periodOf(file.value("period"));
+        const QDate date = QDate::fromString(file.value("date").toString(), Qt::ISODate);
+        const std::optional<qint64> units = int64Of(file.value("units"), kCountMin, kCountMax);
+        const std::optional<double> netProfit = amountOf(file.value("netProfit"));
+        const std::optional<double> taxFees = amountOf(file.value("taxFees"));
+        const std::optional<QByteArray> before = fromBase64(file.value("before"));
+        const std::optional<QByteArray> after = fromBase64(file.value("after"));
+        const std::optional<SaleJournal::State> state = stateOf(file.value("state"));
+        if (!period || !date.isValid() || !units || !netProfit || !taxFees || !before || !after ||
+            !state)
+            return std::nullopt;
+        journal.totals << SaleJournal::Totals{
+            *period, date,   SalesTotals{qint32(*units), *netProfit, *taxFees},
+            *before, *after, *state};
+    }
+    return journal;
+}
+
+// A journal of the first kind: rows and totals files told by their contents before and after.
+// Its rows and files not known to be untouched are checked against their after values.
+std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
+    SaleJournal journal;
+    if (!readRecord(root, journal) || !root.value("relative").isBool()) return std::nullopt;
+    // A journal kept after a failed step lists only steps that did not reach the files.
+    const bool relative = root.value("relative").toBool();
+    for (const QJsonValue& value : root.value("rows").toArray()) {
+        const QJsonObject row = value.toObject();
+        const std::optional<qint64> rowid =
+            int64Of(row.value("rowid"), 0, std::numeric_limits<qint64>::max());
+        const std::optional<qint64> before =
+            int64Of(row.value("quantityBefore"), kCountMin, kCountMax);
+        const std::optional<qint64> after =
+            int64Of(row.value("quantityAfter"), kCountMin, kCountMax);
+        if (!rowid || !before || !after || !row.value("table").isString() ||
+            !row.value("detailsAfter").isString())
+            return std::nullopt;
+        SaleJournal::Row change{row.value("table").toString(),
+                                *rowid,
+                                QString(),
+                                *before - *after,
+                                false,
+                                std::nullopt,
+                                {}};
+        if (!relative) {
+            change.quantityAfter = *after;
+            change.detailsAfter = row.value("detailsAfter").toString();
+        }
+        journal.rows << change;
+    }
+    for (const QJsonValue& value : root.value("totals").toArray()) {
+        const QJsonObject file = value.toObject();
+        const std::optional<SalesTotals::Period> period = periodOf(file.value("period"));
+        const QDate date = QDate::fromString(file.value("date").toString(), Qt::ISODate);
+        const std::optional<QByteArray> before = fromBase64(file.value("before"));
+        const std::optional<QByteArray> after = fromBase64(file.value("after"));
+        if (!period || !date.isValid() || !before || !after) return std::nullopt;
+        SalesTotals change = SalesTotals::parse(*after);
+        change -= SalesTotals::parse(*before);
+        journal.totals << SaleJournal::Totals{
+            *period, date,   change,
+            *before, *after, relative ? SaleJournal::State::Todo : SaleJournal::State::Writing};
+    }
+    return journal;
 }
 
 // A totals file as it stands: a missing file counts as one made empty.
 std::optional<QByteArray> totalsNow(const QString& path) {
     if (!QFileInfo::exists(path)) return SalesTotals::kMadeEmpty;
     return SafeFile::read(path);
+}
+
+QByteArray withChange(const QByteArray& now, const SalesTotals& change) {
+    SalesTotals moved = SalesTotals::parse(now);
+    moved += change;
+    return moved.bytes();
 }
 
 // "the sale of 3/5/2024 @ 2:07:09 PM"
@@ -81,54 +258,56 @@ std::optional<QString> setAside(const QDir& folder, const QString& name) {
 }
 
 // A sale's record whose own name another file took: the next free later second.
-bool fileRecordLater(const QString& name, const QByteArray& bytes) {
+SaleJournal::RecordStep fileRecordLater(const QString& name, const QByteArray& bytes) {
     const double seconds = platform::Val(name);
     for (int later = 1; later <= kLaterSeconds; ++later) {
         const QString path = SaleRecord::path(SaleRecord::name(seconds + later));
         // Filed there by a finish that stopped before it removed its journal.
-        if (SafeFile::read(path) == bytes) return true;
+        if (SafeFile::read(path) == bytes) return SaleJournal::RecordStep::Done;
         const SafeFile::NewFile filed = SafeFile::writeNew(path, bytes);
-        if (filed == SafeFile::NewFile::Written) return true;
-        if (filed == SafeFile::NewFile::Failed) return false;
+        if (filed == SafeFile::NewFile::Written) return SaleJournal::RecordStep::Written;
+        if (filed == SafeFile::NewFile::Failed) return SaleJournal::RecordStep::Failed;
     }
-    return false;
+    return SaleJournal::RecordStep::Failed;
+}
+
+std::optional<qint64> userVersion(platform::Database& db) {
+    const std::optional<platform::RecordSet> version = db.SQLSelect("PRAGMA user_version");
+    if (!version || version->eof()) return std::nullopt;
+    return version->int64Value("user_version");
+}
+
+QStringList journalNames() {
+    return QDir(SaleJournal::folder())
+        .entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
 
-void SaleJournal::addRow(const ItemStore::RowChange& change) {
-    for (ItemStore::RowChange& row : rows) {
-        if (row.table == change.table && row.rowid == change.rowid) {
-            row.quantityAfter = change.quantityAfter;
-            row.detailsAfter = change.detailsAfter;
-            return;
-        }
-    }
-    rows << change;
-}
-
 QByteArray SaleJournal::bytes() const {
     QJsonArray rowArray;
-    for (const ItemStore::RowChange& row : rows)
+    for (const Row& row : rows)
         rowArray.append(QJsonObject{{"table", row.table},
                                     {"rowid", QString::number(row.rowid)},
-                                    {"quantityBefore", QString::number(row.quantityBefore)},
-                                    {"quantityAfter", QString::number(row.quantityAfter)},
-                                    {"detailsBefore", row.detailsBefore},
-                                    {"detailsAfter", row.detailsAfter}});
+                                    {"name", row.name},
+                                    {"units", QString::number(row.units)},
+                                    {"inCommit", row.inCommit}});
     QJsonArray totalsArray;
     for (const Totals& file : totals)
         totalsArray.append(
             QJsonObject{{"period", file.period == SalesTotals::Period::Day ? "day" : "month"},
                         {"date", file.date.toString(Qt::ISODate)},
+                        {"units", QString::number(file.change.units)},
+                        {"netProfit", amountText(file.change.netProfit)},
+                        {"taxFees", amountText(file.change.taxFees)},
                         {"before", base64(file.before)},
-                        {"after", base64(file.after)}});
+                        {"after", base64(file.after)},
+                        {"state", stateName(file.state)}});
     const QJsonObject root{{"kind", kind == Kind::Sale ? "sale" : "undo"},
                            {"recordName", recordName},
                            {"recordBytes", base64(recordBytes)},
                            {"recordDone", recordDone},
-                           {"relative", relative},
-                           {"settled", settled},
+                           {"mark", QString::number(mark)},
                            {"rows", rowArray},
                            {"totals", totalsArray}};
     const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -136,59 +315,9 @@ QByteArray SaleJournal::bytes() const {
 }
 
 std::optional<SaleJournal> SaleJournal::parse(const QByteArray& bytes) {
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    if (!bytes.startsWith(kHead) || lineEnd < 0) return std::nullopt;
-    const QByteArray body = bytes.mid(lineEnd + 1);
-    if (bytes.mid(kHead.size(), lineEnd - kHead.size()) !=
-        QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())
-        return std::nullopt;
-    const QJsonObject root = QJsonDocument::fromJson(body).object();
-
-    SaleJournal journal;
-    const QString kind = root.value("kind").toString();
-    if (kind != "sale" && kind != "undo") return std::nullopt;
-    journal.kind = kind == "sale" ? Kind::Sale : Kind::Undo;
-    journal.recordName = root.value("recordName").toString();
-    // Only a record's own name, so a journal never reaches a file outside "Transactions".
-    static const QRegularExpression recordName(QStringLiteral("^-?[0-9]{1,20}$"));
-    if (!recordName.match(journal.recordName).hasMatch()) return std::nullopt;
-    const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
-    if (!record) return std::nullopt;
-    journal.recordBytes = *record;
-    for (const char* flag : {"recordDone", "relative", "settled"})
-        if (!root.value(flag).isBool()) return std::nullopt;
-    journal.recordDone = root.value("recordDone").toBool();
-    journal.relative = root.value("relative").toBool();
-    journal.settled = root.value("settled").toBool();
-
-    for (const QJsonValue& value : root.value("rows").toArray()) {
-        const QJsonObject row = value.toObject();
-        const std::optional<qint64> rowid = int64Of(row.value("rowid"));
-        const std::optional<qint64> before = int64Of(row.value("quantityBefore"));
-        const std::optional<qint64> after = int64Of(row.value("quantityAfter"));
-        if (!rowid || !before || !after || !row.value("table").isString() ||
-            !row.value("detailsBefore").isString() || !row.value("detailsAfter").isString())
-            return std::nullopt;
-        journal.rows << ItemStore::RowChange{row.value("table").toString(),
-                                             *rowid,
-                                             *before,
-                                             *after,
-                                             row.value("detailsBefore").toString(),
-                                             row.value("detailsAfter").toString()};
-    }
-    for (const QJsonValue& value : root.value("totals").toArray()) {
-        const QJsonObject file = value.toObject();
-        const QString period = file.value("period").toString();
-        const QDate date = QDate::fromString(file.value("date").toString(), Qt::ISODate);
-        const std::optional<QByteArray> before = fromBase64(file.value("before"));
-        const std::optional<QByteArray> after = fromBase64(file.value("after"));
-        if ((period != "day" && period != "month") || !date.isValid() || !before || !after)
-            return std::nullopt;
-        journal.totals << Totals{
-            period == "day" ? SalesTotals::Period::Day : SalesTotals::Period::Month, date, *before,
-            *after};
-    }
-    return journal;
+    if (const std::optional<QJsonObject> root = bodyOf(bytes, kHead)) return parsePresent(*root);
+    if (const std::optional<QJsonObject> root = bodyOf(bytes, kFirstHead)) return parseFirst(*root);
+    return std::nullopt;
 }
 
 QString SaleJournal::folder() {
@@ -200,7 +329,7 @@ QString SaleJournal::folder() {
 std::optional<QString> SaleJournal::file() const {
     const QDir journals(folder());
     const QByteArray whole = bytes();
-    // Named by the moment, so the start-up finishes journals in the order they were written.
+    // Named by the moment, so journals are finished in the order they were written.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qint64 later = 0; later < 1000; ++later) {
         const QString path =
@@ -214,6 +343,18 @@ std::optional<QString> SaleJournal::file() const {
 
 bool SaleJournal::refile(const QString& path) const { return SafeFile::write(path, bytes()); }
 
+qint64 SaleJournal::markPending(platform::Database& db) {
+    const std::optional<qint64> current = userVersion(db);
+    if (!current) return 0;
+    qint64 mark = 0;
+    do {
+        mark = QRandomGenerator::global()->bounded(qint64(1), kCountMax);
+    } while (mark == *current);
+    // A pragma takes no bound value; the number is our own.
+    return db.SQLExecute(QStringLiteral("PRAGMA user_version = ") + QString::number(mark)) ? mark
+                                                                                           : 0;
+}
+
 SaleJournal::RecordStep SaleJournal::fileRecord() const {
     const QString path = SaleRecord::path(recordName);
     const auto held = [&] {
@@ -222,7 +363,7 @@ SaleJournal::RecordStep SaleJournal::fileRecord() const {
     if (QFileInfo::exists(path)) return held();
     switch (SafeFile::writeNew(path, recordBytes)) {
         case SafeFile::NewFile::Written:
-            return RecordStep::Done;
+            return RecordStep::Written;
         case SafeFile::NewFile::Taken:
             return held();
         case SafeFile::NewFile::Failed:
@@ -236,113 +377,252 @@ QString SaleJournal::hiddenRecordPath(const QString& recordName) {
 }
 
 bool SaleJournal::removeRecord() const {
-    const QString hidden = hiddenRecordPath(recordName);
-    if (QFileInfo::exists(hidden) && !QFile::remove(hidden)) return false;
+    if (!SafeFile::remove(hiddenRecordPath(recordName))) return false;
     const QString path = SaleRecord::path(recordName);
     // A record that took the name since is another sale's.
     if (SafeFile::read(path) != recordBytes) return true;
-    return QFile::remove(path);
+    return SafeFile::remove(path);
+}
+
+SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate date,
+                                            const SalesTotals& change, bool takeOff) {
+    SalesTotals signedChange;
+    if (takeOff)
+        signedChange -= change;
+    else
+        signedChange = change;
+    Totals step{period, date, signedChange, {}, {}, State::Todo};
+    if (const std::optional<QByteArray> before = SafeFile::read(SalesTotals::file(period, date))) {
+        step.before = *before;
+        step.after = withChange(*before, signedChange);
+    }
+    return step;
+}
+
+bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
+    Totals& step = totals[index];
+    const QString file = SalesTotals::file(step.period, step.date);
+    const std::optional<QByteArray> now = totalsNow(file);
+    if (!now) {
+        step.state = State::Todo;
+        return false;
+    }
+    step.before = *now;
+    step.after = withChange(*now, step.change);
+    step.state = State::Writing;
+    // Noted before the file is touched, so a stop in between is told by the file's contents:
+    // no one else writes it while the lock is held.
+    if (!refile(path) || !SafeFile::write(file, step.after)) {
+        step.state = State::Todo;
+        return false;
+    }
+    step.state = State::Done;
+    return true;
+}
+
+bool SaleJournal::pendingFor(const QString& recordName) {
+    const QDir journals(folder());
+    for (const QString& name : journalNames()) {
+        const std::optional<QByteArray> bytes = SafeFile::read(journals.filePath(name));
+        const std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
+        if (journal && journal->recordName == recordName) return true;
+    }
+    return false;
 }
 
 namespace {
 
-// A totals file's contents with a step's difference added.
-QByteArray movedBy(const QByteArray& now, const SaleJournal::Totals& step) {
-    SalesTotals difference = SalesTotals::parse(step.after);
-    difference -= SalesTotals::parse(step.before);
-    SalesTotals moved = SalesTotals::parse(now);
-    moved += difference;
-    return moved.bytes();
+enum class Finish { Completed, Quiet, Kept };
+
+// Every table a journal names that still exists holds items, so no row step can fail for good.
+bool tablesFit(platform::Database& db, const SaleJournal& journal) {
+    for (const SaleJournal::Row& row : journal.rows)
+        if (db.TableExists(row.table) && !ItemStore::hasItemColumns(db, row.table)) return false;
+    return true;
+}
+
+// The row of a journal of the first kind already at its after values.
+bool atAfterValues(platform::Database& db, const SaleJournal::Row& row) {
+    if (!row.quantityAfter) return false;
+    const std::optional<platform::RecordSet> now =
+        ItemStore::selectByRowid(db, row.table, row.rowid);
+    return now && !now->eof() && now->int64Value("Quantity") == *row.quantityAfter &&
+           now->stringValue("Description") == row.detailsAfter;
+}
+
+// Applies the rows not known to have lasted in one transaction that commits a new mark, noted
+// in the journal before the commit. False when they could not be applied; `changed` is set when
+// a commit applied them.
+bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
+                const std::function<bool()>& commit, bool& changed) {
+    if (work.rows.isEmpty()) return true;
+    const std::optional<qint64> version = userVersion(db);
+    if (!version) return false;
+    const bool committed = work.mark != 0 && *version == work.mark;
+    QList<SaleJournal::Row> todo;
+    for (SaleJournal::Row row : work.rows) {
+        if ((row.inCommit && committed) || atAfterValues(db, row)) continue;
+        row.inCommit = true;
+        row.quantityAfter.reset();
+        row.detailsAfter.clear();
+        todo << row;
+    }
+    if (todo.isEmpty()) {
+        work.rows.clear();
+        work.mark = 0;
+        return true;
+    }
+    bool applied = true;
+    for (const SaleJournal::Row& row : todo) {
+        QString name = row.name;
+        if (name.isEmpty()) {
+            // A journal of the first kind names the row by its rowid only.
+            const std::optional<platform::RecordSet> now =
+                ItemStore::selectByRowid(db, row.table, row.rowid);
+            if (!now) {
+                applied = !db.TableExists(row.table);
+                if (!applied) break;
+                continue;
+            }
+            if (now->eof()) continue;
+            name = now->stringValue("Name");
+        }
+        if (ItemStore::changeStockAndSales(db, row.table, row.rowid, name, row.units) ==
+            ItemStore::StockChange::Failed) {
+            applied = false;
+            break;
+        }
+    }
+    const qint64 mark = applied ? SaleJournal::markPending(db) : 0;
+    if (mark == 0) {
+        db.Rollback();
+        return false;
+    }
+    const SaleJournal before = work;
+    work.rows = todo;
+    work.mark = mark;
+    if (!work.refile(path)) {
+        db.Rollback();
+        work = before;
+        return false;
+    }
+    if (!commit()) {
+        if (db.inTransaction()) db.Rollback();
+        return false;
+    }
+    work.rows.clear();
+    work.mark = 0;
+    changed = true;
+    return true;
+}
+
+// Runs every step of `work` not known to have lasted; the journal at `path` is removed once all
+// have. `unsettled` is set when it stays with a step that a later change could hide.
+Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
+              const std::function<bool()>& commit, bool& unsettled) {
+    bool done = true;
+    bool changed = false;
+    if (work.kind == SaleJournal::Kind::Sale && !work.recordDone) {
+        SaleJournal::RecordStep filed = work.fileRecord();
+        if (filed == SaleJournal::RecordStep::Taken)
+            filed = fileRecordLater(work.recordName, work.recordBytes);
+        changed = filed == SaleJournal::RecordStep::Written;
+        done = filed != SaleJournal::RecordStep::Failed;
+        work.recordDone = done;
+    } else if (work.kind == SaleJournal::Kind::Undo) {
+        const QString hidden = SaleJournal::hiddenRecordPath(work.recordName);
+        const bool there = QFileInfo::exists(hidden) ||
+                           SafeFile::read(SaleRecord::path(work.recordName)) == work.recordBytes;
+        done = work.removeRecord();
+        changed = there && done;
+    }
+    done = finishRows(work, path, db, commit, changed) && done;
+    for (qsizetype i = 0; i < work.totals.size(); ++i) {
+        SaleJournal::Totals& step = work.totals[i];
+        if (step.state == SaleJournal::State::Writing) {
+            const std::optional<QByteArray> now =
+                totalsNow(SalesTotals::path(step.period, step.date));
+            if (!now) {
+                unsettled = true;
+                done = false;
+                continue;
+            }
+            step.state = *now == step.after ? SaleJournal::State::Done : SaleJournal::State::Todo;
+        }
+        if (step.state != SaleJournal::State::Todo) continue;
+        if (work.writeTotals(path, i))
+            changed = true;
+        else
+            done = false;
+    }
+    if (done) {
+        // A journal that cannot be removed is left finished: the next finish removes it quietly.
+        if (!SafeFile::remove(path)) work.refile(path);
+        return changed ? Finish::Completed : Finish::Quiet;
+    }
+    if (!work.refile(path)) unsettled = true;
+    return Finish::Kept;
+}
+
+// The steps of a journal that cannot be finished now and that a later commit or totals write
+// could hide.
+bool unsettledAsItIs(const SaleJournal& journal) {
+    return std::any_of(journal.rows.begin(), journal.rows.end(),
+                       [](const SaleJournal::Row& row) { return row.inCommit; }) ||
+           std::any_of(journal.totals.begin(), journal.totals.end(),
+                       [](const SaleJournal::Totals& step) {
+                           return step.state == SaleJournal::State::Writing;
+                       });
+}
+
+// Hidden files a kill left behind: the temporary files of safe writes in the folders the
+// journal's steps write, and hidden records of undos whose journal is gone. Run under the
+// journal lock, so no other copy's sale or undo is writing them.
+void removeLeftovers() {
+    static const QRegularExpression temporary(QStringLiteral(
+        "\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4})\\.[0-9a-z]{1,13}\\z"));
+    static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
+    const QDir journals(SaleJournal::folder());
+    const QStringList left = journalNames();
+    QStringList named;
+    for (const QString& name : left) {
+        const std::optional<QByteArray> bytes = SafeFile::read(journals.filePath(name));
+        const std::optional<SaleJournal> journal =
+            bytes ? SaleJournal::parse(*bytes) : std::nullopt;
+        if (journal) named << journal->recordName;
+    }
+    // A journal set aside may be all that knows a hidden record.
+    const bool setAside =
+        !journals.entryList({QStringLiteral(".*.damaged*")}, QDir::Files | QDir::Hidden).isEmpty();
+    for (const QString& folder :
+         {journals.path(), SaleRecord::folder(), platform::AppFolder::filePath("Revenue/Daily"),
+          platform::AppFolder::filePath("Revenue/Monthly")}) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+            const QRegularExpressionMatch record = hiddenRecord.match(name);
+            if (record.hasMatch()) {
+                if (!setAside && left.size() == named.size() && !named.contains(record.captured(1)))
+                    SafeFile::remove(dir.filePath(name));
+                continue;
+            }
+            if (temporary.match(name).hasMatch() && !name.endsWith(QStringLiteral(".undo")))
+                SafeFile::remove(dir.filePath(name));
+        }
+    }
 }
 
 }  // namespace
 
-std::optional<SaleJournal::Totals> SaleJournal::totalsStep(SalesTotals::Period period, QDate date,
-                                                           const SalesTotals& change,
-                                                           bool takeOff) {
-    const std::optional<QByteArray> before = SafeFile::read(SalesTotals::file(period, date));
-    if (!before) return std::nullopt;
-    SalesTotals after = SalesTotals::parse(*before);
-    if (takeOff)
-        after -= change;
-    else
-        after += change;
-    return Totals{period, date, *before, after.bytes()};
-}
-
-bool SaleJournal::applyTotals(const Totals& step) {
-    const QString path = SalesTotals::file(step.period, step.date);
-    const std::optional<QByteArray> now = totalsNow(path);
-    if (!now) return false;
-    if (*now == step.after) return true;
-    if (*now == step.before) return SafeFile::write(path, step.after);
-    // Changed otherwise since the journal was written, which only another running copy does
-    // before the start-up finishes it: the step's own difference goes on top.
-    return SafeFile::write(path, movedBy(*now, step));
-}
-
-bool SaleJournal::settle(platform::Database& db) {
-    QList<ItemStore::RowChange> settledRows;
-    for (ItemStore::RowChange row : rows) {
-        const ItemStore::RowState state = ItemStore::rebaseRowChange(db, row);
-        if (state == ItemStore::RowState::Failed) return false;
-        if (state != ItemStore::RowState::Gone) settledRows << row;
-    }
-    for (Totals& step : totals) {
-        const std::optional<QByteArray> now = totalsNow(SalesTotals::path(step.period, step.date));
-        if (!now) return false;
-        step.after = movedBy(*now, step);
-        step.before = *now;
-    }
-    rows = settledRows;
-    relative = false;
-    settled = true;
-    return true;
-}
-
-bool SaleJournal::empty() const {
-    // An undo always has its record to see gone.
-    return kind == Kind::Sale && recordDone && rows.isEmpty() && totals.isEmpty();
-}
-
-bool SaleJournal::finishRows(platform::Database& db) const {
-    return std::all_of(rows.begin(), rows.end(), [&db](const ItemStore::RowChange& row) {
-        return ItemStore::finishRowChange(db, row);
-    });
-}
-
-bool SaleJournal::nothingApplied(platform::Database& db) const {
-    const std::optional<QByteArray> record = SafeFile::read(SaleRecord::path(recordName));
-    const bool recordThere = record == recordBytes;
-    if (kind == Kind::Sale ? recordThere
-                           : !recordThere || QFileInfo::exists(hiddenRecordPath(recordName)))
-        return false;
-    for (const ItemStore::RowChange& row : rows) {
-        const ItemStore::RowState state = ItemStore::rowState(db, row);
-        if (state != ItemStore::RowState::Before && state != ItemStore::RowState::Gone)
-            return false;
-    }
-    for (const Totals& step : totals) {
-        if (totalsNow(SalesTotals::path(step.period, step.date)) != step.before) return false;
-    }
-    return true;
-}
-
-SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
+SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
                                            const std::function<bool()>& commit) {
     Recovery recovery;
     const QDir journals(folder());
-    const QStringList names =
-        journals.entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    if (names.isEmpty()) return recovery;
-    const Lock lock;
-
-    for (const QString& name : names) {
+    for (const QString& name : journalNames()) {
         const QString path = journals.filePath(name);
         const std::optional<QByteArray> bytes = SafeFile::read(path);
-        // Gone meanwhile: another copy finished it.
         if (!bytes && !QFileInfo::exists(path)) continue;
-        const std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
+        std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
+        if (journal && db && !tablesFit(*db, *journal)) journal.reset();
         if (!journal) {
             recovery.damaged << setAside(journals, name).value_or(name);
             continue;
@@ -352,57 +632,41 @@ SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
                                  : saleOf(journal->recordName) + QStringLiteral(" taken back");
         if (!db) {
             recovery.kept << what;
+            recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);
             continue;
         }
         SaleJournal work = *journal;
-        if (work.relative) {
-            // Written again before any of it is applied, so a crash from here on finds an
-            // ordinary journal.
-            if (!work.settle(*db) || !work.refile(path)) {
+        switch (finish(work, path, *db, commit, recovery.unsettled)) {
+            case Finish::Completed:
+                recovery.completed << what;
+                break;
+            case Finish::Kept:
                 recovery.kept << what;
-                continue;
-            }
+                break;
+            case Finish::Quiet:
+                break;
         }
-        if (!work.settled && work.nothingApplied(*db)) {
-            QFile::remove(path);
-            ++recovery.discarded;
-            continue;
-        }
-
-        bool done = true;
-        if (work.kind == Kind::Sale && !work.recordDone) {
-            const RecordStep filed = work.fileRecord();
-            done =
-                filed == RecordStep::Done ||
-                (filed == RecordStep::Taken && fileRecordLater(work.recordName, work.recordBytes));
-        } else if (work.kind == Kind::Undo) {
-            done = work.removeRecord();
-        }
-        if (!work.rows.isEmpty()) {
-            if (work.finishRows(*db)) {
-                done = (!db->inTransaction() || commit()) && done;
-            } else {
-                db->Rollback();
-                done = false;
-            }
-        }
-        for (const Totals& step : work.totals) done = applyTotals(step) && done;
-
-        if (done && QFile::remove(path))
-            recovery.completed << what;
-        else
-            recovery.kept << what;
     }
     return recovery;
 }
 
+SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
+                                           const std::function<bool()>& commit) {
+    const Lock lock;
+    return recover(lock, db, commit);
+}
+
 SaleJournal::Recovery SaleJournal::recoverAtStart() {
-    if (QDir(folder()).entryList({u'*' + kSuffix}, QDir::Files).isEmpty()) return {};
-    platform::Database db;
-    if (!db.Connect(ItemSchema::livePath())) return recover(nullptr, {});
-    const Recovery recovery =
-        recover(&db, [&db] { return ItemStore::commitStamped(db, 0).has_value(); });
-    db.Close();
+    const Lock lock;
+    Recovery recovery;
+    if (!journalNames().isEmpty()) {
+        platform::Database db;
+        if (!db.Connect(ItemSchema::livePath())) return recover(lock, nullptr, {});
+        recovery =
+            recover(lock, &db, [&db] { return ItemStore::commitStamped(db, 0).has_value(); });
+        db.Close();
+    }
+    removeLeftovers();
     return recovery;
 }
 

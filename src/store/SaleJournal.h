@@ -8,31 +8,64 @@
 #include <functional>
 #include <optional>
 
-#include "store/ItemStore.h"
 #include "store/SalesTotals.h"
 
 namespace platform {
 class Database;
 }
 
-// The whole of one sale or one undo, written down before any of it lasts, so that a crash at any
-// moment leaves it wholly done or wholly absent after the next start: the record's name and
-// bytes, each totals file's contents before and after, and each item row's stock and details
-// before and after. Every step can run twice with the result of once, so the start-up finishes
-// a journal left behind by running its steps again, and removes the journal last.
+// The whole of one sale or one undo, written down before any of it lasts, so that a crash, a
+// full disk or a failed write leaves it wholly done or wholly absent once it is finished: the
+// record's name and bytes, each item row's change in stock and unit sales, and each totals
+// file's change. Every step knows whether it lasted from a mark written with it, never from
+// contents that another sale could reproduce: the stock changes are committed together with the
+// journal's mark in the item database (its user version), and a totals file's rewrite is noted
+// in the journal before it starts and once it is done. The record's own name (one second, never
+// reused) holding its bytes tells that it was filed.
+//
+// A journal is written and finished only under the journal lock (Lock). Whoever takes the lock
+// first finishes every journal left in the folder before it changes anything of its own, so no
+// journal is ever finished over a later sale's changes.
 //
 // A journal is a hidden file in the folder ".journal" of the application's folder: a first line
-// "Quorvel journal 1 <SHA-256 of the rest, in hex>", then the change as JSON. One that does not
-// check out is set aside under a hidden name and nothing of it is applied.
+// "Quorvel journal 2 <SHA-256 of the rest, in hex>", then the change as JSON. One that does not
+// check out is set aside under a hidden name and nothing of it is applied. A journal of the
+// first kind, left by an earlier version, is read into this kind and finished.
 class SaleJournal {
 public:
     enum class Kind { Sale, Undo };
 
+    // One item row's change: the stock lowered and the unit sales raised by `units` (an undo's
+    // units are negative), on the row `rowid` while it bears `name`, else on the first row of
+    // that name (ItemStore::changeStockAndSales).
+    struct Row {
+        QString table;
+        qint64 rowid = 0;
+        QString name;
+        qint64 units = 0;
+        // Pending in the transaction that commits `mark`: lasted exactly when the item
+        // database's user version is the mark. Otherwise not applied yet.
+        bool inCommit = false;
+        // A journal of the first kind tells an applied row by its values after the change.
+        std::optional<qint64> quantityAfter;
+        QString detailsAfter;
+
+        bool operator==(const Row&) const = default;
+    };
+
+    // Where a totals file's step stands: not applied, being rewritten to `after` (lasted when
+    // the file holds it), or done.
+    enum class State { Todo, Writing, Done };
+
     struct Totals {
         SalesTotals::Period period = SalesTotals::Period::Day;
         QDate date;
+        // What the step adds (an undo's is negative).
+        SalesTotals change;
+        // The file's contents before and after the step, when the step is being written.
         QByteArray before;
         QByteArray after;
+        State state = State::Todo;
 
         bool operator==(const Totals&) const = default;
     };
@@ -42,70 +75,59 @@ public:
     // writes, what an undo removes.
     QString recordName;
     QByteArray recordBytes;
-    QList<ItemStore::RowChange> rows;
-    QList<Totals> totals;
     // A sale's record is already filed: the journal keeps its name only to tell of it.
     bool recordDone = false;
-    // Kept after a step failed while the program went on: the steps listed are known not to
-    // have reached the files, which may have changed since, so each one's difference goes on
-    // top of what they hold. The start-up first writes such a journal again as an ordinary one
-    // from the files as they are (settled), then finishes it.
-    bool relative = false;
-    // Part of the change has lasted: finished, never dropped as unapplied.
-    bool settled = false;
+    // The user version the commit of the rows in `inCommit` sets; 0 for none.
+    qint64 mark = 0;
+    QList<Row> rows;
+    QList<Totals> totals;
 
     bool operator==(const SaleJournal&) const = default;
 
-    // Adds one row's change; a second change of the same row keeps the first before values and
-    // takes the later after values, as the row goes through both.
-    void addRow(const ItemStore::RowChange& change);
-
     QByteArray bytes() const;
-    // None when the bytes are not a whole journal of this program.
+    // None when the bytes are not a whole journal of this program, or hold a number out of its
+    // range or a record name that is not a record's.
     static std::optional<SaleJournal> parse(const QByteArray& bytes);
 
     // ".journal" in the application's folder, made when missing.
     static QString folder();
     // Writes the journal whole and synced under a new name in folder(); the path, none when it
-    // could not be written.
+    // could not be written (SafeFile::lastError() tells why).
     std::optional<QString> file() const;
     // Writes the journal again over `path`, after a step changed it.
     bool refile(const QString& path) const;
+
+    // A fresh mark, other than the user version `db` holds now, set as its user version in the
+    // pending transaction; 0 when it could not be set.
+    static qint64 markPending(platform::Database& db);
 
     // The steps. Each leaves the same result when it runs again.
 
     // The sale's record under its name: written unless the name already holds these bytes.
     // Taken when another file bears the name.
-    enum class RecordStep { Done, Taken, Failed };
+    enum class RecordStep { Done, Written, Taken, Failed };
     RecordStep fileRecord() const;
     // The undo's record gone: removed under its name while it holds these bytes, and under
     // hiddenRecordPath(). False when a file could not be removed.
     bool removeRecord() const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
-    // One totals file's step: its contents now (the file made when missing) and with `change`
-    // added, or taken off when `takeOff`. None when the file cannot be made or read.
-    static std::optional<Totals> totalsStep(SalesTotals::Period period, QDate date,
-                                            const SalesTotals& change, bool takeOff);
-    // The totals file of `step` at its after contents: a file still at its before contents (or
-    // missing, when it was made empty) takes them; one changed otherwise since gets the
-    // difference added; one at its after contents stays.
-    static bool applyTotals(const Totals& step);
-    // Every row at its after values (ItemStore::finishRowChange); pending, the caller commits.
-    bool finishRows(platform::Database& db) const;
+    // One totals file's step: `change` added to it, or taken off when `takeOff`, with the
+    // file's contents now (the file made when missing) and after. When the file cannot be read
+    // the step has no contents: it is applied later on top of what the file holds then.
+    static Totals totalsStep(SalesTotals::Period period, QDate date, const SalesTotals& change,
+                             bool takeOff);
+    // Rewrites the totals file of `totals[index]`: the step is noted as being written in the
+    // journal at `path` (its after contents taken from the file as it is now when it has
+    // none), then written, then noted as done in this journal (written to `path` with the next
+    // step). False when it was not applied; the step is then Todo.
+    bool writeTotals(const QString& path, qsizetype index);
 
-    // The relative journal as an ordinary one over the files and rows as they are now: each
-    // step's before values are what they hold, its after values those plus its difference.
-    // Rows no longer there drop out. False when a row or a file cannot be read.
-    bool settle(platform::Database& db);
-    // The journal's work is all done: nothing left to apply.
-    bool empty() const;
+    // Whether a journal left in folder() names the record `recordName`: its sale or undo is
+    // still to be finished.
+    static bool pendingFor(const QString& recordName);
 
-    // True when nothing of the journal has reached the files: the record as it was before
-    // (absent for a sale, present for an undo), every row and totals file at its before values.
-    bool nothingApplied(platform::Database& db) const;
-
-    // What the start-up found and did.
+    // What a finishing of the journals found and did.
     struct Recovery {
         // One line per sale or undo finished.
         QStringList completed;
@@ -113,21 +135,14 @@ public:
         QStringList kept;
         // Journals that could not be read, by the hidden name they were set aside under.
         QStringList damaged;
-        // Journals of which nothing had been applied: removed.
-        int discarded = 0;
+        // A journal stays whose steps cannot be told lasted or not once another change is
+        // committed: nothing new may be recorded before it is finished.
+        bool unsettled = false;
 
         // What to tell the user, once; empty when there is nothing to tell.
         QString message() const;
     };
-    // Finishes every journal left in folder(), oldest first, committing through `commit` (no
-    // call when no row changes); a journal of which nothing was applied is removed as it is.
-    static Recovery recover(platform::Database* db, const std::function<bool()>& commit);
-    // recover() over a connection of its own to the live item database, for the start-up
-    // before the store is opened; a commit writes the database stamp and marks the database
-    // changed for the backup. Journals stay when the database cannot be opened.
-    static Recovery recoverAtStart();
-
-    // Keeps other running copies' start-up recovery away from a journal while it is applied.
+    // Keeps other running copies away from the journals while one is written or finished.
     class Lock {
     public:
         Lock();
@@ -138,6 +153,18 @@ public:
     private:
         int fd_ = -1;
     };
+    // Finishes every journal left in folder(), oldest first, committing through `commit`. The
+    // caller holds `lock`. A journal whose steps had all lasted is removed without a word.
+    static Recovery recover(const Lock& lock, platform::Database* db,
+                            const std::function<bool()>& commit);
+    // recover() under a lock of its own.
+    static Recovery recover(platform::Database* db, const std::function<bool()>& commit);
+    // recover() over a connection of its own to the live item database, for the start-up
+    // before the store is opened; a commit writes the database stamp and marks the database
+    // changed for the backup. Journals stay when the database cannot be opened. It also
+    // removes what a kill left behind: the safe writes' hidden temporary files and hidden
+    // records of undos whose journal is gone.
+    static Recovery recoverAtStart();
 
     // Called by a sale and an undo after each of their steps, by name ("journal", "record",
     // "commit", ...); a test stops the process there.

@@ -45,4 +45,6 @@ public:
     // Adds (takes off) the other's values; the units stay in the 32-bit range.
     SalesTotals& operator+=(const SalesTotals& other);
     SalesTotals& operator-=(const SalesTotals& other);
+
+    bool operator==(const SalesTotals&) const = default;
 };

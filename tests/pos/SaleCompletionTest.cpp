@@ -240,14 +240,16 @@ private slots:
         QCOMPARE(readFile(file("Revenue/Monthly/" + month)), kFixtureTotals);
     }
 
-    // A file that cannot be written costs only that file: the stock, the commit and the other
-    // files follow as usual, and the failure is told once the sale has ended.
+    // A totals file that cannot be written costs only that file: the stock, the commit and the
+    // other files follow as usual, the failure is told once the sale has ended, and the journal
+    // keeps the file's step for the next start. A record that cannot be written changes nothing.
     void writeFailureAtEachFileStep_data() {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("told");
-        QTest::newRow("record")
-            << "record"
-            << "Its record could not be written to the folder \"Transactions\".";
+        QTest::newRow("record") << "record"
+                                << "The sale could not be recorded, so nothing of it was changed: "
+                                   "its record could not be written to the folder "
+                                   "\"Transactions\" (";
         QTest::newRow("month") << "month"
                                << "It could not be added to the sales totals of the month 03-2024.";
         QTest::newRow("day") << "day"
@@ -275,15 +277,21 @@ private slots:
 
         const SaleCompletion::Outcome outcome = complete(saleOf(fixtureRows()));
 
-        // What failed stays in the journal for the next start, unless the journal could not
-        // hold it (a totals folder in the way cannot be read, so it has no step there).
-        const bool kept = step == "record" || step == "day rewritten";
-        QCOMPARE(outcome.journalKept, kept);
-        QCOMPARE(outcome.problems(),
-                 "The sale is complete, but:\n" + told +
-                     (kept ? "\nWhat failed will be tried again when Quorvel next starts." : ""));
-        QCOMPARE(outcome.recordPath.has_value(), step != "record");
-        if (step != "record") QCOMPARE(readFile(*outcome.recordPath), kFixtureRecord);
+        if (step == "record") {
+            QVERIFY(!outcome.recorded);
+            QVERIFY2(outcome.notRecorded.startsWith(told), qPrintable(outcome.notRecorded));
+            QCOMPARE(item("Tools", widget_).quantity, 10);
+            QCOMPARE(commits_, 0);
+            QVERIFY(!QFileInfo::exists(file("Revenue/Monthly/03-2024")) ||
+                    readFile(file("Revenue/Monthly/03-2024")) == SalesTotals::kMadeEmpty);
+            QCOMPARE(QDir(file(".journal")).entryList({"*.journal"}, QDir::Files), QStringList());
+            return;
+        }
+        QVERIFY(outcome.journalKept);
+        QCOMPARE(outcome.problems(), "The sale is complete, but:\n" + told +
+                                         "\nWhat failed will be tried again when Quorvel next "
+                                         "starts.");
+        QCOMPARE(readFile(*outcome.recordPath), kFixtureRecord);
         QCOMPARE(item("Tools", widget_).quantity, 8);
         QCOMPARE(commits_, 1);
         if (step != "month") QCOMPARE(readFile(file("Revenue/Monthly/03-2024")), kFixtureTotals);

@@ -260,9 +260,10 @@ private slots:
         SaleJournal journal;
         journal.recordName = SaleRecord::name(sold);
         journal.recordBytes = "Receipt: DFCACECAHAK\r";
-        journal.rows << ItemStore::RowChange{"Food", 1, 5, 4, "", "::;::::;::::;::1"};
-        journal.totals << SaleJournal::Totals{SalesTotals::Period::Day, sold.date(), "0\r0\r",
-                                              "1\r0\r0\r"};
+        journal.rows << SaleJournal::Row{"Food", 1, "Bread", 1, false, {}, {}};
+        journal.totals << SaleJournal::Totals{
+            SalesTotals::Period::Day, sold.date(), SalesTotals{1, 0, 0}, {}, {},
+            SaleJournal::State::Todo};
         QVERIFY(journal.file());
         writeFile(QDir(SaleRecord::folder()).filePath(journal.recordName), journal.recordBytes);
 

@@ -1,16 +1,24 @@
 #include <signal.h>
+#include <sys/statvfs.h>
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QtTest>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
 #include "pos/SaleCompletion.h"
 #include "records/PurchaseUndo.h"
 #include "store/Globals.h"
@@ -59,7 +67,10 @@ void setUpGlobals() {
     Globals::paymenttypes = {QString(), QString("Cash") + QChar(0) + "0"};
 }
 
-bool commitStore() { return ItemStore::CommitWithStamp(); }
+// Silent, as a child process has no one to tell.
+bool commitStore() {
+    return Globals::thedatabase && ItemStore::commitStamped(*Globals::thedatabase, 0).has_value();
+}
 
 std::shared_ptr<Database> openStore() {
     auto db = std::make_shared<Database>();
@@ -74,8 +85,25 @@ QStringList journals() {
     return QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files, QDir::Name);
 }
 
-// The child: runs `kind` ("sale", "undo", or "soak" for sales and undos without end) in the
-// application folder given, killing itself right after the step named (none: runs to the end).
+// Hidden files of ours left in the folders a sale or an undo writes, but the journal lock and
+// journals set aside.
+QStringList leftovers() {
+    QStringList left;
+    for (const QString& folder : {QString(".journal"), QString("Transactions"),
+                                  QString("Revenue/Daily"), QString("Revenue/Monthly")}) {
+        for (const QString& name : filesIn(platform::AppFolder::filePath(folder)))
+            if (name.startsWith('.') && name != ".lock" && !name.contains(".damaged"))
+                left << folder + "/" + name;
+    }
+    return left;
+}
+
+void killNow() { ::raise(SIGKILL); }
+
+// A child process: runs `kind` ("sale", "undo", "sell" for `count` sales, or "soak" for sales
+// and undos without end) in the application folder given. `stopAt` names the step after which
+// it kills itself ("-" for none); in the soak it is "mode:countdown:failAt": killed at the
+// countdown-th step or safe write, the failAt-th safe write failing with the mode's error.
 int runAsChild(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const QString kind = QString::fromLocal8Bit(argv[2]);
@@ -84,9 +112,10 @@ int runAsChild(int argc, char* argv[]) {
     setUpGlobals();
     Globals::thedatabase = openStore();
     if (!Globals::thedatabase) return 2;
-    SaleJournal::setStepHookForTesting([stopAt](const char* step) {
-        if (stopAt == step) ::raise(SIGKILL);
-    });
+    if (kind == "sale" || kind == "undo")
+        SaleJournal::setStepHookForTesting([stopAt](const char* step) {
+            if (stopAt == step) killNow();
+        });
     if (kind == "sale") {
         const SaleCompletion::Outcome outcome =
             SaleCompletion::complete(Globals::thedatabase.get(), theSale(), commitStore);
@@ -99,21 +128,48 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     }
-    // Soak: two sales, then the newest undone, over and over, each announced before it starts.
     QDateTime date = kSaleDate.addSecs(QRandomGenerator::global()->bounded(1000000));
-    for (int i = 0;; ++i) {
-        if (i % 3 == 2) {
-            std::puts("undo");
-            std::fflush(stdout);
-            QStringList gone;
-            PurchaseUndo::undo(Globals::thedatabase.get(), records().value(records().size() - 1),
-                               commitStore, gone);
-        } else {
-            std::puts("sale");
-            std::fflush(stdout);
-            date = date.addSecs(1);
-            SaleCompletion::complete(Globals::thedatabase.get(), theSale(date), commitStore);
+    const auto sell = [&] {
+        date = date.addSecs(1);
+        const bool sold =
+            SaleCompletion::complete(Globals::thedatabase.get(), theSale(date), commitStore)
+                .recorded;
+        std::puts(sold ? "sold" : "refused");
+        std::fflush(stdout);
+    };
+    if (kind == "sell") {
+        for (int i = 0; i < QByteArray(stopAt).toInt(); ++i) sell();
+        return 0;
+    }
+    const QList<QByteArray> soak = stopAt.split(':');
+    const QByteArray mode = soak.value(0);
+    int countdown = soak.value(1).toInt();
+    int failAt = soak.value(2).toInt();
+    const auto tick = [&countdown] {
+        if (--countdown == 0) killNow();
+    };
+    SaleJournal::setStepHookForTesting([&](const char*) { tick(); });
+    platform::SafeFile::setBeforeReplaceHookForTesting([&](const QString&) {
+        tick();
+        if (mode == "failing" && --failAt == 0) {
+            errno = EIO;
+            return false;
         }
+        return true;
+    });
+    // Two sales, then the newest undone, over and over, each announced before it starts.
+    for (int i = 0;; ++i) {
+        std::puts(i % 3 == 2 ? "undo" : "sale");
+        std::fflush(stdout);
+        if (i % 3 != 2) {
+            sell();
+            continue;
+        }
+        QStringList gone;
+        const PurchaseUndo::Result undone = PurchaseUndo::undo(
+            Globals::thedatabase.get(), records().value(records().size() - 1), commitStore, gone);
+        std::puts(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
+        std::fflush(stdout);
     }
 }
 
@@ -145,10 +201,11 @@ Snapshot snapshot(Database& db) {
 }
 
 // The books of the store agree with the records in "Transactions": each record holds theSale(),
-// so the stock, the unit sales and both totals follow from their count. Empty when they agree,
-// else what disagrees.
+// so the stock and the unit sales follow from their count, and every day's and month's totals
+// file holds the units, net profit and taxes of the records of its day or month. Empty when they
+// agree, else what disagrees.
 QString disagreement(Database& db) {
-    const int sales = int(records().size());
+    const QStringList sales = records();
     QStringList wrong;
     std::optional<platform::RecordSet> rows =
         db.SQLSelect("SELECT Name, Quantity, Description FROM \"Tools\" ORDER BY rowid");
@@ -157,85 +214,158 @@ QString disagreement(Database& db) {
     const QString widgetDetails = rows->stringValue("Description");
     rows->moveNext();
     const qint64 rope = rows->int64Value("Quantity");
-    if (widget != 1000000 - 2 * sales) wrong << QString("Widget stock %1").arg(widget);
-    if (rope != 1000000 - sales) wrong << QString("Rope stock %1").arg(rope);
-    if (widgetDetails != "strong::;::500::;::450::;::" + QString::number(5 + 2 * sales))
+    const qint64 count = sales.size();
+    if (widget != 1000000 - 2 * count) wrong << QString("Widget stock %1").arg(widget);
+    if (rope != 1000000 - count) wrong << QString("Rope stock %1").arg(rope);
+    if (widgetDetails != "strong::;::500::;::450::;::" + QString::number(5 + 2 * count))
         wrong << "Widget details " + widgetDetails;
-    // Every sale so far was filed on kSaleDate's day unless the soak moved it on.
-    // A kill in the middle of a safe write leaves a hidden temporary file, which no reader
-    // takes for a totals file.
-    const auto totalsFiles = [](const QString& folder) {
-        return QDir(platform::AppFolder::filePath(folder)).entryList(QDir::Files);
-    };
-    qint64 units = 0;
-    for (const QString& name : totalsFiles("Revenue/Monthly"))
-        units += SalesTotals::read(platform::AppFolder::filePath("Revenue/Monthly/" + name))->units;
-    if (units != 4 * sales) wrong << QString("month units %1").arg(units);
-    units = 0;
-    for (const QString& name : totalsFiles("Revenue/Daily"))
-        units += SalesTotals::read(platform::AppFolder::filePath("Revenue/Daily/" + name))->units;
-    if (units != 4 * sales) wrong << QString("day units %1").arg(units);
+
+    QMap<QString, SalesTotals> expected;
+    for (const QString& name : sales) {
+        const std::optional<SaleRecord> record = SaleRecord::parse(
+            platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
+        if (!record) {
+            wrong << "record " + name;
+            continue;
+        }
+        const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+        const SalesTotals sale{record->units(), record->netProfit, record->taxFees};
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month})
+            expected[SalesTotals::path(period, date)] += sale;
+    }
+    for (const QString& folder : {QString("Revenue/Daily"), QString("Revenue/Monthly")}) {
+        const QDir dir(platform::AppFolder::filePath(folder));
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!expected.contains(dir.filePath(name))) expected[dir.filePath(name)] = {};
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const SalesTotals held = QFileInfo::exists(it.key())
+                                     ? SalesTotals::read(it.key()).value_or(SalesTotals{-1, 0, 0})
+                                     : SalesTotals{};
+        if (held.units != it->units || std::fabs(held.netProfit - it->netProfit) > 0.005 ||
+            std::fabs(held.taxFees - it->taxFees) > 0.005)
+            wrong << QString("%1 holds %2/%3/%4, records %5/%6/%7")
+                         .arg(QFileInfo(it.key()).fileName())
+                         .arg(held.units)
+                         .arg(held.netProfit)
+                         .arg(held.taxFees)
+                         .arg(it->units)
+                         .arg(it->netProfit)
+                         .arg(it->taxFees);
+    }
     const std::optional<platform::RecordSet> check = db.SQLSelect("PRAGMA integrity_check");
     if (!check || check->eof() || check->stringValue("integrity_check") != "ok")
         wrong << "integrity";
     return wrong.join(", ");
 }
 
-// The soak: kills a child that sells and undoes at random moments until `operations` have
-// been started, recovering after each kill, and prints how the interrupted ones ended.
+// Leaves about `keep` bytes free on the file system of the application folder, with a ballast
+// file taking the rest.
+void fillDisk(qint64 keep) {
+    const QString ballast = platform::AppFolder::filePath("ballast");
+    QFile::remove(ballast);
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(platform::AppFolder::path()).constData(), &fs) != 0) return;
+    qint64 left = qint64(fs.f_bavail) * qint64(fs.f_frsize) - keep;
+    QFile file(ballast);
+    if (left <= 0 || !file.open(QIODevice::WriteOnly)) return;
+    const QByteArray block(65536, 'x');
+    while (left > 0) {
+        const qint64 size = std::min<qint64>(left, block.size());
+        if (file.write(block.constData(), size) != size) break;
+        left -= size;
+    }
+}
+
+// The soak: runs a child that sells and undoes, killed inside an operation at a random step or
+// safe write, and finishes what it left as the start-up does; checks the books, the leftovers
+// and how the cut operation ended. Modes: "kill" (one copy), "second" (another copy sells
+// meanwhile), "full" (the disk nearly full), "failing" (one safe write fails).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int operations = QString::fromLocal8Bit(argv[2]).toInt();
+    const QString mode = argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString("kill");
     TempStore store;
     setUpGlobals();
     store.addCategory("Tools");
     store.addItem("Tools", "Widget", "", 600, 1000000, kWidgetDetails);
     store.addItem("Tools", "Rope", "", 2.99, 1000000, kRopeDetails);
     if (!store.db().Commit()) return 2;
-    int started = 0, kills = 0, complete = 0, absent = 0, half = 0;
+    QRandomGenerator& random = *QRandomGenerator::global();
+    int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
+        refused = 0;
     while (started < operations) {
+        ++rounds;
         Globals::thedatabase->Close();
+        if (mode == "full") fillDisk(random.bounded(2048, 32768));
         const qsizetype before = records().size();
+        const QString spec =
+            QString("%1:%2:%3").arg(mode).arg(random.bounded(1, 40)).arg(random.bounded(1, 30));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", "soak", "-", platform::AppFolder::path()});
-        if (!child.waitForStarted()) return 3;
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
-        child.kill();
-        child.waitForFinished();
-        ++kills;
-        const QStringList announced =
+                    {"--child", "soak", spec, platform::AppFolder::path()});
+        QProcess seller;
+        if (mode == "second")
+            seller.start(QCoreApplication::applicationFilePath(),
+                         {"--child", "sell", QString::number(random.bounded(1, 6)),
+                          platform::AppFolder::path()});
+        if (!child.waitForFinished(120000)) return 3;
+        if (mode == "second" && !seller.waitForFinished(120000)) return 3;
+        QStringList lines =
             QString::fromLatin1(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        started += int(announced.size());
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        kills += killed ? 1 : 0;
+        // The operation cut: announced without its end.
+        const QString cut =
+            killed && !lines.isEmpty() && (lines.last() == "sale" || lines.last() == "undo")
+                ? lines.takeLast()
+                : QString();
+        started += int(lines.count("sale") + lines.count("undo")) + (cut.isEmpty() ? 0 : 1);
+        if (mode == "second")
+            lines << QString::fromLatin1(seller.readAllStandardOutput())
+                         .split('\n', Qt::SkipEmptyParts);
+        refused += int(lines.count("refused"));
+        const qsizetype expected = before + lines.count("sold") - lines.count("undone");
+        // An undo that failed may have been put back or left to be finished.
+        const bool certain = !lines.contains("kept");
 
+        if (mode == "full") QFile::remove(platform::AppFolder::filePath("ballast"));
+        SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
-        SaleJournal::recover(Globals::thedatabase.get(), commitStore);
-        if (!disagreement(*Globals::thedatabase).isEmpty()) {
+        if (const QString wrong = disagreement(*Globals::thedatabase); !wrong.isEmpty()) {
             ++half;
-            std::printf("half-recorded: %s\n", qPrintable(disagreement(*Globals::thedatabase)));
-            break;
+            std::printf("round %d: books wrong: %s\n", rounds, qPrintable(wrong));
         }
-        if (announced.isEmpty()) continue;
-        // The operations before the last ran to their end; the last was cut or had just ended.
-        qsizetype expected = before;
-        for (qsizetype i = 0; i + 1 < announced.size(); ++i)
-            expected += announced[i] == "sale" ? 1 : -1;
+        if (!leftovers().isEmpty() || !journals().isEmpty()) {
+            ++left;
+            std::printf("round %d: left: %s\n", rounds,
+                        qPrintable((leftovers() + journals()).join(' ')));
+        }
         const qsizetype after = records().size();
-        const bool lastSale = announced.last() == "sale";
-        const bool done = after == expected + (lastSale ? 1 : -1);
-        if (!done && after != expected) {
+        if (!certain) {
+            if (!cut.isEmpty()) ++untold;
+            continue;
+        }
+        const qsizetype done = expected + (cut == "sale" ? 1 : -1);
+        if (!cut.isEmpty() && after == done) {
+            ++there;
+        } else if (after == expected) {
+            absent += cut.isEmpty() ? 0 : 1;
+        } else {
             ++half;
-            std::printf("records %lld, expected %lld or one more or less\n",
+            std::printf("round %d: records %lld, expected %lld\n", rounds,
                         static_cast<long long>(after), static_cast<long long>(expected));
         }
-        if (lastSale) done ? ++complete : ++absent;
     }
     std::printf(
-        "operations started %d, kills %d, interrupted sales complete %d, interrupted sales absent "
-        "%d, half-recorded %d\n",
-        started, kills, complete, absent, half);
-    return half == 0 ? 0 : 1;
+        "mode %s: operations %d, kills inside operations %d, cut operations wholly there %d, "
+        "wholly absent %d, not told apart (an undo failed in the same round) %d, half-done %d, "
+        "rounds with leftovers %d, sales refused %d, final records %lld\n",
+        qPrintable(mode), started, kills, there, absent, untold, half, left, refused,
+        static_cast<long long>(records().size()));
+    return half == 0 && left == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -259,6 +389,24 @@ private:
     SaleJournal::Recovery recover() {
         return SaleJournal::recover(Globals::thedatabase.get(), commitStore);
     }
+    void sell(const QDateTime& date = kSaleDate) {
+        const SaleCompletion::Outcome outcome =
+            SaleCompletion::complete(&store_->db(), theSale(date), commitStore);
+        QVERIFY2(outcome.recorded && outcome.problems().isEmpty(), qPrintable(outcome.problems()));
+    }
+    PurchaseUndo::Result undo(const QString& name) {
+        QStringList gone;
+        return PurchaseUndo::undo(&store_->db(), name, commitStore, gone);
+    }
+    // Safe writes into `folder` (relative to the application folder) fail with `error`.
+    static void failWritesIn(const QString& folder, int error = EIO) {
+        const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
+        platform::SafeFile::setBeforeReplaceHookForTesting([path, error](const QString& temp) {
+            if (QFileInfo(temp).absolutePath() != path) return true;
+            errno = error;
+            return false;
+        });
+    }
 
 private slots:
     void init() {
@@ -273,33 +421,48 @@ private slots:
         store_.reset();
     }
 
-    // A child process runs the sale or the undo and is killed right after one of its steps;
-    // the next start finds the sale wholly there or wholly absent, and finishing again changes
+    // A child process runs the sale or the undo and is killed right after one of its steps.
+    // Alone, the next start finds the sale wholly there or wholly absent and tells of what it
+    // finished; with another copy selling the same items before the next start, that copy
+    // finishes the journal first and the books balance after both. Finishing again changes
     // nothing.
     void killedAfterEachStep_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("applied");
-        const QList<QPair<const char*, bool>> sale{
-            {"rows", false}, {"journal", false}, {"record", true}, {"commit", true},
-            {"month", true}, {"day", true},      {"done", true},   {"-", true}};
-        for (const auto& [step, applied] : sale)
-            QTest::addRow("sale, killed after %s", step) << "sale" << step << applied;
-        const QList<QPair<const char*, bool>> undo{
-            {"rows", false},  {"journal", false}, {"hide", true}, {"month", true}, {"day", true},
-            {"commit", true}, {"record", true},   {"done", true}, {"-", true}};
-        for (const auto& [step, applied] : undo)
-            QTest::addRow("undo, killed after %s", step) << "undo" << step << applied;
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<bool>("otherSells");
+        struct Step {
+            const char* name;
+            bool applied;
+            bool told;
+        };
+        const QList<Step> sale{{"rows", false, false}, {"journal", true, true},
+                               {"record", true, true}, {"commit", true, true},
+                               {"month", true, true},  {"day", true, false},
+                               {"done", true, false},  {"-", true, false}};
+        const QList<Step> undo{
+            {"rows", false, false},  {"journal", true, true}, {"hide", true, true},
+            {"month", true, true},   {"day", true, true},     {"commit", true, true},
+            {"record", true, false}, {"done", true, false},   {"-", true, false}};
+        for (const bool other : {false, true}) {
+            const char* who = other ? ", another copy selling" : "";
+            for (const Step& step : sale)
+                QTest::addRow("sale, killed after %s%s", step.name, who)
+                    << "sale" << step.name << step.applied << step.told << other;
+            for (const Step& step : undo)
+                QTest::addRow("undo, killed after %s%s", step.name, who)
+                    << "undo" << step.name << step.applied << step.told << other;
+        }
     }
     void killedAfterEachStep() {
         QFETCH(QString, kind);
         QFETCH(QString, step);
         QFETCH(bool, applied);
+        QFETCH(bool, told);
+        QFETCH(bool, otherSells);
         addItems();
-        if (kind == "undo")
-            QVERIFY(SaleCompletion::complete(&store_->db(), theSale(), commitStore)
-                        .problems()
-                        .isEmpty());
+        if (kind == "undo") sell();
         const int salesBefore = kind == "undo" ? 1 : 0;
         QCOMPARE(records().size(), salesBefore);
         Globals::thedatabase->Close();
@@ -315,39 +478,50 @@ private slots:
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         }
 
+        if (otherSells) {
+            // The other copy was running all along: its store is open, its sale the same items'.
+            Globals::thedatabase = openStore();
+            QVERIFY(Globals::thedatabase);
+            const SaleCompletion::Outcome outcome = SaleCompletion::complete(
+                Globals::thedatabase.get(), theSale(kSaleDate.addSecs(5)), commitStore);
+            QVERIFY(outcome.recorded);
+            Globals::thedatabase->Close();
+        }
         // As the start-up does it, before the store is opened.
         const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         QVERIFY(Globals::thedatabase);
-        const bool finished = step != "rows" && step != "journal" && step != "done" && step != "-";
-        QCOMPARE(recovery.completed.size(), finished ? 1 : 0);
-        QCOMPARE(recovery.discarded, step == "journal" ? 1 : 0);
+        QCOMPARE(recovery.completed.size(), told && !otherSells ? 1 : 0);
         QVERIFY(recovery.kept.isEmpty());
         QVERIFY(recovery.damaged.isEmpty());
-        if (finished) QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:09 PM"));
+        if (told && !otherSells)
+            QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:09 PM"));
 
-        const int sales = kind == "sale" ? (applied ? 1 : 0) : (applied ? 0 : 1);
+        const int sales =
+            (kind == "sale" ? (applied ? 1 : 0) : (applied ? 0 : 1)) + (otherSells ? 1 : 0);
         QCOMPARE(records().size(), sales);
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(journals(), QStringList());
-        QCOMPARE(filesIn(SaleRecord::folder()).filter(".undo"), QStringList());
+        QCOMPARE(leftovers(), QStringList());
 
         const Snapshot once = snapshot(store_->db());
         Globals::thedatabase->Close();
         const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         QVERIFY(again.message().isEmpty());
-        QCOMPARE(again.discarded, 0);
         QCOMPARE(snapshot(store_->db()), once);
     }
 
-    // A journal that does not check out is set aside and told; nothing of it is applied.
+    // A journal that does not check out whole is set aside and told; nothing of it is applied.
     void unreadableJournalIsSetAside_data() {
         QTest::addColumn<QByteArray>("bytes");
         SaleJournal journal;
         journal.recordName = SaleRecord::name(kSaleDate);
         journal.recordBytes = "Receipt: X\r";
-        journal.rows << ItemStore::RowChange{"Tools", 1, 1000000, 0, kWidgetDetails, "x"};
+        journal.rows << SaleJournal::Row{"Tools", 1, "Widget", 2, false, {}, {}};
+        journal.totals << SaleJournal::Totals{
+            SalesTotals::Period::Day, kSaleDate.date(), SalesTotals{4, 10, 1}, {}, {},
+            SaleJournal::State::Todo};
         const QByteArray whole = journal.bytes();
         QTest::newRow("cut") << whole.left(whole.size() - 5);
         QByteArray changed = whole;
@@ -355,21 +529,37 @@ private slots:
         QTest::newRow("changed byte") << changed;
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("other file") << QByteArray("{\"kind\":\"sale\"}");
-        // A well-made journal naming a file outside "Transactions" is refused whole.
-        journal.recordName = "../ItemsDatabase.rsd";
-        QTest::newRow("record outside the folder") << journal.bytes();
+        // Well made, with a valid checksum, but naming what no sale names.
+        const auto crafted = [&](const std::function<void(SaleJournal&)>& change) {
+            SaleJournal odd = journal;
+            change(odd);
+            return odd.bytes();
+        };
+        QTest::newRow("record outside the folder")
+            << crafted([](SaleJournal& j) { j.recordName = "../ItemsDatabase.rsd"; });
+        QTest::newRow("record name with a line feed")
+            << crafted([](SaleJournal& j) { j.recordName += "\n"; });
+        QTest::newRow("record name too short")
+            << crafted([](SaleJournal& j) { j.recordName = j.recordName.mid(1); });
+        QTest::newRow("stock change beyond any stock") << crafted(
+            [](SaleJournal& j) { j.rows[0].units = std::numeric_limits<qint64>::min(); });
+        QTest::newRow("table without item columns")
+            << crafted([](SaleJournal& j) { j.rows[0].table = ItemSchema::kCategoryList; });
+        QTest::newRow("mark beyond the user version")
+            << crafted([](SaleJournal& j) { j.mark = qint64(1) << 40; });
     }
     void unreadableJournalIsSetAside() {
         QFETCH(QByteArray, bytes);
         addItems();
-        writeFile(QDir(SaleJournal::folder()).filePath("00000001733000000000.journal"), bytes);
         const Snapshot before = snapshot(store_->db());
+        writeFile(QDir(SaleJournal::folder()).filePath("00000001733000000000.journal"), bytes);
 
         const SaleJournal::Recovery recovery = recover();
 
         QCOMPARE(recovery.damaged, QStringList{".00000001733000000000.journal.damaged"});
         QVERIFY(recovery.message().contains(".00000001733000000000.journal.damaged"));
         QCOMPARE(journals(), QStringList());
+        QCOMPARE(records(), QStringList());
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(
             readFile(QDir(SaleJournal::folder()).filePath(".00000001733000000000.journal.damaged")),
@@ -380,97 +570,265 @@ private slots:
         after.files.remove(
             QDir(SaleJournal::folder()).filePath(".00000001733000000000.journal.damaged"));
         QCOMPARE(after.rows, before.rows);
+        QCOMPARE(after.files, before.files);
     }
 
-    // A sale whose commit failed keeps its journal; a later sale of the same items commits;
-    // the next start adds the first sale's change on top, so both count.
-    void failedCommitIsFinishedAtTheNextStart() {
+    // A sale whose journal or record cannot be written (a full disk), or whose commit fails,
+    // changes nothing, says why, and leaves nothing behind; the next sale goes through.
+    void saleThatCannotBeWrittenChangesNothing_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("journal") << ".journal"
+                                 << "its journal could not be written (No space left on device)";
+        QTest::newRow("record") << "Transactions"
+                                << "its record could not be written to the folder "
+                                   "\"Transactions\" (No space left on device)";
+        QTest::newRow("commit") << ""
+                                << "it could not be saved to the item database";
+    }
+    void saleThatCannotBeWrittenChangesNothing() {
+        QFETCH(QString, failing);
+        QFETCH(QString, told);
         addItems();
+        const Snapshot before = snapshot(store_->db());
+        SaleRecord::folder();
+        if (!failing.isEmpty()) failWritesIn(failing, ENOSPC);
         const auto failingCommit = [this] {
             store_->db().Rollback();
             return false;
         };
-        const SaleCompletion::Outcome first =
-            SaleCompletion::complete(&store_->db(), theSale(), failingCommit);
-        QVERIFY(first.journalKept);
-        QVERIFY(
-            first.problems().endsWith("What failed will be tried again when Quorvel next starts."));
-        QCOMPARE(journals().size(), 1);
-        QVERIFY(!disagreement(store_->db()).isEmpty());
-
-        const SaleCompletion::Outcome second =
-            SaleCompletion::complete(&store_->db(), theSale(kSaleDate.addSecs(5)), commitStore);
-        QVERIFY(second.problems().isEmpty());
-
-        reopen();
-        const SaleJournal::Recovery recovery = recover();
-        QCOMPARE(recovery.completed.size(), 1);
-        QCOMPARE(records().size(), 2);
-        QCOMPARE(disagreement(store_->db()), QString());
-        QCOMPARE(journals(), QStringList());
-    }
-
-    // A totals file that cannot be rewritten at the sale is rewritten at the next start.
-    void failedTotalsWriteIsFinishedAtTheNextStart() {
-        addItems();
-        SalesTotals::file(SalesTotals::Period::Month, kSaleDate.date());
-        platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
-            return !QFileInfo(temp).fileName().startsWith(".03-2024.");
-        });
         const SaleCompletion::Outcome outcome =
-            SaleCompletion::complete(&store_->db(), theSale(), commitStore);
-        QVERIFY(!outcome.monthAdded);
-        QVERIFY(outcome.journalKept);
+            SaleCompletion::complete(&store_->db(), theSale(),
+                                     failing.isEmpty() ? SaleCompletion::Commit(failingCommit)
+                                                       : SaleCompletion::Commit(commitStore));
         platform::SafeFile::setBeforeReplaceHookForTesting({});
 
-        const SaleJournal::Recovery recovery = recover();
+        QVERIFY(!outcome.recorded);
+        QCOMPARE(outcome.notRecorded,
+                 "The sale could not be recorded, so nothing of it was changed: " + told + ".");
+        QCOMPARE(records(), QStringList());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(snapshot(store_->db()).rows, before.rows);
+        reopen();
+        QCOMPARE(SaleJournal::recoverAtStart().message(), QString());
+        QCOMPARE(disagreement(store_->db()), QString());
+
+        sell(kSaleDate.addSecs(5));
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(disagreement(store_->db()), QString());
+    }
+
+    // A step that fails after the commit (a totals file that cannot be written, a stock row
+    // that cannot be changed) stays in the journal and is finished at the next start, never
+    // dropped, also when another sale came in between.
+    void failedStepIsFinishedAtTheNextStart_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("month") << "month";
+        QTest::newRow("both totals files") << "both";
+        QTest::newRow("stock row") << "row";
+    }
+    void failedStepIsFinishedAtTheNextStart() {
+        QFETCH(QString, failing);
+        addItems();
+        if (failing == "month") failWritesIn("Revenue/Monthly");
+        if (failing == "both")
+            platform::SafeFile::setBeforeReplaceHookForTesting(
+                [](const QString& temp) { return !temp.contains("/Revenue/"); });
+        if (failing == "row")
+            QVERIFY(store_->db().SQLExecute(
+                "CREATE TRIGGER noRope BEFORE UPDATE ON \"Tools\" WHEN NEW.Name = 'Rope' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(store_->db().Commit());
+        const SaleCompletion::Outcome outcome =
+            SaleCompletion::complete(&store_->db(), theSale(), commitStore);
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QVERIFY(outcome.recorded);
+        QVERIFY(outcome.journalKept);
+        QVERIFY(outcome.problems().endsWith(
+            "What failed will be tried again when Quorvel next starts."));
+        QCOMPARE(journals().size(), 1);
+        QVERIFY(!disagreement(store_->db()).isEmpty());
+        if (failing == "row") {
+            QCOMPARE(outcome.failedItems, QStringList{"Rope"});
+            QVERIFY(store_->db().SQLExecute("DROP TRIGGER noRope"));
+            QVERIFY(store_->db().Commit());
+        }
+
+        reopen();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
         QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(records().size(), 1);
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(journals(), QStringList());
     }
 
     // An undo whose failure cannot be wholly put back (the month's totals stay lowered) keeps
-    // what remains of it, and the next start finishes the undo.
-    void undoThatCannotBePutBackIsFinishedAtTheNextStart() {
+    // the record out of the history and what remains of the undo in its journal: it cannot be
+    // undone or removed again before the journal is finished, and the next start finishes it.
+    void undoThatCannotBePutBackIsFinishedOnce() {
         addItems();
-        QVERIFY(
-            SaleCompletion::complete(&store_->db(), theSale(), commitStore).problems().isEmpty());
+        sell();
+        const QString name = records().value(0);
         int monthWrites = 0;
+        bool failing = true;
         platform::SafeFile::setBeforeReplaceHookForTesting([&](const QString& temp) {
-            const QString name = QFileInfo(temp).fileName();
-            if (name.startsWith(".03-2024.")) return ++monthWrites == 1;
-            return !name.startsWith(".03-05-2024.");
+            const QString file = QFileInfo(temp).fileName();
+            if (file.startsWith(".03-2024.")) return ++monthWrites == 1 || !failing;
+            return !failing || !file.startsWith(".03-05-2024.");
         });
-        QStringList gone;
-        QCOMPARE(PurchaseUndo::undo(&store_->db(), records().value(0), commitStore, gone),
-                 PurchaseUndo::Result::Failed);
+        QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
         QCOMPARE(monthWrites, 2);
-        QCOMPARE(records().size(), 1);
         QCOMPARE(journals().size(), 1);
-        platform::SafeFile::setBeforeReplaceHookForTesting({});
+
+        // Pressed again while the files still fail: nothing is taken back twice.
+        QVERIFY(undo(name) != PurchaseUndo::Result::Undone);
+        QVERIFY(!PurchaseUndo::remove(name) || !QFileInfo::exists(SaleRecord::path(name)));
+        QCOMPARE(journals().size(), 1);
+        failing = false;
 
         reopen();
-        const SaleJournal::Recovery recovery = recover();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
         QCOMPARE(recovery.completed.size(), 1);
         QVERIFY(recovery.message().contains("2:07:09 PM taken back"));
         QCOMPARE(records(), QStringList());
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(undo(name), PurchaseUndo::Result::Missing);
+        QCOMPARE(disagreement(store_->db()), QString());
     }
 
-    // Two changes of one row in a journal keep the first before and the last after values.
-    void journalRoundTripAndRowMerge() {
+    // A record whose sale or undo is still to be finished cannot be undone or removed.
+    void pendingRecordIsNeitherUndoneNorRemoved() {
+        addItems();
+        failWritesIn("Revenue/Daily");
+        const SaleCompletion::Outcome outcome =
+            SaleCompletion::complete(&store_->db(), theSale(), commitStore);
+        QVERIFY(outcome.journalKept);
+        const QString name = records().value(0);
+        // The day's file still cannot be written, so the journal cannot be finished.
+        QCOMPARE(undo(name), PurchaseUndo::Result::Pending);
+        QVERIFY(!PurchaseUndo::remove(name));
+        QVERIFY(QFileInfo::exists(SaleRecord::path(name)));
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+
+        QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(records(), QStringList());
+        QCOMPARE(disagreement(store_->db()), QString());
+    }
+
+    // The start-up removes what a kill left of our own writes and says nothing of it; a
+    // journal whose every step had lasted goes quietly.
+    void leftoversAreRemovedQuietly() {
+        addItems();
+        sell();
+        const QString name = records().value(0);
+        const QString otherName = SaleRecord::name(kSaleDate.addSecs(-100));
+        const QStringList ours{".journal/.00000001733000000000.journal.k3j9a",
+                               "Transactions/." + name + ".2xq81",
+                               "Transactions/." + otherName + ".undo",
+                               "Revenue/Daily/.03-05-2024.zz81k0", "Revenue/Monthly/.03-2024.a1"};
+        for (const QString& file : ours) writeFile(store_->file(file), "cut short");
+        const QStringList others{"Transactions/.notes", "Revenue/Daily/.03-05-2024.keep me"};
+        for (const QString& file : others) writeFile(store_->file(file), "not ours to remove");
+        // A sale finished whole whose journal could not be removed.
+        SaleJournal finished;
+        finished.recordName = name;
+        finished.recordBytes = readFile(SaleRecord::path(name));
+        finished.recordDone = true;
+        QVERIFY(finished.file());
+        const Snapshot before = snapshot(store_->db());
+
+        reopen();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+
+        QCOMPARE(recovery.message(), QString());
+        for (const QString& file : ours)
+            QVERIFY2(!QFileInfo::exists(store_->file(file)), qPrintable(file));
+        for (const QString& file : others)
+            QVERIFY2(QFileInfo::exists(store_->file(file)), qPrintable(file));
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(snapshot(store_->db()).rows, before.rows);
+        QCOMPARE(disagreement(store_->db()), QString());
+    }
+
+    // A journal the previous version left, with nothing of its sale applied yet, is finished.
+    void journalOfThePreviousVersionIsFinished() {
+        addItems();
+        sell();
+        const QString name = records().value(0);
+        const QByteArray record = readFile(SaleRecord::path(name));
+        const QString day = SalesTotals::path(SalesTotals::Period::Day, kSaleDate.date());
+        const QString month = SalesTotals::path(SalesTotals::Period::Month, kSaleDate.date());
+        const QByteArray dayAfter = readFile(day);
+        const QByteArray monthAfter = readFile(month);
+        // Back to before the sale.
+        QVERIFY(QFile::remove(SaleRecord::path(name)));
+        writeFile(day, SalesTotals::kMadeEmpty);
+        writeFile(month, SalesTotals::kMadeEmpty);
+        QVERIFY(store_->db().SQLExecute(
+            "UPDATE \"Tools\" SET Quantity = 1000000, Description = ? WHERE rowid = 1",
+            {kWidgetDetails}));
+        QVERIFY(store_->db().SQLExecute(
+            "UPDATE \"Tools\" SET Quantity = 1000000, Description = ? WHERE rowid = 2",
+            {kRopeDetails}));
+        QVERIFY(store_->db().Commit());
+        QCOMPARE(disagreement(store_->db()), QString());
+
+        const auto base64 = [](const QByteArray& bytes) { return QString(bytes.toBase64()); };
+        const auto row = [](int rowid, int after, const QString& before,
+                            const QString& detailsAfter) {
+            return QJsonObject{{"table", "Tools"},
+                               {"rowid", QString::number(rowid)},
+                               {"quantityBefore", "1000000"},
+                               {"quantityAfter", QString::number(after)},
+                               {"detailsBefore", before},
+                               {"detailsAfter", detailsAfter}};
+        };
+        const auto totals = [&](const char* period, const QByteArray& after) {
+            return QJsonObject{{"period", period},
+                               {"date", "2024-03-05"},
+                               {"before", base64(SalesTotals::kMadeEmpty)},
+                               {"after", base64(after)}};
+        };
+        const QJsonObject root{
+            {"kind", "sale"},
+            {"recordName", name},
+            {"recordBytes", base64(record)},
+            {"recordDone", false},
+            {"relative", false},
+            {"settled", false},
+            {"rows", QJsonArray{row(1, 999998, kWidgetDetails, "strong::;::500::;::450::;::7"),
+                                row(2, 999999, kRopeDetails, "hemp::;::2::;::1.2::;::1")}},
+            {"totals", QJsonArray{totals("month", monthAfter), totals("day", dayAfter)}}};
+        const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        writeFile(QDir(SaleJournal::folder()).filePath("00000001709647629000.journal"),
+                  "Quorvel journal 1 " +
+                      QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' +
+                      body);
+
+        reopen();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(records(), QStringList{name});
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    void journalRoundTrip() {
         SaleJournal journal;
         journal.kind = SaleJournal::Kind::Undo;
         journal.recordName = SaleRecord::name(kSaleDate);
         journal.recordBytes = QByteArray("Receipt: \xc3\xa9\r\0x", 15);
-        journal.addRow({"Tools", 1, 10, 8, "a", "b"});
-        journal.addRow({"T\"ools", 1, 5, 4, "", "c"});
-        journal.addRow({"Tools", 1, 8, 7, "b", "d"});
-        journal.totals << SaleJournal::Totals{SalesTotals::Period::Month, QDate(2024, 3, 5),
-                                              "0\r0\r", "4\r2.5\r1\r"};
-        QCOMPARE(journal.rows.size(), 2);
-        QCOMPARE(journal.rows[0], (ItemStore::RowChange{"Tools", 1, 10, 7, "a", "d"}));
+        journal.mark = 2147483646;
+        journal.rows << SaleJournal::Row{"T\"ools", 7, "Widget", -3, true, {}, {}};
+        journal.totals << SaleJournal::Totals{
+            SalesTotals::Period::Month,   QDate(2024, 3, 5),
+            SalesTotals{-4, -2.55, -0.1}, "0\r0\r",
+            "-4\r-2.55\r-0.1\r",          SaleJournal::State::Writing};
         QCOMPARE(SaleJournal::parse(journal.bytes()), journal);
     }
 };
