@@ -84,10 +84,11 @@ void BM_Import(benchmark::State& state) {
         if (!ready) return state.SkipWithError("the store could not be emptied");
         QFile file(sourcePath());
         if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no source file");
-        const std::optional<QString> text = InventoryImport::decode(file.readAll());
+        const std::optional<InventoryImport::Decoded> text =
+            InventoryImport::decode(file.readAll());
         if (!text) return state.SkipWithError("the source is no text");
         const InventoryImport::Outcome outcome = InventoryImport::run(
-            *Globals::thedatabase, *text, {}, [] { return ItemStore::CommitWithStamp(); });
+            *Globals::thedatabase, text->text, {}, [] { return ItemStore::CommitWithStamp(); });
         if (!outcome.committed || outcome.added != kItems)
             return state.SkipWithError("the import did not add every item");
         Globals::categories += outcome.newCategories;
@@ -198,7 +199,7 @@ bool fillStore() {
     QFile file(sourcePath());
     if (!file.open(QIODevice::ReadOnly)) return false;
     const InventoryImport::Outcome outcome =
-        InventoryImport::run(*Globals::thedatabase, *InventoryImport::decode(file.readAll()));
+        InventoryImport::run(*Globals::thedatabase, InventoryImport::decode(file.readAll())->text);
     Globals::categories += outcome.newCategories;
     return outcome.committed && outcome.added == kItems;
 }

@@ -39,8 +39,67 @@ QString CsvText::line(const QStringList& fields) {
     return joined;
 }
 
+bool CsvReader::isWholeRecord(qsizetype from) const {
+    const qsizetype end = text_.size();
+    int count = 1;
+    bool fieldStart = true;
+    for (qsizetype at = from; at < end; ++at) {
+        const char16_t c = text_[at].unicode();
+        if (c == kCr || c == kLf) break;
+        if (c == kComma) {
+            if (++count >= recordFields_) return true;
+            fieldStart = true;
+            continue;
+        }
+        if (c == kQuote && fieldStart) {
+            // A quoted field of the line: its commas are text; one left open ends the line.
+            for (++at; at < end; ++at) {
+                const char16_t d = text_[at].unicode();
+                if (d == kCr || d == kLf) return count >= recordFields_;
+                if (d != kQuote) continue;
+                if (at + 1 < end && text_[at + 1].unicode() == kQuote)
+                    ++at;
+                else
+                    break;
+            }
+        }
+        fieldStart = false;
+    }
+    return count >= recordFields_;
+}
+
+bool CsvReader::closesInTime(qsizetype from) const {
+    const qsizetype end = text_.size();
+    qsizetype at = from;
+    // Line by line: a line that closes the quote ends the search, one that does not and would
+    // be a record of its own shows the quote was left open.
+    while (at < end) {
+        const char16_t c = text_[at].unicode();
+        ++at;
+        if (c == kCr && at < end && text_[at].unicode() == kLf) ++at;
+        const qsizetype lineStart = at;
+        for (; at < end; ++at) {
+            const char16_t d = text_[at].unicode();
+            if (d == kCr || d == kLf) break;
+            if (d != kQuote) continue;
+            if (at + 1 < end && text_[at + 1].unicode() == kQuote) {
+                ++at;
+                continue;
+            }
+            // Our files close a field right before a comma or a line end. A quote with text
+            // after it on a line that is a record of its own opens that record's first field.
+            const char16_t after = at + 1 < end ? text_[at + 1].unicode() : kComma;
+            return after == kComma || after == kCr || after == kLf || recordFields_ <= 0 ||
+                   !isWholeRecord(lineStart);
+        }
+        if (recordFields_ > 0 && isWholeRecord(lineStart)) return false;
+    }
+    return false;
+}
+
 bool CsvReader::next(QStringList& fields) {
     fields.clear();
+    unclosed_ = false;
     const qsizetype end = text_.size();
     if (at_ >= end) return false;
     recordLine_ = line_;
@@ -57,8 +116,13 @@ bool CsvReader::next(QStringList& fields) {
         QString field;
         if (at_ < end && text_[at_].unicode() == kQuote) {
             ++at_;
+            // Asked once, at the field's first line end.
+            bool crossesLines = false;
             for (;;) {
-                if (at_ >= end) break;
+                if (at_ >= end) {
+                    unclosed_ = true;
+                    break;
+                }
                 const char16_t c = text_[at_].unicode();
                 if (c == kQuote) {
                     if (at_ + 1 < end && text_[at_ + 1].unicode() == kQuote) {
@@ -70,6 +134,12 @@ bool CsvReader::next(QStringList& fields) {
                     break;
                 }
                 if (c == kCr || c == kLf) {
+                    if (!crossesLines && !closesInTime(at_)) {
+                        // The field ends with its line; the record ends there too.
+                        unclosed_ = true;
+                        break;
+                    }
+                    crossesLines = true;
                     // Kept as written, CR LF included; only the count of lines moves on.
                     const qsizetype from = at_;
                     lineEnd();

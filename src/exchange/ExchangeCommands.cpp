@@ -113,10 +113,10 @@ void ExchangeCommands::importFile(Main& main) {
         return tell(QStringLiteral("\"%1\" could not be opened.").arg(shown));
     const QByteArray bytes = file.readAll();
     file.close();
-    const std::optional<QString> text = InventoryImport::decode(bytes);
+    const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
     if (!text)
-        return tell(QStringLiteral("\"%1\" is not a text file (UTF-8 or Latin-1) and was not "
-                                   "imported.")
+        return tell(QStringLiteral("\"%1\" is not a text file (UTF-8 or Windows-1252) and was "
+                                   "not imported.")
                         .arg(shown));
     const std::shared_ptr<platform::Database> db = Globals::thedatabase;
     if (!db) return tell(QStringLiteral("The item database is not open."));
@@ -134,7 +134,7 @@ void ExchangeCommands::importFile(Main& main) {
         return !progress.wasCanceled();
     };
     const InventoryImport::Outcome outcome =
-        InventoryImport::run(*db, *text, report, [&main] { return main.UpdateDatabase(); });
+        InventoryImport::run(*db, text->text, report, [&main] { return main.UpdateDatabase(); });
     progress.close();
 
     // Read back rather than appended: while the progress showed, the window may have reloaded
@@ -142,7 +142,7 @@ void ExchangeCommands::importFile(Main& main) {
     if (outcome.committed && !outcome.newCategories.isEmpty()) main.buildCategory();
     // The pop-up's rebuild runs the search.
     main.updateCategory();
-    platform::Alerts::message(InventoryImport::summary(outcome));
+    platform::Alerts::message(InventoryImport::summary(outcome, text->encoding));
 }
 
 void ExchangeCommands::printList(Main& main) {

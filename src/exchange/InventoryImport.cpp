@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <cmath>
+#include <limits>
 
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
@@ -12,8 +14,8 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
+#include "platform/TextEncoding.h"
 #include "store/CategoryName.h"
-#include "store/Globals.h"
 #include "store/ItemStore.h"
 
 using platform::Database;
@@ -61,11 +63,12 @@ public:
         const QString searchterms = item.name.toLower();
         const QString id = item.id.toUpper();
         const auto text = [statement](int at, const QString& value) {
-            // An empty text binds as '' rather than NULL, as the item windows store it.
-            static const char16_t empty[] = u"";
-            const void* data = value.isNull() ? static_cast<const void*>(empty)
-                                              : static_cast<const void*>(value.utf16());
-            sqlite3_bind_text16(statement, at, data, int(value.size() * 2), SQLITE_TRANSIENT);
+            // As UTF-8, as the database layer binds every text: UTF-16 would lose a leading
+            // U+FEFF, taken for a byte-order mark. An empty text binds as '' rather than NULL
+            // (constData() is never null), as the item windows store it.
+            const QByteArray utf8 = value.toUtf8();
+            sqlite3_bind_text64(statement, at, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                SQLITE_TRANSIENT, SQLITE_UTF8);
         };
         text(1, item.name);
         text(2, searchterms);
@@ -123,16 +126,30 @@ public:
     }
 
     // Adds the line's item; "" when it was added, else why not.
-    QString add(const QStringList& f) {
+    QString add(const QStringList& f, int line) {
         if (f[Name].isEmpty()) return QStringLiteral("no name");
         if (f[Category].isEmpty()) return QStringLiteral("no category");
+        // A sale writes the name and the ID into one line of its record.
+        for (const Field field : {Name, Id})
+            if (f[field].contains(u'\r') || f[field].contains(u'\n'))
+                return QStringLiteral("a line break in its name or ID");
         // The separator starts with ":", which few texts hold; only those are looked into.
         const auto hasColon = [&f](Field field) { return f[field].contains(u':'); };
         for (const Field field : {Name, Category, Information, Sales, Id})
             if (hasColon(field) && f[field].contains(ItemRecord::kDetailsSeparator))
                 return QStringLiteral("a field holds \"%1\"").arg(ItemRecord::kDetailsSeparator);
-        const QString wholesale = platform::Str(Globals::getAmount(f[Wholesale]));
-        const QString cost = platform::Str(Globals::getAmount(f[Cost]));
+        double amounts[3] = {};
+        QStringList unread;
+        for (const Field field : {Retail, Wholesale, Cost}) {
+            const InventoryImport::Amount amount = InventoryImport::readAmount(f[field]);
+            const QString& heading = InventoryCsv::header()[field];
+            if (amount.reading == InventoryImport::Amount::Reading::BadComma)
+                return QStringLiteral("a comma in %1 that is no thousands separator").arg(heading);
+            if (amount.reading == InventoryImport::Amount::Reading::NoNumber) unread << heading;
+            amounts[field - Retail] = amount.value;
+        }
+        const QString wholesale = platform::Str(amounts[Wholesale - Retail]);
+        const QString cost = platform::Str(amounts[Cost - Retail]);
         if ((hasColon(Information) || hasColon(Sales)) &&
             !ItemRecord::detailsKeepParts(f[Information], wholesale, cost, f[Sales]))
             return QStringLiteral("its information or sales text would not read back");
@@ -150,15 +167,20 @@ public:
         item.name = f[Name];
         item.category = isNew ? converted : known->name;
         item.id = f[Id];
-        item.price = Globals::getAmount(f[Retail]);
+        item.price = amounts[0];
         item.quantity = platform::ValInt32(f[Stock]);
         item.description = ItemRecord::composeDetails(f[Information], wholesale, cost, f[Sales]);
 
         // One statement is undone alone when it fails; a line that also makes its category
         // runs under a savepoint of its own, so that it lands whole or not at all.
+        // Named only once the item is in.
+        const auto added = [this, &unread, line] {
+            for (const QString& field : std::as_const(unread)) out_.unread.append({line, field});
+            return QString();
+        };
         QString error;
         if (!isNew && known->tableReady)
-            return insert_.add(item.category, item, error) ? QString() : refusal(error);
+            return insert_.add(item.category, item, error) ? added() : refusal(error);
         if (!db_.Savepoint(kLineMark)) return failed();
         const QString entry = CategoryEntry::compose(item.category, QStringLiteral("0"), QString());
         // The table comes before its entry, so no entry names a missing table.
@@ -178,7 +200,7 @@ public:
         } else {
             known->tableReady = true;
         }
-        return QString();
+        return added();
     }
 
     // The database dropped the whole pending change (a full disk, a read or write error).
@@ -196,28 +218,98 @@ private:
     QHash<QString, KnownCategory> categories_;
 };
 
+// Whether the text reads as an inventory file: its heading line is ours, or a line after it
+// gives a name and a category each in a column of its own. A file split by another separator
+// (";" or tab, as spreadsheets write where the comma is the decimal mark) gives none and would
+// only be imported as junk.
+bool splitsIntoColumns(const QString& text) {
+    CsvReader reader(text, kFields);
+    QStringList fields;
+    if (!reader.next(fields) || fields == InventoryCsv::header()) return true;
+    const auto ownColumn = [](const QString& field) {
+        return !field.isEmpty() && !field.contains(u';') && !field.contains(u'\t');
+    };
+    bool anyLine = false;
+    while (reader.next(fields)) {
+        if (reader.unclosedQuote() || (fields.size() == 1 && fields[0].isEmpty())) continue;
+        if (fields.size() >= 2 && ownColumn(fields[Name]) && ownColumn(fields[Category]))
+            return true;
+        anyLine = true;
+    }
+    return !anyLine;
+}
+
 }  // namespace
 
-std::optional<QString> InventoryImport::decode(const QByteArray& bytes) {
+std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray& bytes) {
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
+    Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8")};
     if (utf8.hasError()) {
-        // Bytes 0x80 to 0x9F are control characters in Latin-1: such a file is in another
-        // encoding, or no text at all.
-        for (const char c : body)
-            if (const auto u = static_cast<unsigned char>(c); u >= 0x80 && u < 0xA0)
-                return std::nullopt;
-        text = QString::fromLatin1(body);
+        std::optional<QString> windows = platform::TextEncoding::decodeWindows1252(body);
+        if (!windows) return std::nullopt;
+        decoded = {std::move(*windows), QStringLiteral("Windows-1252")};
     }
-    for (const QChar c : text)
+    for (const QChar c : std::as_const(decoded.text))
         if (!isTextCharacter(c.unicode())) return std::nullopt;
-    return text;
+    return decoded;
+}
+
+InventoryImport::Amount InventoryImport::readAmount(QStringView field) {
+    const QStringView text = field.trimmed();
+    if (text.isEmpty()) return {};
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype n = text.size();
+    // The number starts at its first digit, or at the sign or point right before it; what comes
+    // first is a currency symbol and blanks, a minus sign perhaps among them ("-$5", "$ -5").
+    bool negative = false;
+    qsizetype at = 0;
+    for (; at < n && !isDigit(text[at]) && text[at] != u','; ++at) {
+        if (text[at] == u'-') negative = true;
+        if (text[at] == u'.' && at + 1 < n && isDigit(text[at + 1])) break;
+    }
+    if (at == n) return {Amount::Reading::NoNumber, 0};
+    // The run of digits, commas and points that makes the number; text after it is passed
+    // over as `Val` passes it over. A comma only groups thousands: after a digit, before the
+    // point, with exactly three digits after it.
+    QString number = negative ? QStringLiteral("-") : QString();
+    bool point = false;
+    for (; at < n; ++at) {
+        const QChar c = text[at];
+        if (c == u',') {
+            qsizetype digits = 0;
+            while (at + 1 + digits < n && isDigit(text[at + 1 + digits])) ++digits;
+            if (point || at == 0 || !isDigit(text[at - 1]) || digits != 3)
+                return {Amount::Reading::BadComma, 0};
+            continue;
+        }
+        if (c == u'.') {
+            if (point) break;
+            point = true;
+        } else if (!isDigit(c)) {
+            break;
+        }
+        number += c;
+    }
+    number += text.sliced(at);
+    const double value = platform::Val(number);
+    // Val reads a number past the largest double as the largest; no price is that.
+    if (std::abs(value) == std::numeric_limits<double>::max())
+        return {Amount::Reading::NoNumber, 0};
+    return {Amount::Reading::Read, value};
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
                                               const Progress& progress, const Commit& commit) {
     Outcome out;
+    if (!splitsIntoColumns(text)) {
+        out.failure = QStringLiteral(
+                          "Nothing was imported: the lines of the file do not split into the "
+                          "columns of an inventory file. The import reads fields separated by "
+                          "commas (\",\"), under this heading line:\n%1")
+                          .arg(InventoryCsv::header().join(u','));
+        return out;
+    }
     const auto fail = [&db, &out](const QString& reason) {
         db.Rollback();
         out = Outcome();
@@ -232,7 +324,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
 
-    CsvReader reader(text);
+    CsvReader reader(text, kFields);
     QStringList fields;
     bool heading = true;
     int sinceReport = 0;
@@ -252,10 +344,14 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
                 break;
             }
         }
+        if (reader.unclosedQuote()) {
+            out.skipped.append({line, QStringLiteral("unclosed quote")});
+            continue;
+        }
         // A blank line holds nothing to skip.
         if (fields.size() == 1 && fields[0].isEmpty()) continue;
         while (fields.size() < kFields) fields.append(QString());
-        const QString refused = lines.add(fields);
+        const QString refused = lines.add(fields, line);
         if (refused.isEmpty()) {
             ++out.added;
             continue;
@@ -281,7 +377,34 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
     return out;
 }
 
-QString InventoryImport::summary(const Outcome& outcome) {
+namespace {
+
+// "- what: line 3, 7 and 2 more" for each thing in the order it first came up.
+QStringList byLines(const QList<QPair<QString, int>>& items) {
+    QStringList order;
+    QHash<QString, QList<int>> linesOf;
+    for (const auto& [what, line] : items) {
+        if (!linesOf.contains(what)) order << what;
+        linesOf[what].append(line);
+    }
+    QStringList parts;
+    for (const QString& what : std::as_const(order)) {
+        const QList<int>& lines = linesOf[what];
+        QStringList named;
+        for (qsizetype i = 0; i < lines.size() && i < InventoryImport::kLinesNamed; ++i)
+            named << QString::number(lines[i]);
+        QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+                       named.join(QStringLiteral(", "));
+        if (lines.size() > InventoryImport::kLinesNamed)
+            list += QStringLiteral(" and %1 more").arg(lines.size() - InventoryImport::kLinesNamed);
+        parts << QStringLiteral("- %1: %2").arg(what, list);
+    }
+    return parts;
+}
+
+}  // namespace
+
+QString InventoryImport::summary(const Outcome& outcome, const QString& encoding) {
     if (!outcome.failure.isEmpty()) return outcome.failure;
     QStringList parts;
     parts << (outcome.added == 1 ? QStringLiteral("1 item was imported.")
@@ -298,25 +421,16 @@ QString InventoryImport::summary(const Outcome& outcome) {
         parts << (outcome.skipped.size() == 1
                       ? QStringLiteral("1 line was skipped:")
                       : QStringLiteral("%1 lines were skipped:").arg(outcome.skipped.size()));
-        // Reasons in the order they first came up, each with its first few lines.
-        QStringList reasons;
-        QHash<QString, QList<int>> linesOf;
-        for (const Skipped& skip : outcome.skipped) {
-            if (!linesOf.contains(skip.reason)) reasons << skip.reason;
-            linesOf[skip.reason].append(skip.line);
-        }
-        for (const QString& reason : reasons) {
-            const QList<int>& lines = linesOf[reason];
-            QStringList named;
-            for (qsizetype i = 0; i < lines.size() && i < kLinesNamed; ++i)
-                named << QString::number(lines[i]);
-            QString list =
-                (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-                named.join(QStringLiteral(", "));
-            if (lines.size() > kLinesNamed)
-                list += QStringLiteral(" and %1 more").arg(lines.size() - kLinesNamed);
-            parts << QStringLiteral("- %1: %2").arg(reason, list);
-        }
+        QList<QPair<QString, int>> reasons;
+        for (const Skipped& skip : outcome.skipped) reasons.append({skip.reason, skip.line});
+        parts << byLines(reasons);
     }
+    if (!outcome.unread.isEmpty()) {
+        parts << QStringLiteral("Amounts without a number that could be read were imported as 0:");
+        QList<QPair<QString, int>> fields;
+        for (const Unread& field : outcome.unread) fields.append({field.field, field.line});
+        parts << byLines(fields);
+    }
+    if (!encoding.isEmpty()) parts << QStringLiteral("The file was read as %1.").arg(encoding);
     return parts.join(u'\n');
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 #include <optional>
 
@@ -22,9 +23,16 @@ public:
         int line = 0;
         QString reason;
     };
+    // A money field whose number could not be read; the item was imported with 0 in it.
+    struct Unread {
+        int line = 0;
+        // The field's column heading.
+        QString field;
+    };
     struct Outcome {
         int added = 0;
         QList<Skipped> skipped;
+        QList<Unread> unread;
         // The entries of the categories made, in the order the file first named them.
         QStringList newCategories;
         // Stopped by the user; what came before is kept.
@@ -43,19 +51,34 @@ public:
     // one the database's own commit is used.
     using Commit = std::function<bool()>;
 
+    struct Decoded {
+        QString text;
+        // The encoding it was read in, for the user: "UTF-8" or "Windows-1252".
+        QString encoding;
+    };
     // The text of a file's bytes: UTF-8 (a leading byte-order mark left out) or, when the bytes
-    // are not UTF-8, Latin-1. None when they are no text: a NUL or another control character
-    // than tab and the line and page ends, or Latin-1 bytes that stand for control characters.
-    static std::optional<QString> decode(const QByteArray& bytes);
+    // are not UTF-8, Windows-1252. None when they are no text: a NUL or another control
+    // character than tab and the line and page ends, or a byte Windows-1252 leaves undefined.
+    static std::optional<Decoded> decode(const QByteArray& bytes);
+
+    // A money field read: the number after any currency symbol ("$", "€", "EUR "), with a sign,
+    // "," grouping thousands and "." as the decimal point. A blank field is 0.
+    struct Amount {
+        enum class Reading { Read, NoNumber, BadComma };
+        Reading reading = Reading::Read;
+        double value = 0;
+    };
+    static Amount readAmount(QStringView field);
 
     // Imports `text` and commits what was added, also after a cancel; the new categories'
     // entries are in the category list from then on.
     static Outcome run(platform::Database& db, const QString& text, const Progress& progress = {},
                        const Commit& commit = {});
 
-    // What the import did, for the user: the items added, the categories made and the lines
-    // skipped by reason with the first few line numbers of each.
-    static QString summary(const Outcome& outcome);
+    // What the import did, for the user: the items added, the categories made, the lines
+    // skipped by reason and the amounts taken as 0 by field, with the first few line numbers of
+    // each, and the encoding the file was read in when one is given.
+    static QString summary(const Outcome& outcome, const QString& encoding = QString());
 
     // How many line numbers the summary names for one reason.
     static constexpr int kLinesNamed = 5;

@@ -8,13 +8,21 @@
 
 namespace {
 
-// Control characters, and format characters such as U+FEFF or a zero-width space: both are
-// invisible, so two names that look alike could name two tables, and a leading U+FEFF is taken
-// for a byte-order mark by many readers of text.
+// Control characters, format characters such as U+FEFF or a zero-width space, and the line and
+// paragraph separators U+2028 and U+2029: all are invisible or break the line, so two names
+// that look alike could name two tables, a leading U+FEFF is taken for a byte-order mark by many
+// readers of text, and a separator splits a list row or a record line in two.
 bool hasInvisibleCharacter(const QString& name) {
     for (const char32_t c : name.toUcs4()) {
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format) return true;
+        switch (QChar::category(c)) {
+            case QChar::Other_Control:
+            case QChar::Other_Format:
+            case QChar::Separator_Line:
+            case QChar::Separator_Paragraph:
+                return true;
+            default:
+                break;
+        }
     }
     return false;
 }

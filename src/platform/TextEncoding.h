@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -25,6 +26,10 @@ public:
     // Bytes under a known triple (UTF-8, US-ASCII); any other triple decodes as decodeUnknown.
     static QString decode(const QByteArray& bytes, const EncodingTriple& triple);
     static bool isValidUtf8(const QByteArray& bytes);
+    // Bytes in Windows-1252, the encoding spreadsheets on Windows write: Latin-1 but for 0x80 to
+    // 0x9F, which hold "€", curly quotes, dashes and "…". None when they hold one of the five
+    // bytes it leaves undefined.
+    static std::optional<QString> decodeWindows1252(QByteArrayView bytes);
     // UTF-8 that the database holds: every character is kept, a leading U+FEFF too. There it
     // is part of the stored text, not a byte-order mark as at the start of a file; dropping it
     // would turn a stored name into another name (a table name into a missing table).

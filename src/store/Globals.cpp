@@ -119,38 +119,42 @@ QString Globals::GetDataFolder() {
 QString Globals::LogoFilePath() { return QDir(GetDataFolder()).filePath(QStringLiteral("logo")); }
 
 QString Globals::getDollar(double amount) {
-    // A value that is no number is written as zero rather than as "inf" or "nan".
-    const double cents = std::isfinite(amount) ? std::round(snappedCents(amount)) : 0.0;
-    // Amounts below 10^15 cents are whole numbers a 64-bit integer holds exactly: written in
-    // place, as lists write one for every row they show.
-    if (std::abs(cents) < 1e15) {
-        auto left = static_cast<qint64>(std::abs(cents));
-        // Filled from the right: cents, point, grouped whole part, sign.
-        char16_t text[32];
-        int at = 32;
-        text[--at] = char16_t(u'0' + left % 10);
-        left /= 10;
-        text[--at] = char16_t(u'0' + left % 10);
-        left /= 10;
-        text[--at] = u'.';
-        for (int placed = 0; left > 0; ++placed, left /= 10) {
-            if (placed > 0 && placed % 3 == 0) text[--at] = u',';
-            text[--at] = char16_t(u'0' + left % 10);
-        }
-        if (cents < 0) text[--at] = u'-';
-        QString money;
-        money.reserve(Currency.size() + 32 - at);
-        money.append(Currency);
-        money.append(QStringView(text + at, 32 - at));
-        return money;
+    // No text stands for an amount that is no number: "$.00" would pass for a real zero, and
+    // the digits of "inf" read back as 0.
+    if (!std::isfinite(amount)) return QString();
+    // From 2^52 up a double holds whole numbers only, every one of them exactly.
+    constexpr double kWholeOnly = 4503599627370496.0;
+    if (std::abs(amount) >= kWholeOnly) {
+        const QString sign = amount < 0 ? QStringLiteral("-") : QString();
+        return Currency + sign + grouped(QString::number(std::abs(amount), 'f', 0)) +
+               QStringLiteral(".00");
     }
-    QString digits = QString::number(std::abs(cents), 'f', 0);
-    if (digits.size() < 3) digits = digits.rightJustified(3, '0');
-    QString whole = digits.left(digits.size() - 2);
-    while (whole.startsWith('0')) whole.remove(0, 1);
+    // The whole part and the fraction are each exact; only the fraction is scaled to cents, so
+    // no digit of a large amount is lost to the scaling or the snap.
+    const double whole = std::trunc(amount);
+    const qint64 cents = static_cast<qint64>(whole) * 100 +
+                         static_cast<qint64>(std::round(snapCents((amount - whole) * 100)));
+    // Written in place, as lists write one for every row they show; filled from the right:
+    // cents, point, grouped whole part, sign.
+    auto left = cents < 0 ? -cents : cents;
+    char16_t text[32];
+    int at = 32;
+    text[--at] = char16_t(u'0' + left % 10);
+    left /= 10;
+    text[--at] = char16_t(u'0' + left % 10);
+    left /= 10;
+    text[--at] = u'.';
+    for (int placed = 0; left > 0; ++placed, left /= 10) {
+        if (placed > 0 && placed % 3 == 0) text[--at] = u',';
+        text[--at] = char16_t(u'0' + left % 10);
+    }
     // An amount that rounds to no cents carries no minus sign: "-.00" would only puzzle.
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    return Currency + sign + grouped(whole) + '.' + digits.right(2);
+    if (cents < 0) text[--at] = u'-';
+    QString money;
+    money.reserve(Currency.size() + 32 - at);
+    money.append(Currency);
+    money.append(QStringView(text + at, 32 - at));
+    return money;
 }
 
 double Globals::getAmount(const QString& text) {

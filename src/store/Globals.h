@@ -85,6 +85,8 @@ public:
     static QString LogoFilePath();
 
     // Money and text helpers shared by every window.
+    // The currency symbol, then the amount to the cent grouped by "," ("$-1,234.50"); "" for an
+    // amount that is not finite.
     static QString getDollar(double amount);
     static double getAmount(const QString& text);
     static QString returnKey();

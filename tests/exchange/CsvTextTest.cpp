@@ -64,8 +64,8 @@ private slots:
             << "3/4\" pipe,5" << L{{"3/4\" pipe", "5"}} << QList<int>{1};
         QTest::newRow("text after the closing quote belongs to the field")
             << "\"ab\"cd,e" << L{{"abcd", "e"}} << QList<int>{1};
-        QTest::newRow("unclosed quote runs to the end")
-            << "\"ab,c\rd" << L{{"ab,c\rd"}} << QList<int>{1};
+        QTest::newRow("unclosed quote ends at its line")
+            << "\"ab,c\rd" << L{{"ab,c"}, {"d"}} << QList<int>{1, 2};
         QTest::newRow("empty text") << "" << L{} << QList<int>{};
     }
     void readsRecords() {
@@ -78,6 +78,51 @@ private slots:
             QCOMPARE(got[i].second, expected[i]);
             QCOMPARE(got[i].first, lines[i]);
         }
+    }
+
+    // A quote left open takes no other line into its record; one closed in time keeps its line
+    // breaks.
+    void unclosedQuoteEndsAtItsLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("recordFields");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::addColumn<QList<bool>>("unclosed");
+        using L = QList<QStringList>;
+        using B = QList<bool>;
+        QTest::newRow("never closed")
+            << "\"Hammer,1\rSaw,2\rDrill,3\r" << 3 << L{{"Hammer,1"}, {"Saw", "2"}, {"Drill", "3"}}
+            << B{true, false, false};
+        QTest::newRow("never closed, on the last line") << "a,\"b" << 3 << L{{"a", "b"}} << B{true};
+        QTest::newRow("closed only after a whole record")
+            << "\"Hammer,1\rSaw,2,x\r\"Drill\",3,y\r" << 3
+            << L{{"Hammer,1"}, {"Saw", "2", "x"}, {"Drill", "3", "y"}} << B{true, false, false};
+        QTest::newRow("the next record opens with a quote")
+            << "\"Hammer\r\"Saw, hand\",2,x\r" << 3 << L{{"Hammer"}, {"Saw, hand", "2", "x"}}
+            << B{true, false};
+        QTest::newRow("closed before a comma on a line as long as a record")
+            << "\"a\rb\",c,d\r" << 3 << L{{"a\rb", "c", "d"}} << B{false};
+        QTest::newRow("closed on a later line of text")
+            << "a,\"one\rtwo, three\r\"\"four\"\"\",b\rc" << 3
+            << L{{"a", "one\rtwo, three\r\"four\"", "b"}, {"c"}} << B{false, false};
+        QTest::newRow("without a record length any closing counts")
+            << "\"Hammer,1\rSaw,2,x\r\"Drill\",3\r" << 0 << L{{"Hammer,1\rSaw,2,x\rDrill\"", "3"}}
+            << B{false};
+    }
+    void unclosedQuoteEndsAtItsLine() {
+        QFETCH(QString, text);
+        QFETCH(int, recordFields);
+        QFETCH(QList<QStringList>, expected);
+        QFETCH(QList<bool>, unclosed);
+        CsvReader reader(text, recordFields);
+        QStringList fields;
+        QList<QStringList> got;
+        QList<bool> open;
+        while (reader.next(fields)) {
+            got << fields;
+            open << reader.unclosedQuote();
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(open, unclosed);
     }
 
     // Whatever a field holds, writing and reading give it back.

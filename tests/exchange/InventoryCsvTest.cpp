@@ -164,9 +164,10 @@ private slots:
         store_.reset();
         store_ = std::make_unique<TempStore>();
         Globals::Currency = "$";
-        const std::optional<QString> text = InventoryImport::decode(bytes);
+        const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
         QVERIFY(text);
-        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), *text);
+        QCOMPARE(text->encoding, QString("UTF-8"));
+        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), text->text);
         QVERIFY(outcome.committed);
         QCOMPARE(outcome.added, 3);
         QVERIFY(outcome.skipped.isEmpty());
@@ -280,7 +281,7 @@ private slots:
         const ItemRecord saw = itemsOf("A_B_1").value(0);
         QCOMPARE(saw.category, QString("A_B_1"));
         QCOMPARE(saw.quantity, 0);
-        QCOMPARE(saw.price, 0.0);
+        QCOMPARE(saw.price, 5.0);
         QCOMPARE(saw.id, QString("X,Y"));
         std::optional<platform::RecordSet> row =
             ItemStore::selectByName(store_->db(), "Tools", "Drill");
@@ -291,25 +292,213 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("text");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("UTF-8") << QByteArray("a,\xC3\xB6\t\r\n") << true << "a,ö\t\r\n";
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-8") << QByteArray("a,\xC3\xB6\t\r\n") << true << "a,ö\t\r\n"
+                               << "UTF-8";
         QTest::newRow("byte-order mark left out") << QByteArray(
                                                          "\xEF\xBB\xBF"
                                                          "a")
-                                                  << true << "a";
-        QTest::newRow("Latin-1") << QByteArray("caf\xE9,\xA3") << true << "café,£";
-        QTest::newRow("empty") << QByteArray() << true << "";
-        QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << "";
-        QTest::newRow("control character") << QByteArray("a\x01") << false << "";
-        QTest::newRow("Latin-1 control range") << QByteArray("a\x85z") << false << "";
-        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10) << false << "";
+                                                  << true << "a"
+                                                  << "UTF-8";
+        QTest::newRow("Latin-1 letters") << QByteArray("caf\xE9,\xA3") << true << "café,£"
+                                         << "Windows-1252";
+        QTest::newRow("Windows-1252 euro, quotes, dash, ellipsis")
+            << QByteArray("\x80 5,\x93x\x94 \x91y\x92 \x96 \x85") << true
+            << QStringLiteral("€ 5,“x” ‘y’ – …") << "Windows-1252";
+        QTest::newRow("empty") << QByteArray() << true << ""
+                               << "UTF-8";
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << ""
+                             << "";
+        QTest::newRow("control character") << QByteArray("a\x01") << false << ""
+                                           << "";
+        for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
+            QTest::addRow("byte 0x%X undefined in Windows-1252", uint(uchar(undefined)))
+                << (QByteArray("\x80") + undefined) << false << ""
+                << "";
+        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10) << false << ""
+                                 << "";
     }
     void decodesTextOnly() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
         QFETCH(QString, decoded);
-        const std::optional<QString> got = InventoryImport::decode(bytes);
+        QFETCH(QString, encoding);
+        const std::optional<InventoryImport::Decoded> got = InventoryImport::decode(bytes);
         QCOMPARE(bool(got), text);
-        if (got) QCOMPARE(*got, decoded);
+        if (!got) return;
+        QCOMPARE(got->text, decoded);
+        QCOMPARE(got->encoding, encoding);
+    }
+
+    // A spreadsheet's Windows-1252 file keeps its characters, and the summary says how it was
+    // read.
+    void windows1252FileImportsItsCharacters() {
+        const QByteArray bytes = kHeader.toLatin1() +
+                                 "\r\x93Pro\x94 Hammer,Tools,\x80 5 \x96 fine\x85,1,0,"
+                                 "\x80"
+                                 "12.50,,,h\x96"
+                                 "1\r";
+        const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
+        QVERIFY(text);
+        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), text->text);
+        QCOMPARE(outcome.added, 1);
+        const ItemRecord item = itemsOf("Tools").value(0);
+        QCOMPARE(item.name, QStringLiteral("“Pro” Hammer"));
+        QCOMPARE(item.id, QStringLiteral("H–1"));
+        QCOMPARE(item.price, 12.5);
+        QCOMPARE(item.description, details(QStringLiteral("€ 5 – fine…"), "0", "0", "0"));
+        QVERIFY(InventoryImport::summary(outcome, text->encoding)
+                    .endsWith("\nThe file was read as Windows-1252."));
+    }
+
+    void readsMoneyFields_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("reading");
+        QTest::addColumn<double>("value");
+        const int read = int(InventoryImport::Amount::Reading::Read);
+        const int none = int(InventoryImport::Amount::Reading::NoNumber);
+        const int comma = int(InventoryImport::Amount::Reading::BadComma);
+        QTest::newRow("blank is 0") << "  " << read << 0.0;
+        QTest::newRow("our own symbol") << "$1,234.50" << read << 1234.5;
+        QTest::newRow("another symbol") << "€1,234.50" << read << 1234.5;
+        QTest::newRow("a word and a blank") << "EUR 12.5" << read << 12.5;
+        QTest::newRow("symbol after the number") << "12.50 €" << read << 12.5;
+        QTest::newRow("minus after the symbol") << "€-3.10" << read << -3.1;
+        QTest::newRow("minus before the symbol") << "-£3.10" << read << -3.1;
+        QTest::newRow("below one") << "kr.50" << read << 0.5;
+        QTest::newRow("groups of three") << "1,234,567" << read << 1234567.0;
+        QTest::newRow("plain") << "7" << read << 7.0;
+        QTest::newRow("no digits") << "abc" << none << 0.0;
+        QTest::newRow("symbol alone") << "€" << none << 0.0;
+        QTest::newRow("past what a double holds") << "1e400" << none << 0.0;
+        QTest::newRow("decimal comma") << "12,50" << comma << 0.0;
+        QTest::newRow("decimal comma and symbol") << "12,50 €" << comma << 0.0;
+        QTest::newRow("four digits after a comma") << "1,2345" << comma << 0.0;
+        QTest::newRow("comma in the decimals") << "1.234,5" << comma << 0.0;
+        QTest::newRow("comma at the end") << "12," << comma << 0.0;
+        QTest::newRow("comma before any digit") << "$,500" << comma << 0.0;
+    }
+    void readsMoneyFields() {
+        QFETCH(QString, text);
+        QFETCH(int, reading);
+        QFETCH(double, value);
+        const InventoryImport::Amount amount = InventoryImport::readAmount(text);
+        QCOMPARE(int(amount.reading), reading);
+        QCOMPARE(amount.value, value);
+    }
+
+    // Prices in another currency keep their amounts; a field without a number is 0 and named; a
+    // decimal comma skips its line rather than multiply the amount by 100.
+    void moneyFieldsInAnyCurrency() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "Drill,Tools,,1,0,\"€1,234.50\",€3.10,€0.05,",
+            "Saw,Tools,,1,0,\"12,50\",,,",
+            "Rake,Tools,,1,0,\"12,50 €\",,,",
+            "File,Tools,,1,0,call us,€,2.00,",
+        });
+        QCOMPARE(outcome.added, 2);
+        const QList<ItemRecord> tools = itemsOf("Tools");
+        QCOMPARE(tools[0].price, 1234.5);
+        QCOMPARE(tools[0].description, details("", "3.1", "0.05", "0"));
+        QCOMPARE(tools[1].name, QString("File"));
+        QCOMPARE(tools[1].price, 0.0);
+        QCOMPARE(tools[1].description, details("", "0", "2", "0"));
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("2 items were imported.\nNew categories: Tools.\n2 lines were skipped:\n"
+                         "- a comma in Retail Price that is no thousands separator: lines 3, 4\n"
+                         "Amounts without a number that could be read were imported as 0:\n"
+                         "- Retail Price: line 5\n- Wholesale Price: line 5"));
+    }
+
+    // A file split by semicolons is refused whole, with nothing written; one without our
+    // heading whose lines give their columns is imported.
+    void fileOfOtherColumnsIsRefused_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("semicolons and decimal commas")
+            << QStringList{"Description;Category;Information;Inventory;Sales;Retail Price;"
+                           "Wholesale Price;Item Cost;ID",
+                           "Hammer;Tools;Steel;3;4;12,50;7,25;5,00;h-1", "Nail;Tools;;100;0;1;;;"}
+            << true;
+        QTest::newRow("tabs") << QStringList{"Description\tCategory", "Hammer\tTools,x"} << true;
+        QTest::newRow("no heading, comma-separated")
+            << QStringList{"Name;Category", "Hammer,Tools", "Saw;Tools"} << false;
+        QTest::newRow("our heading") << QStringList{kHeader, "Saw;Tools"} << false;
+    }
+    void fileOfOtherColumnsIsRefused() {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, refused);
+        const InventoryImport::Outcome outcome = import(lines);
+        QCOMPARE(!outcome.failure.isEmpty(), refused);
+        if (!refused) return;
+        QVERIFY(!outcome.committed);
+        QCOMPARE(outcome.added, 0);
+        QCOMPARE(storedEntries(), QStringList{"None"});
+        QCOMPARE(store_->db().TableNames().size(), 2);
+        QVERIFY(!store_->db().inTransaction());
+        const QString summary = InventoryImport::summary(outcome);
+        QVERIFY2(summary.startsWith("Nothing was imported") &&
+                     summary.contains("separated by commas") && summary.endsWith("\n" + kHeader),
+                 qPrintable(summary));
+    }
+
+    // A quote left open skips its own line only; the lines after it are items of their own.
+    void unclosedQuoteSkipsItsLine_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("never closed")
+            << QStringList{kHeader, "\"Hammer,Tools,,1", "Saw,Tools", "Drill,Tools"};
+        QTest::newRow("closed in a later record")
+            << QStringList{kHeader, "\"Hammer,Tools,,1,0,$5.00,,,h-1", "Saw,Tools,,1,0,$5.00,,,",
+                           "\"Drill, cordless\",Tools,,1,0,$5.00,,,"};
+    }
+    void unclosedQuoteSkipsItsLine() {
+        QFETCH(QStringList, lines);
+        const InventoryImport::Outcome outcome = import(lines);
+        QCOMPARE(outcome.added, 2);
+        QCOMPARE(outcome.skipped.size(), 1);
+        QCOMPARE(outcome.skipped[0].line, 2);
+        QCOMPARE(outcome.skipped[0].reason, QString("unclosed quote"));
+        QCOMPARE(storedEntries(), QStringList({"None", "Tools:0:"}));
+        QCOMPARE(itemsOf("Tools").size(), 2);
+        QCOMPARE(itemsOf("Tools")[0].name, QString("Saw"));
+        QVERIFY(itemsOf("Tools")[1].name.startsWith("Drill"));
+        QVERIFY(InventoryImport::summary(outcome).endsWith("- unclosed quote: line 2"));
+    }
+
+    // A sale writes the name and the ID into one line of its record: neither may break it.
+    void lineBreakInNameOrIdSkipsTheLine() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "\"Ham\rmer\",Tools",
+            "Saw,Tools,,,,,,,\"S\n1\"",
+            "Drill,Tools,\"two\rlines\"",
+        });
+        QCOMPARE(outcome.added, 1);
+        QCOMPARE(outcome.skipped.size(), 2);
+        QCOMPARE(outcome.skipped[0].line, 2);
+        QCOMPARE(outcome.skipped[1].line, 4);
+        for (const auto& skip : outcome.skipped)
+            QCOMPARE(skip.reason, QString("a line break in its name or ID"));
+        QCOMPARE(itemsOf("Tools").value(0).name, QString("Drill"));
+    }
+
+    // A leading U+FEFF is a character of the field like any other, kept as the item windows
+    // keep it.
+    void leadingByteOrderMarkCharacterIsKept() {
+        const QString mark(QChar(0xFEFF));
+        const InventoryImport::Outcome outcome = import(
+            {kHeader, mark + "Hammer,Tools," + mark + "info,,," + mark + "1,,," + mark + "h-1"});
+        QCOMPARE(outcome.added, 1);
+        const ItemRecord item = itemsOf("Tools").value(0);
+        QCOMPARE(item.name, mark + "Hammer");
+        QCOMPARE(item.id, mark + "H-1");
+        QCOMPARE(item.description, details(mark + "info", "0", "0", ""));
+        QCOMPARE(item.price, 1.0);
+        std::optional<platform::RecordSet> row =
+            ItemStore::selectByName(store_->db(), "Tools", mark + "Hammer");
+        QVERIFY(row);
+        QCOMPARE(row->stringValue("Searchterms"), mark + "hammer");
     }
 
     // Stopped part-way, the lines before the stop are saved and the rest is not read.

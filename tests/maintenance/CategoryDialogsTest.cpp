@@ -133,6 +133,10 @@ private slots:
                                           << "control characters";
         QTest::newRow("soft hyphen") << QStringLiteral("Tools\u00ad") << none << none << ""
                                      << "control characters";
+        QTest::newRow("line separator") << QStringLiteral("Too\u2028ls") << none << none << ""
+                                        << "control characters";
+        QTest::newRow("paragraph separator") << QStringLiteral("Tools\u2029") << none << none << ""
+                                             << "control characters";
         QTest::newRow("format character beyond the first plane")
             << QStringLiteral("Tools\U000E0041") << none << none << ""
             << "control characters";

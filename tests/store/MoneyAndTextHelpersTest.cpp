@@ -35,7 +35,22 @@ private slots:
         QTest::newRow("twelve digits") << 123456789012.0 << "$123,456,789,012.00";
         QTest::newRow("beyond twelve digits keeps grouping")
             << 12345678901234.0 << "$12,345,678,901,234.00";
-        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "$.00";
+        // Every amount a double holds to the cent is written to that cent, however large.
+        QTest::newRow("ten to the thirteenth") << 1e13 << "$10,000,000,000,000.00";
+        QTest::newRow("a cent past ten to the thirteenth")
+            << 1e13 + 0.01 << "$10,000,000,000,000.01";
+        QTest::newRow("five times ten to the fourteenth") << 5e14 << "$500,000,000,000,000.00";
+        QTest::newRow("ten to the fifteenth") << 1e15 << "$1,000,000,000,000,000.00";
+        QTest::newRow("ten to the fifteenth, negative") << -1e15 << "$-1,000,000,000,000,000.00";
+        QTest::newRow("the double nearest a typed amount")
+            << 123456789012345.67 << "$123,456,789,012,345.67";
+        QTest::newRow("last half cent a double holds")
+            << 4503599627370495.5 << "$4,503,599,627,370,495.50";
+        QTest::newRow("whole numbers only from here")
+            << 9007199254740993.0 << "$9,007,199,254,740,992.00";
+        QTest::newRow("not a number: no text") << std::numeric_limits<double>::quiet_NaN() << "";
+        QTest::newRow("infinite: no text") << std::numeric_limits<double>::infinity() << "";
+        QTest::newRow("minus infinite: no text") << -std::numeric_limits<double>::infinity() << "";
     }
     void getDollarWritesMoneyText() {
         QFETCH(double, amount);
