@@ -1,5 +1,7 @@
 // The shop the benches run over, made once per program: items in categories of both column
-// orders, one item in ten with its own 20 kB picture, as a shop with photographed goods has.
+// orders, one item in ten with its own 20 kB picture, the pictured items spread over every
+// category, prices and stock as varied as a real shop's, so that no search or cache meets an
+// easier shop than a user's.
 #pragma once
 
 #include <QByteArray>
@@ -53,13 +55,16 @@ inline bool build(const QString& path, int items, bool pictures = true) {
                         .arg(i);
         item.id = QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'));
         item.category = categoryName(i % kCategories);
-        // Prices with cents, about 5,000 of them in use, as in a varied shop.
-        item.price = 0.49 + (i * 37 % 4999) * 0.25;
-        item.quantity = i % 97;
+        // Prices to the cent from 0.50 to 999.99, some tens of thousands of them in use over
+        // 100,000 items; stock and unit sales as scattered.
+        const int cents = 50 + int(random.bounded(99950u));
+        item.price = cents / 100.0;
+        item.quantity = int(random.bounded(1000u));
         item.description = ItemRecord::composeDetails(
-            QStringLiteral("Shelf %1").arg(i % 40), QString::number(0.5 + i % 300),
-            QStringLiteral("0.25"), QString::number(i % 31));
-        if (pictures && i % 10 == 0) {
+            QStringLiteral("Shelf %1").arg(i % 40), QString::number(cents * 0.006, 'f', 2),
+            QStringLiteral("0.25"), QString::number(random.bounded(5000u)));
+        // One item in ten of every category: the tenth of the items of each category.
+        if (pictures && (i / kCategories) % 10 == 0) {
             random.fillRange(reinterpret_cast<quint32*>(picture.data()), kPictureBytes / 4);
             item.image = picture;
         }

@@ -1,12 +1,11 @@
 // The inventory CSV at 100,000 items in 50 categories, each side against its bare limit in the
-// same run:
+// same iteration:
 // - Import: InventoryImport over the file (decoding, each line checked and added on its own,
 //   categories made, the commit with its stamp) against the same file read and inserted bare:
 //   a quote-aware split in plain C++, one prepared insert in one transaction. Target: at most
-//   twice the bare time.
+//   twice the bare time ("vs_bare_median").
 // - Export: InventoryCsv's whole file written safely against the same columns selected bare,
 //   formatted with snprintf and written, synced and renamed.
-// Run with --benchmark_repetitions=5 for min and median.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -14,12 +13,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Paired.h"
 #include "ShopStore.h"
 #include "WholeFileWrite.h"
 #include "exchange/InventoryCsv.h"
@@ -43,8 +44,10 @@ QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("expo
 // thousand and more quoted.
 bool writeSource() {
     QList<QStringList> items;
+    QRandomGenerator random(7);
     for (int i = 0; i < kItems; ++i) {
-        const double price = 0.25 + (i % 4000) * 0.75;
+        // Prices to the cent, as varied as a shop's.
+        const double price = (50 + int(random.bounded(299950u))) / 100.0;
         items << QStringList{QStringLiteral("Item %1, size %2").arg(i).arg(i % 7),
                              shop::categoryName(i % shop::kCategories),
                              i % 3 ? QStringLiteral("Plain information")
@@ -74,25 +77,6 @@ bool emptyStore() {
     }
     Globals::categories = {QString(), ItemSchema::kFirstCategory};
     return db.Commit();
-}
-
-void BM_Import(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool ready = emptyStore();
-        state.ResumeTiming();
-        if (!ready) return state.SkipWithError("the store could not be emptied");
-        QFile file(sourcePath());
-        if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no source file");
-        const std::optional<InventoryImport::Decoded> text =
-            InventoryImport::decode(file.readAll());
-        if (!text) return state.SkipWithError("the source is no text");
-        const InventoryImport::Outcome outcome = InventoryImport::run(
-            *Globals::thedatabase, text->text, {}, [] { return ItemStore::CommitWithStamp(); });
-        if (!outcome.committed || outcome.added != kItems)
-            return state.SkipWithError("the import did not add every item");
-        Globals::categories += outcome.newCategories;
-    }
 }
 
 // The fields of one line, split on commas outside quotes, a doubled quote read as one.
@@ -133,27 +117,43 @@ double amount(const std::string& text) {
     return std::strtod(digits.c_str(), nullptr);
 }
 
-void BM_BareImport(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    const std::string path =
-        platform::AppFolder::filePath(QStringLiteral("bare.rsd")).toStdString();
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS Bare(Name varchar, Searchterms varchar, Category "
-                     "varchar, ID varchar, Price double, Quantity integer, Image Blob, "
-                     "Description varchar)",
-                     nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO Bare(Name, Searchterms, Category, ID, Price, Quantity, "
-                           "Description) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, nullptr) != SQLITE_OK)
-        return state.SkipWithError("the bare database could not be made");
-    std::vector<std::string> fields;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_exec(db, "DELETE FROM Bare", nullptr, nullptr, nullptr);
-        state.ResumeTiming();
+// The import itself, over an emptied store; false when it did not add every item.
+bool importOnce() {
+    QFile file(sourcePath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(file.readAll());
+    if (!text) return false;
+    const InventoryImport::Outcome outcome = InventoryImport::run(
+        *Globals::thedatabase, text->text, {}, [] { return ItemStore::CommitWithStamp(); });
+    Globals::categories += outcome.newCategories;
+    return outcome.committed && outcome.added == kItems;
+}
+
+// The bare import's database, made once.
+class BareImport {
+public:
+    BareImport() {
+        const std::string path =
+            platform::AppFolder::filePath(QStringLiteral("bare.rsd")).toStdString();
+        ready_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
+                 sqlite3_exec(db_,
+                              "CREATE TABLE IF NOT EXISTS Bare(Name varchar, Searchterms varchar, "
+                              "Category varchar, ID varchar, Price double, Quantity integer, "
+                              "Image Blob, Description varchar)",
+                              nullptr, nullptr, nullptr) == SQLITE_OK &&
+                 sqlite3_prepare_v2(db_,
+                                    "INSERT INTO Bare(Name, Searchterms, Category, ID, Price, "
+                                    "Quantity, Description) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                    -1, &insert_, nullptr) == SQLITE_OK;
+    }
+    ~BareImport() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(db_);
+    }
+    bool ready() const { return ready_; }
+    void empty() { sqlite3_exec(db_, "DELETE FROM Bare", nullptr, nullptr, nullptr); }
+
+    bool run() {
         std::string text;
         {
             const int fd = ::open(sourcePath().toUtf8().constData(), O_RDONLY);
@@ -164,33 +164,55 @@ void BM_BareImport(benchmark::State& state) {
         }
         const char* at = text.data();
         const char* const end = at + text.size();
-        splitLine(at, end, fields);  // the heading
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        splitLine(at, end, fields_);  // the heading
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         while (at < end) {
-            splitLine(at, end, fields);
-            fields.resize(9);
-            std::string lower = fields[0];
+            splitLine(at, end, fields_);
+            fields_.resize(9);
+            std::string lower = fields_[0];
             for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::string id = fields[8];
+            std::string id = fields_[8];
             for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
-            const std::string details = fields[2] + "::;::" + std::to_string(amount(fields[6])) +
-                                        "::;::" + std::to_string(amount(fields[7])) +
-                                        "::;::" + fields[4];
-            sqlite3_bind_text(insert, 1, fields[0].data(), int(fields[0].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 2, lower.data(), int(lower.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, fields[1].data(), int(fields[1].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert, 4, id.data(), int(id.size()), SQLITE_STATIC);
-            sqlite3_bind_double(insert, 5, amount(fields[5]));
-            sqlite3_bind_int(insert, 6, std::atoi(fields[3].c_str()));
-            sqlite3_bind_text(insert, 7, details.data(), int(details.size()), SQLITE_STATIC);
-            if (sqlite3_step(insert) != SQLITE_DONE) return state.SkipWithError("insert failed");
-            sqlite3_reset(insert);
+            const std::string details = fields_[2] + "::;::" + std::to_string(amount(fields_[6])) +
+                                        "::;::" + std::to_string(amount(fields_[7])) +
+                                        "::;::" + fields_[4];
+            sqlite3_bind_text(insert_, 1, fields_[0].data(), int(fields_[0].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 2, lower.data(), int(lower.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 3, fields_[1].data(), int(fields_[1].size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert_, 4, id.data(), int(id.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert_, 5, amount(fields_[5]));
+            sqlite3_bind_int(insert_, 6, std::atoi(fields_[3].c_str()));
+            sqlite3_bind_text(insert_, 7, details.data(), int(details.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert_) != SQLITE_DONE) return false;
+            sqlite3_reset(insert_);
         }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return state.SkipWithError("commit failed");
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    std::vector<std::string> fields_;
+    bool ready_ = false;
+};
+
+// The import and the bare import in the same iteration, each over its emptied store.
+void BM_Import(benchmark::State& state) {
+    BareImport bare;
+    if (!bare.ready()) return state.SkipWithError("the bare database could not be made");
+    bench::Paired pair;
+    for (auto _ : state) {
+        bool emptied = true;
+        bool imported = false;
+        bool bareImported = false;
+        pair.runPrepared([&] { emptied = emptyStore(); }, [&] { imported = importOnce(); },
+                         [&] { bare.empty(); }, [&] { bareImported = bare.run(); });
+        if (!emptied) return state.SkipWithError("the store could not be emptied");
+        if (!imported) return state.SkipWithError("the import did not add every item");
+        if (!bareImported) return state.SkipWithError("the bare import failed");
+        state.SetIterationTime(pair.lastMeasuredSeconds());
+    }
+    pair.report(state, "import", "bare");
 }
 
 // The store holding the source's 100,000 items, for the exports.
@@ -204,17 +226,35 @@ bool fillStore() {
     return outcome.committed && outcome.added == kItems;
 }
 
-void BM_Export(benchmark::State& state) {
-    if (!fillStore()) return state.SkipWithError("the store could not be filled");
-    const std::span<const QString> all(Globals::categories);
-    for (auto _ : state) {
-        const QByteArray bytes = InventoryCsv::exportAll(*Globals::thedatabase, all.subspan(1));
-        if (!InventoryCsv::write(exportPath(), bytes).isEmpty())
-            return state.SkipWithError("the export was not written");
+// The columns the export writes, selected bare and formatted with snprintf, the file written
+// whole; false when it was not.
+bool bareExport(sqlite3* db, const std::vector<std::string>& tables, const std::string& path) {
+    std::string out =
+        "Description,Category,Information,Inventory,Sales,Retail Price,"
+        "Wholesale Price,Item Cost,ID\r";
+    for (const std::string& table : tables) {
+        sqlite3_stmt* select = nullptr;
+        const std::string sql =
+            "SELECT Name, Category, Description, Quantity, Price, ID FROM \"" + table + "\"";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) continue;
+        char line[1024];
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto text = [select](int column) {
+                const auto* value = sqlite3_column_text(select, column);
+                return value ? reinterpret_cast<const char*>(value) : "";
+            };
+            std::snprintf(line, sizeof line, "\"%s\",%s,\"%s\",%lld,0,\"$%.2f\",$0,$0,%s\r",
+                          text(0), text(1), text(2), sqlite3_column_int64(select, 3),
+                          sqlite3_column_double(select, 4), text(5));
+            out += line;
+        }
+        sqlite3_finalize(select);
     }
+    return bench::writeWhole(path, out, true);
 }
 
-void BM_BareExport(benchmark::State& state) {
+// The export and the bare export in the same iteration.
+void BM_Export(benchmark::State& state) {
     if (!fillStore()) return state.SkipWithError("the store could not be filled");
     sqlite3* db = nullptr;
     if (sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &db) != SQLITE_OK)
@@ -222,39 +262,29 @@ void BM_BareExport(benchmark::State& state) {
     std::vector<std::string> tables;
     for (int i = 1; i < Globals::categories.size(); ++i)
         tables.push_back(CategoryEntry::name(Globals::categories[i]).toStdString());
-    const std::string path = exportPath().toStdString();
+    const std::string barePath = exportPath().toStdString() + ".bare";
+    const std::span<const QString> all(Globals::categories);
+    bench::Paired pair;
     for (auto _ : state) {
-        std::string out =
-            "Description,Category,Information,Inventory,Sales,Retail Price,"
-            "Wholesale Price,Item Cost,ID\r";
-        for (const std::string& table : tables) {
-            sqlite3_stmt* select = nullptr;
-            const std::string sql =
-                "SELECT Name, Category, Description, Quantity, Price, ID FROM \"" + table + "\"";
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) continue;
-            char line[1024];
-            while (sqlite3_step(select) == SQLITE_ROW) {
-                const auto text = [select](int column) {
-                    const auto* value = sqlite3_column_text(select, column);
-                    return value ? reinterpret_cast<const char*>(value) : "";
-                };
-                std::snprintf(line, sizeof line, "\"%s\",%s,\"%s\",%lld,0,\"$%.2f\",$0,$0,%s\r",
-                              text(0), text(1), text(2), sqlite3_column_int64(select, 3),
-                              sqlite3_column_double(select, 4), text(5));
-                out += line;
-            }
-            sqlite3_finalize(select);
-        }
-        if (!bench::writeWhole(path, out, true))
-            return state.SkipWithError("the bare export was not written");
+        bool written = false;
+        bool bareWritten = false;
+        pair.run(
+            [&] {
+                const QByteArray bytes =
+                    InventoryCsv::exportAll(*Globals::thedatabase, all.subspan(1));
+                written = InventoryCsv::write(exportPath(), bytes).isEmpty();
+            },
+            [&] { bareWritten = bareExport(db, tables, barePath); });
+        if (!written) return state.SkipWithError("the export was not written");
+        if (!bareWritten) return state.SkipWithError("the bare export was not written");
+        state.SetIterationTime(pair.lastMeasuredSeconds());
     }
     sqlite3_close(db);
+    pair.report(state, "export", "bare");
 }
 
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareImport)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 // Completing a sale of 50 lines (the record, the stock and unit sales in one transaction with
 // its commit and stamp, the month's and the day's totals) against the same SQLite transaction
-// and the same file writes done bare in the same run: prepared statements stepped through
+// and the same file writes done bare in the same iteration: prepared statements stepped through
 // SQLite, the record and totals texts made with snprintf and written with write, fsync and
-// rename as the safe writes do. Target: at most twice the bare time. The same sale completed
-// without its journal is timed beside them, for the journal's cost.
+// rename as the safe writes do. Target: at most twice the bare time ("vs_bare_median"). The
+// same sale completed without its journal is timed against the bare sale as well, for the
+// journal's cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Paired.h"
 #include "WholeFileWrite.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
@@ -71,50 +73,6 @@ QList<CartRow> saleRows() {
         rows << row;
     }
     return rows;
-}
-
-// The sales' dates: one second apart, across every run of the benchmark, so that no sale finds
-// its record's name taken.
-QDateTime saleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
-
-void BM_SaleCompletion(benchmark::State& state) {
-    SaleCompletion::Sale sale{saleDate, saleRows(), "$125.00", "$9.07", "$134.07",
-                              -1,       "Cash",     "$140.00", "$5.93"};
-    for (auto _ : state) {
-        const SaleCompletion::Outcome outcome = SaleCompletion::complete(
-            Globals::thedatabase.get(), sale, [] { return ItemStore::CommitWithStamp(); });
-        if (!outcome.problems().isEmpty() || !outcome.committed) {
-            state.SkipWithError("the sale did not complete");
-            return;
-        }
-        saleDate = saleDate.addSecs(1);
-        sale.date = saleDate;
-    }
-}
-
-// The same sale as it was completed before the journal: the record, the stock changes and
-// their commit, the month's and the day's totals, each step safe on its own but a crash between
-// two of them leaving half a sale. The journal's cost is the difference to BM_SaleCompletion.
-void BM_SaleWithoutJournal(benchmark::State& state) {
-    const QList<CartRow> rows = saleRows();
-    const SalesTotals totals{kLines, 62.5, 9.07};
-    for (auto _ : state) {
-        SaleRecord record = SaleCompletion::record(
-            {saleDate, rows, "$125.00", "$9.07", "$134.07", -1, "Cash", "$140.00", "$5.93"}, 62.5);
-        bool whole = record.fileNew().has_value();
-        for (const CartRow& row : rows)
-            whole = whole && ItemStore::changeStockAndSales(*Globals::thedatabase, kTable,
-                                                            row.rowid, row.cell(CartRow::Name),
-                                                            1) == ItemStore::StockChange::Changed;
-        whole = whole && ItemStore::CommitWithStamp() &&
-                SalesTotals::add(SalesTotals::Period::Month, record.date.date(), totals) &&
-                SalesTotals::add(SalesTotals::Period::Day, record.date.date(), totals);
-        if (!whole) {
-            state.SkipWithError("the sale did not complete");
-            return;
-        }
-        saleDate = saleDate.addSecs(1);
-    }
 }
 
 // The bare sale.
@@ -189,36 +147,103 @@ bool bareSale(Bare& bare, const QList<CartRow>& rows) {
            addTotals(bare.folder + "/03-05-2024", kLines, 62.5, 9.07);
 }
 
-void BM_BareSale(benchmark::State& state) {
-    Bare bare;
-    bare.folder = platform::AppFolder::filePath(QStringLiteral("bare")).toStdString();
-    QDir().mkpath(QString::fromStdString(bare.folder + "/Transactions"));
-    if (sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &bare.db) != SQLITE_OK ||
-        sqlite3_prepare_v2(bare.db,
-                           "SELECT Quantity, Description FROM \"Tools\" WHERE rowid = ? AND "
-                           "Name = ?",
-                           -1, &bare.select, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(bare.db,
-                           "UPDATE \"Tools\" SET Quantity = ?, Description = ? WHERE rowid = ?", -1,
-                           &bare.update, nullptr) != SQLITE_OK) {
-        state.SkipWithError("the database could not be opened");
-        return;
+// The bare side's database and folder, opened once for a benchmark.
+class BareSide {
+public:
+    BareSide() {
+        bare_.folder = platform::AppFolder::filePath(QStringLiteral("bare")).toStdString();
+        QDir().mkpath(QString::fromStdString(bare_.folder + "/Transactions"));
+        ready_ =
+            sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &bare_.db) == SQLITE_OK &&
+            sqlite3_prepare_v2(bare_.db,
+                               "SELECT Quantity, Description FROM \"Tools\" WHERE rowid = ? AND "
+                               "Name = ?",
+                               -1, &bare_.select, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(bare_.db,
+                               "UPDATE \"Tools\" SET Quantity = ?, Description = ? WHERE rowid = ?",
+                               -1, &bare_.update, nullptr) == SQLITE_OK;
     }
+    ~BareSide() {
+        sqlite3_finalize(bare_.select);
+        sqlite3_finalize(bare_.update);
+        sqlite3_close(bare_.db);
+    }
+    bool ready() const { return ready_; }
+    bool sell(const QList<CartRow>& rows) { return bareSale(bare_, rows); }
+
+private:
+    Bare bare_;
+    bool ready_ = false;
+};
+
+// The sales' dates: one second apart, across every run of the benchmark, so that no sale finds
+// its record's name taken.
+QDateTime saleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+void BM_SaleCompletion(benchmark::State& state) {
+    BareSide bare;
+    if (!bare.ready()) return state.SkipWithError("the database could not be opened");
     const QList<CartRow> rows = saleRows();
+    SaleCompletion::Sale sale{saleDate, rows,   "$125.00", "$9.07", "$134.07",
+                              -1,       "Cash", "$140.00", "$5.93"};
+    bench::Paired pair;
     for (auto _ : state) {
-        if (!bareSale(bare, rows)) {
-            state.SkipWithError("the bare sale failed");
-            break;
-        }
+        bool completed = false;
+        bool bareDone = false;
+        pair.run(
+            [&] {
+                const SaleCompletion::Outcome outcome = SaleCompletion::complete(
+                    Globals::thedatabase.get(), sale, [] { return ItemStore::CommitWithStamp(); });
+                completed = outcome.problems().isEmpty() && outcome.committed;
+            },
+            [&] { bareDone = bare.sell(rows); });
+        if (!completed) return state.SkipWithError("the sale did not complete");
+        if (!bareDone) return state.SkipWithError("the bare sale failed");
+        saleDate = saleDate.addSecs(1);
+        sale.date = saleDate;
+        state.SetIterationTime(pair.lastMeasuredSeconds());
     }
-    sqlite3_finalize(bare.select);
-    sqlite3_finalize(bare.update);
-    sqlite3_close(bare.db);
+    pair.report(state, "sale", "bare");
 }
 
-BENCHMARK(BM_SaleCompletion)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaleWithoutJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareSale)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same sale as it was completed before the journal: the record, the stock changes and
+// their commit, the month's and the day's totals, each step safe on its own but a crash between
+// two of them leaving half a sale. The journal's cost is the difference to BM_SaleCompletion.
+void BM_SaleWithoutJournal(benchmark::State& state) {
+    const QList<CartRow> rows = saleRows();
+    const SalesTotals totals{kLines, 62.5, 9.07};
+    BareSide bare;
+    if (!bare.ready()) return state.SkipWithError("the database could not be opened");
+    bench::Paired pair;
+    for (auto _ : state) {
+        bool whole = false;
+        bool bareDone = false;
+        pair.run(
+            [&] {
+                SaleRecord record = SaleCompletion::record(
+                    {saleDate, rows, "$125.00", "$9.07", "$134.07", -1, "Cash", "$140.00", "$5.93"},
+                    62.5);
+                whole = record.fileNew().has_value();
+                for (const CartRow& row : rows)
+                    whole = whole &&
+                            ItemStore::changeStockAndSales(*Globals::thedatabase, kTable, row.rowid,
+                                                           row.cell(CartRow::Name),
+                                                           1) == ItemStore::StockChange::Changed;
+                whole = whole && ItemStore::CommitWithStamp() &&
+                        SalesTotals::add(SalesTotals::Period::Month, record.date.date(), totals) &&
+                        SalesTotals::add(SalesTotals::Period::Day, record.date.date(), totals);
+            },
+            [&] { bareDone = bare.sell(rows); });
+        if (!whole) return state.SkipWithError("the sale did not complete");
+        if (!bareDone) return state.SkipWithError("the bare sale failed");
+        saleDate = saleDate.addSecs(1);
+        state.SetIterationTime(pair.lastMeasuredSeconds());
+    }
+    pair.report(state, "sale_without_journal", "bare");
+}
+
+BENCHMARK(BM_SaleCompletion)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SaleWithoutJournal)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -4,20 +4,39 @@
 // shown, each timed in the same iteration; the empty store is both the one a first start makes
 // and the same 50 categories without items. Target: within 1.2x the empty store ("vs_empty",
 // "vs_empty_shop").
+//
+// Beside it, the start-up as a whole process (BM_ProcessStartUp): a fresh process of this
+// program started as the program starts (its event loop, the opening, the search delay, the
+// first search and its list drawn, the whole-file check under way in the background) until the
+// main window shows its first list, against the same over the empty store in the same
+// iteration ("vs_empty_median"); "cpu_ms_median" is the process's CPU time, the background
+// check's included.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Paired.h"
 #include "ShopStore.h"
 #include "inventory/Main.h"
 #include "platform/AppFolder.h"
 #include "shell/Appl.h"
+#include "shell/cListbox.h"
 #include "store/Globals.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -96,10 +115,80 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+const char* const kChildFlag = "--start-in=";
+
+// One fresh process of this program started over the folder, as below; its CPU time in
+// milliseconds, or a negative value when it did not show its list.
+double startProcess(const QString& folder) {
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string flag = kChildFlag + folder.toStdString();
+    char* const args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag.c_str()),
+                          nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void BM_ProcessStartUp(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    const QString empty = storeFolder(0);
+    const QString full = storeFolder(items);
+    bench::Paired pair;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        double fullCpu = -1;
+        double emptyCpu = -1;
+        pair.run([&] { fullCpu = startProcess(full); }, [&] { emptyCpu = startProcess(empty); });
+        if (fullCpu < 0 || emptyCpu < 0) return state.SkipWithError("a start did not show a list");
+        cpu.push_back(fullCpu);
+        state.SetIterationTime(pair.lastMeasuredSeconds());
+    }
+    std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>((cpu.size() - 1) / 2),
+                     cpu.end());
+    state.counters["cpu_ms_median"] = cpu[(cpu.size() - 1) / 2];
+    pair.report(state, "start", "empty");
+}
+
+BENCHMARK(BM_ProcessStartUp)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// The child: the program's own start over `folder`, ended at once when the main window shows
+// the first list of its first search.
+int startChild(int argc, char** argv, const QString& folder) {
+    int appArgc = argc > 0 ? 1 : 0;
+    Appl app(appArgc, argv);
+    app.ApplicationAddMenuHandlers();
+    platform::AppFolder::setPath(folder);
+    Appl::MakeDefaultView();
+    QTimer::singleShot(0, &app, [&app] { app.Event_Open(); });
+    // The first search writes its count; the list is drawn in the event pass after it.
+    QTimer watch;
+    bool listed = false;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&listed] {
+        Main& main = Main::instance();
+        if (listed) std::_Exit(0);
+        listed = main.isVisible() && main.StaticText3->text().startsWith(QLatin1String("Found "));
+        if (listed) main.ListBox1->viewport()->repaint();
+    });
+    watch.start(1);
+    return Appl::exec() == 0 ? 1 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && std::strncmp(argv[1], kChildFlag, std::strlen(kChildFlag)) == 0)
+        return startChild(argc, argv, QString::fromLocal8Bit(argv[1] + std::strlen(kChildFlag)));
     Appl app(argc, argv);
     app.ApplicationAddMenuHandlers();
 
