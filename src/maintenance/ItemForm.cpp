@@ -22,9 +22,12 @@ ItemRecord ItemForm::toRecord() const {
     item.name = name;
     item.id = productId.toUpper();
     item.category = category;
-    item.price = platform::Val(retailPrice);
-    item.quantity = platform::ValInt32(inventory);
-    item.description = ItemRecord::composeDetails(information, wholesalePrice, itemCost, unitSales);
+    item.price = platform::ValTyped(retailPrice);
+    item.quantity = platform::ValInt32Typed(inventory);
+    // The details keep the typed texts, but in the plain form every reader of them takes.
+    item.description =
+        ItemRecord::composeDetails(information, platform::PlainNumberText(wholesalePrice),
+                                   platform::PlainNumberText(itemCost), unitSales);
     item.image = picture;
     return item;
 }
@@ -34,7 +37,8 @@ ItemForm::Problem ItemForm::problem() const {
     if (name.isEmpty()) return Problem::EmptyName;
     // Nothing escapes the separator, so a text that would make one where the parts join
     // would shift every later part.
-    if (!ItemRecord::detailsKeepParts(information, wholesalePrice, itemCost, unitSales))
+    if (!ItemRecord::detailsKeepParts(information, platform::PlainNumberText(wholesalePrice),
+                                      platform::PlainNumberText(itemCost), unitSales))
         return Problem::SeparatorInDetails;
     if (category.isEmpty()) return Problem::NoCategory;
     return Problem::None;

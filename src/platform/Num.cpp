@@ -145,4 +145,44 @@ int ValInt32(const QString& text) {
     return static_cast<int>(v);
 }
 
+namespace {
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Blanks part groups where the locale's separator is a space of any width; typed text rarely
+// holds the narrow no-break one that the locale names.
+bool isGroupSeparator(QChar c, const QString& separator) {
+    if (separator.size() != 1) return false;
+    const auto isSpace = [](QChar s) { return s == u' ' || s == u'\u00A0' || s == u'\u202F'; };
+    return c == separator[0] || (isSpace(separator[0]) && isSpace(c));
+}
+
+}  // namespace
+
+QString PlainNumberText(const QString& typed, const QLocale& locale) {
+    if (locale.decimalPoint() != QStringLiteral(",")) return typed;
+    const QString group = locale.groupSeparator();
+    const qsizetype n = typed.size();
+    qsizetype i = 0;
+    while (i < n && (typed[i] == u' ' || typed[i] == u'\t')) ++i;
+    const qsizetype start = i;
+    if (i < n && (typed[i] == u'-' || typed[i] == u'+')) ++i;
+    QString whole;
+    while (i < n && isDigit(typed[i])) whole.append(typed[i++]);
+    // A separator counts only before three digits that no fourth follows.
+    while (!whole.isEmpty() && i + 3 < n && isGroupSeparator(typed[i], group) &&
+           isDigit(typed[i + 1]) && isDigit(typed[i + 2]) && isDigit(typed[i + 3]) &&
+           (i + 4 == n || !isDigit(typed[i + 4]))) {
+        whole.append(typed.mid(i + 1, 3));
+        i += 4;
+    }
+    if (i + 1 >= n || typed[i] != u',' || !isDigit(typed[i + 1])) return typed;
+    QString plain = typed.left(start);
+    if (typed[start] == u'-' || typed[start] == u'+') plain.append(typed[start]);
+    plain.append(whole);
+    plain.append(u'.');
+    plain.append(typed.mid(i + 1));
+    return plain;
+}
+
 }  // namespace platform

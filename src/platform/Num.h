@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 namespace platform {
@@ -19,5 +20,21 @@ double Val(const QString& text);
 
 // Val clamped into the 32-bit range, for stock counts typed or read as text.
 int ValInt32(const QString& text);
+
+// A typed text with its leading number in the plain form that Val reads. Where the locale writes
+// a decimal comma, a comma that ends the number's whole part is its decimal point, and the
+// locale's group separators before it are dropped where they part whole groups of three digits
+// ("1.234,50" in German reads as "1234.50"); the text after the number stays as typed. Any other
+// text, a number without a decimal comma among them, is returned as typed, so the plain texts
+// that the fields show read back as they are.
+QString PlainNumberText(const QString& typed, const QLocale& locale = QLocale());
+
+// Val and ValInt32 of a typed text read as PlainNumberText reads it.
+inline double ValTyped(const QString& typed, const QLocale& locale = QLocale()) {
+    return Val(PlainNumberText(typed, locale));
+}
+inline int ValInt32Typed(const QString& typed, const QLocale& locale = QLocale()) {
+    return ValInt32(PlainNumberText(typed, locale));
+}
 
 }  // namespace platform

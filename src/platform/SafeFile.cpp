@@ -77,10 +77,19 @@ bool hookAllows(const QString& tempPath) {
 
 // A hidden temporary file beside the target holding every byte, ready to take the target's
 // name; false (and no temporary file left) when it cannot be made so.
-bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp) {
+bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
+             std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
     if (!openHiddenTemp(target, temp)) return false;
-    // A replaced file keeps who may read it.
-    if (target.exists()) temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
+    // A replaced file keeps who may read it, unless the writer says who may.
+    if (permissions) {
+        if (!temp.setPermissions(*permissions)) {
+            temp.close();
+            temp.remove();
+            return false;
+        }
+    } else if (target.exists()) {
+        temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
+    }
     if (fill(temp, bytes) && hookAllows(temp.fileName())) return true;
     temp.close();
     temp.remove();
@@ -121,10 +130,11 @@ SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& 
     return SafeFile::NewFile::Written;
 }
 
-bool SafeFile::write(const QString& path, const QByteArray& bytes) {
+bool SafeFile::write(const QString& path, const QByteArray& bytes,
+                     std::optional<QFileDevice::Permissions> permissions) {
     const QFileInfo target(path);
     QFile temp;
-    if (!prepare(target, bytes, temp)) return false;
+    if (!prepare(target, bytes, temp, permissions)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,7 +20,10 @@ public:
 
     // False when anything fails; the old file, if any, is then left as it was and the
     // temporary file is removed.
-    static bool write(const QString& path, const QByteArray& bytes);
+    // Given permissions, the file is readable only as they allow, whatever the old one allowed:
+    // the temporary file has them before it holds a byte.
+    static bool write(const QString& path, const QByteArray& bytes,
+                      std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
     // A new file that must never replace another: written as write() writes, but the temporary
     // file takes the name only while nothing bears it, in one step, so two writers racing for

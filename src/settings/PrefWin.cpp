@@ -235,8 +235,8 @@ void PrefWin::PushButton1_Action() {
     if (!Globals::AskPassword()) return;
 
     Globals::Currency = EditField1->text();
-    Globals::taxRate = platform::Val(EditField2->text()) / 100;
-    Globals::limitResults = platform::ValInt32(EditField3->text());
+    Globals::taxRate = platform::ValTyped(EditField2->text()) / 100;
+    Globals::limitResults = platform::ValInt32Typed(EditField3->text());
     if (CheckBox2->isChecked() != Globals::useWholeSale) {
         Globals::useWholeSale = CheckBox2->isChecked();
         Main::instance().UpdateResults();
@@ -246,7 +246,7 @@ void PrefWin::PushButton1_Action() {
     Globals::CompanyAddress = EditField5->text();
     Globals::thePassword = tPassword;
     Globals::DoBackUp = CheckBox1->isChecked();
-    Globals::BackUpTime = platform::Val(EditField6->text());
+    Globals::BackUpTime = platform::ValTyped(EditField6->text());
     Main::instance().SetBackupTimer(Globals::DoBackUp, Globals::BackUpTime);
 
     if (!NewLogoFile.isEmpty() && QFileInfo::exists(NewLogoFile)) {

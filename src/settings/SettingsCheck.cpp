@@ -17,11 +17,18 @@ SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
         return {Field::Currency,
                 QStringLiteral("The currency symbol cannot be made of digits, \"-\", \",\" or "
                                "\".\" alone. Please enter another symbol.")};
-    if (!startsWithNumber(entered.taxRate))
+    const QString taxRate = platform::PlainNumberText(entered.taxRate);
+    if (!startsWithNumber(taxRate))
         return {Field::TaxRate,
                 QStringLiteral("The tax rate must be a number. Please enter it in percent.")};
-    if (entered.doBackUp && (!startsWithNumber(entered.backUpTime) ||
-                             backupPeriodMs(platform::Val(entered.backUpTime)) < 0))
+    // Past this no tax exists, and the cart's totals would grow beyond what money text can show.
+    if (!(std::abs(platform::Val(taxRate)) <= kMaxTaxRatePercent))
+        return {Field::TaxRate,
+                QStringLiteral("The tax rate must be a number of percent from -%1 to %1.")
+                    .arg(kMaxTaxRatePercent)};
+    const QString backUpTime = platform::PlainNumberText(entered.backUpTime);
+    if (entered.doBackUp &&
+        (!startsWithNumber(backUpTime) || backupPeriodMs(platform::Val(backUpTime)) < 0))
         return {Field::BackUpTime,
                 QStringLiteral("The backup interval must be a number of seconds above 0 and "
                                "at most 2147483.")};
@@ -29,8 +36,12 @@ SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
 }
 
 QString SettingsCheck::printSizeRefusal(const QString& size) {
-    if (startsWithNumber(size) && platform::ValInt32(size) > 0) return {};
-    return QStringLiteral("The text size must be a number of points above 0.");
+    const QString plain = platform::PlainNumberText(size);
+    if (startsWithNumber(plain) && platform::ValInt32(plain) > 0 &&
+        platform::Val(plain) < kMaxPrintSize + 1)
+        return {};
+    return QStringLiteral("The text size must be a number of points from 1 to %1.")
+        .arg(kMaxPrintSize);
 }
 
 bool SettingsCheck::startsWithNumber(const QString& text) {

@@ -22,15 +22,21 @@ public:
         QString message;  // empty when nothing is refused
     };
 
-    // The first value of the Settings window that cannot be stored. A tax rate must start with
-    // a number ("8%" and "0" pass); while backups are on, the interval must come to at least one
-    // millisecond and at most the 32-bit timer's longest period; a currency symbol must not be
+    // The largest tax rate in percent, either way, and the largest print size in points: a
+    // letter that size already fills a page.
+    static constexpr int kMaxTaxRatePercent = 1000;
+    static constexpr int kMaxPrintSize = 1000;
+
+    // The first value of the Settings window that cannot be stored. Numbers are read as typed,
+    // with the system's decimal comma. A tax rate must start with a number ("8%" and "0" pass)
+    // and lie within kMaxTaxRatePercent; while backups are on, the interval must come to at least
+    // one millisecond and at most the 32-bit timer's longest period; a currency symbol must not be
     // made of digits, "-", "," and "." alone, which the money texts could not tell from the
     // amount (the empty symbol passes).
     static Refusal check(const Entered& entered);
 
-    // The message for a print size that does not give a whole number of points above 0; empty
-    // when the size can be stored.
+    // The message for a print size that does not give a whole number of points from 1 to
+    // kMaxPrintSize; empty when the size can be stored.
     static QString printSizeRefusal(const QString& size);
 
     // Whether the text starts with the number that Val reads (blanks first are skipped).

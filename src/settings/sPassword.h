@@ -17,9 +17,12 @@ public:
     QString passwordToStore() const { return chosen_; }
 
     void EditField1_Open();
+    void EditField1_TextChanged(const QString& text);
     void PushButton1_Action() override;
 
 private:
     QString inForce_;
+    // The field still shows the stand-in for the password in force, unchanged.
+    bool standInShown_ = false;
     QString chosen_;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "inventory/Main.h"
+#include "platform/Alerts.h"
 #include "pos/CartWin.h"
 #include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
@@ -46,6 +47,13 @@ void Globals::LoadPref() {
     const int last = std::min({read.version, SettingsFile::kVersion, read.sectionsRead + 1});
     for (int section = 1; section <= last; ++section)
         SettingsBinding::applySection(section, v, section <= read.sectionsRead, main);
+    if (PasswordHash::costsMoreThanOurs(thePassword)) {
+        // Dropped rather than run, and so told only once: the next save writes no lock.
+        thePassword.clear();
+        platform::Alerts::message(QStringLiteral(
+            "The lock password kept in the settings cannot be checked by this program, so "
+            "changes are not locked now. Please set the password again in Settings."));
+    }
 
     main.isLoading = true;
     main.updateCategory();

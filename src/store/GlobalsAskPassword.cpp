@@ -1,7 +1,11 @@
 #include "store/Globals.h"
+#include "store/PasswordHash.h"
 #include "store/PasswordPrompt.h"
 
 bool Globals::AskPassword() {
-    if (Globals::thePassword.isEmpty()) return true;
+    // A hash too costly to run locks nothing: whoever could write it could as well have emptied
+    // the lock, and the start-up has told the user to set the password again.
+    if (Globals::thePassword.isEmpty() || PasswordHash::costsMoreThanOurs(Globals::thePassword))
+        return true;
     return PasswordPrompt::ask();
 }

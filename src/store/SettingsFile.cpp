@@ -313,7 +313,9 @@ SettingsFile::ReadResult SettingsFile::decode(const QByteArray& bytes, SettingsV
 }
 
 bool SettingsFile::save(const QString& path, const SettingsValues& values) {
-    return platform::SafeFile::write(path, encode(values));
+    // It holds the lock password's hash, which others on the machine could attack at leisure.
+    return platform::SafeFile::write(path, encode(values),
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues& into) {

@@ -47,8 +47,9 @@ public:
     // after it: `into` keeps the values the caller put there.
     static ReadResult decode(const QByteArray& bytes, SettingsValues& into);
 
-    // Replaces the file whole through a hidden temporary file in the same folder; false when it
-    // could not be written, and then the old file is as it was.
+    // Replaces the file whole through a hidden temporary file in the same folder, readable and
+    // writable by its owner only; false when it could not be written, and then the old file is
+    // as it was.
     static bool save(const QString& path, const SettingsValues& values);
     // A missing or unreadable file reads nothing: opened is false and `into` is untouched.
     static ReadResult load(const QString& path, SettingsValues& into);

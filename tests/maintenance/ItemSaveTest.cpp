@@ -92,6 +92,7 @@ private:
 
 private slots:
     void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         store_ = std::make_unique<TempStore>();
         store_->addCategory("Tools", false);
         store_->addCategory("Garden");
@@ -171,6 +172,47 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, column);
         QFETCH(QVariant, stored);
+        checkNewItemStores(field, typed, column, stored);
+    }
+
+    // Where the system writes a decimal comma, a number typed with one is that number: never cut
+    // at the comma, and the details keep it in the plain form every reader takes.
+    void newItemReadsTheSystemsDecimalComma_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("price") << "retailPrice"
+                               << "12,50"
+                               << "Price" << QVariant(12.5);
+        QTest::newRow("price in the plain form") << "retailPrice"
+                                                 << "12.5"
+                                                 << "Price" << QVariant(12.5);
+        QTest::newRow("grouped price") << "retailPrice"
+                                       << "1.234,56"
+                                       << "Price" << QVariant(1234.56);
+        QTest::newRow("stock with a fraction") << "inventory"
+                                               << "3,7"
+                                               << "Quantity" << QVariant(3);
+        QTest::newRow("wholesale price") << "wholesalePrice"
+                                         << "12,50"
+                                         << "Description" << QVariant("::;::12.50::;::0::;::0");
+        QTest::newRow("item cost") << "itemCost"
+                                   << "7,25 EUR"
+                                   << "Description" << QVariant("::;::0::;::7.25 EUR::;::0");
+    }
+    void newItemReadsTheSystemsDecimalComma() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        checkNewItemStores(field, typed, column, stored);
+    }
+
+private:
+    void checkNewItemStores(const QString& field, const QString& typed, const QString& column,
+                            const QVariant& stored) {
         AlertRecorder alerts;
         ItemForm form = namedForm("Hand Saw");
         const QHash<QString, QString*> fields{{"name", &form.name},
@@ -194,6 +236,7 @@ private slots:
         QVERIFY(!db().inTransaction());
     }
 
+private slots:
     // Refused saves write nothing, commit nothing and leave the form to the window.
     void refusedSavesChangeNothing_data() {
         QTest::addColumn<QString>("field");

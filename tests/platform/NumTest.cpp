@@ -134,6 +134,60 @@ private slots:
         QCOMPARE(platform::ValInt32("-99999999999"), -2147483647 - 1);
         QCOMPARE(platform::ValInt32("12.9"), 12);
     }
+
+    void typedNumbersReadTheLocalesDecimalComma_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("plain");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale french(QLocale::French, QLocale::France);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("decimal comma") << german << "12,50"
+                                       << "12.50";
+        QTest::newRow("rate with a comma") << german << "7,5"
+                                           << "7.5";
+        QTest::newRow("comma first") << german << ",5"
+                                     << ".5";
+        QTest::newRow("signed, after blanks") << german << "  -3,25"
+                                              << "  -3.25";
+        QTest::newRow("text after the number kept") << german << "12,50 EUR"
+                                                    << "12.50 EUR";
+        QTest::newRow("grouped thousands") << german << "1.234.567,5"
+                                           << "1234567.5";
+        QTest::newRow("the plain form as shown") << german << "12.5"
+                                                 << "12.5";
+        QTest::newRow("a point without a comma") << german << "1.234"
+                                                 << "1.234";
+        QTest::newRow("a group of four is no group") << german << "1.2345,6"
+                                                     << "1.2345,6";
+        QTest::newRow("comma without a digit after") << german << "3,x"
+                                                     << "3,x";
+        QTest::newRow("no number") << german << "abc"
+                                   << "abc";
+        QTest::newRow("blank groups") << french << "1 234,50"
+                                      << "1234.50";
+        QTest::newRow("no-break space groups") << french << "1\u00A0234,5"
+                                               << "1234.5";
+        QTest::newRow("a point locale keeps the text") << english << "12,50"
+                                                       << "12,50";
+    }
+    void typedNumbersReadTheLocalesDecimalComma() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, plain);
+        QCOMPARE(platform::PlainNumberText(typed, locale), plain);
+    }
+
+    void typedNumbersFollowTheDefaultLocale() {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const double german = platform::ValTyped("12,50");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const double english = platform::ValTyped("12,50");
+        QLocale::setDefault(before);
+        QCOMPARE(german, 12.5);
+        QCOMPARE(english, 12.0);
+    }
 };
 
 QTEST_MAIN(NumTest)

@@ -14,6 +14,8 @@ using Field = SettingsCheck::Field;
 class SettingsCheckTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void settingsValuesAreCheckedBeforeTheyAreStored_data() {
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("taxRate");
@@ -66,6 +68,20 @@ private slots:
                                        << "7" << true << "1e300" << int(Field::BackUpTime);
         QTest::newRow("interval ignored while backups are off") << "$"
                                                                 << "7" << false << "0" << none;
+        QTest::newRow("rate at the largest tax") << "$"
+                                                 << "1000" << true << "240" << none;
+        QTest::newRow("rate below the smallest tax")
+            << "$"
+            << "-1000.5" << true << "240" << int(Field::TaxRate);
+        QTest::newRow("rate past the largest number")
+            << "$"
+            << "1e400" << true << "240" << int(Field::TaxRate);
+        QTest::newRow("rate past the largest number, negative")
+            << "$"
+            << "-1e400" << true << "240" << int(Field::TaxRate);
+        QTest::newRow("interval past the largest number")
+            << "$"
+            << "7" << true << "1e400" << int(Field::BackUpTime);
     }
     void settingsValuesAreCheckedBeforeTheyAreStored() {
         QFETCH(QString, currency);
@@ -90,6 +106,10 @@ private slots:
         QTest::newRow("zero") << "0" << true;
         QTest::newRow("negative") << "-3" << true;
         QTest::newRow("fraction below one") << "0.5" << true;
+        QTest::newRow("the largest size") << "1000" << false;
+        QTest::newRow("the largest with a fraction") << "1000.5" << false;
+        QTest::newRow("past the largest size") << "1001" << true;
+        QTest::newRow("past the largest number") << "1e400" << true;
     }
     void printSizeMustBeWholePointsAboveZero() {
         QFETCH(QString, size);

@@ -130,6 +130,7 @@ class SettingsWindowsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         folder_ = std::make_unique<TempAppFolder>();
         Globals::ResetAll();
         Globals::SetDefaults(kScreen);
@@ -214,30 +215,49 @@ private slots:
     }
 
     // Values read for the number they start with, as typed.
+    // Where the system writes a decimal comma, a number typed with one reads with it as the point.
     void typedNumbersAreStoredAsTheirLeadingNumber_data() {
+        QTest::addColumn<bool>("german");
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("interval");
         QTest::addColumn<double>("taxRate");
         QTest::addColumn<int>("limitResults");
-        QTest::newRow("percent sign") << "8%"
-                                      << "50 items" << 0.08 << 50;
-        QTest::newRow("zero rate, word limit") << "0"
-                                               << "many" << 0.0 << 0;
-        QTest::newRow("fractions") << "7.125"
-                                   << "99.9" << 0.07125 << 99;
+        QTest::addColumn<double>("backUpTime");
+        QTest::newRow("percent sign") << false << "8%"
+                                      << "50 items"
+                                      << "240" << 0.08 << 50 << 240.0;
+        QTest::newRow("zero rate, word limit") << false << "0"
+                                               << "many"
+                                               << "240" << 0.0 << 0 << 240.0;
+        QTest::newRow("fractions") << false << "7.125"
+                                   << "99.9"
+                                   << "0.5" << 0.07125 << 99 << 0.5;
+        QTest::newRow("decimal commas in German") << true << "7,5"
+                                                  << "99,9"
+                                                  << "2,5" << 0.075 << 99 << 2.5;
+        QTest::newRow("the plain form in German") << true << "7.25"
+                                                  << "100"
+                                                  << "240" << 0.0725 << 100 << 240.0;
     }
     void typedNumbersAreStoredAsTheirLeadingNumber() {
+        QFETCH(bool, german);
         QFETCH(QString, rate);
         QFETCH(QString, limit);
+        QFETCH(QString, interval);
         QFETCH(double, taxRate);
         QFETCH(int, limitResults);
+        QFETCH(double, backUpTime);
+        if (german) QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         PrefWin& w = openSettings();
         retype(w.EditField2, rate);
         retype(w.EditField3, limit);
+        retype(w.EditField6, interval);
         w.PushButton1->click();
         QVERIFY(!PrefWin::exists());
         QCOMPARE(Globals::taxRate, taxRate);
         QCOMPARE(Globals::limitResults, limitResults);
+        QCOMPARE(Globals::BackUpTime, backUpTime);
     }
 
     void backupsOffStopTheTimerAndKeepTheTypedInterval() {
@@ -277,6 +297,18 @@ private slots:
                                                << "7.25"
                                                << "2200000"
                                                << "EditField6";
+        QTest::newRow("rate past the largest number") << "$"
+                                                      << "1e400"
+                                                      << "240"
+                                                      << "EditField2";
+        QTest::newRow("rate past the largest tax") << "$"
+                                                   << "1001"
+                                                   << "240"
+                                                   << "EditField2";
+        QTest::newRow("interval past the largest number") << "$"
+                                                          << "7.25"
+                                                          << "1e400"
+                                                          << "EditField6";
     }
     void refusedValuesKeepTheWindowOpen() {
         QFETCH(QString, currency);
@@ -793,6 +825,9 @@ private slots:
         QTest::newRow("0.5") << "0.5" << 0;
         QTest::newRow("12") << "12" << 12;
         QTest::newRow("12.9") << "12.9" << 12;
+        QTest::newRow("past the largest number") << "1e400" << 0;
+        QTest::newRow("past the largest size") << "1001" << 0;
+        QTest::newRow("the largest size") << "1000" << 1000;
     }
     void receiptSizeWithoutPointsIsRefused() {
         QFETCH(QString, size);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 
@@ -235,6 +236,117 @@ private slots:
             QVERIFY(PasswordHash::verify(result, stored));
             QVERIFY(!PasswordHash::verify(result, "s3cret"));
         }
+    }
+
+    // Whatever edit the stand-in of the password in force gets first, no bullet of it is ever
+    // hashed: what the user typed is the new password, and nothing typed removes the lock.
+    void editingTheStandInNeverKeepsABullet_data() {
+        QTest::addColumn<QString>("keys");  // named keys in braces, anything else typed
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("End, Backspace") << "{End}{Backspace}"
+                                        << "";
+        QTest::newRow("typing after it") << "{End}n3w"
+                                         << "n3w";
+        QTest::newRow("typing before it") << "{Home}n3w"
+                                          << "n3w";
+        QTest::newRow("one bullet deleted inside, then typing") << "{End}{Left}{Left}{Backspace}ab"
+                                                                << "ab";
+        QTest::newRow("Delete at the start") << "{Home}{Delete}"
+                                             << "";
+    }
+    void editingTheStandInNeverKeepsABullet() {
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+        const QHash<QString, Qt::Key> named{{"End", Qt::Key_End},
+                                            {"Home", Qt::Key_Home},
+                                            {"Left", Qt::Key_Left},
+                                            {"Backspace", Qt::Key_Backspace},
+                                            {"Delete", Qt::Key_Delete}};
+        Globals::thePassword = PasswordHash::hash("s3cret");
+        sPassword dialog;
+        QLineEdit* field = dialog.EditField1;
+        static const QRegularExpression parts("\\{(\\w+)\\}|[^{]+");
+        for (const QRegularExpressionMatch& part : parts.globalMatch(keys)) {
+            if (part.captured(1).isEmpty())
+                QTest::keyClicks(field, part.captured(0));
+            else
+                QTest::keyClick(field, named.value(part.captured(1)));
+        }
+        QVERIFY(!field->text().contains(QChar(0x2022)));
+        dialog.PushButton1->click();
+        QVERIFY(dialog.btnreturn);
+        const QString result = dialog.passwordToStore();
+        if (stored.isEmpty()) {
+            QVERIFY(result.isEmpty());
+            return;
+        }
+        QVERIFY(PasswordHash::verify(result, stored));
+        for (int bullets = 1; bullets <= 8; ++bullets)
+            QVERIFY(!PasswordHash::verify(result, QString(bullets, QChar(0x2022)) + stored));
+    }
+
+    // A letter typed whole or as a base and its accent is the same letter, whichever way the
+    // password was set, kept in the clear by an older version, or hashed.
+    void passwordsCompareInComposedForm_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("hashed");
+        const QString composed = QStringLiteral("caf\u00E9 cr\u00E8me");
+        const QString decomposed = QStringLiteral("cafe\u0301 cre\u0300me");
+        QTest::newRow("set composed, typed decomposed") << composed << decomposed << true;
+        QTest::newRow("set decomposed, typed composed") << decomposed << composed << true;
+        QTest::newRow("old clear, typed decomposed") << composed << decomposed << false;
+        QTest::newRow("old clear decomposed, typed composed") << decomposed << composed << false;
+    }
+    void passwordsCompareInComposedForm() {
+        QFETCH(QString, set);
+        QFETCH(QString, typed);
+        QFETCH(bool, hashed);
+        const QString stored = hashed ? PasswordHash::hash(set) : set;
+        QVERIFY(PasswordHash::verify(stored, typed));
+        QVERIFY(PasswordHash::verify(stored, set));
+        QVERIFY(!PasswordHash::verify(stored, QStringLiteral("cafe creme")));
+    }
+
+    // A hash asking for more than ours is never run, and locks nothing; ours and cheaper ones
+    // are checked as always.
+    void hashCostlierThanOursIsNeverRun_data() {
+        QTest::addColumn<QString>("from");  // the cost parameters of our own hash...
+        QTest::addColumn<QString>("to");    // ...replaced by these
+        QTest::addColumn<bool>("costlier");
+        QTest::newRow("ours") << ""
+                              << "" << false;
+        QTest::newRow("less memory") << "m=65536,"
+                                     << "m=32768," << false;
+        QTest::newRow("a gigabyte of memory") << "m=65536,"
+                                              << "m=1048576," << true;
+        QTest::newRow("more passes") << ",t=2,"
+                                     << ",t=3," << true;
+        QTest::newRow("more lanes") << ",p=1$"
+                                    << ",p=4$" << true;
+        QTest::newRow("memory not a number") << "m=65536,"
+                                             << "m=lots," << true;
+        QTest::newRow("memory past 64 bits") << "m=65536,"
+                                             << "m=99999999999999999999999," << true;
+        QTest::newRow("a parameter missing") << ",p=1$"
+                                             << "$" << true;
+    }
+    void hashCostlierThanOursIsNeverRun() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, costlier);
+        QString stored = PasswordHash::hash("s3cret");
+        QVERIFY(stored.contains("$m=65536,t=2,p=1$"));
+        if (!from.isEmpty()) stored.replace(from, to);
+        QCOMPARE(PasswordHash::costsMoreThanOurs(stored), costlier);
+        if (to == "m=32768,") return;  // changed parameters no longer match the hash itself
+        QCOMPARE(PasswordHash::verify(stored, "s3cret"), !costlier);
+
+        Globals::thePassword = stored;
+        AlertRecorder alerts;
+        ModalAnswer answer([](QDialog* d) { d->reject(); });
+        QCOMPARE(Globals::AskPassword(), costlier);
+        QCOMPARE(answer.seen, !costlier);
     }
 };
 

@@ -358,6 +358,32 @@ private slots:
         QVERIFY(!PasswordHash::verify(stored, "S3CRET"));
     }
 
+    // A hash asking for a gigabyte per check is not run: the lock is off, the user is told once
+    // to set it again, and the next start finds no lock and says nothing.
+    void costlierHashIsDroppedAndToldOnceAtStart() {
+        TempAppFolder folder;
+        SettingsValues v = someSettings();
+        v.thePassword = PasswordHash::hash("s3cret");
+        v.thePassword.replace("$m=65536,", "$m=1048576,");
+        QVERIFY(SettingsFile::save(SettingsBinding::path(), v));
+        {
+            AlertRecorder alerts;
+            startProgram();
+            QCOMPARE(alerts.messages().size(), 1);
+            QVERIFY(alerts.messages().first().contains("set the password again in Settings"));
+            QVERIFY(Globals::thePassword.isEmpty());
+            ModalAnswer answer([](QDialog* d) { d->reject(); });
+            QVERIFY(Globals::AskPassword());
+            QVERIFY(!answer.seen);
+            quitProgram();
+        }
+        QVERIFY(storedSettings().thePassword.isEmpty());
+        AlertRecorder alerts;
+        startProgram();
+        QVERIFY(alerts.messages().isEmpty());
+        quitProgram();
+    }
+
     // Each row spoils one thing in an otherwise sound settings file.
     void settingsAreKeptUsable_data() {
         QTest::addColumn<QString>("spoilt");

@@ -664,6 +664,28 @@ private slots:
         QVERIFY(read == fixtureValues());
     }
 
+    // It holds the lock password's hash: a new file and one that others could read before are
+    // both left readable by their owner alone.
+    void savedFileIsTheOwnersAlone_data() {
+        QTest::addColumn<bool>("existedForAll");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file readable by all before") << true;
+    }
+    void savedFileIsTheOwnersAlone() {
+        QFETCH(bool, existedForAll);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(SettingsFile::kFileName);
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (existedForAll) {
+            QVERIFY(SettingsFile::save(path, fixtureValues()));
+            QVERIFY(QFile::setPermissions(
+                path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        QVERIFY(SettingsFile::save(path, fixtureValues()));
+        QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+    }
+
     void loadOfAMissingFileReadsNothing() {
         QTemporaryDir dir;
         SettingsValues read = prefilled();
