@@ -1,10 +1,10 @@
-// A backup run (check, copy, sync, rename) of 100,000 items in 50 categories, one in ten with
+// A backup run (copy, check, sync, rename) of 100,000 items in 50 categories, one in ten with
 // a 20 kB picture, against a plain file copy of the same file timed in the same iteration
-// ("vs_plain"); and the longest a commit of another connection waits while runs go on
-// ("longest_commit_ms"); and the peak resident memory of a process that opens the store as
-// the start-up does, checks it and backs it up once, against the same over an empty store
-// ("vs_empty"). Targets: within 1.3x the plain copy; no commit held back 0.3 s; within 2x the
-// empty store's memory.
+// ("vs_plain"); the longest a commit of another connection waits while runs go on
+// ("longest_commit_ms"), beside the longest with no backup running; and the peak resident memory
+// of a process that opens the store as the start-up does, checks it and backs it up once,
+// against the same over an empty store ("vs_empty"). Targets: within 1.3x the plain copy; no
+// commit held back 0.3 s; within 2x the empty store's memory.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "ShopStore.h"
@@ -61,8 +62,19 @@ void BM_BackupAgainstPlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * QFile(ItemSchema::livePath()).size());
 }
 
-// A connection commits one small change after another while backups run on their thread; the
-// longest any commit took.
+// One small change committed; how long it took, none when it failed.
+std::optional<Clock::duration> timedCommit(platform::Database& writer) {
+    const Clock::time_point start = Clock::now();
+    if (!writer.SQLExecute(QStringLiteral("UPDATE \"Category 0\" SET Quantity = "
+                                          "Quantity + 1 WHERE rowid = 1")) ||
+        !writer.Commit())
+        return std::nullopt;
+    return Clock::now() - start;
+}
+
+// A connection commits one small change after another while backups run on their thread, and
+// as long again with no backup running, so that a commit's own wait for the disk is told apart
+// from the backup's: the longest commit of each.
 void BM_CommitsDuringBackups(benchmark::State& state) {
     platform::Database writer;
     if (!writer.Connect(ItemSchema::livePath())) {
@@ -70,30 +82,37 @@ void BM_CommitsDuringBackups(benchmark::State& state) {
         return;
     }
     Clock::duration longest{};
+    Clock::duration longestWithout{};
     int commits = 0;
+    auto commitOnce = [&](Clock::duration& longestSoFar) {
+        const std::optional<Clock::duration> took = timedCommit(writer);
+        if (!took) return false;
+        longestSoFar = std::max(longestSoFar, *took);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    };
     for (auto _ : state) {
         Globals::databasechanged_bak = true;
+        const Clock::time_point start = Clock::now();
         if (!Backupthread::start()) {
             state.SkipWithError("no run started");
             return;
         }
-        while (Globals::copying) {
-            const Clock::time_point start = Clock::now();
-            if (!writer.SQLExecute(QStringLiteral("UPDATE \"Category 0\" SET Quantity = "
-                                                  "Quantity + 1 WHERE rowid = 1")) ||
-                !writer.Commit()) {
-                state.SkipWithError("a commit failed");
-                break;
-            }
-            longest = std::max(longest, Clock::now() - start);
-            ++commits;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        bool good = true;
+        for (; good && Globals::copying; ++commits) good = commitOnce(longest);
         Backupthread::wait();
+        const Clock::time_point end = Clock::now() + (Clock::now() - start);
+        while (good && Clock::now() < end) good = commitOnce(longestWithout);
+        if (!good) {
+            state.SkipWithError("a commit failed");
+            return;
+        }
     }
     state.counters["commits"] = commits;
     state.counters["longest_commit_ms"] =
         std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["longest_commit_without_backup_ms"] =
+        std::chrono::duration<double, std::milli>(longestWithout).count();
 }
 
 // The process's peak resident set (VmHWM) in kB, 0 when it cannot be read.

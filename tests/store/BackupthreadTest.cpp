@@ -413,12 +413,20 @@ private slots:
     // switched while the program runs is not copied at all.
     void aStoreSwitchedToWalIsNeverBackedUpTorn_data() {
         QTest::addColumn<bool>("toolStillOpen");
-        QTest::newRow("switched before the opening") << false;
-        QTest::newRow("switched while the program runs") << true;
+        QTest::addColumn<bool>("fileGrows");
+        QTest::newRow("switched before the opening, new pages logged") << false << true;
+        QTest::newRow("switched before the opening, pages changed in place") << false << false;
+        QTest::newRow("switched while the program runs") << true << false;
     }
     void aStoreSwitchedToWalIsNeverBackedUpTorn() {
         QFETCH(bool, toolStillOpen);
+        QFETCH(bool, fileGrows);
         makeLoggedLive(50);
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.SQLExecute("create table Notes(n integer)"));
+        }
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
         const QByteArray goodBackup = readFile(file("ItemsDatabase_bak.rsd"));
@@ -430,12 +438,13 @@ private slots:
         QCOMPARE(sqlite3_exec(tool, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0",
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
-        for (int n = 51; n <= 55; ++n)
-            QCOMPARE(sqlite3_exec(tool,
-                                  "BEGIN; INSERT INTO Log VALUES ((SELECT n + 1 FROM Counter), "
-                                  "zeroblob(16000)); UPDATE Counter SET n = n + 1; COMMIT",
-                                  nullptr, nullptr, nullptr),
-                     SQLITE_OK);
+        // New log rows need new pages; a few small notes fit on the page their table has.
+        const char* commit = fileGrows
+                                 ? "BEGIN; INSERT INTO Log VALUES ((SELECT n + 1 FROM Counter), "
+                                   "zeroblob(16000)); UPDATE Counter SET n = n + 1; COMMIT"
+                                 : "INSERT INTO Notes VALUES (1)";
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(sqlite3_exec(tool, commit, nullptr, nullptr, nullptr), SQLITE_OK);
         if (toolStillOpen) {
             Globals::databasechanged_bak = true;
             QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
@@ -458,7 +467,11 @@ private slots:
         QVERIFY(addLogRow(*Globals::thedatabase));
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
-        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 56);
+        const QString backup = file("ItemsDatabase_bak.rsd");
+        QCOMPARE(wholeState(backup), fileGrows ? 56 : 51);
+        Database copy;
+        QVERIFY(copy.Connect(backup));
+        QCOMPARE(copy.SQLSelect("SELECT count(*) FROM Notes")->field(0).toInt(), fileGrows ? 0 : 5);
     }
 
     // Two running copies share the live file: while this one finds it damaged and tells its
