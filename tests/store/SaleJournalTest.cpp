@@ -157,11 +157,13 @@ int runAsChild(int argc, char* argv[]) {
         }
         return true;
     });
-    // Two sales, then the newest undone, over and over, each announced before it starts.
-    for (int i = 0;; ++i) {
-        std::puts(i % 3 == 2 ? "undo" : "sale");
+    // Two sales, then the newest undone, each announced before it starts, until killed; a run
+    // that is never killed (every sale refused before its first step) ends by itself.
+    for (int i = 0; i < 60; ++i) {
+        const bool undoing = i % 3 == 2 && !records().isEmpty();
+        std::puts(undoing ? "undo" : "sale");
         std::fflush(stdout);
-        if (i % 3 != 2) {
+        if (!undoing) {
             sell();
             continue;
         }
@@ -171,6 +173,7 @@ int runAsChild(int argc, char* argv[]) {
         std::puts(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
         std::fflush(stdout);
     }
+    return 0;
 }
 
 // What a sale or an undo can change, to see that a second recovery changes nothing.
@@ -298,7 +301,7 @@ int runSoak(int argc, char* argv[]) {
     while (started < operations) {
         ++rounds;
         Globals::thedatabase->Close();
-        if (mode == "full") fillDisk(random.bounded(2048, 32768));
+        if (mode == "full") fillDisk(random.bounded(4096, 98304));
         const qsizetype before = records().size();
         const QString spec =
             QString("%1:%2:%3").arg(mode).arg(random.bounded(1, 40)).arg(random.bounded(1, 30));
