@@ -112,7 +112,7 @@ int runAsChild(int argc, char* argv[]) {
     setUpGlobals();
     Globals::thedatabase = openStore();
     if (!Globals::thedatabase) return 2;
-    if (kind == "sale" || kind == "undo")
+    if (kind == "sale" || kind == "undo" || kind == "redate")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
         });
@@ -128,6 +128,12 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     }
+    if (kind == "redate")
+        return PurchaseUndo::redate(Globals::thedatabase.get(), records().value(0),
+                                    SaleRecord::name(kSaleDate.addMonths(1)), commitStore)
+                           .outcome == SaleRecord::Rename::Renamed
+                   ? 0
+                   : 3;
     QDateTime date = kSaleDate.addSecs(QRandomGenerator::global()->bounded(1000000));
     const auto sell = [&] {
         date = date.addSecs(1);
@@ -448,6 +454,16 @@ private slots:
             {"rows", false, false},  {"journal", true, true}, {"hide", true, true},
             {"month", true, true},   {"day", true, true},     {"commit", true, true},
             {"record", true, false}, {"done", true, false},   {"-", true, false}};
+        const QList<Step> redate{{"journal", true, true},
+                                 {"record", true, true},
+                                 {"totals", true, false},
+                                 {"-", true, false}};
+        for (const bool other : {false, true}) {
+            const char* who = other ? ", another copy selling" : "";
+            for (const Step& step : redate)
+                QTest::addRow("re-dating, killed after %s%s", step.name, who)
+                    << "redate" << step.name << step.applied << step.told << other;
+        }
         for (const bool other : {false, true}) {
             const char* who = other ? ", another copy selling" : "";
             for (const Step& step : sale)
@@ -465,8 +481,8 @@ private slots:
         QFETCH(bool, told);
         QFETCH(bool, otherSells);
         addItems();
-        if (kind == "undo") sell();
-        const int salesBefore = kind == "undo" ? 1 : 0;
+        if (kind != "sale") sell();
+        const int salesBefore = kind == "sale" ? 0 : 1;
         QCOMPARE(records().size(), salesBefore);
         Globals::thedatabase->Close();
 
@@ -500,9 +516,12 @@ private slots:
         if (told && !otherSells)
             QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:09 PM"));
 
-        const int sales =
-            (kind == "sale" ? (applied ? 1 : 0) : (applied ? 0 : 1)) + (otherSells ? 1 : 0);
+        const int sales = (kind == "sale"   ? (applied ? 1 : 0)
+                           : kind == "undo" ? (applied ? 0 : 1)
+                                            : 1) +
+                          (otherSells ? 1 : 0);
         QCOMPARE(records().size(), sales);
+        if (kind == "redate") QVERIFY(records().contains(SaleRecord::name(kSaleDate.addMonths(1))));
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(journals(), QStringList());
         QCOMPARE(leftovers(), QStringList());
