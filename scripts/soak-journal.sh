@@ -1,12 +1,47 @@
 #!/usr/bin/env bash
-# Kills a process that sells and undoes at random moments, finishing its journal after each kill,
-# until the given number of sales and undos (default 1000) have been started; prints how the
-# interrupted sales ended. Not run by CI. Needs a build with the tests (make test builds one).
+# Runs a process that sells and undoes, killed inside an operation at a random step or safe write,
+# and finishes what it left as the start-up does, until the given number of operations (default
+# 300) have been started; checks after each kill that the records, the stock and every day's and
+# month's totals (units, net profit, taxes) agree and that nothing hidden is left behind, and
+# prints how the cut operations ended. Not run by CI. Needs a build with the tests (make test).
+#
+#   scripts/soak-journal.sh [operations] [mode]
+#
+# Modes: kill (one copy), second (another copy sells at the same time), failing (one safe write
+# fails in each run), full (the disk nearly full: a small tmpfs, so it needs root), all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-test_program=build/tests/SaleJournalTest
+test_program=$PWD/build/tests/SaleJournalTest
 if [[ ! -x $test_program ]]; then
   echo "Build the tests first (make test)." >&2
   exit 1
 fi
-QT_QPA_PLATFORM=offscreen "$test_program" --soak "${1:-1000}"
+operations=${1:-300}
+mode=${2:-all}
+
+run() {
+  QT_QPA_PLATFORM=offscreen "$test_program" --soak "$operations" "$1"
+}
+
+full() {
+  local disk
+  disk=$(mktemp -d)
+  mount -t tmpfs -o size=4m tmpfs "$disk"
+  trap 'umount "$disk"; rmdir "$disk"' RETURN
+  TMPDIR=$disk run full
+}
+
+case $mode in
+  kill | second | failing) run "$mode" ;;
+  full) full ;;
+  all)
+    status=0
+    for each in kill second failing; do run "$each" || status=1; done
+    full || status=1
+    exit $status
+    ;;
+  *)
+    echo "Unknown mode $mode." >&2
+    exit 2
+    ;;
+esac

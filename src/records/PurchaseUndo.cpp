@@ -169,6 +169,58 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
     return run;
 }
 
+PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString& from,
+                                          const QString& to, const Commit& commit) {
+    using Rename = SaleRecord::Rename;
+    if (from == to) return {};
+    const SaleJournal::Lock lock;
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(from))
+        return {Rename::Failed};
+    const QString path = SaleRecord::path(from);
+    if (!QFileInfo::exists(path)) return {Rename::Missing};
+    if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
+    const std::optional<QByteArray> bytes = SafeFile::read(path);
+    if (!bytes) return {Rename::Failed};
+
+    SaleJournal journal;
+    journal.kind = SaleJournal::Kind::Redate;
+    journal.recordName = from;
+    journal.newName = to;
+    journal.recordBytes = *bytes;
+    // A record that cannot be read counted nothing to move.
+    if (const std::optional<SaleRecord> sale =
+            SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes))) {
+        const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+        const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
+        const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
+            if (SalesTotals::name(period, was) == SalesTotals::name(period, now)) continue;
+            journal.totals << SaleJournal::totalsStep(period, was, totals, true)
+                           << SaleJournal::totalsStep(period, now, totals, false);
+        }
+    }
+    const std::optional<QString> journalPath = journal.file();
+    if (!journalPath) return {Rename::Failed};
+    SaleJournal::step("journal");
+
+    const SaleJournal::RecordStep moved = journal.moveRecord();
+    if (moved != SaleJournal::RecordStep::Written) {
+        SafeFile::remove(*journalPath);
+        return {moved == SaleJournal::RecordStep::Taken ? Rename::Taken : Rename::Failed};
+    }
+    SaleJournal::step("record");
+    Redate redated{Rename::Renamed};
+    for (qsizetype i = 0; i < journal.totals.size(); ++i)
+        redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
+    SaleJournal::step("totals");
+    if (redated.journalKept)
+        journal.refile(*journalPath);
+    else
+        SafeFile::remove(*journalPath);
+    return redated;
+}
+
 bool PurchaseUndo::remove(const QString& name) {
     const SaleJournal::Lock lock;
     // Its sale or undo still to be finished needs the record.

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "store/SaleRecord.h"
+
 namespace platform {
 class Database;
 }
@@ -57,6 +59,21 @@ public:
                        QStringList& goneItems);
     // Undoes the sales in the order given and stops at the first that fails.
     static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
+
+    // Re-dates the record named `from` by giving it the name `to`, never over another record,
+    // and moves its units, net profit and taxes from the day's and month's totals files of its
+    // old date to those of the new one, through a journal like an undo's: the record and the
+    // totals move together or not at all. Journals left by a copy that stopped are finished
+    // first (through `db` and `commit`); a record whose sale or undo is still to be finished is
+    // not re-dated (Failed).
+    struct Redate {
+        SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
+        // The record moved, but a totals file could not be rewritten: the journal keeps that
+        // for the next start.
+        bool journalKept = false;
+    };
+    static Redate redate(platform::Database* db, const QString& from, const QString& to,
+                         const Commit& commit);
 
     // Deletes the record named `name`; a record already gone counts as removed. False when it
     // is still there, also when its sale or undo is still to be finished.

@@ -343,18 +343,21 @@ void TransWin::ListBox1_DoubleClick() {
         TransactionList::redatedTime(dialog.EditField1->text(), dialog.EditField2->text());
     if (!at) return;
 
-    const SaleRecord::Rename outcome = SaleRecord::rename(name, SaleRecord::name(*at));
+    const PurchaseUndo::Redate redated =
+        PurchaseUndo::redate(Globals::thedatabase.get(), name, SaleRecord::name(*at),
+                             [] { return Main::instance().UpdateDatabase(); });
+    const SaleRecord::Rename outcome = redated.outcome;
     if (outcome == SaleRecord::Rename::Unchanged) return;
     const int scroll = ListBox1->scrollPosition();
     updateList();
     ListBox1->setScrollPosition(scroll);
     // The selection follows the index, not the sale.
     if (index < ListBox1->rowCount()) ListBox1->setListIndex(index);
-    if (outcome == SaleRecord::Rename::Renamed && at->date() != was.date())
+    if (redated.journalKept)
         platform::Alerts::message(
-            QStringLiteral("The sales totals still count this sale on %1. Undoing it later "
-                           "takes it off the totals of %2.")
-                .arg(Clock::shortDate(was.date()), Clock::shortDate(at->date())));
+            QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "
+                           "to %1. What failed will be tried again when Quorvel next starts.")
+                .arg(Clock::shortDate(at->date())));
 }
 
 void TransWin::mousePressEvent(QMouseEvent* event) {

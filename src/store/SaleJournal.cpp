@@ -125,10 +125,16 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
 // The parts both kinds of journal share: the kind, the record and whether it was filed.
 bool readRecord(const QJsonObject& root, SaleJournal& journal) {
     const QString kind = root.value("kind").toString();
-    if (kind != "sale" && kind != "undo") return false;
-    journal.kind = kind == "sale" ? SaleJournal::Kind::Sale : SaleJournal::Kind::Undo;
+    if (kind != "sale" && kind != "undo" && kind != "redate") return false;
+    journal.kind = kind == "sale"   ? SaleJournal::Kind::Sale
+                   : kind == "undo" ? SaleJournal::Kind::Undo
+                                    : SaleJournal::Kind::Redate;
     journal.recordName = root.value("recordName").toString();
     if (!isRecordName(journal.recordName)) return false;
+    if (journal.kind == SaleJournal::Kind::Redate) {
+        journal.newName = root.value("newName").toString();
+        if (!isRecordName(journal.newName)) return false;
+    }
     const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
     if (!record || !root.value("recordDone").isBool()) return false;
     journal.recordBytes = *record;
@@ -303,13 +309,16 @@ QByteArray SaleJournal::bytes() const {
                         {"before", base64(file.before)},
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
-    const QJsonObject root{{"kind", kind == Kind::Sale ? "sale" : "undo"},
-                           {"recordName", recordName},
-                           {"recordBytes", base64(recordBytes)},
-                           {"recordDone", recordDone},
-                           {"mark", QString::number(mark)},
-                           {"rows", rowArray},
-                           {"totals", totalsArray}};
+    QJsonObject root{{"kind", kind == Kind::Sale   ? "sale"
+                              : kind == Kind::Undo ? "undo"
+                                                   : "redate"},
+                     {"recordName", recordName},
+                     {"recordBytes", base64(recordBytes)},
+                     {"recordDone", recordDone},
+                     {"mark", QString::number(mark)},
+                     {"rows", rowArray},
+                     {"totals", totalsArray}};
+    if (kind == Kind::Redate) root.insert("newName", newName);
     const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
     return kHead + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
 }
@@ -372,6 +381,22 @@ SaleJournal::RecordStep SaleJournal::fileRecord() const {
     return RecordStep::Failed;
 }
 
+SaleJournal::RecordStep SaleJournal::moveRecord() const {
+    const QString to = SaleRecord::path(newName);
+    if (SafeFile::read(to) == recordBytes) return RecordStep::Done;
+    const QString from = SaleRecord::path(recordName);
+    if (SafeFile::read(from) != recordBytes) return RecordStep::Failed;
+    switch (SafeFile::renameNoReplace(from, to)) {
+        case SafeFile::NewFile::Written:
+            return RecordStep::Written;
+        case SafeFile::NewFile::Taken:
+            return RecordStep::Taken;
+        case SafeFile::NewFile::Failed:
+            break;
+    }
+    return RecordStep::Failed;
+}
+
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {
     return SaleRecord::path(u'.' + recordName + QStringLiteral(".undo"));
 }
@@ -425,7 +450,8 @@ bool SaleJournal::pendingFor(const QString& recordName) {
     for (const QString& name : journalNames()) {
         const std::optional<QByteArray> bytes = SafeFile::read(journals.filePath(name));
         const std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
-        if (journal && journal->recordName == recordName) return true;
+        if (journal && (journal->recordName == recordName || journal->newName == recordName))
+            return true;
     }
     return false;
 }
@@ -529,6 +555,15 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         changed = filed == SaleJournal::RecordStep::Written;
         done = filed != SaleJournal::RecordStep::Failed;
         work.recordDone = done;
+    } else if (work.kind == SaleJournal::Kind::Redate) {
+        const SaleJournal::RecordStep moved = work.moveRecord();
+        changed = moved == SaleJournal::RecordStep::Written;
+        done = moved == SaleJournal::RecordStep::Written || moved == SaleJournal::RecordStep::Done;
+        // The totals follow the record only where it went.
+        if (!done) {
+            if (!work.refile(path)) unsettled = true;
+            return Finish::Kept;
+        }
     } else if (work.kind == SaleJournal::Kind::Undo) {
         const QString hidden = SaleJournal::hiddenRecordPath(work.recordName);
         const bool there = QFileInfo::exists(hidden) ||
@@ -627,9 +662,10 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             recovery.damaged << setAside(journals, name).value_or(name);
             continue;
         }
-        const QString what = journal->kind == Kind::Sale
-                                 ? saleOf(journal->recordName)
-                                 : saleOf(journal->recordName) + QStringLiteral(" taken back");
+        const QString what = saleOf(journal->recordName) + (journal->kind == Kind::Sale ? QString()
+                                                            : journal->kind == Kind::Undo
+                                                                ? QStringLiteral(" taken back")
+                                                                : QStringLiteral(" re-dated"));
         if (!db) {
             recovery.kept << what;
             recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);

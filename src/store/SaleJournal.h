@@ -33,7 +33,8 @@ class Database;
 // first kind, left by an earlier version, is read into this kind and finished.
 class SaleJournal {
 public:
-    enum class Kind { Sale, Undo };
+    // A re-dating gives the record a new name and moves its totals to the new date's files.
+    enum class Kind { Sale, Undo, Redate };
 
     // One item row's change: the stock lowered and the unit sales raised by `units` (an undo's
     // units are negative), on the row `rowid` while it bears `name`, else on the first row of
@@ -75,6 +76,8 @@ public:
     // writes, what an undo removes.
     QString recordName;
     QByteArray recordBytes;
+    // A re-dating's new record name.
+    QString newName;
     // A sale's record is already filed: the journal keeps its name only to tell of it.
     bool recordDone = false;
     // The user version the commit of the rows in `inCommit` sets; 0 for none.
@@ -110,6 +113,9 @@ public:
     // The undo's record gone: removed under its name while it holds these bytes, and under
     // hiddenRecordPath(). False when a file could not be removed.
     bool removeRecord() const;
+    // The re-dated record under its new name: renamed while the old name holds its bytes.
+    // Taken when another file bears the new name.
+    RecordStep moveRecord() const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
     // One totals file's step: `change` added to it, or taken off when `takeOff`, with the

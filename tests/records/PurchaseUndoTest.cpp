@@ -121,6 +121,48 @@ private slots:
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
     }
 
+    // Re-dated to another month, the sale's totals leave the old day and month for the new
+    // ones; undone afterwards, it leaves no day or month below what its other sales made.
+    // A totals file that cannot be written at the re-dating is moved at the next start.
+    void redatingMovesTheTotalsAndTheUndoBalances_data() {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("all written") << false;
+        QTest::newRow("new month's file failing") << true;
+    }
+    void redatingMovesTheTotalsAndTheUndoBalances() {
+        QFETCH(bool, failing);
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const QDateTime moved(QDate(2024, 4, 1), QTime(10, 0));
+        const QString newMonth = file("Revenue/Monthly/04-2024");
+        const QString newDay = file("Revenue/Daily/04-01-2024");
+        if (failing)
+            platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+                return !QFileInfo(temp).fileName().startsWith(".04-2024.");
+            });
+
+        const PurchaseUndo::Redate redated =
+            PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(moved), commit());
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QCOMPARE(redated.outcome, SaleRecord::Rename::Renamed);
+        QCOMPARE(redated.journalKept, failing);
+        if (failing) {
+            QVERIFY(readFile(newMonth) != kDayTotals);
+            QCOMPARE(SaleJournal::recoverAtStart().completed.size(), 1);
+        }
+
+        QCOMPARE(filesIn(file("Transactions")), QStringList{SaleRecord::name(moved)});
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        QCOMPARE(readFile(newDay), kDayTotals);
+        QCOMPARE(readFile(newMonth), kDayTotals);
+
+        QCOMPARE(undo(SaleRecord::name(moved)), PurchaseUndo::Result::Undone);
+        QCOMPARE(readFile(newDay), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(newMonth), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+    }
+
     void undoRestocksOneRowPerLineAndReportsGoneItems() {
         // Columns bear these names: a name compared as an identifier would match every row.
         store_->addItem("Tools", "Name", "", 1, 5, "");

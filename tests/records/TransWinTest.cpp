@@ -285,15 +285,18 @@ private slots:
         QVERIFY(alerts.events.isEmpty());
     }
 
-    // A sale moved to the next day: the totals stay where they were, which the user is told;
-    // the row index stays selected, now showing another sale.
-    void redatingToAnotherDayTellsOfTheTotals() {
+    // A sale moved to the next day takes its units, net profit and taxes along from the old
+    // day's totals to the new day's, without a word; the month is the same and stays. The row
+    // index stays selected, now showing another sale.
+    void redatingToAnotherDayMovesTheTotals() {
         recordSale(at(13, 10));
         recordSale(at(14, 10));
-        const SalesTotals sold{4, 3.25, 0.54};
+        const SalesTotals sold{4, -3.25, 0.54};
         QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(13, 0).date(), sold));
+        QVERIFY(SalesTotals::add(SalesTotals::Period::Month, at(13, 0).date(), sold));
         const QString oldDay = SalesTotals::file(SalesTotals::Period::Day, at(13, 0).date());
-        const QByteArray oldTotals = readFile(oldDay);
+        const QString month = SalesTotals::file(SalesTotals::Period::Month, at(13, 0).date());
+        const QByteArray monthTotals = readFile(month);
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setListIndex(1);
@@ -309,11 +312,14 @@ private slots:
         QCOMPARE(column(*win.ListBox1, 0),
                  QStringList({"Today, 12:15:00 AM", "Yesterday, 10:00:00 AM"}));
         QCOMPARE(win.ListBox1->listIndex(), 1);
-        QCOMPARE(readFile(oldDay), oldTotals);
-        QCOMPARE(filesIn(QFileInfo(oldDay).path()), QStringList{QFileInfo(oldDay).fileName()});
-        QCOMPARE(alerts.messages(),
-                 QStringList({"The sales totals still count this sale on 3/13/2026. Undoing it "
-                              "later takes it off the totals of 3/15/2026."}));
+        QCOMPARE(readFile(oldDay), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, at(15, 0).date())),
+                 QByteArray("4\r-3.25\r0.54\r"));
+        QCOMPARE(readFile(month), monthTotals);
+        QCOMPARE(filesIn(QFileInfo(oldDay).path()),
+                 QStringList({QFileInfo(oldDay).fileName(),
+                              SalesTotals::name(SalesTotals::Period::Day, at(15, 0).date())}));
+        QVERIFY(alerts.events.isEmpty());
     }
 
     // Cancel, a date that is no date, and a minute another sale already has: no name changes.

@@ -112,7 +112,7 @@ int runAsChild(int argc, char* argv[]) {
     setUpGlobals();
     Globals::thedatabase = openStore();
     if (!Globals::thedatabase) return 2;
-    if (kind == "sale" || kind == "undo")
+    if (kind == "sale" || kind == "undo" || kind == "redate")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
         });
@@ -128,6 +128,12 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     }
+    if (kind == "redate")
+        return PurchaseUndo::redate(Globals::thedatabase.get(), records().value(0),
+                                    SaleRecord::name(kSaleDate.addMonths(1)), commitStore)
+                           .outcome == SaleRecord::Rename::Renamed
+                   ? 0
+                   : 3;
     QDateTime date = kSaleDate.addSecs(QRandomGenerator::global()->bounded(1000000));
     const auto sell = [&] {
         date = date.addSecs(1);
@@ -157,11 +163,13 @@ int runAsChild(int argc, char* argv[]) {
         }
         return true;
     });
-    // Two sales, then the newest undone, over and over, each announced before it starts.
-    for (int i = 0;; ++i) {
-        std::puts(i % 3 == 2 ? "undo" : "sale");
+    // Two sales, then the newest undone, each announced before it starts, until killed; a run
+    // that is never killed (every sale refused before its first step) ends by itself.
+    for (int i = 0; i < 60; ++i) {
+        const bool undoing = i % 3 == 2 && !records().isEmpty();
+        std::puts(undoing ? "undo" : "sale");
         std::fflush(stdout);
-        if (i % 3 != 2) {
+        if (!undoing) {
             sell();
             continue;
         }
@@ -171,6 +179,7 @@ int runAsChild(int argc, char* argv[]) {
         std::puts(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
         std::fflush(stdout);
     }
+    return 0;
 }
 
 // What a sale or an undo can change, to see that a second recovery changes nothing.
@@ -298,7 +307,7 @@ int runSoak(int argc, char* argv[]) {
     while (started < operations) {
         ++rounds;
         Globals::thedatabase->Close();
-        if (mode == "full") fillDisk(random.bounded(2048, 32768));
+        if (mode == "full") fillDisk(random.bounded(4096, 98304));
         const qsizetype before = records().size();
         const QString spec =
             QString("%1:%2:%3").arg(mode).arg(random.bounded(1, 40)).arg(random.bounded(1, 30));
@@ -445,6 +454,16 @@ private slots:
             {"rows", false, false},  {"journal", true, true}, {"hide", true, true},
             {"month", true, true},   {"day", true, true},     {"commit", true, true},
             {"record", true, false}, {"done", true, false},   {"-", true, false}};
+        const QList<Step> redate{{"journal", true, true},
+                                 {"record", true, true},
+                                 {"totals", true, false},
+                                 {"-", true, false}};
+        for (const bool other : {false, true}) {
+            const char* who = other ? ", another copy selling" : "";
+            for (const Step& step : redate)
+                QTest::addRow("re-dating, killed after %s%s", step.name, who)
+                    << "redate" << step.name << step.applied << step.told << other;
+        }
         for (const bool other : {false, true}) {
             const char* who = other ? ", another copy selling" : "";
             for (const Step& step : sale)
@@ -462,8 +481,8 @@ private slots:
         QFETCH(bool, told);
         QFETCH(bool, otherSells);
         addItems();
-        if (kind == "undo") sell();
-        const int salesBefore = kind == "undo" ? 1 : 0;
+        if (kind != "sale") sell();
+        const int salesBefore = kind == "sale" ? 0 : 1;
         QCOMPARE(records().size(), salesBefore);
         Globals::thedatabase->Close();
 
@@ -497,9 +516,12 @@ private slots:
         if (told && !otherSells)
             QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:09 PM"));
 
-        const int sales =
-            (kind == "sale" ? (applied ? 1 : 0) : (applied ? 0 : 1)) + (otherSells ? 1 : 0);
+        const int sales = (kind == "sale"   ? (applied ? 1 : 0)
+                           : kind == "undo" ? (applied ? 0 : 1)
+                                            : 1) +
+                          (otherSells ? 1 : 0);
         QCOMPARE(records().size(), sales);
+        if (kind == "redate") QVERIFY(records().contains(SaleRecord::name(kSaleDate.addMonths(1))));
         QCOMPARE(disagreement(store_->db()), QString());
         QCOMPARE(journals(), QStringList());
         QCOMPARE(leftovers(), QStringList());
