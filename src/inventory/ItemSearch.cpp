@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -14,18 +15,24 @@
 namespace {
 
 // The texts of numbers already written during one search, as they are held. Shops repeat
-// prices and counts, and a shared text costs neither the writing nor the memory again.
+// prices and counts, and a shared text costs neither the writing nor the memory again. The
+// texts kept are bounded: where nearly every price differs, a text kept for each would cost
+// more than writing it, and would leave the memory strewn with small pieces once freed.
 template <typename Number>
 class NumberTexts {
 public:
+    static constexpr qsizetype kMostKept = 4096;
+
     explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
 
     QByteArray operator()(Number value) {
         // A value that equals nothing, not even itself, can never be found again.
         if (!(value == value)) return write_(value).toUtf8();
         auto found = texts_.constFind(value);
-        if (found == texts_.constEnd()) found = texts_.insert(value, write_(value).toUtf8());
-        return *found;
+        if (found != texts_.constEnd()) return *found;
+        QByteArray text = write_(value).toUtf8();
+        if (texts_.size() < kMostKept) texts_.insert(value, text);
+        return text;
     }
 
 private:
@@ -70,7 +77,10 @@ public:
             rows.addUtf8(money_(price));
             text(row, Column::Id);
             rows.addUtf8(tableText);
-            rows.addUtf8(QByteArray::number(row.toInt64(Column::RowId)));
+            char rowid[24];
+            const char* rowidEnd =
+                std::to_chars(rowid, rowid + sizeof rowid, row.toInt64(Column::RowId)).ptr;
+            rows.addUtf8(QByteArrayView(rowid, rowidEnd - rowid));
             rows.endRow();
             ++added;
         });

@@ -80,6 +80,25 @@ int separatorCentre(const QFrame* separator) {
     return static_cast<int>(separator->x() + separator->width() / 2.0);
 }
 
+using SortNumber = double (*)(const QString& cell);
+
+// The number a cell of a result column sorted by number stands for; none for a column sorted
+// as text.
+SortNumber sortNumber(int column) {
+    switch (column) {
+        case ResultRow::Stock:
+        case ResultRow::UnitSales:
+            return [](const QString& cell) { return platform::Val(cell); };
+        case ResultRow::ShownPrice:
+            // Money text read as its amount, the currency symbol and the grouping set aside.
+            return [](const QString& cell) {
+                return platform::Val(platform::Str(Globals::getAmount(cell)));
+            };
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 Main::Main() {
@@ -127,9 +146,9 @@ void Main::CreateControls() {
     connect(ListBox1->model(), &QAbstractItemModel::layoutChanged, this, [this] {
         if (ListBox1->listIndex() != Lindex) ListBox1_Change();
     });
-    ListBox1->setCompareRows([this](int row1, int row2, int column, int& result) {
-        return ListBox1_CompareRows(row1, row2, column, result);
-    });
+    // The number columns sort by their numbers, each cell read once per sort.
+    for (const int column : {ResultRow::Stock, ResultRow::UnitSales, ResultRow::ShownPrice})
+        ListBox1->setSortNumber(column, sortNumber(column));
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Action(); });
@@ -509,22 +528,10 @@ bool Main::ListBox1_KeyDown(const QString& key) {
 }
 
 bool Main::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
-    double x = 0;
-    double y = 0;
-    switch (column) {
-        case ResultRow::Stock:
-        case ResultRow::UnitSales:
-            x = platform::Val(ListBox1->cell(row1, column));
-            y = platform::Val(ListBox1->cell(row2, column));
-            break;
-        case ResultRow::ShownPrice:
-            // Money text read as its amount, the currency symbol and the grouping set aside.
-            x = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row1, column))));
-            y = platform::Val(platform::Str(Globals::getAmount(ListBox1->cell(row2, column))));
-            break;
-        default:
-            return false;
-    }
+    const SortNumber number = sortNumber(column);
+    if (!number) return false;
+    const double x = number(ListBox1->cell(row1, column));
+    const double y = number(ListBox1->cell(row2, column));
     result = x > y ? 1 : x < y ? -1 : 0;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/TextRows.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -8,16 +9,14 @@
 
 namespace platform {
 
-namespace {
-
-bool isAscii(QByteArrayView bytes) {
+bool TextRows::isAscii(QByteArrayView bytes) {
     for (const char byte : bytes)
         if (static_cast<unsigned char>(byte) >= 0x80) return false;
     return true;
 }
 
 // The cell `column` of a row: its bytes up to its end mark; empty beyond the last cell.
-QByteArrayView cellBytes(QByteArrayView row, int column) {
+QByteArrayView TextRows::cellBytes(QByteArrayView row, int column) {
     const char* at = row.data();
     const char* const end = at + row.size();
     for (int c = 0; at < end; ++c) {
@@ -27,13 +26,6 @@ QByteArrayView cellBytes(QByteArrayView row, int column) {
         at = mark + 1;
     }
     return {};
-}
-
-}  // namespace
-
-void TextRows::reserve(qsizetype rows, qsizetype bytes) {
-    ends_.reserve(static_cast<size_t>(rows));
-    block_.reserve(bytes);
 }
 
 void TextRows::addCell(QStringView text) {
@@ -55,16 +47,32 @@ void TextRows::addStoredUtf8(QByteArrayView bytes) {
     block_.append(kCellEnd);
 }
 
-QByteArrayView TextRows::row(qsizetype index) const {
-    if (index < 0 || index >= size()) return {};
-    const qsizetype start = index == 0 ? 0 : ends_[static_cast<size_t>(index - 1)];
-    return QByteArrayView(block_.constData() + start, ends_[static_cast<size_t>(index)] - start);
+void TextRows::closeBlock() {
+    // The first block grew by doubling and may hold much room it will never fill.
+    if (block_.capacity() - block_.size() > kBlockBytes / 16) block_.squeeze();
+    blocks_.push_back(std::move(block_));
+    closedRows_.push_back(size());
+    // Room for the block's rows and for the last one to run past its size.
+    block_ = QByteArray();
+    block_.reserve(kBlockBytes + kBlockBytes / 16);
 }
 
-QString TextRows::cell(QByteArrayView row, int column) {
-    const QByteArrayView bytes = cellBytes(row, column);
-    if (bytes.isEmpty()) return QString();
-    return TextEncoding::decodeStoredUtf8(bytes);
+QByteArrayView TextRows::row(qsizetype index) const {
+    if (index < 0 || index >= size()) return {};
+    // The block the row ends in: the first whose rows reach past it, else the open one.
+    const auto closed = std::upper_bound(closedRows_.begin(), closedRows_.end(), index);
+    const auto block = static_cast<size_t>(closed - closedRows_.begin());
+    const QByteArray& bytes = block < blocks_.size() ? blocks_[block] : block_;
+    const qsizetype first = block == 0 ? 0 : closedRows_[block - 1];
+    const qsizetype start = index == first ? 0 : ends_[static_cast<size_t>(index - 1)];
+    return QByteArrayView(bytes.constData() + start, ends_[static_cast<size_t>(index)] - start);
+}
+
+QString TextRows::cell(QByteArrayView row, int column) { return decode(cellBytes(row, column)); }
+
+QString TextRows::decode(QByteArrayView cell) {
+    if (cell.isEmpty()) return QString();
+    return TextEncoding::decodeStoredUtf8(cell);
 }
 
 int TextRows::cellCount(QByteArrayView row) {
@@ -77,12 +85,19 @@ int TextRows::cellCount(QByteArrayView row) {
 QByteArray TextRows::rowOf(const QStringList& cells) {
     TextRows one;
     for (const QString& text : cells) one.addCell(text);
-    return one.takeBlock();
+    return std::move(one.block_);
 }
 
-QByteArray TextRows::takeBlock() {
-    ends_.clear();
-    return std::exchange(block_, QByteArray());
+TextRows::Blocks TextRows::take() {
+    if (closedRows_.empty() || closedRows_.back() < size()) {
+        // The open block gives back the room it was made with and does not fill.
+        block_.squeeze();
+        blocks_.push_back(std::move(block_));
+        closedRows_.push_back(size());
+    }
+    Blocks taken{std::move(blocks_), std::move(closedRows_), std::move(ends_)};
+    *this = TextRows();
+    return taken;
 }
 
 }  // namespace platform

@@ -9,17 +9,18 @@
 namespace platform {
 
 // Rows of text cells held compactly, for lists of many rows: the cells' texts as UTF-8 one after
-// another in one block, each cell ended by the byte 0xFF (which UTF-8 never uses), each row by
-// the offset where it ends. A row costs its texts and a few bytes rather than a string per cell,
-// and the whole set is freed in one go. A cell reads back as TextEncoding::decodeStoredUtf8
-// reads stored text.
+// another in blocks, each cell ended by the byte 0xFF (which UTF-8 never uses), each row by the
+// offset in its block where it ends. A row costs its texts and a few bytes rather than a string
+// per cell, and the whole set is freed in a few goes. A block that has grown to kBlockBytes is
+// closed and the next row starts a new one made that size at once, so that a long list is never
+// copied as it grows. A cell reads back as TextEncoding::decodeStoredUtf8 reads stored text.
 class TextRows {
 public:
     static constexpr char kCellEnd = char(0xFF);
+    static constexpr qsizetype kBlockBytes = qsizetype(1) << 20;
 
     qsizetype size() const { return static_cast<qsizetype>(ends_.size()); }
     bool isEmpty() const { return ends_.empty(); }
-    void reserve(qsizetype rows, qsizetype bytes);
 
     // Adds a cell to the row under way; endRow() ends it.
     void addCell(QStringView text);
@@ -31,7 +32,10 @@ public:
         block_.append(bytes);
         block_.append(kCellEnd);
     }
-    void endRow() { ends_.push_back(block_.size()); }
+    void endRow() {
+        ends_.push_back(block_.size());
+        if (block_.size() >= kBlockBytes) closeBlock();
+    }
 
     // The row's cells as they are held, for rowCells and cell.
     QByteArrayView row(qsizetype index) const;
@@ -39,15 +43,31 @@ public:
 
     // The cell of a held row; empty beyond its last cell.
     static QString cell(QByteArrayView row, int column);
+    // The same cell as it is held, and the text such held bytes stand for.
+    static QByteArrayView cellBytes(QByteArrayView row, int column);
+    static QString decode(QByteArrayView cell);
+    // Plain ASCII, which reads back byte for byte.
+    static bool isAscii(QByteArrayView bytes);
     static int cellCount(QByteArrayView row);
     // The held form of one row of cells.
     static QByteArray rowOf(const QStringList& cells);
 
-    // The block itself, to be taken over by a list; the set is empty afterwards.
-    QByteArray takeBlock();
-    const std::vector<qsizetype>& ends() const { return ends_; }
+    // The rows as a list takes them over: the blocks, the count of rows that end in each
+    // block or before it, and the offset where each row ends in its block.
+    struct Blocks {
+        std::vector<QByteArray> blocks;
+        std::vector<qsizetype> rowsUpTo;
+        std::vector<qsizetype> ends;
+    };
+    // The set is empty afterwards.
+    Blocks take();
 
 private:
+    void closeBlock();
+
+    std::vector<QByteArray> blocks_;
+    // The count of rows up to the end of each closed block.
+    std::vector<qsizetype> closedRows_;
     QByteArray block_;
     std::vector<qsizetype> ends_;
 };

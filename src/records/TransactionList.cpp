@@ -1,10 +1,14 @@
 #include "records/TransactionList.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Clock.h"
 #include "platform/DateParser.h"
@@ -18,10 +22,26 @@ bool TransactionList::isRecordName(const QString& name) {
            std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-QStringList TransactionList::folderItems(const QString& folder) {
+QStringList TransactionList::folderItems(const QString& folder, QSet<QString>* folders) {
     QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) names << it.nextFileInfo().fileName();
+    // Read straight from the directory: years of records are many thousands of names, and the
+    // entry itself tells a folder from a file. Only a link, or a file system that does not say,
+    // costs a look at what the name leads to.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names << QFile::decodeName(name);
+        if (!folders || entry->d_type == DT_REG) continue;
+        struct stat target {};
+        const bool isFolder =
+            entry->d_type == DT_DIR ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+             ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode));
+        if (isFolder) folders->insert(names.constLast());
+    }
+    ::closedir(dir);
     // Plain code-unit order: 20 zero-padded digits sort as the sales' times.
     std::sort(names.begin(), names.end());
     return names;
@@ -61,9 +81,10 @@ QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, 
 
 QList<HistoryRow> TransactionList::list(const QString& folder, const QString& showLastText,
                                         bool todayOnly, const QDateTime& now) {
-    const QString base = folder + u'/';
-    return rows(folderItems(folder), showLastCount(showLastText), todayOnly, now,
-                [&base](const QString& name) { return QFileInfo(base + name).isDir(); });
+    QSet<QString> folders;
+    const QStringList items = folderItems(folder, &folders);
+    return rows(items, showLastCount(showLastText), todayOnly, now,
+                [&folders](const QString& name) { return folders.contains(name); });
 }
 
 int TransactionList::showLastCount(const QString& text) { return platform::ValInt32(text); }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,8 +27,9 @@ public:
 
     // Every entry of the folder (hidden files and sub-folders too, since they take their places
     // among the items Show Last examines), in ascending name order, which is the order of the
-    // sales.
-    static QStringList folderItems(const QString& folder);
+    // sales. With `folders`, the names of the entries that are folders (links to folders
+    // included) go there as well.
+    static QStringList folderItems(const QString& folder, QSet<QString>* folders = nullptr);
 
     // The label of a sale at `date` seen at `now`: "Today, <long time>", "Yesterday, <long
     // time>" within the same month, else "<short date>, <long time>".

@@ -11,6 +11,8 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Num.h"
@@ -179,17 +181,21 @@ public:
     // A row of the given cells, held in the block for rows made one at a time.
     Row make(const QStringList& cells) { return hold(platform::TextRows::rowOf(cells)); }
 
-    // Takes over the rows of `added`, its block whole.
+    // Takes over the rows of `added`, its blocks whole.
     std::vector<Row> adopt(platform::TextRows&& added) {
-        std::vector<Row> made(static_cast<size_t>(added.size()));
-        quint32 start = 0;
-        const auto block = static_cast<quint32>(blocks_.size());
-        for (size_t r = 0; r < made.size(); ++r) {
-            const auto end = static_cast<quint32>(added.ends()[r]);
-            made[r] = Row{block, start, end - start, 0};
-            start = end;
+        platform::TextRows::Blocks taken = added.take();
+        std::vector<Row> made(taken.ends.size());
+        const auto first = static_cast<quint32>(blocks_.size());
+        size_t r = 0;
+        for (size_t b = 0; b < taken.blocks.size(); ++b) {
+            quint32 start = 0;
+            for (; r < static_cast<size_t>(taken.rowsUpTo[b]); ++r) {
+                const auto end = static_cast<quint32>(taken.ends[r]);
+                made[r] = Row{first + static_cast<quint32>(b), start, end - start, 0};
+                start = end;
+            }
+            blocks_.push_back(std::move(taken.blocks[b]));
         }
-        blocks_.push_back(added.takeBlock());
         return made;
     }
 
@@ -565,33 +571,93 @@ void cListbox::setSortedColumn(int column, Qt::SortOrder direction) {
     header()->setSortIndicator(column, direction);
 }
 
+namespace {
+
+// Every row's text in the sorted column folded to one case, in one buffer rather than a string
+// per row, so that making the keys of a long list costs a pass over its texts.
+class FoldedKeys {
+public:
+    FoldedKeys(int rows, const std::function<QByteArrayView(int)>& cellOf) {
+        ends_.reserve(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            const QByteArrayView bytes = cellOf(row);
+            if (platform::TextRows::isAscii(bytes)) {
+                // Folding leaves ASCII but its capitals alone.
+                for (const char byte : bytes)
+                    text_.push_back(byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A'))
+                                                               : char16_t(byte));
+            } else {
+                const QString folded = platform::TextRows::decode(bytes).toCaseFolded();
+                text_.append(reinterpret_cast<const char16_t*>(folded.utf16()),
+                             static_cast<size_t>(folded.size()));
+            }
+            ends_.push_back(text_.size());
+        }
+    }
+
+    // Compared code unit by code unit, as QString compares.
+    std::u16string_view operator[](int row) const {
+        const size_t start = row == 0 ? 0 : ends_[static_cast<size_t>(row) - 1];
+        return std::u16string_view(text_).substr(start, ends_[static_cast<size_t>(row)] - start);
+    }
+
+private:
+    std::u16string text_;
+    std::vector<size_t> ends_;
+};
+
+}  // namespace
+
 void cListbox::sort() {
     const int column = sortedColumn_;
     if (column < 0 || column >= columnCount()) return;
     const int rows = rowCount();
-    // The hook is asked about rows where they stood when the sort began, and each text is
-    // folded once rather than for every pair.
-    std::vector<QString> keys(rows);
-    for (int index = 0; index < rows; ++index)
-        keys[index] = rows_->cell(index, column).toCaseFolded();
-    const auto less = [this, &keys, column](int row1, int row2) {
-        int result = 0;
-        if (compareRows_ && compareRows_(row1, row2, column, result)) return result < 0;
-        return keys[row1] < keys[row2];
-    };
     std::vector<int> order(rows);
     std::iota(order.begin(), order.end(), 0);
-    if (sortDirection_ == Qt::AscendingOrder)
-        std::stable_sort(order.begin(), order.end(), less);
-    else
-        std::stable_sort(order.begin(), order.end(),
-                         [&less](int row1, int row2) { return less(row2, row1); });
+    const auto sortWith = [this, &order](const auto& less) {
+        if (sortDirection_ == Qt::AscendingOrder)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&less](int row1, int row2) { return less(row2, row1); });
+    };
+    // Each row's key is made once rather than for every pair, and the hook is asked about rows
+    // where they stood when the sort began.
+    if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
+        std::vector<double> numbers(static_cast<size_t>(rows));
+        for (int index = 0; index < rows; ++index)
+            numbers[static_cast<size_t>(index)] = (*number)(rows_->cell(index, column));
+        sortWith([&numbers](int row1, int row2) {
+            return numbers[static_cast<size_t>(row1)] < numbers[static_cast<size_t>(row2)];
+        });
+    } else {
+        const FoldedKeys keys(rows, [this, column](int index) {
+            return platform::TextRows::cellBytes(rows_->rowBytes(index), column);
+        });
+        sortWith([this, &keys, column](int row1, int row2) {
+            int result = 0;
+            if (compareRows_ && compareRows_(row1, row2, column, result)) return result < 0;
+            return keys[row1] < keys[row2];
+        });
+    }
     rows_->reorder(order);
 }
 
 void cListbox::setCompareRows(CompareRows compare) { compareRows_ = std::move(compare); }
 
+void cListbox::setSortNumber(int column, std::function<double(const QString& cell)> number) {
+    if (number)
+        sortNumbers_.insert(column, std::move(number));
+    else
+        sortNumbers_.remove(column);
+}
+
 int cListbox::compareRows(int row1, int row2, int column) const {
+    if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
+        const double x = (*number)(cell(row1, column));
+        const double y = (*number)(cell(row2, column));
+        return x > y ? 1 : x < y ? -1 : 0;
+    }
     if (compareRows_) {
         int result = 0;
         if (compareRows_(row1, row2, column, result)) return result;

@@ -102,8 +102,11 @@ public:
     void setSortedColumn(int column, Qt::SortOrder direction = Qt::AscendingOrder);
     void sort();
     void setCompareRows(CompareRows compare);
-    // How the sort orders two rows: the hook when it answers, else their texts in `column`
-    // compared without regard to case.
+    // Sorts `column` by the number `number` makes of each cell, read once per row; an empty
+    // function sorts it as text again.
+    void setSortNumber(int column, std::function<double(const QString& cell)> number);
+    // How the sort orders two rows: by their numbers in a column sorted by number, else the
+    // hook when it answers, else their texts in `column` compared without regard to case.
     int compareRows(int row1, int row2, int column) const;
 
     void Event_EnableMenuItems();
@@ -143,5 +146,6 @@ private:
     int sortedColumn_ = -1;
     Qt::SortOrder sortDirection_ = Qt::AscendingOrder;
     CompareRows compareRows_;
+    QHash<int, std::function<double(const QString&)>> sortNumbers_;
     QPointer<QLineEdit> activeCell_;
 };

@@ -53,6 +53,43 @@ private slots:
         QCOMPARE(rows.cell(0, 0), platform::TextEncoding::decodeStoredUtf8(bytes));
         QCOMPARE(rows.cell(0, 1), QString("next"));
     }
+
+    // A long set is held in several blocks; every row reads back from the set and from the
+    // blocks it gives up, and the set is empty afterwards.
+    void rowsReadBackAcrossBlocks() {
+        const auto text = [](int row) {
+            return QStringLiteral("item %1 ").arg(row) + QString(row % 50, QLatin1Char('y'));
+        };
+        constexpr int kRows = 60000;
+        TextRows rows;
+        for (int row = 0; row < kRows; ++row) {
+            rows.addCell(text(row));
+            rows.addCell(u"");
+            rows.endRow();
+        }
+        QCOMPARE(rows.size(), kRows);
+        for (int row = 0; row < kRows; ++row)
+            if (rows.cell(row, 0) != text(row) || TextRows::cellCount(rows.row(row)) != 2)
+                QFAIL(qPrintable(QStringLiteral("row %1").arg(row)));
+
+        const TextRows::Blocks taken = rows.take();
+        QVERIFY(rows.isEmpty());
+        QVERIFY(taken.blocks.size() > 1);
+        QCOMPARE(taken.rowsUpTo.size(), taken.blocks.size());
+        QCOMPARE(taken.rowsUpTo.back(), kRows);
+        qsizetype row = 0;
+        for (size_t block = 0; block < taken.blocks.size(); ++block) {
+            qsizetype start = 0;
+            for (; row < taken.rowsUpTo[block]; ++row) {
+                const qsizetype end = taken.ends[static_cast<size_t>(row)];
+                const QByteArrayView bytes(taken.blocks[block].constData() + start, end - start);
+                if (TextRows::cell(bytes, 0) != text(static_cast<int>(row)))
+                    QFAIL(qPrintable(QStringLiteral("row %1 in block %2").arg(row).arg(block)));
+                start = end;
+            }
+            QCOMPARE(start, taken.blocks[block].size());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TextRowsTest)

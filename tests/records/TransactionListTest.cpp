@@ -162,6 +162,18 @@ private slots:
                  reversed(items.mid(10)));
     }
 
+    // A link is what it leads to: a link to a folder gives no row, a link to a record does.
+    void linksCountAsWhatTheyLeadTo() {
+        TempAppFolder app;
+        const QDir folder(SaleRecord::folder());
+        writeFile(folder.filePath(sale(3, 15, 9)), "x");
+        QVERIFY(folder.mkdir("sub"));
+        QVERIFY(QFile::link(folder.filePath("sub"), folder.filePath(sale(3, 15, 10))));
+        QVERIFY(QFile::link(folder.filePath(sale(3, 15, 9)), folder.filePath(sale(3, 15, 11))));
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "", false, kNow)),
+                 QStringList({sale(3, 15, 11), sale(3, 15, 9)}));
+    }
+
     void redatedTimeReadsBothClockForms_data() {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");

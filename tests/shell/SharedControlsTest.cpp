@@ -7,7 +7,10 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <numeric>
+#include <vector>
 
+#include "platform/TextRows.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
@@ -450,6 +453,75 @@ private slots:
         for (int row = 0; row < list.rowCount(); ++row) sorted << list.cell(row, 0);
         QCOMPARE(sorted, order);
         QCOMPARE(list.text(), QString("Banana"));
+    }
+
+    // The sort makes each row's key once; the order is the one comparing the cells pair by pair
+    // gives: texts folded to one case (beyond ASCII too), numbers by their value, equal keys
+    // in the order they had.
+    void sortKeysOrderAsComparingPairs_data() {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<bool>("byNumber");
+        const QStringList texts = {"zebra",      "\u00C4pfel",        "apple",       "APPLE",
+                                   "\u00E4rger", "Stra\u00DFe",       "STRASSE",     "strasse",
+                                   "",           "Z\u00FCrich",       "\u00E9clair", "Eclair",
+                                   "b",          "\u00C5ngstr\u00F6m"};
+        const QStringList numbers = {"10", "9", "100", "-1", "", "abc", "9.5", "1e3", "9", "0"};
+        QTest::newRow("text") << texts << false;
+        QTest::newRow("numbers") << numbers << true;
+    }
+    void sortKeysOrderAsComparingPairs() {
+        QFETCH(QStringList, cells);
+        QFETCH(bool, byNumber);
+        for (const Qt::SortOrder direction : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            cListbox list;
+            list.setColumnCount(2);
+            QList<QStringList> rows;
+            for (int i = 0; i < cells.size(); ++i) rows.append({cells[i], QString::number(i)});
+            list.addRows(rows);
+            const auto number = [](const QString& cell) { return cell.toDouble(); };
+            if (byNumber) list.setSortNumber(0, number);
+            std::vector<int> expected(cells.size());
+            std::iota(expected.begin(), expected.end(), 0);
+            const auto less = [&](int a, int b) {
+                return byNumber ? number(cells[a]) < number(cells[b])
+                                : cells[a].toCaseFolded() < cells[b].toCaseFolded();
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                return direction == Qt::AscendingOrder ? less(a, b) : less(b, a);
+            });
+
+            list.setSortedColumn(0, direction);
+            list.sort();
+
+            QList<int> order;
+            for (int row = 0; row < list.rowCount(); ++row) order << list.cell(row, 1).toInt();
+            QCOMPARE(order, QList<int>(expected.begin(), expected.end()));
+        }
+    }
+
+    // Rows added in sets held in several blocks each read back whole, wherever a block ends.
+    void rowsHeldInManyBlocksReadBack() {
+        cListbox list;
+        list.setColumnCount(3);
+        const auto cellText = [](int row, int column) {
+            return QStringLiteral("row %1 cell %2 ").arg(row).arg(column) +
+                   QString(row % 7 * 10, QLatin1Char('x'));
+        };
+        int added = 0;
+        for (const int count : {40000, 3, 25000}) {
+            platform::TextRows rows;
+            for (int row = added; row < added + count; ++row) {
+                for (int column = 0; column < 3; ++column) rows.addCell(cellText(row, column));
+                rows.endRow();
+            }
+            list.addRows(std::move(rows));
+            added += count;
+        }
+        QCOMPARE(list.rowCount(), added);
+        for (int row = 0; row < added; ++row)
+            for (int column = 0; column < 3; ++column)
+                if (list.cell(row, column) != cellText(row, column))
+                    QFAIL(qPrintable(QStringLiteral("row %1, cell %2").arg(row).arg(column)));
     }
 
     void movingSelectedRowsKeepsTheirOrderAndSelection_data() {
