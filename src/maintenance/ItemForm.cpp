@@ -25,9 +25,9 @@ ItemRecord ItemForm::toRecord() const {
     item.price = platform::ValTyped(retailPrice);
     item.quantity = platform::ValInt32Typed(inventory);
     // The details keep the typed texts, but in the plain form every reader of them takes.
-    item.description =
-        ItemRecord::composeDetails(information, platform::PlainNumberText(wholesalePrice),
-                                   platform::PlainNumberText(itemCost), unitSales);
+    item.description = ItemRecord::composeDetails(
+        information, platform::PlainNumberText(wholesalePrice), platform::PlainNumberText(itemCost),
+        platform::PlainNumberText(unitSales));
     item.image = picture;
     return item;
 }
@@ -38,7 +38,8 @@ ItemForm::Problem ItemForm::problem() const {
     // Nothing escapes the separator, so a text that would make one where the parts join
     // would shift every later part.
     if (!ItemRecord::detailsKeepParts(information, platform::PlainNumberText(wholesalePrice),
-                                      platform::PlainNumberText(itemCost), unitSales))
+                                      platform::PlainNumberText(itemCost),
+                                      platform::PlainNumberText(unitSales)))
         return Problem::SeparatorInDetails;
     if (category.isEmpty()) return Problem::NoCategory;
     return Problem::None;

@@ -30,7 +30,8 @@ public:
     // The row the saves write: the name as typed, the product ID in upper case, the retail price
     // and stock read as numbers (no number reads as 0, the stock's fraction is dropped), the
     // details joined from the four texts as typed. A number typed with the system's decimal
-    // comma reads with it as the point, and the wholesale price and cost keep it so written.
+    // comma reads with it as the point, and the wholesale price, cost and unit sales keep it so
+    // written.
     ItemRecord toRecord() const;
 
     // Why a save must not write this form; None when it may.

@@ -35,10 +35,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 // The tax rate is typed in percent and kept as a fraction; an exactly empty field means the
-// default rate.
+// default rate. A decimal comma typed where the system writes one is the decimal point.
 QString rateFromPercent(const QString& typed) {
-    return typed.isEmpty() ? QString() : platform::Str(platform::Val(typed) / 100);
+    return typed.isEmpty() ? QString() : platform::Str(platform::ValTyped(typed) / 100);
 }
+
+// The fee is kept as the number typed, read the same way as the rate.
+QString feeFromTyped(const QString& typed) { return platform::Str(platform::ValTyped(typed)); }
 
 QString percentFromRate(const QString& rate) {
     return rate.isEmpty() ? QString() : platform::Str(platform::Val(rate) * 100);
@@ -139,8 +142,7 @@ void catWin::PushButton1_Action() {
     dialog.setNameCheck(CategoryNameCheck(rowNames(), savedNames(), QString()));
     dialog.exec();
     if (!dialog.btnreturn) return;
-    addRow({ConvertCategoryName(dialog.EditField1->text()),
-            platform::Str(platform::Val(dialog.EditField3->text())),
+    addRow({ConvertCategoryName(dialog.EditField1->text()), feeFromTyped(dialog.EditField3->text()),
             rateFromPercent(dialog.EditField2->text()), QString()});
 }
 
@@ -156,9 +158,9 @@ void catWin::PushButton5_Action() {
         CategoryNameCheck(rowNames(row), savedNames(), ListBox1->cell(row, kOriginal)));
     dialog.exec();
     if (!dialog.btnreturn) return;
-    setRow(row, {ConvertCategoryName(dialog.EditField1->text()),
-                 platform::Str(platform::Val(dialog.EditField3->text())),
-                 rateFromPercent(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
+    setRow(row,
+           {ConvertCategoryName(dialog.EditField1->text()), feeFromTyped(dialog.EditField3->text()),
+            rateFromPercent(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
 }
 
 void catWin::PushButton4_Action() {

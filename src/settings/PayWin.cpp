@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPushButton>
 
+#include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
@@ -95,9 +96,11 @@ void PayWin::PushButton1_Action() {
     NewPayWin dialog(this);
     dialog.exec();
     if (!dialog.btnreturn) return;
-    // Taken as typed: the fee is kept as the text it is, and names may repeat.
+    // Taken as typed: the fee is kept as the text it is (a decimal comma written as the point
+    // every reader of it takes), and names may repeat.
     ListBox1->addRows(
-        {{dialog.EditField1->text(), PaymentTypeEntry::feeCell(dialog.EditField2->text())}});
+        {{dialog.EditField1->text(),
+          PaymentTypeEntry::feeCell(platform::PlainNumberText(dialog.EditField2->text()))}});
 }
 
 void PayWin::PushButton5_Action() {

@@ -26,7 +26,7 @@ QString PaymentTypeEntry::fee(const QString& entry) { return entry.section(kSepa
 QString PaymentTypeEntry::feeCell(const QString& fee) { return fee + kPercent; }
 
 QString PaymentTypeEntry::editedFee(const QString& typed) {
-    return platform::Str(platform::Val(typed));
+    return platform::Str(platform::ValTyped(typed));
 }
 
 PaymentTypeEntry::NameFault PaymentTypeEntry::checkName(const QString& name) {

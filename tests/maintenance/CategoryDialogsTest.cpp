@@ -42,12 +42,15 @@ class CategoryDialogsTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempStore> store_;
+    QLocale locale_;
 
 private slots:
+    void initTestCase() { locale_ = QLocale(); }
     void cleanup() {
         closeProgramWindows();
         Globals::ResetAll();
         store_.reset();
+        QLocale::setDefault(locale_);
     }
 
     void opensWithItsPresets_data() {
@@ -396,6 +399,51 @@ private slots:
         QVERIFY(wholeNameSelected);
         QCOMPARE(cellsOf(window.rows()[row]), cells);
         QCOMPARE(alerts.events, QStringList());
+    }
+
+    // Where the system writes a decimal comma, a typed one is the decimal point; the row keeps
+    // the plain form, and the plain texts the Edit dialog shows read back as they are.
+    void managerReadsATypedDecimalCommaInGerman_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QStringList>("typed");  // name, fee, rate in percent; empty: unchanged
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("new") << false << QStringList{"Nuts", "1,50", "7,5"}
+                             << QStringList{"Nuts", "1.5", "0.075", ""};
+        QTest::newRow("new, grouped fee") << false << QStringList{"Nuts", "1.234,50", "19"}
+                                          << QStringList{"Nuts", "1234.5", "0.19", ""};
+        QTest::newRow("edit") << true << QStringList{"Tools", "2,25", "7,25"}
+                              << QStringList{"Tools", "2.25", "0.0725", "Tools"};
+        QTest::newRow("edit accepted unchanged")
+            << true << QStringList() << QStringList{"Tools", "2.5", "0.0725", "Tools"};
+    }
+    void managerReadsATypedDecimalCommaInGerman() {
+        QFETCH(bool, edit);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, cells);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Globals::categories = {"", "None", "Tools:2.5:0.0725"};
+        catWin& window = catWin::instance();
+        ModalAnswer answer([&](QDialog* shown) {
+            auto* dialog = qobject_cast<NewCatWin*>(shown);
+            if (!dialog) return;
+            if (!typed.isEmpty()) {
+                dialog->EditField1->setText(typed[0]);
+                dialog->EditField3->setText(typed[1]);
+                dialog->EditField2->setText(typed[2]);
+            }
+            dialog->PushButton1->click();
+        });
+
+        if (edit) {
+            window.ListBox1->setSelected(1, true);
+            window.PushButton5->click();
+        } else {
+            window.PushButton1->click();
+        }
+
+        const int row = edit ? 1 : 2;
+        QCOMPARE(window.rows().size(), edit ? 2 : 3);
+        QCOMPARE(cellsOf(window.rows()[row]), cells);
     }
 
     void managerEditRefusesAnotherCategorysName() {

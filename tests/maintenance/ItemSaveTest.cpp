@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("item cost") << "itemCost"
                                    << "7,25 EUR"
                                    << "Description" << QVariant("::;::0::;::7.25 EUR::;::0");
+        QTest::newRow("unit sales") << "unitSales"
+                                    << "1.234,5"
+                                    << "Description" << QVariant("::;::0::;::0::;::1234.5");
     }
     void newItemReadsTheSystemsDecimalComma() {
         QFETCH(QString, field);
@@ -221,7 +224,8 @@ private:
                                               {"retailPrice", &form.retailPrice},
                                               {"information", &form.information},
                                               {"wholesalePrice", &form.wholesalePrice},
-                                              {"itemCost", &form.itemCost}};
+                                              {"itemCost", &form.itemCost},
+                                              {"unitSales", &form.unitSales}};
         if (!field.isEmpty()) *fields.value(field) = typed;
 
         QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Done);

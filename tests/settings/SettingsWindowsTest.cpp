@@ -561,8 +561,13 @@ private slots:
         QTest::newRow("a fourth character is refused") << "2.75"
                                                        << "2.7%"
                                                        << "2.7" << 2.7;
+        QTest::newRow("decimal comma in German") << "2,5"
+                                                 << "2.5%"
+                                                 << "2.5" << 2.5;
     }
     void newPaymentTypeKeepsTheFeeAsTyped() {
+        if (QString(QTest::currentDataTag()).endsWith("in German"))
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QFETCH(QString, fee);
         QFETCH(QString, shown);
         QFETCH(QString, stored);
@@ -613,8 +618,12 @@ private slots:
                               << "7.5%";
         QTest::newRow("long") << "12.3456"
                               << "12.3456%";
+        QTest::newRow("decimal comma in German") << "7,25"
+                                                 << "7.25%";
     }
     void editShowsTheFeeWithoutPercentAndKeepsANumber() {
+        if (QString(QTest::currentDataTag()).endsWith("in German"))
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         Globals::paymenttypes = {QString(), "Cash" + kNul + "0", "Card" + kNul + "5%"};
