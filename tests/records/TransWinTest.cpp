@@ -382,6 +382,32 @@ private slots:
         QCOMPARE(alerts.events, QStringList());
     }
 
+    // A category whose name holds parentheses: its item is found, restocked and its sales
+    // lowered, and the history showed the sale with its whole category.
+    void undoRestocksAnItemOfACategoryWithParentheses() {
+        const std::unique_ptr<TempStore> store = openStore();
+        store->addCategory("Shirts (kids)");
+        store->addItem("Shirts (kids)", "Tee (red)", "T-1", 8, 4, "info::;::1::;::0.5::;::3");
+        store->db().Commit();
+        SaleRecord record = SaleRecord::dated(at(12, 10));
+        record.lines = {{"Tee (red)", "Shirts (kids)", "2", "T-1", 16}};
+        record.subTotal = record.total = record.cashTender = 16;
+        writeFile(SaleRecord::path(record.date), record.bytes());
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        QCOMPARE(column(*win.ListBox2, 1), QStringList{"Shirts (kids)"});
+
+        win.PushButton4->click();
+
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        const std::optional<platform::RecordSet> row =
+            store->db().SelectRows("Shirts (kids)", "Name = ?", {"Tee (red)"});
+        QVERIFY(row);
+        QCOMPARE(row->intValue("Quantity"), 6);
+        QCOMPARE(row->stringValue("Description"), QString("info::;::1::;::0.5::;::1"));
+        QCOMPARE(alerts.events, QStringList());
+    }
+
     // Without an item store nothing can be taken back: the sale stays listed and filed.
     void undoThatFailsKeepsTheSaleAndSaysSo() {
         recordSale(at(12, 10));
