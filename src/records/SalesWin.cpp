@@ -207,7 +207,7 @@ void SalesWin::PushButton2_Action() {
         for (int column = 0; column < 4; ++column) cells << ListBox1->cell(row, column);
         rows << cells;
     }
-    SalesReport::print(*canvas, rows);
+    SalesReport::print(*canvas, rows, StaticText3->text());
 }
 
 void SalesWin::PushButton1_Action() { close(); }

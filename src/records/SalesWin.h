@@ -55,7 +55,8 @@ public:
     // Deletes the selected periods' files behind the password gate; a row whose file would not
     // go stays, and the user is told.
     void PushButton3_Action();
-    // Prints the list through the print dialog, with the stored page setup.
+    // Prints the list and the total label as shown through the print dialog, with the stored
+    // page setup.
     void PushButton2_Action();
     void PushButton1_Action();
     void SetupBindings();

@@ -351,6 +351,34 @@ private slots:
         QVERIFY(Globals::setupstring.isEmpty());
     }
 
+    // The report's total is the label as the window shows it: right after the refill the net
+    // profit of every day, also those Show Last leaves out; with rows chosen, their sum.
+    void reportTotalIsTheLabel_data() {
+        QTest::addColumn<QList<int>>("chosen");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("after the refill") << QList<int>{} << "$330.00";
+        QTest::newRow("two rows chosen") << QList<int>{0, 2} << "$220.00";
+    }
+    void reportTotalIsTheLabel() {
+        QFETCH(QList<int>, chosen);
+        QFETCH(QString, total);
+        const QList<double> nets{100, 200, 10, 20};
+        for (int i = 0; i < nets.size(); ++i) writeDay(QDate(2025, 1, i + 1), 1, nets[i]);
+        Globals::limitMonth = 3;
+        SalesWin::outputFileForTesting = folder_->file("report.pdf");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        for (int row : chosen) win.ListBox1->setSelected(row, true);
+        QCOMPARE(win.StaticText3->text(), total);
+        ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });
+        win.PushButton2->click();
+        QVERIFY(answer.seen);
+
+        const std::optional<QString> text = pdfText(SalesWin::outputFileForTesting);
+        if (!text) QSKIP("no pdftotext here to read the PDF");
+        QVERIFY2(text->contains("Total Revenue: " + total), qPrintable(*text));
+    }
+
     // The PDF of a report of several pages, rendered by a PDF reader when one is at hand
     // (poppler's pdftoppm), against what was recorded while it was printed.
     void pdfMatchesTheRecording() {
@@ -365,7 +393,7 @@ private slots:
         std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
         QVERIFY(device);
         RecordingCanvas canvas(*device);
-        SalesReport::print(canvas, rows);
+        SalesReport::print(canvas, rows, "$86,419.20");
         device.reset();
         QVERIFY(canvas.pages >= 2);
         QCOMPARE(pdfPages(pdf), canvas.pages);
