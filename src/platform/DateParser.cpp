@@ -59,12 +59,13 @@ std::optional<int> yearOf(const QString& digits) {
     return std::nullopt;
 }
 
-std::optional<QDate> parseNumbers(const QString& text) {
+// The text's numbers read in `order`; a field the order leaves out (the day of a month) is 1.
+template <std::size_t N>
+std::optional<QDate> parseNumbers(const QString& text, const std::array<Field, N>& order) {
     const std::optional<QStringList> fields = numberFields(text);
-    if (!fields || fields->size() != 3) return std::nullopt;
-    const std::array<Field, 3> order = localeOrder();
-    int day = 0, month = 0, year = 0;
-    for (int i = 0; i < 3; ++i) {
+    if (!fields || fields->size() != qsizetype(N)) return std::nullopt;
+    int day = 1, month = 0, year = 0;
+    for (std::size_t i = 0; i < N; ++i) {
         const QString& digits = fields->at(i);
         if (order[i] == Field::Year) {
             const std::optional<int> y = yearOf(digits);
@@ -83,11 +84,19 @@ std::optional<QDate> parseNumbers(const QString& text) {
 }  // namespace
 
 std::optional<QDate> DateParser::parse(const QString& text) {
-    if (const std::optional<QDate> date = parseNumbers(text)) return date;
+    if (const std::optional<QDate> date = parseNumbers(text, localeOrder())) return date;
     // Locales whose short date holds a month name or a word ("14 Dec 2026", "14.12.2026 г.").
     const QDate date = QLocale().toDate(text.trimmed(), Clock::shortDateFormat());
     if (date.isValid()) return date;
     return std::nullopt;
+}
+
+std::optional<QDate> DateParser::parseMonthDayYear(const QString& text) {
+    return parseNumbers(text, std::array{Field::Month, Field::Day, Field::Year});
+}
+
+std::optional<QDate> DateParser::parseMonthYear(const QString& text) {
+    return parseNumbers(text, std::array{Field::Month, Field::Year});
 }
 
 }  // namespace platform

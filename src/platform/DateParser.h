@@ -14,6 +14,12 @@ namespace platform {
 class DateParser {
 public:
     static std::optional<QDate> parse(const QString& text);
+
+    // The same numbers read month/day/year, whatever the locale's order: the form in which the
+    // program shows a day of its own files (12/05/2026 is the 5th of December everywhere).
+    static std::optional<QDate> parseMonthDayYear(const QString& text);
+    // A month read month/year ("05/2026"), as the program shows a month; the date is its 1st.
+    static std::optional<QDate> parseMonthYear(const QString& text);
 };
 
 }  // namespace platform

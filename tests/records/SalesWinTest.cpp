@@ -205,6 +205,28 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
+    // The typed date reads month/day/year as the list shows it, in German as in English.
+    void typedDateReadsMonthFirstInEveryLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("German") << "de_DE";
+    }
+    void typedDateReadsMonthFirstInEveryLocale() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        writeFile(daily("12-14-2026"), "3\r12.5\r1.25\r");
+        writeFile(monthly("12-2026"), "3\r12.5\r1.25\r");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        typeDate(win, 0, "12/05/2026");
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)), QStringList{"12-05-2026"});
+        QCOMPARE(column(*win.ListBox1, 0), QStringList{"12/05/2026"});
+
+        win.PopupMenu1->setCurrentIndex(1);
+        typeDate(win, 0, "05/2026");
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)), QStringList{"05-2026"});
+    }
+
     // What the cell is left with, and whether the list was refilled (a file added meanwhile
     // shows), the files staying as they were.
     void editsThatRenameNothing_data() {
@@ -213,7 +235,9 @@ private slots:
         QTest::addColumn<bool>("refilled");
         QTest::addColumn<QStringList>("alerts");
         QTest::newRow("no date") << "someday"
-                                 << "someday" << false << QStringList();
+                                 << "someday" << false << QStringList{"beep"};
+        QTest::newRow("day first") << "14/03/2024"
+                                   << "14/03/2024" << false << QStringList{"beep"};
         QTest::newRow("no typing") << ""
                                    << "03/14/2024" << false << QStringList();
         QTest::newRow("the same date") << "03/14/2024"
