@@ -285,6 +285,30 @@ private slots:
         QVERIFY(alerts.events.isEmpty());
     }
 
+    // The dialog filled in the locale's own forms and confirmed unchanged keeps the minute:
+    // other separators, AM/PM texts before the hour or in other words, other digits.
+    void redatingUnchangedKeepsTheMinuteInTheLocalesForms_data() {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"da_DK", "fi_FI", "ko_KR", "es_US", "el_GR", "ar_SA"})
+            QTest::newRow(locale) << locale;
+    }
+    void redatingUnchangedKeepsTheMinuteInTheLocalesForms() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        recordSale(at(14, 14, 45, 12));
+        TransWin& win = TransWin::instance();
+        QString shown;
+        ModalAnswer answer([&shown](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            shown = dates->EditField1->text() + " " + dates->EditField2->text();
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QVERIFY2(filesIn(SaleRecord::folder()) == QStringList{SaleRecord::name(at(14, 14, 45))},
+                 qPrintable(shown));
+    }
+
     // A sale moved to the next day: the totals stay where they were, which the user is told;
     // the row index stays selected, now showing another sale.
     void redatingToAnotherDayTellsOfTheTotals() {

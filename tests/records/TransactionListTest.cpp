@@ -210,6 +210,33 @@ private slots:
         QFETCH(QDateTime, at);
         QCOMPARE(TransactionList::redatedTime(date, time).value_or(QDateTime()), at);
     }
+
+    // The re-dating dialog is filled with the locale's short date and time; confirmed unchanged,
+    // its texts read back as the same minute in every locale there is, whatever its digits,
+    // separators and AM/PM texts.
+    void redatedTimeReadsTheDialogsTextsInEveryLocale() {
+        const QList<QDateTime> times{QDateTime(QDate(2026, 12, 14), QTime(0, 45)),
+                                     QDateTime(QDate(2026, 12, 14), QTime(2, 45)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(12, 30)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(14, 45)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(23, 59))};
+        QStringList misread;
+        for (const QLocale& locale : QLocale::matchingLocales(
+                 QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            QLocale::setDefault(locale);
+            for (const QDateTime& at : times) {
+                const QString date = platform::Clock::shortDate(at.date());
+                const QString time = platform::Clock::shortTime(at.time());
+                const std::optional<QDateTime> read = TransactionList::redatedTime(date, time);
+                if (read != at)
+                    misread << QString("%1: \"%2\" \"%3\" read as %4")
+                                   .arg(locale.name(), date, time,
+                                        read ? read->toString(Qt::ISODate) : "nothing");
+            }
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u'\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(TransactionListTest)
