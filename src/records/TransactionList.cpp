@@ -5,6 +5,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/DateParser.h"
@@ -66,7 +67,13 @@ QList<HistoryRow> TransactionList::list(const QString& folder, const QString& sh
                 [&base](const QString& name) { return QFileInfo(base + name).isDir(); });
 }
 
-int TransactionList::showLastCount(const QString& text) { return platform::ValInt32(text); }
+int TransactionList::showLastCount(const QString& text) {
+    // The walk starts at the whole number of Count - (N - 1), so a fraction takes one more item.
+    const double count = Val(text);
+    if (!(count > 0)) return platform::ValInt32(text);
+    return count >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                            : int(std::ceil(count));
+}
 
 std::optional<QDateTime> TransactionList::redatedTime(const QString& dateText,
                                                       const QString& timeText) {
