@@ -21,6 +21,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
+#include "support/PrintChecks.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -95,6 +96,8 @@ private slots:
         Clock::setNowForTesting(std::nullopt);
         ReceiptPrint::outputFileForTesting.clear();
         Globals::thePassword.clear();
+        Globals::useInvoice = false;
+        Globals::CompanyName.clear();
         folder_.reset();
     }
 
@@ -517,6 +520,32 @@ private slots:
         QVERIFY(answer.seen);
         QCOMPARE(QFile::exists(ReceiptPrint::outputFileForTesting), accept);
         QVERIFY(Globals::ReceiptSetup.isEmpty());
+    }
+
+    // With invoices on and no logo the reprint is a receipt of the reprint text the details
+    // built: names and amounts, the address and the date line the record keeps, no product IDs
+    // and no company name.
+    void reprintWithoutALogoPrintsTheReprintText() {
+        recordSale(at(12, 10));
+        Globals::useInvoice = true;
+        Globals::logoPic = QImage();
+        Globals::CompanyName = "Hardware Corner";
+        ReceiptPrint::outputFileForTesting = folder_->file("job.pdf");
+        TransWin& win = TransWin::instance();
+        win.show();
+        ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });
+        win.PushButton3->click();
+        QVERIFY(answer.seen);
+
+        const std::optional<QString> pdf = pdfText(ReceiptPrint::outputFileForTesting);
+        if (!pdf) QSKIP("no pdftotext here to read the PDF");
+        QStringList printed;
+        for (const QString& line : pdf->split(u'\n'))
+            if (!line.simplified().isEmpty()) printed << line.simplified();
+        QStringList expected;
+        for (QString line : win.EditField1->text().split(u'\r'))
+            if (!line.simplified().isEmpty()) expected << line.replace("::", " ").simplified();
+        QCOMPARE(printed, expected);
     }
 };
 
