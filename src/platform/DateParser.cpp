@@ -1,10 +1,13 @@
 #include "platform/DateParser.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/Clock.h"
+#include "platform/Num.h"
 
 namespace platform {
 
@@ -59,12 +62,13 @@ std::optional<int> yearOf(const QString& digits) {
     return std::nullopt;
 }
 
-std::optional<QDate> parseNumbers(const QString& text) {
+// The text's numbers read in `order`; a field the order leaves out (the day of a month) is 1.
+template <std::size_t N>
+std::optional<QDate> parseNumbers(const QString& text, const std::array<Field, N>& order) {
     const std::optional<QStringList> fields = numberFields(text);
-    if (!fields || fields->size() != 3) return std::nullopt;
-    const std::array<Field, 3> order = localeOrder();
-    int day = 0, month = 0, year = 0;
-    for (int i = 0; i < 3; ++i) {
+    if (!fields || fields->size() != qsizetype(N)) return std::nullopt;
+    int day = 1, month = 0, year = 0;
+    for (std::size_t i = 0; i < N; ++i) {
         const QString& digits = fields->at(i);
         if (order[i] == Field::Year) {
             const std::optional<int> y = yearOf(digits);
@@ -80,14 +84,104 @@ std::optional<QDate> parseNumbers(const QString& text) {
     return QDate(year, month, day);
 }
 
+// A time text as the 24-hour or 12-hour form with ":" and "AM"/"PM" would have it: digits of
+// any script as ASCII, the blanks the locale writes (no-break, narrow) as plain ones, and the
+// marks that only steer the writing direction dropped.
+QString plainTimeText(const QString& text) {
+    QString out;
+    for (char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Format) continue;
+        if (QChar::isDigit(c))
+            out += QChar(u'0' + QChar::digitValue(c));
+        else if (QChar::isSpace(c))
+            out += u' ';
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+// The literal text between the hour and the minute of a time format ("." for "HH.mm", " h "
+// for "HH 'h' mm"), quotes removed; empty when the format has no such pair.
+QString hourMinuteSeparator(const QString& format) {
+    QString between;
+    bool quoted = false;
+    bool afterHour = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            // Two quotes in a row are one quote character.
+            if (i + 1 < format.size() && format.at(i + 1) == u'\'') {
+                if (afterHour) between += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        if (!quoted && (c == u'h' || c == u'H')) {
+            afterHour = true;
+            between.clear();
+        } else if (!quoted && c == u'm' && afterHour) {
+            return between;
+        } else if (afterHour) {
+            between += c;
+        }
+    }
+    return QString();
+}
+
+// Takes the first `marker` out of `text`, ignoring case; whether it was there.
+bool takeMarker(QString& text, const QString& marker) {
+    if (marker.trimmed().isEmpty()) return false;
+    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0) return false;
+    text.remove(at, marker.size());
+    return true;
+}
+
 }  // namespace
 
 std::optional<QDate> DateParser::parse(const QString& text) {
-    if (const std::optional<QDate> date = parseNumbers(text)) return date;
+    if (const std::optional<QDate> date = parseNumbers(text, localeOrder())) return date;
     // Locales whose short date holds a month name or a word ("14 Dec 2026", "14.12.2026 г.").
     const QDate date = QLocale().toDate(text.trimmed(), Clock::shortDateFormat());
     if (date.isValid()) return date;
     return std::nullopt;
+}
+
+std::optional<QTime> DateParser::parseTime(const QString& text) {
+    const QLocale locale;
+    QString time = plainTimeText(text);
+    bool pm = takeMarker(time, plainTimeText(locale.pmText()));
+    bool am = !pm && takeMarker(time, plainTimeText(locale.amText()));
+    if (!pm && !am) {
+        pm = time.contains(QStringLiteral("PM"), Qt::CaseInsensitive);
+        am = time.contains(QStringLiteral("AM"), Qt::CaseInsensitive);
+    }
+    // The hour is the first number, whatever words the locale puts before it ("Kl. 14.45").
+    static const QRegularExpression number(QStringLiteral("[+-]?\\.?[0-9]"));
+    time = time.mid(std::max<qsizetype>(0, time.indexOf(number)));
+    const QString separator =
+        plainTimeText(hourMinuteSeparator(locale.timeFormat(QLocale::ShortFormat)));
+    if (!time.contains(u':') && !separator.trimmed().isEmpty()) {
+        const qsizetype at = time.indexOf(separator);
+        if (at >= 0) time.replace(at, separator.size(), QStringLiteral(":"));
+    }
+    double hour = std::trunc(Val(time.section(u':', 0, 0)));
+    const double minute = std::trunc(Val(time.section(u':', 1, 1).section(u' ', 0, 0)));
+    if (pm && hour != 12) hour += 12;
+    if (hour == 12 && am) hour = 0;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+    return QTime(static_cast<int>(hour), static_cast<int>(minute));
+}
+
+std::optional<QDate> DateParser::parseMonthDayYear(const QString& text) {
+    return parseNumbers(text, std::array{Field::Month, Field::Day, Field::Year});
+}
+
+std::optional<QDate> DateParser::parseMonthYear(const QString& text) {
+    return parseNumbers(text, std::array{Field::Month, Field::Year});
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QTime>
 #include <optional>
 
 namespace platform {
@@ -14,6 +15,19 @@ namespace platform {
 class DateParser {
 public:
     static std::optional<QDate> parse(const QString& text);
+
+    // The same numbers read month/day/year, whatever the locale's order: the form in which the
+    // program shows a day of its own files (12/05/2026 is the 5th of December everywhere).
+    static std::optional<QDate> parseMonthDayYear(const QString& text);
+    // A month read month/year ("05/2026"), as the program shows a month; the date is its 1st.
+    static std::optional<QDate> parseMonthYear(const QString& text);
+
+    // A time of day typed as hour ":" minute, in the 24-hour form ("14:45") or the 12-hour one
+    // ("2:45 PM", "12:15 AM"); a text without ":" gives minute 0, one without a number hour 0.
+    // The locale's own short time form reads back too: its digits, its separator ("14.45") and
+    // its AM/PM texts wherever they stand ("오후 2:45"). None when the hour or minute falls
+    // outside the day.
+    static std::optional<QTime> parseTime(const QString& text);
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "records/SalesReport.h"
 
 #include "platform/PrintCanvas.h"
-#include "store/Globals.h"
 
 namespace {
 
@@ -18,7 +17,8 @@ void heading(platform::PrintCanvas& canvas) {
 
 }  // namespace
 
-void SalesReport::print(platform::PrintCanvas& canvas, const QList<QStringList>& rows) {
+void SalesReport::print(platform::PrintCanvas& canvas, const QList<QStringList>& rows,
+                        const QString& total) {
     heading(canvas);
     const double bottom = canvas.pageSize().height();
     const double lineHeight = canvas.lineHeight();
@@ -26,7 +26,6 @@ void SalesReport::print(platform::PrintCanvas& canvas, const QList<QStringList>&
     // stands as it does under an empty list).
     double y = kFirstRowY;
     double lastRow = kFirstRowY - kRowStep;
-    double total = 0;
     for (const QStringList& row : rows) {
         if (y + lineHeight > bottom && y > kFirstRowY) {
             canvas.newPage();
@@ -34,7 +33,6 @@ void SalesReport::print(platform::PrintCanvas& canvas, const QList<QStringList>&
             y = kFirstRowY;
         }
         for (int i = 0; i < 4; ++i) canvas.drawText(kCellX[i], y, row.value(i));
-        total += Globals::getAmount(row.value(2));
         lastRow = y;
         y += kRowStep;
     }
@@ -44,5 +42,5 @@ void SalesReport::print(platform::PrintCanvas& canvas, const QList<QStringList>&
         heading(canvas);
         totalY = kFirstRowY - kRowStep + kTotalGap;
     }
-    canvas.drawText(kTotalX, totalY, QStringLiteral("Total Revenue: ") + Globals::getDollar(total));
+    canvas.drawText(kTotalX, totalY, QStringLiteral("Total Revenue: ") + total);
 }

@@ -12,10 +12,12 @@ class PrintCanvas;
 // (its four cells as shown) and a total line, in Geneva 10 at fixed places. The first page
 // keeps the places of the one-page report (heading at 35, row k at 40 + 15 k, the total 40
 // below the last row); rows that do not fit go on further pages, each headed again, so no row
-// is lost. The total is the net profit of the rows printed.
+// is lost. The total line repeats the window's total label, `total` (the net profit of every
+// period read, or of the rows chosen), so paper and screen never disagree.
 class SalesReport {
 public:
-    static void print(platform::PrintCanvas& canvas, const QList<QStringList>& rows);
+    static void print(platform::PrintCanvas& canvas, const QList<QStringList>& rows,
+                      const QString& total);
 
     static constexpr int kFontSize = 10;
     static constexpr double kHeadingY = 35;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/AppFolder.h"
+#include "platform/DateParser.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "store/Globals.h"
@@ -121,6 +122,13 @@ QString SalesTotalsList::totalLabel(const QStringList& netProfitCells,
         }
     }
     return Globals::getDollar(count >= 2 ? selection : list);
+}
+
+std::optional<QDate> SalesTotalsList::typedDate(Period period, const QString& text) {
+    using platform::DateParser;
+    if (period == Period::Month)
+        if (const std::optional<QDate> month = DateParser::parseMonthYear(text)) return month;
+    return DateParser::parseMonthDayYear(text);
 }
 
 SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date) {

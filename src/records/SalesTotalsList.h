@@ -59,6 +59,11 @@ public:
     // or more are selected, else the sum of all of them.
     static QString totalLabel(const QStringList& netProfitCells, const QList<bool>& selected);
 
+    // The date typed over a period's Date cell, read in the order the cell shows it whatever the
+    // locale: month/day/year for a day; month/year, or a whole month/day/year date, for a month.
+    // None for a text that does not read so.
+    static std::optional<QDate> typedDate(Period period, const QString& text);
+
     enum class Redate { Renamed, Unchanged, Missing, Taken, Failed };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
     // that bears that name already.

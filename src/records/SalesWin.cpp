@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "platform/Alerts.h"
-#include "platform/DateParser.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
@@ -151,9 +150,14 @@ void SalesWin::ListBox1_CellTextChange(int, int) { DateChanged = true; }
 void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     if (!DateChanged || column != SalesTotalsList::Date) return;
     DateChanged = false;
-    const std::optional<QDate> date = platform::DateParser::parse(ListBox1->cell(row, column));
+    const std::optional<QDate> date =
+        SalesTotalsList::typedDate(period(), ListBox1->cell(row, column));
     // The cell keeps what was typed until the next refill.
-    if (!date || LastName.isEmpty()) return;
+    if (!date) {
+        platform::Alerts::beep();
+        return;
+    }
+    if (LastName.isEmpty()) return;
     const SalesTotalsList::Redate outcome = SalesTotalsList::redate(period(), LastName, *date);
     const int scroll = ListBox1->scrollPosition();
     const int index = ListBox1->listIndex();
@@ -207,7 +211,7 @@ void SalesWin::PushButton2_Action() {
         for (int column = 0; column < 4; ++column) cells << ListBox1->cell(row, column);
         rows << cells;
     }
-    SalesReport::print(*canvas, rows);
+    SalesReport::print(*canvas, rows, StaticText3->text());
 }
 
 void SalesWin::PushButton1_Action() { close(); }

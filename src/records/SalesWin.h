@@ -43,8 +43,9 @@ public:
     void PopupMenu1_Open();
     void PopupMenu1_Change();
     void ListBox1_CellGotFocus(int row, int column);
-    // Re-dates the row's file to the date typed, when it changed and reads as a date; then
-    // refills the list and puts the scroll position and row index back.
+    // Re-dates the row's file to the date typed, when it changed and reads as a date in the
+    // order the cell shows it (a text that does not beeps); then refills the list and puts the
+    // scroll position and row index back.
     void ListBox1_CellLostFocus(int row, int column);
     void ListBox1_CellTextChange(int row, int column);
     void ListBox1_Change();
@@ -55,7 +56,8 @@ public:
     // Deletes the selected periods' files behind the password gate; a row whose file would not
     // go stays, and the user is told.
     void PushButton3_Action();
-    // Prints the list through the print dialog, with the stored page setup.
+    // Prints the list and the total label as shown through the print dialog, with the stored
+    // page setup.
     void PushButton2_Action();
     void PushButton1_Action();
     void SetupBindings();

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 
@@ -20,9 +21,13 @@
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/FieldCommit.h"
 #include "platform/widgets/PixelFont.h"
+#include "platform/widgets/PrinterCanvas.h"
+#include "pos/InvoiceLayout.h"
+#include "pos/ReceiptLayout.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/ReceiptText.h"
 #include "records/PurchaseUndo.h"
+#include "records/Reprint.h"
 #include "records/TransDatWin.h"
 #include "records/TransactionList.h"
 #include "shell/FileCloseMenu.h"
@@ -238,10 +243,21 @@ void TransWin::PushButton2_Action() {
 void TransWin::PushButton3_Action() {
     const int index = ListBox1->listIndex();
     if (index < 0 || EditField3->text().isEmpty()) return;
-    const QDateTime date = Clock::fromTotalSeconds(platform::Val(ListBox1->cell(index, 1)));
+    QPrinter printer(QPrinter::HighResolution);
     // The setup chosen in the dialog serves this print only.
-    ReceiptPrint::print(ReceiptText::ofRecord(SaleRecord::details(EditField3->text()), date),
-                        Globals::useInvoice, true, this);
+    const std::unique_ptr<platform::PrinterCanvas> canvas = platform::PrinterCanvas::start(
+        printer, Globals::useInvoice ? Globals::invoiceSetup : Globals::ReceiptSetup,
+        ReceiptPrint::outputFileForTesting, true, this);
+    if (!canvas) return;
+    const ReceiptStyle style = ReceiptStyle::fromSettings();
+    // An invoice needs the logo; without one the reprint text prints as a receipt.
+    if (Globals::useInvoice && !style.logo.isNull()) {
+        const QDateTime date = Clock::fromTotalSeconds(platform::Val(ListBox1->cell(index, 1)));
+        InvoiceLayout::print(
+            *canvas, ReceiptText::ofRecord(SaleRecord::details(EditField3->text()), date), style);
+    } else {
+        ReceiptLayout::print(*canvas, Reprint::receiptRows(EditField1->text()), style);
+    }
 }
 
 void TransWin::SetupBindings() {

@@ -76,7 +76,9 @@ public:
     void PushButton4_Action();
     // Deletes the selected sales' records, behind the password gate; nothing else changes.
     void PushButton2_Action();
-    // Prints the current sale once more, as its record holds it, through the print dialog.
+    // Prints the current sale once more through the print dialog: the reprint text the details
+    // left, as a receipt; an invoice (invoices on and a logo loaded) takes its columns from the
+    // record and its date from the record's name.
     void PushButton3_Action();
     void SetupBindings();
     void AddMenuHandlers();

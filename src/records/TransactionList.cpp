@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/DateParser.h"
@@ -87,19 +88,21 @@ QList<HistoryRow> TransactionList::list(const QString& folder, const QString& sh
                 [&folders](const QString& name) { return folders.contains(name); });
 }
 
-int TransactionList::showLastCount(const QString& text) { return platform::ValInt32(text); }
+int TransactionList::showLastCount(const QString& text) {
+    // The walk starts at the whole number of Count - (N - 1), so a fraction takes one more item.
+    const double count = Val(text);
+    if (!(count > 0)) return platform::ValInt32(text);
+    return count >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                            : int(std::ceil(count));
+}
 
 std::optional<QDateTime> TransactionList::redatedTime(const QString& dateText,
                                                       const QString& timeText) {
     const std::optional<QDate> day = platform::DateParser::parse(dateText);
     if (!day) return std::nullopt;
-    const double hourRead = std::trunc(Val(timeText.section(u':', 0, 0)));
-    const double minuteRead = std::trunc(Val(timeText.section(u':', 1, 1).section(u' ', 0, 0)));
-    double hour = hourRead;
-    if (timeText.contains(QStringLiteral("PM"), Qt::CaseInsensitive) && hour != 12) hour += 12;
-    if (hour == 12 && timeText.contains(QStringLiteral("AM"), Qt::CaseInsensitive)) hour = 0;
-    if (hour < 0 || hour > 23 || minuteRead < 0 || minuteRead > 59) return std::nullopt;
-    const QDateTime at(*day, QTime(static_cast<int>(hour), static_cast<int>(minuteRead)));
+    const std::optional<QTime> time = platform::DateParser::parseTime(timeText);
+    if (!time) return std::nullopt;
+    const QDateTime at(*day, *time);
     if (!at.isValid() || Clock::toTotalSeconds(at) < 0) return std::nullopt;
     return at;
 }

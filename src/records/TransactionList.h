@@ -49,8 +49,9 @@ public:
     static QList<HistoryRow> list(const QString& folder, const QString& showLastText,
                                   bool todayOnly, const QDateTime& now);
 
-    // The count a Show Last text stands for: the whole number of its leading number, 0 when
-    // it has none.
+    // The number of items a Show Last text lets the walk examine: its leading number, a
+    // fraction rounded up ("0.5" examines one item). A number not above 0 (every item) is cut
+    // to its whole part, 0 when there is none.
     static int showLastCount(const QString& text);
 
     // The new time of a re-dated sale from the dialog's texts: the day the date text names,

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include "maintenance/CategoryEntry.h"
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextFile.h"
+#include "pos/CartRow.h"
+#include "store/CategoryName.h"
 #include "store/Globals.h"
 
 using platform::Str;
@@ -36,22 +40,74 @@ QString itemLine(const SaleLine& line) {
            QStringLiteral(")::") + Str(line.amount);
 }
 
-SaleLine parseItemLine(const QString& text) {
-    SaleLine line;
-    const qsizetype amountAt = text.lastIndexOf(QStringLiteral("::"));
-    const QString head = amountAt < 0 ? text : text.left(amountAt);
-    if (amountAt >= 0) line.amount = Val(text.mid(amountAt + 2));
-    const qsizetype close = head.lastIndexOf(u')');
-    const qsizetype open = close < 0 ? -1 : head.lastIndexOf(u'(', close);
-    if (open < 0) {
-        line.name = head;
-        return line;
+// Whether parentheses open and close in pairs through `text`.
+bool balanced(QStringView text) {
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'(') ++depth;
+        if (c == u')' && --depth < 0) return false;
     }
-    line.name = head.left(open);
-    const QString group = head.mid(open + 1, close - open - 1);
-    line.category = group.section(u':', 0, 0);
+    return depth == 0;
+}
+
+bool isKnownCategory(const QString& name) {
+    if (name.isEmpty()) return false;
+    const std::span<const QString> entries = Globals::categoryEntries();
+    return std::any_of(entries.begin(), entries.end(), [&name](const QString& entry) {
+        return SameCategoryName(CategoryEntry::name(entry), name);
+    });
+}
+
+// The name and the group of an item line without its amount: name "(" category ":" quantity
+// ":" id ")". Names and categories may hold parentheses, so the group's "(" is chosen among
+// those whose group reads (a category, which holds no ":", a number, an id): the one whose
+// category the store knows, else the one that leaves the name and the category with their
+// parentheses in pairs, else the last. A line with no such group is read from the last "(" before
+// its last ")", or as a name alone.
+SaleLine splitItemLine(const QString& head) {
+    SaleLine line;
+    const qsizetype close = head.lastIndexOf(u')');
+    struct Candidate {
+        qsizetype open;
+        QString category;
+    };
+    QList<Candidate> candidates;
+    for (qsizetype open = close < 0 ? -1 : head.lastIndexOf(u'(', close); open >= 0;
+         open = open > 0 ? head.lastIndexOf(u'(', open - 1) : -1) {
+        const QString group = head.mid(open + 1, close - open - 1);
+        if (group.count(u':') >= 2 && isPlainDecimal(group.section(u':', 1, 1)))
+            candidates.append({open, group.section(u':', 0, 0)});
+    }
+    if (candidates.isEmpty()) {
+        const qsizetype open = close < 0 ? -1 : head.lastIndexOf(u'(', close);
+        if (open < 0) {
+            line.name = head;
+            return line;
+        }
+        candidates.append({open, head.mid(open + 1, close - open - 1).section(u':', 0, 0)});
+    }
+    // Last first: the order in which each rule prefers them.
+    const auto pick = [&]() -> const Candidate& {
+        for (const Candidate& candidate : candidates)
+            if (isKnownCategory(candidate.category)) return candidate;
+        for (const Candidate& candidate : candidates)
+            if (balanced(QStringView(head).left(candidate.open)) && balanced(candidate.category))
+                return candidate;
+        return candidates.first();
+    };
+    const Candidate& chosen = pick();
+    const QString group = head.mid(chosen.open + 1, close - chosen.open - 1);
+    line.name = head.left(chosen.open);
+    line.category = chosen.category;
     line.quantity = group.section(u':', 1, 1);
     line.id = group.section(u':', 2, 2);
+    return line;
+}
+
+SaleLine parseItemLine(const QString& text) {
+    const qsizetype amountAt = text.lastIndexOf(QStringLiteral("::"));
+    SaleLine line = splitItemLine(amountAt < 0 ? text : text.left(amountAt));
+    if (amountAt >= 0) line.amount = Val(text.mid(amountAt + 2));
     return line;
 }
 
@@ -89,10 +145,13 @@ Blocks blocksOf(const QString& text) {
         return blocks;
     }
     blocks.head = lines.mid(0, firstSeparator);
-    qsizetype end = firstSeparator + 1;
-    // A record that lost its second separator still ends its items where its totals begin.
-    while (end < lines.size() && lines[end] != kSeparator && !lines[end].startsWith(kPaymentType))
-        ++end;
+    qsizetype end = lines.indexOf(kSeparator, firstSeparator + 1);
+    if (end < 0) {
+        // A record that lost its second separator still ends its items where its totals begin;
+        // with the separator there, an item named like a totals label stays an item.
+        end = firstSeparator + 1;
+        while (end < lines.size() && !lines[end].startsWith(kPaymentType)) ++end;
+    }
     for (qsizetype i = firstSeparator + 1; i < end; ++i)
         if (!lines[i].isEmpty()) blocks.items << lines[i];
     const qsizetype totalsFrom = end < lines.size() && lines[end] == kSeparator ? end + 1 : end;
@@ -111,23 +170,11 @@ QString detailValue(const QString& totals, const QString& key, qsizetype from = 
     return totals.mid(start, end - start).section(QStringLiteral("::"), 1, 1);
 }
 
-// An item line read from its end, so that a name holding "(" or ")" is taken whole.
+// An item line as the history shows it; its amount as money text reads too.
 SaleLine detailLine(const QString& text) {
-    SaleLine line;
+    const qsizetype amountAt = text.lastIndexOf(QStringLiteral("::"));
+    SaleLine line = splitItemLine(amountAt < 0 ? text : text.left(amountAt));
     line.amount = Globals::getAmount(text.section(QStringLiteral("::"), -1));
-    const qsizetype close = text.lastIndexOf(u')');
-    QString group;
-    if (close >= 0) {
-        const qsizetype before = close > 0 ? text.lastIndexOf(u')', close - 1) : -1;
-        const qsizetype open = close > 0 ? text.lastIndexOf(u'(', close - 1) : -1;
-        const qsizetype start = open > before ? open + 1 : before + 1;
-        group = text.mid(start, close - start);
-    }
-    line.category = group.section(u':', 0, 0);
-    line.quantity = group.section(u':', 1, 1);
-    line.id = group.section(u':', 2, 2);
-    const qsizetype open = text.lastIndexOf(u'(');
-    line.name = open < 0 ? QString() : text.left(open);
     return line;
 }
 

@@ -87,6 +87,40 @@ private slots:
         QCOMPARE(DateParser::parse(text).value_or(QDate()), date);
     }
 
+    // Times in the locale's own short time form, and the 12-hour form with ":" typed in any
+    // locale; a point is a separator only where the locale writes one.
+    void readsTimes_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("point outside its locale") << "en_US"
+                                                  << "14.45" << QTime(14, 0);
+        QTest::newRow("12-hour typed in German") << "de_DE"
+                                                 << "2:45 pm" << QTime(14, 45);
+        QTest::newRow("da_DK point") << "da_DK"
+                                     << "14.45" << QTime(14, 45);
+        QTest::newRow("da_DK colon") << "da_DK"
+                                     << "14:45" << QTime(14, 45);
+        QTest::newRow("ko_KR marker first")
+            << "ko_KR" << QStringLiteral("오후 2:45") << QTime(14, 45);
+        QTest::newRow("ko_KR after midnight")
+            << "ko_KR" << QStringLiteral("오전 12:45") << QTime(0, 45);
+        QTest::newRow("es_US p. m.") << "es_US"
+                                     << "2:45 P. M." << QTime(14, 45);
+        QTest::newRow("nds_DE word and point") << "nds_DE"
+                                               << "Kl. 14.45" << QTime(14, 45);
+        QTest::newRow("zh_TW letter first") << "zh_TW"
+                                            << "B14:45" << QTime(14, 45);
+        QTest::newRow("ar_SA digits") << "ar_SA" << QStringLiteral("٢:٤٥ م") << QTime(14, 45);
+    }
+    void readsTimes() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(DateParser::parseTime(text).value_or(QTime()), time);
+    }
+
     // The re-dating dialog shows the short date and must read the same day back.
     void readsBackTheShortDateOfEveryLocale() {
         const QList<QLocale> locales = QLocale::matchingLocales(

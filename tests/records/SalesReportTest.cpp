@@ -2,7 +2,6 @@
 
 #include "platform/RecordingCanvas.h"
 #include "records/SalesReport.h"
-#include "store/Globals.h"
 
 using platform::RecordingCanvas;
 
@@ -31,13 +30,11 @@ class SalesReportTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Globals::Currency = "$"; }
-
     // Twelve rows: the heading at 35 in bold, the rows 15 apart from 55 to 220, the total 40
     // below the last row; the columns where the one-page report has them.
     void twelveRowsOnOnePage() {
         RecordingCanvas canvas;
-        SalesReport::print(canvas, rows(12));
+        SalesReport::print(canvas, rows(12), "$12,001.20");
         QCOMPARE(canvas.pages, 1);
         for (const char* title : {"Month", "# of Sales", "Revenue", "Sales Tax"}) {
             const std::optional<RecordingCanvas::Drawn> heading = canvas.find(title);
@@ -64,16 +61,16 @@ private slots:
 
     void emptyListPrintsHeadingAndTotal() {
         RecordingCanvas canvas;
-        SalesReport::print(canvas, {});
+        SalesReport::print(canvas, {}, "$.00");
         QCOMPARE(canvas.texts().size(), 5);
         QCOMPARE(canvas.find("Total Revenue: $.00")->box.topLeft(), QPointF(300, 80));
     }
 
     // More rows than a page holds: page 1 as before, the rest on further pages under the
-    // heading again, none lost; the total is the sum of every row printed.
+    // heading again, none lost; the total follows the last row.
     void longListGoesOnFurtherPages() {
         RecordingCanvas canvas(QSizeF(612, 300));
-        SalesReport::print(canvas, rows(40));
+        SalesReport::print(canvas, rows(40), "$40,004.00");
         const double lineHeight = 12;
         QList<double> page1;
         for (double y = 55; y + lineHeight <= 300; y += 15) page1 << y;
@@ -98,7 +95,7 @@ private slots:
     // A last row at the foot of a page: the total goes on a page of its own, under the heading.
     void totalThatDoesNotFitStartsAPage() {
         RecordingCanvas canvas(QSizeF(612, 240));
-        SalesReport::print(canvas, rows(12));
+        SalesReport::print(canvas, rows(12), "$12,001.20");
         QCOMPARE(canvas.pages, 2);
         QCOMPARE(ysAt(canvas, 170, 1).last(), 220.0);
         const std::optional<RecordingCanvas::Drawn> total =

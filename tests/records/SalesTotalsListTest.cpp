@@ -176,6 +176,38 @@ private slots:
         QCOMPARE(SalesTotalsList::totalLabel({"$1,000.50", "$-2.50", "$3.25"}, selected), label);
     }
 
+    // A typed date reads in the order the Date cell shows it, whatever the locale's own order;
+    // a text that does not read so is no date (an invalid QDate here).
+    void typedDateReadsAsTheCellShowsIt_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<Period>("period");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        for (const char* locale : {"en_US", "de_DE", "en_GB", "ja_JP"}) {
+            const auto row = [locale](const char* what) {
+                return &QTest::newRow(qPrintable(QString("%1 %2").arg(locale, what)));
+            };
+            *row("day") << locale << Period::Day << "12/05/2026" << QDate(2026, 12, 5);
+            *row("day, short year") << locale << Period::Day << "12-5-26" << QDate(2026, 12, 5);
+            *row("day first") << locale << Period::Day << "31/12/2026" << QDate();
+            *row("year first") << locale << Period::Day << "2026/12/05" << QDate();
+            *row("a month for a day") << locale << Period::Day << "12/2026" << QDate();
+            *row("month") << locale << Period::Month << "05/2026" << QDate(2026, 5, 1);
+            *row("a whole date for a month")
+                << locale << Period::Month << "4/30/2024" << QDate(2024, 4, 30);
+            *row("month 13") << locale << Period::Month << "13/2026" << QDate();
+            *row("month name") << locale << Period::Month << "Dec 2026" << QDate();
+        }
+    }
+    void typedDateReadsAsTheCellShowsIt() {
+        QFETCH(QString, locale);
+        QFETCH(Period, period);
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(SalesTotalsList::typedDate(period, text).value_or(QDate()), date);
+    }
+
     // The file of the stored name takes the new day's name, its bytes untouched; the month's
     // file stays.
     void redatingRenamesTheStoredName() {

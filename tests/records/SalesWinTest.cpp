@@ -205,6 +205,28 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
+    // The typed date reads month/day/year as the list shows it, in German as in English.
+    void typedDateReadsMonthFirstInEveryLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en_US";
+        QTest::newRow("German") << "de_DE";
+    }
+    void typedDateReadsMonthFirstInEveryLocale() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        writeFile(daily("12-14-2026"), "3\r12.5\r1.25\r");
+        writeFile(monthly("12-2026"), "3\r12.5\r1.25\r");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        typeDate(win, 0, "12/05/2026");
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)), QStringList{"12-05-2026"});
+        QCOMPARE(column(*win.ListBox1, 0), QStringList{"12/05/2026"});
+
+        win.PopupMenu1->setCurrentIndex(1);
+        typeDate(win, 0, "05/2026");
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)), QStringList{"05-2026"});
+    }
+
     // What the cell is left with, and whether the list was refilled (a file added meanwhile
     // shows), the files staying as they were.
     void editsThatRenameNothing_data() {
@@ -213,7 +235,9 @@ private slots:
         QTest::addColumn<bool>("refilled");
         QTest::addColumn<QStringList>("alerts");
         QTest::newRow("no date") << "someday"
-                                 << "someday" << false << QStringList();
+                                 << "someday" << false << QStringList{"beep"};
+        QTest::newRow("day first") << "14/03/2024"
+                                   << "14/03/2024" << false << QStringList{"beep"};
         QTest::newRow("no typing") << ""
                                    << "03/14/2024" << false << QStringList();
         QTest::newRow("the same date") << "03/14/2024"
@@ -351,6 +375,34 @@ private slots:
         QVERIFY(Globals::setupstring.isEmpty());
     }
 
+    // The report's total is the label as the window shows it: right after the refill the net
+    // profit of every day, also those Show Last leaves out; with rows chosen, their sum.
+    void reportTotalIsTheLabel_data() {
+        QTest::addColumn<QList<int>>("chosen");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("after the refill") << QList<int>{} << "$330.00";
+        QTest::newRow("two rows chosen") << QList<int>{0, 2} << "$220.00";
+    }
+    void reportTotalIsTheLabel() {
+        QFETCH(QList<int>, chosen);
+        QFETCH(QString, total);
+        const QList<double> nets{100, 200, 10, 20};
+        for (int i = 0; i < nets.size(); ++i) writeDay(QDate(2025, 1, i + 1), 1, nets[i]);
+        Globals::limitMonth = 3;
+        SalesWin::outputFileForTesting = folder_->file("report.pdf");
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        for (int row : chosen) win.ListBox1->setSelected(row, true);
+        QCOMPARE(win.StaticText3->text(), total);
+        ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });
+        win.PushButton2->click();
+        QVERIFY(answer.seen);
+
+        const std::optional<QString> text = pdfText(SalesWin::outputFileForTesting);
+        if (!text) QSKIP("no pdftotext here to read the PDF");
+        QVERIFY2(text->contains("Total Revenue: " + total), qPrintable(*text));
+    }
+
     // The PDF of a report of several pages, rendered by a PDF reader when one is at hand
     // (poppler's pdftoppm), against what was recorded while it was printed.
     void pdfMatchesTheRecording() {
@@ -365,7 +417,7 @@ private slots:
         std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
         QVERIFY(device);
         RecordingCanvas canvas(*device);
-        SalesReport::print(canvas, rows);
+        SalesReport::print(canvas, rows, "$86,419.20");
         device.reset();
         QVERIFY(canvas.pages >= 2);
         QCOMPARE(pdfPages(pdf), canvas.pages);

@@ -21,6 +21,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
+#include "support/PrintChecks.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -95,6 +96,8 @@ private slots:
         Clock::setNowForTesting(std::nullopt);
         ReceiptPrint::outputFileForTesting.clear();
         Globals::thePassword.clear();
+        Globals::useInvoice = false;
+        Globals::CompanyName.clear();
         folder_.reset();
     }
 
@@ -285,6 +288,30 @@ private slots:
         QVERIFY(alerts.events.isEmpty());
     }
 
+    // The dialog filled in the locale's own forms and confirmed unchanged keeps the minute:
+    // other separators, AM/PM texts before the hour or in other words, other digits.
+    void redatingUnchangedKeepsTheMinuteInTheLocalesForms_data() {
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"da_DK", "fi_FI", "ko_KR", "es_US", "el_GR", "ar_SA"})
+            QTest::newRow(locale) << locale;
+    }
+    void redatingUnchangedKeepsTheMinuteInTheLocalesForms() {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        recordSale(at(14, 14, 45, 12));
+        TransWin& win = TransWin::instance();
+        QString shown;
+        ModalAnswer answer([&shown](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            shown = dates->EditField1->text() + " " + dates->EditField2->text();
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QVERIFY2(filesIn(SaleRecord::folder()) == QStringList{SaleRecord::name(at(14, 14, 45))},
+                 qPrintable(shown));
+    }
+
     // A sale moved to the next day takes its units, net profit and taxes along from the old
     // day's totals to the new day's, without a word; the month is the same and stays. The row
     // index stays selected, now showing another sale.
@@ -388,6 +415,32 @@ private slots:
         QCOMPARE(alerts.events, QStringList());
     }
 
+    // A category whose name holds parentheses: its item is found, restocked and its sales
+    // lowered, and the history showed the sale with its whole category.
+    void undoRestocksAnItemOfACategoryWithParentheses() {
+        const std::unique_ptr<TempStore> store = openStore();
+        store->addCategory("Shirts (kids)");
+        store->addItem("Shirts (kids)", "Tee (red)", "T-1", 8, 4, "info::;::1::;::0.5::;::3");
+        store->db().Commit();
+        SaleRecord record = SaleRecord::dated(at(12, 10));
+        record.lines = {{"Tee (red)", "Shirts (kids)", "2", "T-1", 16}};
+        record.subTotal = record.total = record.cashTender = 16;
+        writeFile(SaleRecord::path(record.date), record.bytes());
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        QCOMPARE(column(*win.ListBox2, 1), QStringList{"Shirts (kids)"});
+
+        win.PushButton4->click();
+
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        const std::optional<platform::RecordSet> row =
+            store->db().SelectRows("Shirts (kids)", "Name = ?", {"Tee (red)"});
+        QVERIFY(row);
+        QCOMPARE(row->intValue("Quantity"), 6);
+        QCOMPARE(row->stringValue("Description"), QString("info::;::1::;::0.5::;::1"));
+        QCOMPARE(alerts.events, QStringList());
+    }
+
     // Without an item store nothing can be taken back: the sale stays listed and filed.
     void undoThatFailsKeepsTheSaleAndSaysSo() {
         recordSale(at(12, 10));
@@ -473,6 +526,32 @@ private slots:
         QVERIFY(answer.seen);
         QCOMPARE(QFile::exists(ReceiptPrint::outputFileForTesting), accept);
         QVERIFY(Globals::ReceiptSetup.isEmpty());
+    }
+
+    // With invoices on and no logo the reprint is a receipt of the reprint text the details
+    // built: names and amounts, the address and the date line the record keeps, no product IDs
+    // and no company name.
+    void reprintWithoutALogoPrintsTheReprintText() {
+        recordSale(at(12, 10));
+        Globals::useInvoice = true;
+        Globals::logoPic = QImage();
+        Globals::CompanyName = "Hardware Corner";
+        ReceiptPrint::outputFileForTesting = folder_->file("job.pdf");
+        TransWin& win = TransWin::instance();
+        win.show();
+        ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });
+        win.PushButton3->click();
+        QVERIFY(answer.seen);
+
+        const std::optional<QString> pdf = pdfText(ReceiptPrint::outputFileForTesting);
+        if (!pdf) QSKIP("no pdftotext here to read the PDF");
+        QStringList printed;
+        for (const QString& line : pdf->split(u'\n'))
+            if (!line.simplified().isEmpty()) printed << line.simplified();
+        QStringList expected;
+        for (QString line : win.EditField1->text().split(u'\r'))
+            if (!line.simplified().isEmpty()) expected << line.replace("::", " ").simplified();
+        QCOMPARE(printed, expected);
     }
 };
 

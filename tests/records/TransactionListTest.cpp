@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "records/TransactionList.h"
@@ -131,17 +132,21 @@ private slots:
                                           {"3/13/2026, 10:00:00 AM", sale(3, 13, 10)}}));
     }
 
-    void showLastCountIsTheWholeLeadingNumber_data() {
+    // A fraction examines one more item, as the walk from Count - (N - 1) does.
+    void showLastCountIsTheItemsExamined_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
         QTest::newRow("5") << "5" << 5;
-        QTest::newRow("fraction") << "2.9" << 2;
+        QTest::newRow("fraction") << "2.9" << 3;
+        QTest::newRow("a little over") << "2.1" << 3;
+        QTest::newRow("below one") << "0.5" << 1;
+        QTest::newRow("huge") << "1e300" << std::numeric_limits<int>::max();
         QTest::newRow("blank first") << " 7x" << 7;
         QTest::newRow("letters") << "abc" << 0;
         QTest::newRow("empty") << "" << 0;
         QTest::newRow("negative") << "-4" << -4;
     }
-    void showLastCountIsTheWholeLeadingNumber() {
+    void showLastCountIsTheItemsExamined() {
         QFETCH(QString, text);
         QTEST(TransactionList::showLastCount(text), "count");
     }
@@ -158,6 +163,10 @@ private slots:
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "3", false, kNow)),
                  QStringList({sale(3, 15, 11), sale(3, 15, 10)}));
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "", false, kNow)), reversed(items));
+        // A fraction examines one item more: the sub-folder alone, or it and the newest sale.
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "0.5", false, kNow)), QStringList());
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "1.5", false, kNow)),
+                 QStringList{sale(3, 15, 11)});
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "1", true, kNow)),
                  reversed(items.mid(10)));
     }
@@ -221,6 +230,33 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QDateTime, at);
         QCOMPARE(TransactionList::redatedTime(date, time).value_or(QDateTime()), at);
+    }
+
+    // The re-dating dialog is filled with the locale's short date and time; confirmed unchanged,
+    // its texts read back as the same minute in every locale there is, whatever its digits,
+    // separators and AM/PM texts.
+    void redatedTimeReadsTheDialogsTextsInEveryLocale() {
+        const QList<QDateTime> times{QDateTime(QDate(2026, 12, 14), QTime(0, 45)),
+                                     QDateTime(QDate(2026, 12, 14), QTime(2, 45)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(12, 30)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(14, 45)),
+                                     QDateTime(QDate(2026, 3, 5), QTime(23, 59))};
+        QStringList misread;
+        for (const QLocale& locale : QLocale::matchingLocales(
+                 QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            QLocale::setDefault(locale);
+            for (const QDateTime& at : times) {
+                const QString date = platform::Clock::shortDate(at.date());
+                const QString time = platform::Clock::shortTime(at.time());
+                const std::optional<QDateTime> read = TransactionList::redatedTime(date, time);
+                if (read != at)
+                    misread << QString("%1: \"%2\" \"%3\" read as %4")
+                                   .arg(locale.name(), date, time,
+                                        read ? read->toString(Qt::ISODate) : "nothing");
+            }
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u'\n')));
     }
 };
 

@@ -24,6 +24,8 @@ SaleRecord twoLineSale(const QDateTime& date) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(SaleLine)
+
 class SaleRecordTest : public QObject {
     Q_OBJECT
 private slots:
@@ -236,6 +238,59 @@ private slots:
         QTEST((QList<double>{record.subTotal, record.taxFees, record.total, record.cashTender,
                              record.changeDue, record.netProfit}),
               "totals");
+    }
+
+    // Names and categories may hold parentheses (a category's name holds no ":"): the line
+    // comes back whole for the undo and for the history alike, and an item named like a totals
+    // label stays an item.
+    void itemLinesComeBackWhole_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<SaleLine>("item");
+        QTest::newRow("category holding parentheses")
+            << "Tee(Shirts (kids):2:T1)::10" << QStringList()
+            << SaleLine{"Tee", "Shirts (kids)", "2", "T1", 10};
+        QTest::newRow("name and category holding parentheses")
+            << "Cola (330ml)(Shirts (kids):1:C1)::2" << QStringList()
+            << SaleLine{"Cola (330ml)", "Shirts (kids)", "1", "C1", 2};
+        QTest::newRow("name holding two groups") << "Bolt (x)(y)(Tools:3:B1)::6" << QStringList()
+                                                 << SaleLine{"Bolt (x)(y)", "Tools", "3", "B1", 6};
+        QTest::newRow("name with an open parenthesis")
+            << "Smiley :-((Toys:1:S)::3" << QStringList()
+            << SaleLine{"Smiley :-(", "Toys", "1", "S", 3};
+        QTest::newRow("category with an open parenthesis, as the store knows it")
+            << "Ball(Toys ;-(:1:B)::3" << QStringList{"Toys ;-(:0.5:", "Tools"}
+            << SaleLine{"Ball", "Toys ;-(", "1", "B", 3};
+        QTest::newRow("special cost named with parentheses")
+            << "Repair (x)(:3:None)::30" << QStringList()
+            << SaleLine{"Repair (x)", "", "3", "None", 30};
+        QTest::newRow("named like a totals label")
+            << "Payment Type::Gift(Cards:1:G1)::25" << QStringList()
+            << SaleLine{"Payment Type::Gift", "Cards", "1", "G1", 25};
+        QTest::newRow("quantity that is no number") << "Odd (a)(Tools:x:O1)::1" << QStringList()
+                                                    << SaleLine{"Odd (a)", "Tools", "x", "O1", 1};
+        QTest::newRow("no group") << "Loose::4" << QStringList()
+                                  << SaleLine{"Loose", "", "", "", 4};
+    }
+    void itemLinesComeBackWhole() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, categories);
+        QFETCH(SaleLine, item);
+        const QStringList kept = Globals::categories;
+        Globals::categories = QStringList{QString()} + categories;
+        const QString text =
+            "Receipt: A\r\r3/5/2024 @ 2:07:09 PM: \r--------------------\r" + line +
+            "\rWidget(Tools:2:AB1)::12.5\r--------------------\r"
+            "Payment Type:: Cash\rSub Total:: 7.5\r+ Tax/Fees:: 0\r"
+            "Total:: 7.5\r\rCash Tender:: 10\rChange Due:: 2.5\r\rNet Profit:: 1\r";
+        const std::optional<SaleRecord> parsed = SaleRecord::parse(text);
+        const SaleRecord details = SaleRecord::details(text);
+        Globals::categories = kept;
+        QVERIFY(parsed);
+        const SaleLine widget{"Widget", "Tools", "2", "AB1", 12.5};
+        QCOMPARE(parsed->lines, (QList<SaleLine>{item, widget}));
+        QCOMPARE(details.lines, (QList<SaleLine>{item, widget}));
+        QCOMPARE(details.paymentType, QString("Cash"));
     }
 
     void reprintTextIsTheReceiptOfTheRecord() {

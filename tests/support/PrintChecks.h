@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtTest>
 #include <algorithm>
+#include <optional>
 
 #include "platform/RecordingCanvas.h"
 
@@ -95,4 +96,14 @@ inline void checkPdfMatches(const QString& pdf, const QString& pagePrefix, QPoin
         if (QTest::currentTestFailed()) return;
     }
     checkNoOverlap(canvas);
+}
+
+// The text of a PDF as poppler's pdftotext reads it, each page's lines in reading order with
+// the blanks between texts on a line kept as they fall; none when no pdftotext is at hand.
+inline std::optional<QString> pdfText(const QString& pdf) {
+    QProcess extract;
+    extract.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    if (!extract.waitForStarted() || !extract.waitForFinished(60000) || extract.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(extract.readAllStandardOutput());
 }

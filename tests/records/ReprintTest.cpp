@@ -1,0 +1,53 @@
+#include <QtTest>
+
+#include "records/Reprint.h"
+#include "store/Globals.h"
+#include "store/SaleRecord.h"
+
+class ReprintTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Globals::Currency = "$";
+    }
+
+    // The head prints whole, a company line of hyphens and "::" in the address included; an
+    // item's amount is what follows its last "::", so names holding "::" stay whole; a totals
+    // line splits at its first "::".
+    void rowsKeepEveryPartWhereItBelongs() {
+        SaleRecord sale = SaleRecord::dated(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        sale.lines = {{"Payment Type::Gift", "Cards", "1", "G1", 25},
+                      {"Bolt::M6", "Tools", "3", "B1", 1234.5}};
+        sale.paymentType = "Store Card";
+        sale.subTotal = 1259.5;
+        sale.total = 1259.5;
+        sale.cashTender = 1300;
+        sale.changeDue = 40.5;
+        const QString text = SaleRecord::reprintText(QString::fromUtf8(sale.bytes()),
+                                                     "Tel:: 555\r--------------------");
+        const QList<ReceiptRow> expected{{"", ""},
+                                         {"Tel:: 555", ""},
+                                         {"--------------------", ""},
+                                         {"", ""},
+                                         {"Receipt: DFCACECAHAK", ""},
+                                         {"", ""},
+                                         {"3/5/2024 @ 2:07:09 PM: ", ""},
+                                         {"--------------------", ""},
+                                         {"   Payment Type::Gift", "$25.00"},
+                                         {"3 Bolt::M6", "$1,234.50"},
+                                         {"--------------------", ""},
+                                         {"", ""},
+                                         {"Payment Type", " Store Card"},
+                                         {"Sub Total", "$1,259.50"},
+                                         {"+ Tax/Fees", "$.00"},
+                                         {"Total", "$1,259.50"},
+                                         {"", ""},
+                                         {"Cash Tender", "$1,300.00"},
+                                         {"Change Due", "$40.50"}};
+        QCOMPARE(Reprint::receiptRows(text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReprintTest)
+#include "ReprintTest.moc"
