@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
 #include "pos/PaymentFee.h"
 #include "store/Globals.h"
 #include "store/ItemStore.h"
@@ -78,7 +79,7 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
             db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name,
-                                                SaleRecord::unitsOf(row.cell(CartRow::Quantity)),
+                                                platform::Val(row.cell(CartRow::Quantity)),
                                                 &rowChange)
                : ItemStore::StockChange::Failed;
         if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);

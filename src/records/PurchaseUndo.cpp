@@ -68,9 +68,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
         ItemStore::RowChange rowChange;
-        const ItemStore::StockChange change =
-            ItemStore::changeStockAndSales(*db, line.category, 0, line.name,
-                                           -qint64(SaleRecord::unitsOf(line.quantity)), &rowChange);
+        const ItemStore::StockChange change = ItemStore::changeStockAndSales(
+            *db, line.category, 0, line.name, -platform::Val(line.quantity), &rowChange);
         if (change == ItemStore::StockChange::Failed) return dropMade();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
         if (change == ItemStore::StockChange::Changed) journal.addRow(rowChange);
