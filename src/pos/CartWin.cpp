@@ -196,6 +196,7 @@ void CartWin::ListBox1_CellLostFocus(int row, int column) {
     }
     setRow(row, edited);
     calculate();
+    ListBox1->sort();
 }
 
 void CartWin::ListBox1_Change() { PushButton4->setEnabled(ListBox1->listIndex() != -1); }

@@ -64,7 +64,8 @@ public:
     void ListBox1_DoubleClick();
     bool ListBox1_CompareRows(int row1, int row2, int column, int& result);
     // A typed quantity is kept when it is a plain decimal number no greater than the stock, and the
-    // cart's totals still fit money texts.
+    // cart's totals still fit money texts. The list is sorted again, as the next activation
+    // would sort it.
     void ListBox1_CellLostFocus(int row, int column);
     void ListBox1_CellGotFocus(int row, int column);
     void ListBox1_Change();

@@ -256,10 +256,24 @@ private slots:
         QCOMPARE(cart.StaticText4->text(), cart.ListBox1->cell(0, 2));
     }
 
-    // Rows added from the main window stand where the cart's sort puts them at its next
-    // activation, so the click that activates the cart selects the row under the pointer.
+    // Rows added from the main window or changed in the cart stand where the cart's sort puts
+    // them at its next activation, so the click that activates the cart selects the row under
+    // the pointer.
+    void clickThatActivatesTheCartSelectsTheRowUnderThePointer_data() {
+        QTest::addColumn<int>("sortedBy");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("added from the main window") << 0 << QString();
+        // Typed into the first row, which the quantity or the total then moves down.
+        QTest::newRow("quantity typed, sorted by quantity") << 1 << "3";
+        QTest::newRow("quantity typed, sorted by total") << 2 << "30";
+    }
     void clickThatActivatesTheCartSelectsTheRowUnderThePointer() {
-        CartWin& cart = cartWith({3, 0});  // Drill, then Anvil
+        QFETCH(int, sortedBy);
+        QFETCH(QString, typed);
+        Globals::shopcartList = sortedBy;
+        CartWin& cart = cartWith({3, 1});  // Drill 100.00, then Bolt 9.00
+        if (!typed.isEmpty()) typeQuantity(cart, 0, typed);
+        cart.ListBox1->setListIndex(-1);
         const QStringList listed = column(*cart.ListBox1, 0);
         // The activation as the window system reports it, just before its click.
         QEvent activation(QEvent::WindowActivate);
