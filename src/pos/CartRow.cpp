@@ -1,10 +1,14 @@
 #include "pos/CartRow.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 
 #include "maintenance/ItemRecord.h"
 #include "platform/Num.h"
+#include "pos/CartTotals.h"
+#include "store/CategoryName.h"
 #include "store/Globals.h"
 
 using platform::Str;
@@ -21,10 +25,27 @@ bool sameText(const QString& a, const QString& b) {
 
 int order(double a, double b) { return a > b ? 1 : (a < b ? -1 : 0); }
 
+// A sale counts its units as 32-bit whole numbers, in the record and in the totals files: a
+// quantity whose whole part leaves that range would be cut there.
+bool unitsFit(double quantity) {
+    return std::trunc(std::abs(quantity)) <= double(std::numeric_limits<qint32>::max());
+}
+
+// Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cell
+// keeps it with a point, as every reader of a quantity expects.
+QString decimalPointFor(const QString& typed) {
+    if (QLocale().decimalPoint() != QStringLiteral(",") || typed.count(u',') != 1) return typed;
+    QString read = typed;
+    read.replace(u',', u'.');
+    return read;
+}
+
 }  // namespace
 
 bool isPlainDecimal(const QString& text) {
-    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    // Anchored at the very end: "$" would also match before a final line feed.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)")));
     return plain.match(text).hasMatch();
 }
 
@@ -46,8 +67,9 @@ QString CartRow::unitPriceOf(const ListedItem& item, bool wholesale) {
 }
 
 bool CartRow::sells(const ListedItem& item) const {
+    // Categories are tables: they are one only where the database takes their names as one.
     return isStockRow() && sameText(cell(Name), item.name) &&
-           sameText(cell(Category), item.category) && sameText(table, item.table) &&
+           SameCategoryName(cell(Category), item.category) && SameCategoryName(table, item.table) &&
            rowid == item.rowid;
 }
 
@@ -104,8 +126,11 @@ CartRow CartRow::special(const QString& name, const QString& price) {
 
 CartRow::QuantityEdit CartRow::editQuantity(const QString& before) {
     QuantityEdit outcome = QuantityEdit::Kept;
+    setCell(Quantity, decimalPointFor(cell(Quantity)));
+    const double wanted = Val(cell(Quantity));
     // "1,000" would count 1 in stock and 1000 in cost; ":" or "(" would break the record line.
-    if (!isPlainDecimal(cell(Quantity))) {
+    if (!isPlainDecimal(cell(Quantity)) || !unitsFit(wanted) ||
+        !CartTotals::fitsMoneyText(wanted * Val(cell(UnitPrice)))) {
         setCell(Quantity, before);
         outcome = QuantityEdit::NotANumber;
     } else if (isStockRow() && Val(cell(Stock)) < Val(cell(Quantity))) {

@@ -60,8 +60,9 @@ public:
     // The unit price that an add takes: the wholesale price exactly as the item stores it when
     // selling at wholesale, else the listed retail price.
     static QString unitPriceOf(const ListedItem& item, bool wholesale);
-    // The same item: name and category alike but for letter case, found in the same table
-    // under the same rowid. A special cost line is never the same as a listed item.
+    // The same item: names alike but for letter case, category and table alike as the database
+    // compares table names, and the same rowid. A special cost line is never the same as a
+    // listed item.
     bool sells(const ListedItem& item) const;
     // The last row that sells the item, -1 when none does.
     static int find(const QList<CartRow>& rows, const ListedItem& item);
@@ -78,8 +79,10 @@ public:
 
     // The outcome of the quantity cell after the user typed into it.
     enum class QuantityEdit { Kept, NotANumber, AboveStock };
-    // Judges the typed quantity: anything but a plain decimal number puts back `before`; a
-    // stock row asking for more than its stock gets the stock. The line total follows.
+    // Judges the typed quantity: a decimal comma, where the system writes one, is read as the
+    // point; anything but a plain decimal number, a quantity of more whole units than a sale
+    // counts, or one whose line total no money text holds puts back `before`; a stock row
+    // asking for more than its stock gets the stock. The line total follows.
     QuantityEdit editQuantity(const QString& before);
     // One unit less, the quantity made whole (truncated); True when nothing is left.
     bool lowerByOne();

@@ -1,5 +1,7 @@
 #include "pos/CartTotals.h"
 
+#include <cmath>
+
 #include "maintenance/CategoryEntry.h"
 #include "platform/Num.h"
 #include "pos/CartRow.h"
@@ -22,4 +24,15 @@ CartTotals CartTotals::of(const QList<CartRow>& rows, double defaultRate) {
     totals.taxFees = Globals::roundUpCents(totals.taxFees);
     totals.total = Globals::roundUpCents(totals.subTotal + totals.taxFees);
     return totals;
+}
+
+bool CartTotals::fitsMoneyText(double amount) { return std::isfinite(amount * 100); }
+
+bool CartTotals::fitMoneyText(const QList<CartRow>& rows, double defaultRate) {
+    for (const CartRow& row : rows)
+        if (!fitsMoneyText(Val(row.cell(CartRow::Quantity)) * Val(row.cell(CartRow::UnitPrice))))
+            return false;
+    const CartTotals totals = of(rows, defaultRate);
+    return fitsMoneyText(totals.subTotal) && fitsMoneyText(totals.taxFees) &&
+           fitsMoneyText(totals.total);
 }

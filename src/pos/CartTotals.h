@@ -15,4 +15,9 @@ public:
     double total = 0;
 
     static CartTotals of(const QList<CartRow>& rows, double defaultRate);
+
+    // Whether a money text holds the amount to the cent; past that it would show no number.
+    static bool fitsMoneyText(double amount);
+    // Whether every line's quantity times unit price and the three amounts fit money texts.
+    static bool fitMoneyText(const QList<CartRow>& rows, double defaultRate);
 };

@@ -7,10 +7,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
@@ -185,8 +187,16 @@ void CartWin::ListBox1_CellLostFocus(int row, int column) {
             platform::Alerts::message(QStringLiteral("Problem: Not enough item in inventory!"));
             break;
     }
+    QList<CartRow> cart = rows();
+    cart[row] = edited;
+    if (!CartTotals::fitMoneyText(cart, Globals::taxRate)) {
+        edited.setCell(CartRow::Quantity, editStart_);
+        edited.reprice();
+        refuseTooLarge();
+    }
     setRow(row, edited);
     calculate();
+    ListBox1->sort();
 }
 
 void CartWin::ListBox1_Change() { PushButton4->setEnabled(ListBox1->listIndex() != -1); }
@@ -194,6 +204,9 @@ void CartWin::ListBox1_Change() { PushButton4->setEnabled(ListBox1->listIndex() 
 // Buttons.
 
 void CartWin::PushButton1_Action() {
+    // A quantity still being typed is judged first: the check-out must show, collect and record
+    // the rows as they will stand, not have them change under it when it takes the focus.
+    endQuantityEdit();
     // A push of the disabled button (Return in an empty search field) sells nothing.
     if (ListBox1->rowCount() == 0) return;
     calculate();
@@ -213,7 +226,7 @@ void CartWin::PushButton1_Action() {
         platform::Alerts::message(outcome.notRecorded);
         return;
     }
-    ReceiptPrint::afterSale(ReceiptText::of(sale, outcome.date));
+    const bool printed = ReceiptPrint::afterSale(ReceiptText::of(sale, outcome.date));
 
     ListBox1->deleteAllRows();
     Main& main = Main::instance();
@@ -221,6 +234,11 @@ void CartWin::PushButton1_Action() {
     calculate();
     checkEnable();
     main.EditField1->setFocus();
+    // The sale stands; only its paper is missing, which the user must not believe printed.
+    if (!printed) {
+        platform::Alerts::beep();
+        platform::Alerts::message(ReceiptPrint::notPrintedMessage(Globals::useInvoice));
+    }
     if (const QString problems = outcome.problems(); !problems.isEmpty())
         platform::Alerts::message(problems);
 }
@@ -255,9 +273,16 @@ void CartWin::PushButton5_Action() {
     dialog->exec();
     if (!dialog) return;
     if (dialog->btnreturn) {
-        appendRow(CartRow::special(dialog->EditField2->text(), dialog->EditField1->text()));
-        calculate();
-        checkEnable();
+        const CartRow special =
+            CartRow::special(dialog->EditField2->text(), dialog->EditField1->text());
+        if (CartTotals::fitMoneyText(rows() << special, Globals::taxRate)) {
+            appendRow(special);
+            ListBox1->sort();
+            calculate();
+            checkEnable();
+        } else {
+            refuseTooLarge();
+        }
     }
     delete dialog;
 }
@@ -338,6 +363,18 @@ void CartWin::calculate() {
     StaticText6->setText(Globals::getDollar(totals.total));
 }
 
+void CartWin::endQuantityEdit() {
+    const QPointer<QLineEdit> open = ListBox1->activeCell();
+    if (!open) return;
+    open->clearFocus();
+    // With the cart not the active window the field holds no focus to lose (Check Out from the
+    // main window's menu): it is told so all the same, which ends the edit as a click elsewhere.
+    if (open && ListBox1->activeCell() == open) {
+        QFocusEvent lost(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(open, &lost);
+    }
+}
+
 void CartWin::checkEnable() {
     const bool any = ListBox1->rowCount() > 0;
     PushButton1->setEnabled(any);
@@ -345,6 +382,7 @@ void CartWin::checkEnable() {
 }
 
 void CartWin::AddToCart() {
+    bool tooLarge = false;
     if (Main::exists()) {
         Main& main = Main::instance();
         const cListbox* results = main.ListBox1;
@@ -359,13 +397,28 @@ void CartWin::AddToCart() {
                                   results->cell(r, ResultRow::ProductId),
                                   main.RowTable(r),
                                   main.RowId(r)};
-            const int at = CartRow::add(cart, item, Globals::useWholeSale,
+            QList<CartRow> added = cart;
+            const int at = CartRow::add(added, item, Globals::useWholeSale,
                                         main.FindCategoryData(item.category));
+            if (!CartTotals::fitMoneyText(added, Globals::taxRate)) {
+                tooLarge = true;
+                continue;
+            }
+            cart = added;
             setRow(at, cart[at]);
         }
+        // The rows stand where the next activation's sort puts them, so that the click which
+        // activates the cart finds the row that was under the pointer.
+        ListBox1->sort();
     }
     calculate();
     checkEnable();
+    if (tooLarge) refuseTooLarge();
+}
+
+void CartWin::refuseTooLarge() {
+    platform::Alerts::beep();
+    platform::Alerts::message(QStringLiteral("Problem: The amount is too large for the cart!"));
 }
 
 void CartWin::deleteItem() {
@@ -382,6 +435,7 @@ void CartWin::lowerQuantity() {
     const bool gone = lowered.lowerByOne();
     setRow(r, lowered);
     if (!gone) {
+        ListBox1->sort();
         calculate();
         return;
     }
@@ -428,6 +482,9 @@ bool CartWin::event(QEvent* event) {
         Main& main = Main::instance();
         main.winId();
         if (QWindow* window = windowHandle()) window->setTransientParent(main.windowHandle());
+        // The window manager takes the tie only to a window it already manages: shown before
+        // the main window (a start with the cart open), the cart is shown again after it.
+        if (!main.isVisible()) main.installEventFilter(this);
     }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate) Event_Activate();
@@ -463,6 +520,15 @@ void CartWin::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CartWin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && Main::exists() && watched == &Main::instance()) {
+        watched->removeEventFilter(this);
+        // Once the main window's own showing is through.
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) return;
+            hide();
+            show();
+        });
+    }
     // The Return that ends a quantity edit comes on to the list from its field: it is no key
     // typed in the list.
     if (watched == ListBox1 && event->type() == QEvent::KeyPress && !ListBox1->activeCell())

@@ -63,7 +63,9 @@ public:
     void ListBox1_Close();
     void ListBox1_DoubleClick();
     bool ListBox1_CompareRows(int row1, int row2, int column, int& result);
-    // A typed quantity is kept when it is a plain decimal number no greater than the stock.
+    // A typed quantity is kept when it is a plain decimal number no greater than the stock, and the
+    // cart's totals still fit money texts. The list is sorted again, as the next activation
+    // would sort it.
     void ListBox1_CellLostFocus(int row, int column);
     void ListBox1_CellGotFocus(int row, int column);
     void ListBox1_Change();
@@ -96,7 +98,8 @@ public:
     void calculate();
     // "Checkout..." and "Clear" are enabled exactly while the cart has rows.
     void checkEnable();
-    // Adds every selected row of the main window's result list, one unit each, then totals.
+    // Adds every selected row of the main window's result list, one unit each, then totals. An
+    // item whose unit more would take a line or a total past what a money text holds is left out.
     void AddToCart();
     // Removes every selected row, then totals.
     void deleteItem();
@@ -129,6 +132,10 @@ private:
     // Lowers the first selected row by one unit; at 0 or less that row goes.
     void lowerQuantity();
     void fillPaymentTypes();
+    // Ends the typing in a quantity cell, which judges it and totals the cart again.
+    void endQuantityEdit();
+    // A change that would take a line or a total past what a money text holds is not made.
+    void refuseTooLarge();
 
     platform::EdgeLocks* locks_ = nullptr;
     // The place and size the opening applied, until the window first leaves them: the window

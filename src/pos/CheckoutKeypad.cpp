@@ -1,9 +1,11 @@
 #include "pos/CheckoutKeypad.h"
 
+#include <QLocale>
 #include <cmath>
 
 #include "platform/KeyText.h"
 #include "platform/Num.h"
+#include "pos/CartTotals.h"
 #include "pos/KeypadExpression.h"
 #include "store/Globals.h"
 
@@ -48,6 +50,9 @@ QStringList CheckoutKeypad::keyCaptions(const QString& key, KeySource source) {
     if (isDigit(key) || key == QStringLiteral("+") || key == QStringLiteral("-") ||
         key == QStringLiteral("."))
         return {key};
+    // Where the system writes decimals with a comma, its comma key (and the numpad's decimal
+    // key, which types it) means the point: "20,00" is twenty.
+    if (key == QStringLiteral(",") && QLocale().decimalPoint() == key) return {QStringLiteral(".")};
     if (key == kEquals) return {kEquals};
     if (source == KeySource::InputField && platform::isReturnKey(key)) return {kEquals};
     if (same(key, kClear)) return {QStringLiteral("c")};
@@ -123,7 +128,8 @@ bool CheckoutKeypad::calculate() {
     const double tendered = platform::Val(platform::Str(*value));
     const double toPay = Globals::roundUpCents(Globals::getAmount(amountToPay));
     const double change = tendered - toPay;
-    if (!std::isfinite(change)) return false;
+    // An amount no money text holds would be shown, recorded and read back as no number.
+    if (!CartTotals::fitsMoneyText(tendered) || !CartTotals::fitsMoneyText(change)) return false;
     input = amountText(tendered);
     cashTender = Globals::getDollar(tendered);
     changeDue = Globals::getDollar(change);

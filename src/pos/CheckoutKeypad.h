@@ -59,7 +59,8 @@ public:
     // "(" or ")" typed in the window, kept only where it can start or close a group.
     void typeParenthesis(const QString& key);
 
-    // Evaluates the input. On success the input becomes the amount with two decimals, Cash
+    // Evaluates the input; an amount or change past what a money text holds is refused like an
+    // input that does not evaluate. On success the input becomes the amount with two decimals, Cash
     // Tender that amount and Change Due that amount less the amount to pay rounded up to whole
     // cents, and the default button reads "Checkout". On failure nothing changes.
     bool calculate();

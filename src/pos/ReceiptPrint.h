@@ -13,14 +13,19 @@ class QWidget;
 class ReceiptPrint {
 public:
     // Prints `receipt`; the setup of the printer it went to, as the settings keep it, or none
-    // when nothing was printed (the dialog cancelled, no printer here).
+    // when nothing was printed (the dialog cancelled, no printer here). `nowhere`, when given,
+    // tells whether the job had nowhere to go (no printer, or it refused the job), which a
+    // cancelled dialog is not.
     static std::optional<QString> print(const ReceiptText& receipt, bool invoice, bool dialog,
-                                        QWidget* parent = nullptr);
+                                        QWidget* parent = nullptr, bool* nowhere = nullptr);
 
     // The print after a confirmed sale, when Globals::printreceipt asks for it: through the
     // print dialog only while Alt (the Option key) is held, and the setup used is stored back
-    // for the mode. A print that does not happen changes nothing.
-    static void afterSale(const ReceiptText& receipt);
+    // for the mode. A print that does not happen changes nothing. False when the print was
+    // asked for and had nowhere to go, which the caller tells.
+    static bool afterSale(const ReceiptText& receipt);
+    // What the caller tells then.
+    static QString notPrintedMessage(bool invoice);
 
     // Whether Alt is held at this moment.
     static bool optionKeyDown();

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "pos/PaymentFee.h"
 #include "store/Globals.h"
@@ -101,16 +102,16 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         if (!row.isStockRow()) continue;
         const QString name = row.cell(CartRow::Name);
         const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
-        const qint64 units = SaleRecord::unitsOf(row.cell(CartRow::Quantity));
+        const double quantity = platform::Val(row.cell(CartRow::Quantity));
         ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
-            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name, units, &rowChange)
+            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name, quantity, &rowChange)
                : ItemStore::StockChange::Failed;
         if (change == ItemStore::StockChange::Changed)
-            journal.rows << SaleJournal::Row{table, rowChange.rowid, name, units, true, {}, {}};
+            journal.rows << SaleJournal::Row{table, rowChange.rowid, name, quantity, true, {}, {}};
         if (change == ItemStore::StockChange::ItemGone) noteOnce(outcome.goneItems, name);
         if (change == ItemStore::StockChange::Failed) {
-            journal.rows << SaleJournal::Row{table, row.rowid, name, units, false, {}, {}};
+            journal.rows << SaleJournal::Row{table, row.rowid, name, quantity, false, {}, {}};
             noteOnce(outcome.failedItems, name);
         }
     }

@@ -111,6 +111,9 @@ cOutWin::cOutWin(CheckoutCart cart, QWidget* parent)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setGeometry(302, 90, 109, 20);
     PopupMenu1->setToolTip(QStringLiteral("Customer Payment Type"));
+    // Typed keys belong to the keypad: a payment chosen with the mouse must not keep the
+    // keyboard, where "c" (Clear) would pick "Cash" and Return would push nothing.
+    PopupMenu1->setFocusPolicy(Qt::NoFocus);
     StaticText1 = makeLabel(this, "StaticText1", QStringLiteral("Total:"), {231, 125, 87, 20},
                             Qt::AlignRight);
     StaticText4 =

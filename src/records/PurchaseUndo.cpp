@@ -71,15 +71,15 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     for (const SaleLine& line : sale->lines) {
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
-        const qint64 units = -qint64(SaleRecord::unitsOf(line.quantity));
+        const double quantity = -platform::Val(line.quantity);
         ItemStore::RowChange rowChange;
         const ItemStore::StockChange change =
-            ItemStore::changeStockAndSales(*db, line.category, 0, line.name, units, &rowChange);
+            ItemStore::changeStockAndSales(*db, line.category, 0, line.name, quantity, &rowChange);
         if (change == ItemStore::StockChange::Failed) return dropMade();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
         if (change == ItemStore::StockChange::Changed)
             journal.rows << SaleJournal::Row{
-                line.category, rowChange.rowid, line.name, units, true, {}, {}};
+                line.category, rowChange.rowid, line.name, quantity, true, {}, {}};
     }
     journal.mark = SaleJournal::markPending(*db);
     if (journal.mark == 0) return dropMade();

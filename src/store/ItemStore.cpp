@@ -1,6 +1,7 @@
 #include "store/ItemStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -36,8 +37,8 @@ int lowered(qint64 stock, qint64 units) {
     return int(std::clamp(difference, kCountMin, kCountMax));
 }
 
-double raised(double sales, qint64 units) {
-    return std::clamp(sales + double(units), double(kCountMin), double(kCountMax));
+double raised(double sales, double sold) {
+    return std::clamp(sales + sold, double(kCountMin), double(kCountMax));
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ bool ItemStore::hasItemColumns(Database& db, const QString& table) {
 
 ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QString& table,
                                                       qint64 rowid, const QString& name,
-                                                      qint64 units, RowChange* change) {
+                                                      double quantity, RowChange* change) {
     // The mark takes the write lock, so the row read is the row written.
     Database::Mark mark(db, kStockMark);
     if (!mark.taken()) return StockChange::Failed;
@@ -167,9 +168,14 @@ ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QStrin
     if (!row) return end(db.TableExists(table) ? StockChange::Failed : StockChange::ItemGone);
     if (row->eof()) return end(StockChange::ItemGone);
 
+    // The stock counts whole units (the quantity cut toward zero); the unit sales take the
+    // quantity as it is.
+    const auto units =
+        static_cast<qint64>(std::clamp(std::trunc(quantity), -0x1p63, 0x1p63 - 1024));
     const int stock = lowered(row->int64Value(kQuantity), units);
     const QString details = row->stringValue(kDescription);
-    const double sales = raised(ItemRecord::detailsValue(details, DetailsPart::UnitSales), units);
+    const double sales =
+        raised(ItemRecord::detailsValue(details, DetailsPart::UnitSales), quantity);
     const QString newDetails =
         ItemRecord::withDetailsPart(details, DetailsPart::UnitSales, platform::Str(sales));
     const bool written =

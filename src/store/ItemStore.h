@@ -104,16 +104,17 @@ public:
 
         bool operator==(const RowChange&) const = default;
     };
-    // Lowers the Quantity by `units` and raises the unit sales (ItemDetails part 4) by `units`,
-    // on exactly one row: the row `rowid` of `table` while it still bears `name`, else the
-    // first row (lowest rowid) of that name in that table; pass rowid 0 when it is not known.
+    // Lowers the Quantity by the whole units of `quantity` (cut toward zero) and raises the unit
+    // sales (ItemDetails part 4) by `quantity` itself, on exactly one row: the row `rowid` of
+    // `table` while it still bears `name`, else the first row (lowest rowid) of that name in that
+    // table; pass rowid 0 when it is not known.
     // The stock and the unit sales are clamped to the 32-bit range; the details are written
     // back as four parts (parts after a fourth separator are dropped, missing ones added
     // empty). The read and the write share one savepoint, so no other running copy changes the
     // row in between. Nothing is committed: the caller commits. `change`, when given, receives the
     // row's values before and after a Changed outcome.
     static StockChange changeStockAndSales(platform::Database& db, const QString& table,
-                                           qint64 rowid, const QString& name, qint64 units,
+                                           qint64 rowid, const QString& name, double quantity,
                                            RowChange* change = nullptr);
 
     // The commit.

@@ -74,6 +74,16 @@ std::optional<double> amountOf(const QJsonValue& value) {
     return number;
 }
 
+// A row's quantity: its whole units change a 32-bit stock, so none is larger than the range.
+std::optional<double> quantityOf(const QJsonValue& value) {
+    bool ok = false;
+    const double number = value.toString().toDouble(&ok);
+    if (!value.isString() || !ok || !std::isfinite(number) ||
+        std::fabs(number) > double(kUnitsLimit))
+        return std::nullopt;
+    return number;
+}
+
 QString amountText(double value) { return QString::number(value, 'g', 17); }
 
 const char* stateName(SaleJournal::State state) {
@@ -152,14 +162,14 @@ std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
         const QJsonObject row = value.toObject();
         const std::optional<qint64> rowid =
             int64Of(row.value("rowid"), 0, std::numeric_limits<qint64>::max());
-        const std::optional<qint64> units = int64Of(row.value("units"), -kUnitsLimit, kUnitsLimit);
-        if (!rowid || !units || !row.value("table").isString() || !row.value("name").isString() ||
-            !row.value("inCommit").isBool())
+        const std::optional<double> quantity = quantityOf(row.value("quantity"));
+        if (!rowid || !quantity || !row.value("table").isString() ||
+            !row.value("name").isString() || !row.value("inCommit").isBool())
             return std::nullopt;
         journal.rows << SaleJournal::Row{row.value("table").toString(),
                                          *rowid,
                                          row.value("name").toString(),
-                                         *units,
+                                         *quantity,
                                          row.value("inCommit").toBool(),
                                          std::nullopt,
                                          {}};
@@ -205,7 +215,7 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
         SaleJournal::Row change{row.value("table").toString(),
                                 *rowid,
                                 QString(),
-                                *before - *after,
+                                double(*before - *after),
                                 false,
                                 std::nullopt,
                                 {}};
@@ -296,7 +306,7 @@ QByteArray SaleJournal::bytes() const {
         rowArray.append(QJsonObject{{"table", row.table},
                                     {"rowid", QString::number(row.rowid)},
                                     {"name", row.name},
-                                    {"units", QString::number(row.units)},
+                                    {"quantity", amountText(row.quantity)},
                                     {"inCommit", row.inCommit}});
     QJsonArray totalsArray;
     for (const Totals& file : totals)
@@ -513,7 +523,7 @@ bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
             if (now->eof()) continue;
             name = now->stringValue("Name");
         }
-        if (ItemStore::changeStockAndSales(db, row.table, row.rowid, name, row.units) ==
+        if (ItemStore::changeStockAndSales(db, row.table, row.rowid, name, row.quantity) ==
             ItemStore::StockChange::Failed) {
             applied = false;
             break;

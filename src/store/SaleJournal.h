@@ -36,14 +36,14 @@ public:
     // A re-dating gives the record a new name and moves its totals to the new date's files.
     enum class Kind { Sale, Undo, Redate };
 
-    // One item row's change: the stock lowered and the unit sales raised by `units` (an undo's
-    // units are negative), on the row `rowid` while it bears `name`, else on the first row of
-    // that name (ItemStore::changeStockAndSales).
+    // One item row's change: the stock lowered by the whole units of `quantity` and the unit
+    // sales raised by `quantity` itself (an undo's is negative), on the row `rowid` while it bears
+    // `name`, else on the first row of that name (ItemStore::changeStockAndSales).
     struct Row {
         QString table;
         qint64 rowid = 0;
         QString name;
-        qint64 units = 0;
+        double quantity = 0;
         // Pending in the transaction that commits `mark`: lasted exactly when the item
         // database's user version is the mark. Otherwise not applied yet.
         bool inCommit = false;

@@ -92,6 +92,13 @@ private slots:
             << none << false << QStringList{"1", "1"} << "$20.00"
             << "$2.23"
             << "$22.23";
+        // The database takes "Öl" and "öl" for two tables: only A-Z fold.
+        QTest::newRow("categories apart by a non-ASCII letter's case stay two rows")
+            << QList<Add>{add("Oil", "\u00D6l", "10", "\u00D6l:0:0"),
+                          add("oil", "\u00F6l", "10", "\u00F6l:0:0")}
+            << none << false << QStringList{"1", "1"} << "$20.00"
+            << "$.00"
+            << "$20.00";
         QTest::newRow("adding again prices every unit at the price listed now")
             << QList<Add>{add("Saw", "Tools", "10", "Tools:0:0"),
                           add("Saw", "Tools", "12", "Tools:0:0")}

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "inventory/Main.h"
@@ -82,6 +84,19 @@ void typeQuantity(CartWin& cart, int row, const QString& text) {
     QCOMPARE(cart.ListBox1->activeCell(), nullptr);
 }
 
+// Checkout... paid with 500 on the check-out's keypad; false when no check-out showed.
+bool checkOutPaying500(CartWin& cart) {
+    ModalAnswer payment([](QDialog* dialog) {
+        auto* window = qobject_cast<cOutWin*>(dialog);
+        QVERIFY(window);
+        window->EditField1->setText("500");
+        window->PushButton1->click();
+        window->PushButton1->click();
+    });
+    cart.PushButton1->click();
+    return payment.seen;
+}
+
 bool inFront(QWidget* window) {
     window->show();
     window->activateWindow();
@@ -89,6 +104,25 @@ bool inFront(QWidget* window) {
 }
 
 QAction* item(const char* name) { return MenuItem(QString::fromLatin1(name)); }
+
+// Calls `seen` for every event of one type that reaches a widget.
+class EventWatch : public QObject {
+public:
+    EventWatch(QWidget* widget, QEvent::Type type, std::function<void()> seen)
+        : type_(type), seen_(std::move(seen)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
 
 }  // namespace
 
@@ -178,6 +212,15 @@ private slots:
         QTest::newRow("record separator") << false << "2:3"
                                           << "1"
                                           << "$2.50" << beep;
+        QTest::newRow("line feed after the number") << false << "2\n"
+                                                    << "1"
+                                                    << "$2.50" << beep;
+        QTest::newRow("more whole units than a sale counts") << true << "2147483648"
+                                                             << "1"
+                                                             << "$2.50" << beep;
+        QTest::newRow("most whole units a sale counts") << true << "-2147483647.5"
+                                                        << "-2147483647.5"
+                                                        << "$-5,368,709,118.75" << quiet;
         QTest::newRow("nothing") << false << ""
                                  << "1"
                                  << "$2.50" << beep;
@@ -211,6 +254,106 @@ private slots:
         QTEST(cart.ListBox1->cell(0, 2), "lineTotal");
         QTEST(alerts.events, "alerts");
         QCOMPARE(cart.StaticText4->text(), cart.ListBox1->cell(0, 2));
+    }
+
+    // Rows added from the main window or changed in the cart stand where the cart's sort puts
+    // them at its next activation, so the click that activates the cart selects the row under
+    // the pointer.
+    void clickThatActivatesTheCartSelectsTheRowUnderThePointer_data() {
+        QTest::addColumn<int>("sortedBy");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("added from the main window") << 0 << QString();
+        // Typed into the first row, which the quantity or the total then moves down.
+        QTest::newRow("quantity typed, sorted by quantity") << 1 << "3";
+        QTest::newRow("quantity typed, sorted by total") << 2 << "30";
+    }
+    void clickThatActivatesTheCartSelectsTheRowUnderThePointer() {
+        QFETCH(int, sortedBy);
+        QFETCH(QString, typed);
+        Globals::shopcartList = sortedBy;
+        CartWin& cart = cartWith({3, 1});  // Drill 100.00, then Bolt 9.00
+        if (!typed.isEmpty()) typeQuantity(cart, 0, typed);
+        cart.ListBox1->setListIndex(-1);
+        const QStringList listed = column(*cart.ListBox1, 0);
+        // The activation as the window system reports it, just before its click.
+        QEvent activation(QEvent::WindowActivate);
+        QApplication::sendEvent(&cart, &activation);
+        QCOMPARE(column(*cart.ListBox1, 0), listed);
+        const QRect first = cart.ListBox1->visualRect(cart.ListBox1->model()->index(0, 0));
+        QTest::mouseClick(cart.ListBox1->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(cart.ListBox1->listIndex(), 0);
+        QCOMPARE(cart.ListBox1->cell(0, 0), listed[0]);
+    }
+
+    // Where the system writes decimals with a comma, a quantity typed with one means the decimal
+    // it shows, kept with a point; elsewhere it is no plain number.
+    void decimalCommaInAQuantity_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("lineTotal");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2.5"
+                                << "$6.25";
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "1"
+                                    << "$2.50";
+    }
+    void decimalCommaInAQuantity() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        const auto english = qScopeGuard(
+            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        CartWin& cart = cartWith({2});  // Chisel: 2.50, 4 in stock
+        typeQuantity(cart, 0, "2,5");
+        QTEST(cart.ListBox1->cell(0, 1), "quantity");
+        QTEST(cart.ListBox1->cell(0, 2), "lineTotal");
+    }
+
+    // No line and no total of the cart may go past what a money text holds, which would show
+    // no number and be read back as nothing: the change is refused with a message.
+    void amountsPastTheMoneyTextAreRefused() {
+        const QString huge = "1" + QString(300, '0');
+        store_->addItem("None", "Gold Bar", {}, 1e308, 5);
+        Main& main = listAll();
+        CartWin& cart = cartWith({});
+        const QStringList refused{"beep",
+                                  "message: Problem: The amount is too large for the cart!"};
+        const auto addSpecial = [&cart](const QString& price) {
+            ModalAnswer answer([price](QDialog* dialog) {
+                auto* fees = static_cast<AddFeesWin*>(dialog);
+                fees->EditField2->setText("Labour");
+                fees->EditField1->setText(price);
+                fees->PushButton1->click();
+            });
+            cart.PushButton5->click();
+        };
+
+        AlertRecorder alerts;
+        addSpecial("1" + QString(400, '0'));
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(alerts.events, refused);
+
+        alerts.events.clear();
+        addSpecial(huge);
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+        typeQuantity(cart, 0, "2000000000");
+        QCOMPARE(cart.ListBox1->cell(0, 1), "1");
+        QCOMPARE(alerts.events, QStringList{"beep"});
+
+        // A second line that fits alone but not in the total with the first.
+        cart.PushButton2->click();
+        alerts.events.clear();
+        const QString largest = "1" + QString(306, '0');
+        addSpecial(largest);
+        addSpecial(largest);
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+        QCOMPARE(alerts.events, refused);
+
+        alerts.events.clear();
+        cart.PushButton2->click();
+        main.ListBox1->setListIndex(4);  // Gold Bar
+        cart.AddToCart();
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(alerts.events, refused);
+        QCOMPARE(totals(cart), QStringList({"$.00", "$.00", "$.00"}));
     }
 
     // Return, Enter, Backspace and a double-click take one unit off the first selected row.
@@ -301,9 +444,9 @@ private slots:
     void headingSortsNumbersByValue() {
         QFETCH(int, heading);
         CartWin& cart = cartWith({3, 0, 1});
-        cart.ListBox1->setCell(0, 1, "100");
-        cart.ListBox1->setCell(1, 1, "10");
-        cart.ListBox1->setCell(2, 1, "9");
+        const QMap<QString, QString> typed{{"Anvil", "10"}, {"Bolt", "9"}, {"Drill", "100"}};
+        for (int row = 0; row < 3; ++row)
+            cart.ListBox1->setCell(row, 1, typed[cart.ListBox1->cell(row, 0)]);
         cart.ListBox1->setSortedColumn(-1);
         emit cart.ListBox1->header()->sectionClicked(heading);
         QTEST(column(*cart.ListBox1, 0), "names");
@@ -553,6 +696,24 @@ private slots:
         QTEST(cart.PopupMenu1->currentIndex(), "expected");
     }
 
+    // A start with the cart open shows it before the main window, to which the window manager
+    // cannot tie it yet: the cart is shown again once the main window is, tied to it, so that
+    // it stays in front of it.
+    void cartShownBeforeTheMainWindowIsShownAgainAfterIt() {
+        Main& main = Main::instance();
+        main.hide();
+        CartWin& cart = CartWin::instance();
+        QVERIFY(cart.isVisible());
+        QStringList shown;
+        EventWatch watch(&cart, QEvent::Show, [&shown, &main] {
+            shown << (main.isVisible() ? "after the main window" : "before");
+        });
+        main.show();
+        QTRY_COMPARE(shown, QStringList{"after the main window"});
+        QVERIFY(cart.isVisible());
+        QCOMPARE(cart.windowHandle()->transientParent(), main.windowHandle());
+    }
+
     // A confirmed check-out records the sale, then empties the cart and shows the lowered stock
     // in the main list.
     void confirmedCheckoutEmptiesTheCartAndLowersTheStock() {
@@ -561,16 +722,7 @@ private slots:
         Main& main = Main::instance();
         CartWin& cart = cartWith({0, 0, 3});
         AlertRecorder alerts;
-        ModalAnswer payment([](QDialog* dialog) {
-            auto* window = qobject_cast<cOutWin*>(dialog);
-            QVERIFY(window);
-            window->EditField1->setText("500");
-            window->PushButton1->click();
-            window->PushButton1->click();
-        });
-        cart.PushButton1->click();
-
-        QVERIFY(payment.seen);
+        QVERIFY(checkOutPaying500(cart));
         QCOMPARE(cart.ListBox1->rowCount(), 0);
         QVERIFY(!cart.PushButton1->isEnabled() && !cart.PushButton2->isEnabled());
         QCOMPARE(totals(cart), QStringList({"$.00", "$.00", "$.00"}));
@@ -583,36 +735,74 @@ private slots:
 
     // With the settings asking for it, the confirmed sale prints straight to the printer and
     // keeps the page setup it used; without, nothing prints. The sale is recorded either way.
+    // A print asked for that has nowhere to go is told once, with a beep; the sale stands.
     void confirmedCheckoutPrintsWhenAsked_data() {
         QTest::addColumn<bool>("printreceipt");
-        QTest::newRow("asked") << true;
-        QTest::newRow("not asked") << false;
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("asked") << true << "receipt.pdf" << true << QStringList();
+        QTest::newRow("not asked") << false << "receipt.pdf" << false << QStringList();
+        QTest::newRow("asked, nowhere to print")
+            << true << "no such folder/receipt.pdf" << false
+            << QStringList({"beep", "message: " + ReceiptPrint::notPrintedMessage(false)});
     }
     void confirmedCheckoutPrintsWhenAsked() {
         QFETCH(bool, printreceipt);
+        QFETCH(QString, output);
+        QFETCH(bool, printed);
         Globals::printreceipt = printreceipt;
         Globals::ReceiptSetup.clear();
-        ReceiptPrint::outputFileForTesting = store_->file("receipt.pdf");
+        ReceiptPrint::outputFileForTesting = store_->file(output);
         ReceiptPrint::optionKeyForTesting = false;
         const auto straight = qScopeGuard([] {
             ReceiptPrint::outputFileForTesting.clear();
             ReceiptPrint::optionKeyForTesting.reset();
         });
         CartWin& cart = cartWith({0, 3});
-        ModalAnswer payment([](QDialog* dialog) {
+        AlertRecorder alerts;
+        QVERIFY(checkOutPaying500(cart));
+        QCOMPARE(QFileInfo::exists(ReceiptPrint::outputFileForTesting), printed);
+        QCOMPARE(Globals::ReceiptSetup.startsWith("PageSetup 1\n"), printed);
+        QTEST(alerts.events, "alerts");
+        QCOMPARE(cart.ListBox1->rowCount(), 0);
+        QCOMPARE(QDir(store_->file("Transactions")).entryList(QDir::Files).size(), 1);
+    }
+
+    // File > Check Out (which pushes "Checkout...") with a quantity still being typed: the
+    // typing is judged before the check-out reads the cart, so the sale is recorded as the
+    // check-out showed and collected it.
+    void checkOutWithTheQuantityCellOpen() {
+        platform::Clock::setNowForTesting(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        const auto realClock = qScopeGuard([] { platform::Clock::setNowForTesting(std::nullopt); });
+        Main& main = Main::instance();
+        CartWin& cart = cartWith({0});  // Anvil: 10.00, 5 in stock, fee 1 and rate 0.05
+        QVERIFY(inFront(&cart));
+        cart.ListBox1->setListIndex(0);
+        cart.ListBox1->editCell(0, 1);
+        QVERIFY(cart.ListBox1->activeCell());
+        cart.ListBox1->activeCell()->setText("3");
+
+        QString shown;
+        ModalAnswer payment([&shown](QDialog* dialog) {
             auto* window = qobject_cast<cOutWin*>(dialog);
             QVERIFY(window);
-            window->EditField1->setText("500");
+            shown = window->StaticText4->text();
+            window->EditField1->setText("40");
             window->PushButton1->click();
             window->PushButton1->click();
         });
         cart.PushButton1->click();
 
         QVERIFY(payment.seen);
-        QCOMPARE(QFileInfo::exists(ReceiptPrint::outputFileForTesting), printreceipt);
-        QCOMPARE(Globals::ReceiptSetup.startsWith("PageSetup 1\n"), printreceipt);
-        QCOMPARE(cart.ListBox1->rowCount(), 0);
-        QCOMPARE(QDir(store_->file("Transactions")).entryList(QDir::Files).size(), 1);
+        QCOMPARE(shown, "$32.50");
+        const QStringList records = QDir(store_->file("Transactions")).entryList(QDir::Files);
+        QCOMPARE(records.size(), 1);
+        const QByteArray record = readFile(store_->file("Transactions/" + records[0]));
+        QVERIFY2(record.contains("Anvil(Tools:3:"), record);
+        QVERIFY2(record.contains("Total:: 32.5\r"), record);
+        QVERIFY2(record.contains("Cash Tender:: 40\r"), record);
+        QCOMPARE(column(*main.ListBox1, 2), QStringList({"2", "100", "4", "3"}));
     }
 
     // Return in an empty search field pushes the disabled button: nothing is sold.

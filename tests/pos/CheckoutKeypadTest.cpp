@@ -123,6 +123,29 @@ private slots:
         QTEST(keypad.input, "expected");
     }
 
+    // The comma key types the decimal point only where the system writes decimals with a comma.
+    void commaKey_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("cashTender");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "20.00"
+                                << "$20.00";
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "20.00"
+                                << "$20.00";
+        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2000.00"
+                                    << "$2,000.00";
+    }
+    void commaKey() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        const auto english = qScopeGuard(
+            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        CheckoutKeypad keypad = keypadWith("", "$14.63");
+        for (const char* key : {"2", "0", ",", "0", "0", "="}) keypad.type(key, Source::Window);
+        QTEST(keypad.input, "expected");
+        QTEST(keypad.cashTender, "cashTender");
+    }
+
     // A parenthesis does not pass through the keypad: the default button keeps its caption.
     void parenthesisKeepsTheCaption() {
         CheckoutKeypad keypad = keypadWith("25");
@@ -209,6 +232,7 @@ private slots:
         QTest::newRow("unbalanced") << "((1+2)";
         QTest::newRow("divide by zero") << "5" + kDivide + "0";
         QTest::newRow("overflow") << QString(300, u'9') + "x" + QString(300, u'9');
+        QTest::newRow("past the money text") << "-" + QString(307, u'9');
     }
     void failedEvaluationChangesNothing() {
         QFETCH(QString, input);

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(item("Tools", widget_).quantity, 8);
         QCOMPARE(item("Tools", widget_).details, QString("strong::;::500::;::450::;::7"));
         QCOMPARE(item("Tools", rope_).quantity, 19);
-        QCOMPARE(item("Tools", rope_).details, QString("hemp::;::2::;::1.2::;::1"));
+        QCOMPARE(item("Tools", rope_).details, QString("hemp::;::2::;::1.2::;::1.5"));
         QCOMPARE(commits_, 1);
         QVERIFY(!store_->db().inTransaction());
         QCOMPARE(readFile(file("Revenue/Monthly/03-2024")), kFixtureTotals);

@@ -186,6 +186,33 @@ private slots:
         QCOMPARE(cart.shown(), (QStringList{"$11.00", "$103.00"}));
     }
 
+    // A payment type chosen with the mouse leaves the keyboard to the keypad: the keys typed
+    // next go to the input, and "c" clears it rather than choosing another payment.
+    void paymentChosenWithTheMouseLeavesTheKeysToTheKeypad() {
+        FakeCart cart("$8.00", "$100.00");
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* window = qobject_cast<cOutWin*>(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::mouseClick(window->PopupMenu1, Qt::LeftButton);
+            window->PopupMenu1->hidePopup();
+            window->PopupMenu1->setCurrentIndex(1);
+            const auto type = [window](int key) {
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : window, Qt::Key(key));
+            };
+            type(Qt::Key_5);
+            type(Qt::Key_C);
+            QCOMPARE(window->EditField1->text(), "");
+            for (const int key : {Qt::Key_2, Qt::Key_0, Qt::Key_0, Qt::Key_Return, Qt::Key_Return})
+                type(key);
+        });
+        const CheckoutOutcome outcome = cOutWin::CheckOut(cart.link(), 0, QDateTime(), false);
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.paymentName, "Card");
+        QCOMPARE(outcome.cashTender, "$200.00");
+        QCOMPARE(outcome.changeDue, "$97.00");
+    }
+
     void windowKeysDriveTheKeypad() {
         FakeCart cart("$8.00", "$100.00");
         cOutWin window(cart.link());

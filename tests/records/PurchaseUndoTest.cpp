@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
 
         QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
-        QCOMPARE(item("Rope"), QString("21 hemp::;::2::;::1.2::;::-1"));
+        QCOMPARE(item("Rope"), QString("21 hemp::;::2::;::1.2::;::-1.5"));
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
         QCOMPARE(filesIn(file("Transactions")), QStringList());

@@ -234,6 +234,29 @@ private slots:
         QCOMPARE(db.inTransaction(), outcome == StockChange::Changed);
     }
 
+    // A quantity with a fraction: the stock changes by its whole units, the unit sales by the
+    // quantity itself, so a sale and its undo balance.
+    void unitSalesTakeTheDecimalQuantity_data() {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("sold") << 2.5 << "10|7::;::::;::::;::9.5";
+        QTest::newRow("undone") << -2.5 << "14|7::;::::;::::;::4.5";
+        QTest::newRow("less than one") << 0.5 << "12|7::;::::;::::;::7.5";
+    }
+    void unitSalesTakeTheDecimalQuantity() {
+        QFETCH(double, quantity);
+        store_->addCategory("Tools");
+        const qint64 nails = store_->addItem("Tools", "Nails", {}, 0, 12, "7::;::::;::::;::7");
+        Database& db = store_->db();
+        QVERIFY(db.Commit());
+
+        QCOMPARE(ItemStore::changeStockAndSales(db, "Tools", nails, "Nails", quantity),
+                 StockChange::Changed);
+
+        auto row = db.SelectRows("Tools", {}, {}, "rowid");
+        QTEST(row->stringValue("Quantity") + "|" + row->stringValue("Description"), "row");
+    }
+
     void aFailedStockChangeKeepsTheCallersPendingChanges() {
         store_->addCategory("Tools");
         const qint64 hammer = store_->addItem("Tools", "Hammer", {}, 0, 10);

@@ -563,8 +563,8 @@ private slots:
             << crafted([](SaleJournal& j) { j.recordName += "\n"; });
         QTest::newRow("record name too short")
             << crafted([](SaleJournal& j) { j.recordName = j.recordName.mid(1); });
-        QTest::newRow("stock change beyond any stock") << crafted(
-            [](SaleJournal& j) { j.rows[0].units = std::numeric_limits<qint64>::min(); });
+        QTest::newRow("stock change beyond any stock")
+            << crafted([](SaleJournal& j) { j.rows[0].quantity = -0x1p63; });
         QTest::newRow("table without item columns")
             << crafted([](SaleJournal& j) { j.rows[0].table = ItemSchema::kCategoryList; });
         QTest::newRow("mark beyond the user version")
