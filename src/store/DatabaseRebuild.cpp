@@ -256,6 +256,17 @@ std::optional<QStringList> readEntries(Database& source, Written& written) {
     return entries;
 }
 
+// The user version marks the last journaled commit; a journal left by another running copy
+// still asks the file for it, so the fresh file carries it on.
+bool copyCommitMark(Database& source, Database& fresh) {
+    const std::optional<RecordSet> version =
+        source.SQLSelect(QStringLiteral("PRAGMA user_version"));
+    if (!version || version->eof()) return false;
+    // A pragma takes no bound value; the number is read back from the database as a number.
+    return fresh.SQLExecute(QStringLiteral("PRAGMA user_version = ") +
+                            QString::number(version->int64Value("user_version")));
+}
+
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked; `written` tells what it holds. On failure no file is left at `target`.
 Outcome copyInto(Database& source, const QString& target, Written& written) {
@@ -269,8 +280,8 @@ Outcome copyInto(Database& source, const QString& target, Written& written) {
         Database fresh;
         if (!fresh.CreateDatabaseFile(target)) return Outcome::WriteFailed;
         outcome = copyTables(source, fresh, *tables, written);
-        if (outcome == Outcome::Rebuilt &&
-            !(copyCategoryList(fresh, *entries, written) && fresh.Commit()))
+        if (outcome == Outcome::Rebuilt && !(copyCategoryList(fresh, *entries, written) &&
+                                             copyCommitMark(source, fresh) && fresh.Commit()))
             outcome = Outcome::WriteFailed;
         // A copy that went wrong is not committed by the close.
         if (outcome != Outcome::Rebuilt) fresh.Rollback();

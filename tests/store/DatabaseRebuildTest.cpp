@@ -121,6 +121,8 @@ private slots:
     void keepsEveryNamedItemWithItsFieldsAndPicture() {
         makeShop();
         const std::shared_ptr<Database> old = Globals::thedatabase;
+        // The mark of the last journaled commit, which a journal left by a stopped copy asks for.
+        QVERIFY(old->SQLExecute("PRAGMA user_version = 123456789") && old->Commit());
 
         QCOMPARE(DatabaseRebuild::Rebuild(), Outcome::Rebuilt);
 
@@ -146,6 +148,8 @@ private slots:
                  QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, "")}));
         QVERIFY(db.SQLSelect("SELECT Image FROM \"Tools\" WHERE Name = 'Saw' AND Image IS NULL")
                     ->recordCount() == 1);
+
+        QCOMPARE(db.SQLSelect("PRAGMA user_version")->int64Value("user_version"), 123456789);
 
         // The backup may run again, and takes the new file.
         QVERIFY(!Globals::copying);
