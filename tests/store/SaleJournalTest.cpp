@@ -309,11 +309,11 @@ int runSoak(int argc, char* argv[]) {
         Globals::thedatabase->Close();
         if (mode == "full") fillDisk(random.bounded(4096, 98304));
         const qsizetype before = records().size();
-        const QString spec =
+        const QString plan =
             QString("%1:%2:%3").arg(mode).arg(random.bounded(1, 40)).arg(random.bounded(1, 30));
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", "soak", spec, platform::AppFolder::path()});
+                    {"--child", "soak", plan, platform::AppFolder::path()});
         QProcess seller;
         if (mode == "second")
             seller.start(QCoreApplication::applicationFilePath(),
