@@ -36,7 +36,7 @@ ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale)
 }
 
 std::optional<int> ItemPane::stockChange(int stored, const QString& typed) {
-    const int count = platform::ValInt32(typed);
+    const int count = platform::ValInt32Typed(typed);
     if (count == stored) return std::nullopt;
     return count;
 }

@@ -26,7 +26,8 @@ public:
     static ItemPane fromRecord(const platform::RecordSet& row, bool useWholeSale);
 
     // The count to store when `typed` replaces `stored`: the leading number of the text (0 when
-    // there is none), made whole toward zero and held within 32 bits. None when that is the
+    // there is none; a decimal comma read as the item form reads it), made whole toward zero and
+    // held within 32 bits. None when that is the
     // stored count, so retyping the same number asks nothing and writes nothing.
     static std::optional<int> stockChange(int stored, const QString& typed);
 };

@@ -31,8 +31,8 @@ bool unitsFit(double quantity) {
     return std::trunc(std::abs(quantity)) <= double(std::numeric_limits<qint32>::max());
 }
 
-// Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cell
-// keeps it with a point, as every reader of a quantity expects.
+// Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cart
+// keeps it with a point, as every reader of a quantity or a price expects.
 QString decimalPointFor(const QString& typed) {
     if (QLocale().decimalPoint() != QStringLiteral(",") || typed.count(u',') != 1) return typed;
     QString read = typed;
@@ -109,17 +109,18 @@ QString CartRow::refuseSpecial(const QString& name, const QString& price) {
     // A line break would split the sale's record line and the receipt line in two.
     if (name.contains(QChar(13)) || name.contains(QChar(10)))
         return QStringLiteral("The name of a special cost must fit on one line.");
-    if (!isPlainDecimal(price))
+    if (!isPlainDecimal(decimalPointFor(price)))
         return QStringLiteral("The price must be a plain number, such as 12.50 or -5.");
     return {};
 }
 
 CartRow CartRow::special(const QString& name, const QString& price) {
+    const double amount = Val(decimalPointFor(price));
     CartRow row;
     row.setCell(Name, name);
     row.setCell(Quantity, QStringLiteral("1"));
-    row.setCell(LineTotal, Globals::getDollar(Val(price)));
-    row.setCell(UnitPrice, Str(Val(price)));
+    row.setCell(LineTotal, Globals::getDollar(amount));
+    row.setCell(UnitPrice, Str(amount));
     row.setCell(ProductId, QStringLiteral("None"));
     return row;
 }

@@ -73,7 +73,8 @@ public:
                    const QString& entry);
 
     // Why a special cost of that name and price text cannot be taken; "" when it can. The name
-    // must stay on one line and the price be a plain decimal number (negative ones allowed).
+    // must stay on one line and the price be a plain decimal number (negative ones allowed); a
+    // decimal comma, where the system writes one, is read as the point, here and in special.
     static QString refuseSpecial(const QString& name, const QString& price);
     static CartRow special(const QString& name, const QString& price);
 

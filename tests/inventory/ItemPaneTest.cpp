@@ -186,6 +186,23 @@ private slots:
         if (changes) QCOMPARE(*change, count);
     }
 
+    // Where the system writes a decimal comma, a typed count reads as the item form reads it.
+    void stockChangeReadsADecimalCommaInGerman_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("count");
+        QTest::newRow("grouped thousands") << "1.234,5" << 1234;
+        QTest::newRow("decimal comma") << "7,9" << 7;
+        QTest::newRow("a point alone stays a point") << "1.234" << 1;
+    }
+    void stockChangeReadsADecimalCommaInGerman() {
+        QFETCH(QString, typed);
+        QFETCH(int, count);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QCOMPARE(ItemPane::stockChange(5, typed), std::optional<int>(count));
+    }
+
     void deleteDialogAnswersReturnAndEscape_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("confirmed");

@@ -670,6 +670,42 @@ private slots:
         QCOMPARE(cart.PushButton1->isEnabled(), !cells.isEmpty());
     }
 
+    // A price typed with a decimal comma where the system writes one is the decimal it shows,
+    // kept with a point; elsewhere it is no plain number.
+    void decimalCommaInASpecialCost_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringList{"Repair", "1", "$12.50", "12.5", "",
+                                               "",       "",  "None",   ""}
+                                << QStringList{};
+        QTest::newRow("US English")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << QStringList{}
+            << QStringList{"beep",
+                           "message: The price must be a plain number, such as 12.50 or -5."};
+    }
+    void decimalCommaInASpecialCost() {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, cells);
+        QLocale::setDefault(locale);
+        const auto english = qScopeGuard(
+            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        CartWin& cart = CartWin::instance();
+        AlertRecorder alerts;
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* fees = static_cast<AddFeesWin*>(dialog);
+            fees->EditField2->setText("Repair");
+            fees->EditField1->setText("12,50");
+            fees->PushButton1->click();
+            if (fees->isVisible()) fees->PushButton2->click();
+        });
+        cart.PushButton5->click();
+        QTEST(alerts.events, "alerts");
+        QCOMPARE(cart.ListBox1->rowCount(), cells.isEmpty() ? 0 : 1);
+        if (!cells.isEmpty()) QCOMPARE(cart.row(0).cells, cells);
+    }
+
     void paymentTypesFollowTheSettings_data() {
         QTest::addColumn<int>("chosen");
         QTest::addColumn<int>("remaining");
