@@ -25,19 +25,23 @@ public:
 
     explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
 
-    QByteArray operator()(Number value) {
+    // The text, good until the next call. A view rather than a copy: copying a kept text
+    // would count its share up and down again for every row.
+    QByteArrayView operator()(Number value) {
         // A value that equals nothing, not even itself, can never be found again.
-        if (!(value == value)) return write_(value).toUtf8();
-        auto found = texts_.constFind(value);
-        if (found != texts_.constEnd()) return *found;
-        QByteArray text = write_(value).toUtf8();
-        if (texts_.size() < kMostKept) texts_.insert(value, text);
-        return text;
+        if (value == value) {
+            auto found = texts_.constFind(value);
+            if (found != texts_.constEnd()) return *found;
+        }
+        made_ = write_(value).toUtf8();
+        if (value == value && texts_.size() < kMostKept) texts_.insert(value, made_);
+        return made_;
     }
 
 private:
     QString (*write_)(Number);
     QHash<Number, QByteArray> texts_;
+    QByteArray made_;
 };
 
 // Makes the result rows of one search, stepped straight from the database into the held rows:

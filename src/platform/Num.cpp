@@ -57,9 +57,21 @@ QString Str(double value) {
     if (value == 0) return QStringLiteral("0");
 
     char scientific[40];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                          std::chars_format::scientific, kSignificant - 1)
-                                .ptr;
+    // The shortest text that reads back as the value is much quicker to write. Where it has no
+    // more significant digits than are shown, rounding to that many digits gives those very
+    // digits: they are within a bit of the double from the value, far less than half a unit of
+    // the last digit shown. Not so below the normal range, where a double holds fewer bits.
+    const char* end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific)
+                          .ptr;
+    const char* const start = scientific;
+    const char* const mantissaEnd = std::find(start, end, 'e');
+    if (std::abs(value) < std::numeric_limits<double>::min() ||
+        std::count_if(start, mantissaEnd, [](char c) { return c >= '0' && c <= '9'; }) >
+            kSignificant)
+        end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                            std::chars_format::scientific, kSignificant - 1)
+                  .ptr;
     const bool negative = scientific[0] == '-';
     const char* p = scientific + (negative ? 1 : 0);
     char digits[24];
