@@ -1,6 +1,5 @@
 #include "pos/CartRow.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -29,15 +28,6 @@ int order(double a, double b) { return a > b ? 1 : (a < b ? -1 : 0); }
 // quantity whose whole part leaves that range would be cut there.
 bool unitsFit(double quantity) {
     return std::trunc(std::abs(quantity)) <= double(std::numeric_limits<qint32>::max());
-}
-
-// Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cart
-// keeps it with a point, as every reader of a quantity or a price expects.
-QString decimalPointFor(const QString& typed) {
-    if (QLocale().decimalPoint() != QStringLiteral(",") || typed.count(u',') != 1) return typed;
-    QString read = typed;
-    read.replace(u',', u'.');
-    return read;
 }
 
 }  // namespace
@@ -109,13 +99,13 @@ QString CartRow::refuseSpecial(const QString& name, const QString& price) {
     // A line break would split the sale's record line and the receipt line in two.
     if (name.contains(QChar(13)) || name.contains(QChar(10)))
         return QStringLiteral("The name of a special cost must fit on one line.");
-    if (!isPlainDecimal(decimalPointFor(price)))
+    if (!isPlainDecimal(platform::PlainNumberText(price)))
         return QStringLiteral("The price must be a plain number, such as 12.50 or -5.");
     return {};
 }
 
 CartRow CartRow::special(const QString& name, const QString& price) {
-    const double amount = Val(decimalPointFor(price));
+    const double amount = Val(platform::PlainNumberText(price));
     CartRow row;
     row.setCell(Name, name);
     row.setCell(Quantity, QStringLiteral("1"));
@@ -127,7 +117,9 @@ CartRow CartRow::special(const QString& name, const QString& price) {
 
 CartRow::QuantityEdit CartRow::editQuantity(const QString& before) {
     QuantityEdit outcome = QuantityEdit::Kept;
-    setCell(Quantity, decimalPointFor(cell(Quantity)));
+    // Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cart
+    // keeps it with a point, as every reader of a quantity expects.
+    setCell(Quantity, platform::PlainNumberText(cell(Quantity)));
     const double wanted = Val(cell(Quantity));
     // "1,000" would count 1 in stock and 1000 in cost; ":" or "(" would break the record line.
     if (!isPlainDecimal(cell(Quantity)) || !unitsFit(wanted) ||
