@@ -66,20 +66,12 @@ std::optional<qint64> int64Of(const QJsonValue& value, qint64 low, qint64 high) 
     return number;
 }
 
-std::optional<double> amountOf(const QJsonValue& value) {
+// A finite number no larger than `limit` (kAmountLimit for money, kUnitsLimit for a row's
+// quantity, whose whole units change a 32-bit stock).
+std::optional<double> finiteOf(const QJsonValue& value, double limit) {
     bool ok = false;
     const double number = value.toString().toDouble(&ok);
-    if (!value.isString() || !ok || !std::isfinite(number) || std::fabs(number) > kAmountLimit)
-        return std::nullopt;
-    return number;
-}
-
-// A row's quantity: its whole units change a 32-bit stock, so none is larger than the range.
-std::optional<double> quantityOf(const QJsonValue& value) {
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    if (!value.isString() || !ok || !std::isfinite(number) ||
-        std::fabs(number) > double(kUnitsLimit))
+    if (!value.isString() || !ok || !std::isfinite(number) || std::fabs(number) > limit)
         return std::nullopt;
     return number;
 }
@@ -162,7 +154,7 @@ std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
         const QJsonObject row = value.toObject();
         const std::optional<qint64> rowid =
             int64Of(row.value("rowid"), 0, std::numeric_limits<qint64>::max());
-        const std::optional<double> quantity = quantityOf(row.value("quantity"));
+        const std::optional<double> quantity = finiteOf(row.value("quantity"), double(kUnitsLimit));
         if (!rowid || !quantity || !row.value("table").isString() ||
             !row.value("name").isString() || !row.value("inCommit").isBool())
             return std::nullopt;
@@ -179,8 +171,8 @@ std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
         const std::optional<SalesTotals::Period> period = periodOf(file.value("period"));
         const QDate date = QDate::fromString(file.value("date").toString(), Qt::ISODate);
         const std::optional<qint64> units = int64Of(file.value("units"), kCountMin, kCountMax);
-        const std::optional<double> netProfit = amountOf(file.value("netProfit"));
-        const std::optional<double> taxFees = amountOf(file.value("taxFees"));
+        const std::optional<double> netProfit = finiteOf(file.value("netProfit"), kAmountLimit);
+        const std::optional<double> taxFees = finiteOf(file.value("taxFees"), kAmountLimit);
         const std::optional<QByteArray> before = fromBase64(file.value("before"));
         const std::optional<QByteArray> after = fromBase64(file.value("after"));
         const std::optional<SaleJournal::State> state = stateOf(file.value("state"));
