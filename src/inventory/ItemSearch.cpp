@@ -1,8 +1,8 @@
 #include "inventory/ItemSearch.h"
 
-#include <QHash>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -13,36 +13,6 @@
 #include "store/Globals.h"
 
 namespace {
-
-// The texts of numbers already written during one search, as they are held. Shops repeat
-// prices and counts, and a shared text costs neither the writing nor the memory again. The
-// texts kept are bounded: where nearly every price differs, a text kept for each would cost
-// more than writing it, and would leave the memory strewn with small pieces once freed.
-template <typename Number>
-class NumberTexts {
-public:
-    static constexpr qsizetype kMostKept = 4096;
-
-    explicit NumberTexts(QString (*write)(Number)) : write_(write) {}
-
-    // The text, good until the next call. A view rather than a copy: copying a kept text
-    // would count its share up and down again for every row.
-    QByteArrayView operator()(Number value) {
-        // A value that equals nothing, not even itself, can never be found again.
-        if (value == value) {
-            auto found = texts_.constFind(value);
-            if (found != texts_.constEnd()) return *found;
-        }
-        made_ = write_(value).toUtf8();
-        if (value == value && texts_.size() < kMostKept) texts_.insert(value, made_);
-        return made_;
-    }
-
-private:
-    QString (*write_)(Number);
-    QHash<Number, QByteArray> texts_;
-    QByteArray made_;
-};
 
 // Makes the result rows of one search, stepped straight from the database into the held rows:
 // the eight cells in ResultRow::Column order, then the table and the rowid.
@@ -71,20 +41,17 @@ public:
                 wholesale_ ? part(DetailsPart::WholesalePrice) : row.toDouble(Column::Price);
             text(row, Column::Name);
             text(row, Column::Category);
-            rows.addUtf8(count_(row.toInt32(Column::Quantity)));
-            rows.addUtf8(number_(price));
+            whole(row.toInt32(Column::Quantity));
+            number(price);
             if (textDetails)
                 rows.addStoredUtf8(row.textBytes(Column::Description));
             else
                 rows.addCell(decoded);
-            rows.addUtf8(number_(part(DetailsPart::UnitSales)));
-            rows.addUtf8(money_(price));
+            number(part(DetailsPart::UnitSales));
+            money(price);
             text(row, Column::Id);
             rows.addUtf8(tableText);
-            char rowid[24];
-            const char* rowidEnd =
-                std::to_chars(rowid, rowid + sizeof rowid, row.toInt64(Column::RowId)).ptr;
-            rows.addUtf8(QByteArrayView(rowid, rowidEnd - rowid));
+            whole(row.toInt64(Column::RowId));
             rows.endRow();
             ++added;
         });
@@ -101,10 +68,27 @@ private:
             rows.addCell(platform::SqlValue::toText(row.value(column)));
     }
 
+    // Numbers and money written straight into the row, as Str and getDollar write them.
+    void whole(qint64 value) {
+        char written[24];
+        rows.addUtf8(
+            QByteArrayView(written, std::to_chars(written, written + sizeof written, value).ptr));
+    }
+    void number(double value) {
+        char written[platform::kLongestNumberText];
+        rows.addUtf8(QByteArrayView(written, platform::writeNumber(value, written)));
+    }
+    void money(double amount) {
+        char digits[Globals::kMoneyDigitsRoom];
+        const int at = std::isfinite(amount) ? Globals::moneyDigits(amount, digits) : -1;
+        if (at >= 0)
+            rows.addUtf8(currency_, QByteArrayView(digits + at, Globals::kMoneyDigitsRoom - at));
+        else
+            rows.addUtf8(Globals::getDollar(amount).toUtf8());
+    }
+
     bool wholesale_;
-    NumberTexts<int> count_{[](int value) { return platform::Str(value); }};
-    NumberTexts<double> number_{[](double value) { return platform::Str(value); }};
-    NumberTexts<double> money_{&Globals::getDollar};
+    const QByteArray currency_ = Globals::Currency.toUtf8();
 };
 
 }  // namespace

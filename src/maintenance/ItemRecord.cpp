@@ -1,5 +1,7 @@
 #include "maintenance/ItemRecord.h"
 
+#include <cstring>
+
 #include "platform/Num.h"
 
 namespace {
@@ -93,16 +95,28 @@ double ItemRecord::detailsValue(const QString& details, int n) {
 }
 
 double ItemRecord::detailsValue(QByteArrayView details, DetailsPart part) {
-    static const QByteArray separator = kDetailsSeparator.toUtf8();
-    qsizetype start = 0;
+    // The separator is plain ASCII, so it stands at the same place in the UTF-8 bytes as in the
+    // text, and the number read from the part is the same.
+    static constexpr char kSeparator[] = "::;::";
+    constexpr qsizetype kLength = sizeof kSeparator - 1;
+    const char* const end = details.data() + details.size();
+    // The next separator from `at`, or the end.
+    const auto next = [end](const char* at) {
+        while (end - at >= kLength) {
+            const auto* colon = static_cast<const char*>(std::memchr(at, ':', end - at));
+            if (!colon || end - colon < kLength) break;
+            if (std::memcmp(colon, kSeparator, kLength) == 0) return colon;
+            at = colon + 1;
+        }
+        return end;
+    };
+    const char* start = details.data();
     for (int n = 1; n < static_cast<int>(part); ++n) {
-        const qsizetype at = details.indexOf(separator, start);
-        if (at < 0) return 0;
-        start = at + separator.size();
+        const char* at = next(start);
+        if (at == end) return 0;
+        start = at + kLength;
     }
-    const qsizetype end = details.indexOf(separator, start);
-    return platform::Val(
-        QString::fromUtf8(details.sliced(start, (end < 0 ? details.size() : end) - start)));
+    return platform::Val(QByteArrayView(start, next(start)));
 }
 
 QString ItemRecord::withDetailsPart(const QString& details, int n, const QString& text) {

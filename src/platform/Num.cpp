@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -50,11 +51,44 @@ bool beyondLargest(const std::string& number) {
 // Fifteen digits drop the noise that arithmetic leaves in the last bits (0.1 + 0.2 shows 0.3),
 // which nobody typed and nobody wants to see in a list, a dialog or a totals file. Laid out from
 // the scientific form, written in place: lists write this for every row they show.
-QString Str(double value) {
+int writeNumber(double value, char* out) {
     constexpr int kSignificant = 15;
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0) return QStringLiteral("0");
+    const auto put = [out](const char* text) {
+        const int n = static_cast<int>(std::strlen(text));
+        std::memcpy(out, text, static_cast<size_t>(n));
+        return n;
+    };
+    if (std::isnan(value)) return put("NAN");
+    if (std::isinf(value)) return put(value < 0 ? "-INF" : "INF");
+    if (value == 0) return put("0");
+
+    // Most numbers a shop keeps are whole cents. A double that is the nearest one to a whole
+    // number of cents, below 1e13, has that decimal as its shortest text: any other decimal
+    // of as many digits or fewer lies a cent or more away, beyond the double's own spacing.
+    // Those digits are written straight from the integer.
+    if (std::abs(value) < 1e13) {
+        const auto cents = static_cast<long long>(std::llround(value * 100));
+        if (static_cast<double>(cents) / 100 == value) {
+            char digits[24];
+            int at = sizeof digits;
+            long long left = cents < 0 ? -cents : cents;
+            const int fraction = static_cast<int>(left % 100);
+            left /= 100;
+            if (fraction % 10 != 0) digits[--at] = char('0' + fraction % 10);
+            if (fraction != 0) {
+                digits[--at] = char('0' + fraction / 10);
+                digits[--at] = '.';
+            }
+            do {
+                digits[--at] = char('0' + left % 10);
+                left /= 10;
+            } while (left > 0);
+            if (cents < 0) digits[--at] = '-';
+            const int n = static_cast<int>(sizeof digits) - at;
+            std::memcpy(out, digits + at, static_cast<size_t>(n));
+            return n;
+        }
+    }
 
     char scientific[40];
     // The shortest text that reads back as the value is much quicker to write. Where it has no
@@ -82,8 +116,6 @@ QString Str(double value) {
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
     while (count > 1 && digits[count - 1] == '0') --count;
 
-    // The longest text is a tiny number's: "-0." and 323 zeros before its digits.
-    char out[400];
     int n = 0;
     if (negative) out[n++] = '-';
     if (exponent < 0) {
@@ -99,43 +131,55 @@ QString Str(double value) {
         out[n++] = '.';
         for (int i = exponent + 1; i < count; ++i) out[n++] = digits[i];
     }
-    return QString::fromLatin1(out, n);
+    return n;
 }
 
-double Val(const QString& text) {
-    const QString t = text;
+QString Str(double value) {
+    char text[kLongestNumberText];
+    return QString::fromLatin1(text, writeNumber(value, text));
+}
+
+namespace {
+
+// Val over the code units of a text, UTF-16 or UTF-8 alike: only ASCII characters make up a
+// number, and any other unit ends it.
+template <typename Unit>
+double readNumber(const Unit* t, qsizetype n) {
+    const auto is = [t, n](qsizetype i, char c) { return i < n && t[i] == Unit(c); };
+    const auto isDigitAt = [t, n](qsizetype i) {
+        return i < n && t[i] >= Unit('0') && t[i] <= Unit('9');
+    };
     qsizetype i = 0;
-    const qsizetype n = t.size();
-    while (i < n && (t[i] == u' ' || t[i] == u'\t')) ++i;
+    while (is(i, ' ') || is(i, '\t')) ++i;
     const qsizetype start = i;
-    if (i < n && (t[i] == u'-' || t[i] == u'+')) ++i;
+    if (is(i, '-') || is(i, '+')) ++i;
     bool anyDigit = false;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+    while (isDigitAt(i)) {
         ++i;
         anyDigit = true;
     }
-    if (i < n && t[i] == u'.') {
+    if (is(i, '.')) {
         ++i;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        while (isDigitAt(i)) {
             ++i;
             anyDigit = true;
         }
     }
     if (!anyDigit) return 0;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    if (is(i, 'e') || is(i, 'E')) {
         qsizetype j = i + 1;
-        if (j < n && (t[j] == u'-' || t[j] == u'+')) ++j;
-        if (j < n && t[j] >= u'0' && t[j] <= u'9') {
-            while (j < n && t[j] >= u'0' && t[j] <= u'9') ++j;
+        if (is(j, '-') || is(j, '+')) ++j;
+        if (isDigitAt(j)) {
+            while (isDigitAt(j)) ++j;
             i = j;
         }
     }
     // from_chars takes no "+" and ignores the C locale, which the GUI may have changed. The
-    // number holds only ASCII characters, copied narrow without a detour through other texts.
+    // number holds only ASCII characters, copied narrow.
     std::string number;
     number.reserve(static_cast<size_t>(i - start));
     for (qsizetype k = start; k < i; ++k)
-        if (k != start || t[k] != u'+') number.push_back(static_cast<char>(t[k].unicode()));
+        if (k != start || t[k] != Unit('+')) number.push_back(static_cast<char>(t[k]));
     double value = 0;
     const std::from_chars_result read =
         std::from_chars(number.data(), number.data() + number.size(), value);
@@ -147,6 +191,12 @@ double Val(const QString& text) {
     }
     return value;
 }
+
+}  // namespace
+
+double Val(const QString& text) { return readNumber(text.utf16(), text.size()); }
+
+double Val(QByteArrayView text) { return readNumber(text.data(), text.size()); }
 
 int ValInt32(const QString& text) {
     const double v = Val(text);

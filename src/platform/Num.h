@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 
@@ -12,11 +13,20 @@ QString Str(double value);
 QString Str(long long value);
 inline QString Str(int value) { return Str(static_cast<long long>(value)); }
 
+// The most bytes Str's text of any double takes: a tiny number's "-0." and 323 zeros before its
+// digits.
+constexpr int kLongestNumberText = 400;
+// Str's text written as ASCII into `out`, which holds kLongestNumberText bytes; returns its
+// length. For lists that write a number for every row without a string for each.
+int writeNumber(double value, char* out);
+
 // The leading number of a text (blanks first are skipped, an optional sign, digits, a point
 // and a fraction, an exponent when digits follow it); 0 when the text starts with no number.
 // A number beyond the largest double reads as the largest double of its sign, one too small
 // for the smallest as 0.
 double Val(const QString& text);
+// The same read from UTF-8 (or any ASCII-compatible) bytes.
+double Val(QByteArrayView text);
 
 // Val clamped into the 32-bit range, for stock counts typed or read as text.
 int ValInt32(const QString& text);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -10,9 +11,17 @@
 namespace platform {
 
 bool TextRows::isAscii(QByteArrayView bytes) {
-    for (const char byte : bytes)
-        if (static_cast<unsigned char>(byte) >= 0x80) return false;
-    return true;
+    // Eight bytes at a time: any byte with its top bit set is no ASCII.
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    std::uint64_t high = 0;
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        high |= word;
+    }
+    for (; at < end; ++at) high |= static_cast<unsigned char>(*at);
+    return (high & 0x8080808080808080ULL) == 0;
 }
 
 // The cell `column` of a row: its bytes up to its end mark; empty beyond the last cell.
@@ -29,32 +38,48 @@ QByteArrayView TextRows::cellBytes(QByteArrayView row, int column) {
 }
 
 void TextRows::addCell(QStringView text) {
-    if (text.isEmpty()) {
-        block_.append(kCellEnd);
-        return;
-    }
-    block_.append(text.toUtf8());
-    block_.append(kCellEnd);
+    if (text.isEmpty())
+        addUtf8({});
+    else
+        addUtf8(text.toUtf8());
 }
 
 void TextRows::addStoredUtf8(QByteArrayView bytes) {
     // Plain ASCII reads back as it is; anything else goes through the reading of stored text,
     // which also takes care of bytes that are no UTF-8 (among them the end mark).
     if (isAscii(bytes))
-        block_.append(bytes);
+        addUtf8(bytes);
     else
-        block_.append(TextEncoding::decodeStoredUtf8(bytes).toUtf8());
-    block_.append(kCellEnd);
+        addUtf8(TextEncoding::decodeStoredUtf8(bytes).toUtf8());
+}
+
+void TextRows::grow(qsizetype bytes) {
+    constexpr qsizetype kFull = kBlockBytes + kBlockBytes / 16;
+    // Doubling from a small start, so that a short list takes little, up to a whole block; a
+    // row that runs on past that doubles it further.
+    qsizetype size = std::max<qsizetype>(block_.size() * 2, 4096);
+    if (block_.size() < kFull) size = std::min(size, kFull);
+    size = std::max(size, used_ + bytes);
+    // Only what is written is copied into the larger block.
+    QByteArray larger(size, Qt::Uninitialized);
+    if (used_ > 0) std::memcpy(larger.data(), block_.constData(), static_cast<size_t>(used_));
+    block_ = std::move(larger);
+}
+
+void TextRows::keepOpenBlock() {
+    block_.truncate(used_);
+    // Room made and left unfilled is given back.
+    if (block_.capacity() - used_ > std::min(used_, kBlockBytes) / 16) block_.squeeze();
+    blocks_.push_back(std::move(block_));
+    closedRows_.push_back(size());
+    block_ = QByteArray();
+    used_ = 0;
 }
 
 void TextRows::closeBlock() {
-    // The first block grew by doubling and may hold much room it will never fill.
-    if (block_.capacity() - block_.size() > kBlockBytes / 16) block_.squeeze();
-    blocks_.push_back(std::move(block_));
-    closedRows_.push_back(size());
-    // Room for the block's rows and for the last one to run past its size.
-    block_ = QByteArray();
-    block_.reserve(kBlockBytes + kBlockBytes / 16);
+    keepOpenBlock();
+    // Room for the next block's rows and for the last one to run past its size.
+    block_ = QByteArray(kBlockBytes + kBlockBytes / 16, Qt::Uninitialized);
 }
 
 QByteArrayView TextRows::row(qsizetype index) const {
@@ -85,16 +110,12 @@ int TextRows::cellCount(QByteArrayView row) {
 QByteArray TextRows::rowOf(const QStringList& cells) {
     TextRows one;
     for (const QString& text : cells) one.addCell(text);
+    one.block_.truncate(one.used_);
     return std::move(one.block_);
 }
 
 TextRows::Blocks TextRows::take() {
-    if (closedRows_.empty() || closedRows_.back() < size()) {
-        // The open block gives back the room it was made with and does not fill.
-        block_.squeeze();
-        blocks_.push_back(std::move(block_));
-        closedRows_.push_back(size());
-    }
+    if (closedRows_.empty() || closedRows_.back() < size()) keepOpenBlock();
     Blocks taken{std::move(blocks_), std::move(closedRows_), std::move(ends_)};
     *this = TextRows();
     return taken;

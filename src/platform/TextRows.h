@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -27,14 +28,25 @@ public:
     // Adds a cell of UTF-8 text as stored; bytes that are no UTF-8 become what reading them as
     // stored text makes of them.
     void addStoredUtf8(QByteArrayView bytes);
-    // Adds a cell of UTF-8 text that is known to be well formed (QString::toUtf8 made it).
+    // Adds a cell of UTF-8 text that is known to be well formed (QString::toUtf8 made it), or
+    // of two such texts one after the other.
     void addUtf8(QByteArrayView bytes) {
-        block_.append(bytes);
-        block_.append(kCellEnd);
+        char* at = room(bytes.size() + 1);
+        if (!bytes.isEmpty()) std::memcpy(at, bytes.data(), static_cast<size_t>(bytes.size()));
+        at[bytes.size()] = kCellEnd;
+        used_ += bytes.size() + 1;
+    }
+    void addUtf8(QByteArrayView first, QByteArrayView second) {
+        char* at = room(first.size() + second.size() + 1);
+        if (!first.isEmpty()) std::memcpy(at, first.data(), static_cast<size_t>(first.size()));
+        at += first.size();
+        if (!second.isEmpty()) std::memcpy(at, second.data(), static_cast<size_t>(second.size()));
+        at[second.size()] = kCellEnd;
+        used_ += first.size() + second.size() + 1;
     }
     void endRow() {
-        ends_.push_back(block_.size());
-        if (block_.size() >= kBlockBytes) closeBlock();
+        ends_.push_back(used_);
+        if (used_ >= kBlockBytes) closeBlock();
     }
 
     // The row's cells as they are held, for rowCells and cell.
@@ -63,12 +75,23 @@ public:
     Blocks take();
 
 private:
+    // Where `bytes` more bytes go in the open block, made room for.
+    char* room(qsizetype bytes) {
+        if (block_.size() - used_ < bytes) grow(bytes);
+        return block_.data() + used_;
+    }
+    void grow(qsizetype bytes);
     void closeBlock();
+    // The open block cut to the bytes written, and moved to the closed ones.
+    void keepOpenBlock();
 
     std::vector<QByteArray> blocks_;
     // The count of rows up to the end of each closed block.
     std::vector<qsizetype> closedRows_;
+    // The open block, written up to used_: its size is the room made for it, so that a cell is
+    // copied in without the bookkeeping of an append.
     QByteArray block_;
+    qsizetype used_ = 0;
     std::vector<qsizetype> ends_;
 };
 

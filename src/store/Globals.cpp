@@ -122,39 +122,44 @@ QString Globals::getDollar(double amount) {
     // No text stands for an amount that is no number: "$.00" would pass for a real zero, and
     // the digits of "inf" read back as 0.
     if (!std::isfinite(amount)) return QString();
-    // From 2^52 up a double holds whole numbers only, every one of them exactly.
-    constexpr double kWholeOnly = 4503599627370496.0;
-    if (std::abs(amount) >= kWholeOnly) {
+    char text[kMoneyDigitsRoom];
+    const int at = moneyDigits(amount, text);
+    if (at < 0) {
+        // From 2^52 up a double holds whole numbers only, every one of them exactly.
         const QString sign = amount < 0 ? QStringLiteral("-") : QString();
         return Currency + sign + grouped(QString::number(std::abs(amount), 'f', 0)) +
                QStringLiteral(".00");
     }
+    QString money;
+    money.reserve(Currency.size() + kMoneyDigitsRoom - at);
+    money.append(Currency);
+    money.append(QLatin1String(text + at, kMoneyDigitsRoom - at));
+    return money;
+}
+
+int Globals::moneyDigits(double amount, char (&text)[kMoneyDigitsRoom]) {
+    constexpr double kWholeOnly = 4503599627370496.0;
+    if (!(std::abs(amount) < kWholeOnly)) return -1;
     // The whole part and the fraction are each exact; only the fraction is scaled to cents, so
     // no digit of a large amount is lost to the scaling or the snap.
     const double whole = std::trunc(amount);
     const qint64 cents = static_cast<qint64>(whole) * 100 +
                          static_cast<qint64>(std::round(snapCents((amount - whole) * 100)));
-    // Written in place, as lists write one for every row they show; filled from the right:
-    // cents, point, grouped whole part, sign.
+    // Filled from the right: cents, point, grouped whole part, sign.
     auto left = cents < 0 ? -cents : cents;
-    char16_t text[32];
-    int at = 32;
-    text[--at] = char16_t(u'0' + left % 10);
+    int at = kMoneyDigitsRoom;
+    text[--at] = char('0' + left % 10);
     left /= 10;
-    text[--at] = char16_t(u'0' + left % 10);
+    text[--at] = char('0' + left % 10);
     left /= 10;
-    text[--at] = u'.';
+    text[--at] = '.';
     for (int placed = 0; left > 0; ++placed, left /= 10) {
-        if (placed > 0 && placed % 3 == 0) text[--at] = u',';
-        text[--at] = char16_t(u'0' + left % 10);
+        if (placed > 0 && placed % 3 == 0) text[--at] = ',';
+        text[--at] = char('0' + left % 10);
     }
     // An amount that rounds to no cents carries no minus sign: "-.00" would only puzzle.
-    if (cents < 0) text[--at] = u'-';
-    QString money;
-    money.reserve(Currency.size() + 32 - at);
-    money.append(Currency);
-    money.append(QStringView(text + at, 32 - at));
-    return money;
+    if (cents < 0) text[--at] = '-';
+    return at;
 }
 
 double Globals::getAmount(const QString& text) {

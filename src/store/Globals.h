@@ -88,6 +88,11 @@ public:
     // The currency symbol, then the amount to the cent grouped by "," ("$-1,234.50"); "" for an
     // amount that is not finite.
     static QString getDollar(double amount);
+    // The text getDollar writes after the currency symbol, in ASCII, for a finite amount under
+    // 2^52 in size (every price a shop keeps): written into the end of `text`, the return value
+    // is where it starts; -1 for any other amount. For lists that write money on every row.
+    static constexpr int kMoneyDigitsRoom = 32;
+    static int moneyDigits(double amount, char (&text)[kMoneyDigitsRoom]);
     static double getAmount(const QString& text);
     static QString returnKey();
     static QString GetField(const QString& text, const QString& delimiter, int n);

@@ -33,6 +33,17 @@ private slots:
                                            << "0." + QString(323, '0') + "494065645841247";
         QTest::newRow("largest") << std::numeric_limits<double>::max()
                                  << "179769313486232" + QString(294, '0');
+        // Whole cents are written from the integer; the texts must be those of the digits.
+        QTest::newRow("a cent") << 0.01 << "0.01";
+        QTest::newRow("five cents, negative") << -0.05 << "-0.05";
+        QTest::newRow("whole hundreds") << 1500.0 << "1500";
+        QTest::newRow("cents of a million, negative") << -1234567.89 << "-1234567.89";
+        QTest::newRow("cents times three") << 19.99 * 3 << "59.97";
+        QTest::newRow("largest cents written from the integer")
+            << 9999999999999.99 << "9999999999999.99";
+        QTest::newRow("past that bound") << 10000000000000.5 << "10000000000000.5";
+        QTest::newRow("three decimals") << 2.675 << "2.675";
+        QTest::newRow("half a cent") << 0.005 << "0.005";
     }
     void strWritesPlainDecimalText() {
         QFETCH(double, value);
@@ -62,11 +73,15 @@ private slots:
         QTest::newRow("point alone") << "." << 0.0;
         QTest::newRow("comma stops") << "1,234" << 1.0;
         QTest::newRow("large") << "1234567.5" << 1234567.5;
+        QTest::newRow("a letter beyond ASCII stops") << "5\u00e9" << 5.0;
+        QTest::newRow("a letter beyond ASCII first") << "\u00e95" << 0.0;
     }
+    // The text and its UTF-8 bytes read alike.
     void valReadsTheLeadingNumber() {
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(Val(text), value);
+        QCOMPARE(Val(QByteArrayView(text.toUtf8())), value);
     }
 
     void valOutOfTheDoubleRange_data() {

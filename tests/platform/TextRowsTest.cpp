@@ -1,9 +1,11 @@
 #include <QtTest>
+#include <algorithm>
 
 #include "platform/TextEncoding.h"
 #include "platform/TextRows.h"
 
 using platform::TextRows;
+using namespace Qt::StringLiterals;
 
 // Every cell reads back as the text it was given, or, for stored bytes, as reading stored text
 // makes of them; a cell's end mark can never be forged by a text.
@@ -89,6 +91,49 @@ private slots:
             }
             QCOMPARE(start, taken.blocks[block].size());
         }
+    }
+
+    // A row longer than a block, first in the set or after a block was closed, and a row whose
+    // cells each take much of a block, read back whole before and after the set is given up.
+    void rowsLongerThanABlock() {
+        const qsizetype block = TextRows::kBlockBytes;
+        const QList<QStringList> given = {
+            {QString(block * 5 / 2, QLatin1Char('a')), u"after"_s},
+            {u"short"_s},
+            {QString(block * 3 / 5, QLatin1Char('b')), QString(block * 3 / 5, QLatin1Char('c')),
+             QString(block * 3 / 5, QLatin1Char('d'))},
+            {u"short again"_s, QString()},
+            {QString(block * 2, QLatin1Char('e'))},
+            {u"last"_s}};
+        TextRows rows;
+        for (const QStringList& cells : given) {
+            for (const QString& cell : cells) rows.addCell(cell);
+            rows.endRow();
+        }
+        const auto check = [&given](const auto& cellOf) {
+            for (qsizetype row = 0; row < given.size(); ++row)
+                for (qsizetype column = 0; column < given[row].size(); ++column)
+                    if (cellOf(row, int(column)) != given[row][column])
+                        QFAIL(qPrintable(QStringLiteral("row %1 cell %2").arg(row).arg(column)));
+        };
+        check([&rows](qsizetype row, int column) { return rows.cell(row, column); });
+
+        const TextRows::Blocks taken = rows.take();
+        QCOMPARE(taken.rowsUpTo.back(), given.size());
+        check([&taken](qsizetype row, int column) {
+            const auto block = static_cast<size_t>(
+                std::upper_bound(taken.rowsUpTo.begin(), taken.rowsUpTo.end(), row) -
+                taken.rowsUpTo.begin());
+            const qsizetype first = block == 0 ? 0 : taken.rowsUpTo[block - 1];
+            const qsizetype start = row == first ? 0 : taken.ends[size_t(row - 1)];
+            return TextRows::cell(QByteArrayView(taken.blocks[block].constData() + start,
+                                                 taken.ends[size_t(row)] - start),
+                                  column);
+        });
+        // No block keeps much more room than it holds.
+        for (const QByteArray& bytes : taken.blocks)
+            QVERIFY2(bytes.capacity() - bytes.size() <= block / 16 + 16,
+                     qPrintable(QString::number(bytes.capacity() - bytes.size())));
     }
 };
 
