@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -574,15 +576,34 @@ void cListbox::setSortedColumn(int column, Qt::SortOrder direction) {
 namespace {
 
 // Every row's text in the sorted column folded to one case, in one buffer rather than a string
-// per row, so that making the keys of a long list costs a pass over its texts.
+// per row, so that making the keys of a long list costs a pass over its texts. Texts compare code
+// unit by code unit, as QString compares; where every text is ASCII they are held a byte per
+// character, which orders them alike.
 class FoldedKeys {
 public:
     FoldedKeys(int rows, const std::function<QByteArrayView(int)>& cellOf) {
         ends_.reserve(static_cast<size_t>(rows));
+        for (int row = 0; row < rows && narrow_; ++row) {
+            const QByteArrayView bytes = cellOf(row);
+            if (!platform::TextRows::isAscii(bytes)) {
+                narrow_ = false;
+                break;
+            }
+            // Folding leaves ASCII but its capitals alone.
+            const size_t start = bytes_.size();
+            bytes_.resize(start + static_cast<size_t>(bytes.size()));
+            char* out = bytes_.data() + start;
+            for (const char byte : bytes)
+                *out++ = byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : byte;
+            ends_.push_back(bytes_.size());
+        }
+        if (narrow_) return;
+        // A text beyond ASCII: every key is made again as UTF-16.
+        bytes_ = std::string();
+        ends_.clear();
         for (int row = 0; row < rows; ++row) {
             const QByteArrayView bytes = cellOf(row);
             if (platform::TextRows::isAscii(bytes)) {
-                // Folding leaves ASCII but its capitals alone.
                 for (const char byte : bytes)
                     text_.push_back(byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A'))
                                                                : char16_t(byte));
@@ -595,13 +616,42 @@ public:
         }
     }
 
-    // Compared code unit by code unit, as QString compares.
-    std::u16string_view operator[](int row) const {
-        const size_t start = row == 0 ? 0 : ends_[static_cast<size_t>(row) - 1];
-        return std::u16string_view(text_).substr(start, ends_[static_cast<size_t>(row)] - start);
+    // The key's first units packed into one number that orders as the key's start does, the
+    // units beyond its end counting as 0: keys whose numbers differ need no other comparison.
+    std::uint64_t prefix(int row) const {
+        std::uint64_t packed = 0;
+        if (narrow_) {
+            const std::string_view key = narrowKey(row);
+            unsigned char first[8] = {};
+            std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
+            for (const unsigned char byte : first) packed = packed << 8 | byte;
+        } else {
+            const std::u16string_view key = wideKey(row);
+            for (size_t i = 0; i < 4; ++i) packed = packed << 16 | (i < key.size() ? key[i] : 0u);
+        }
+        return packed;
+    }
+
+    bool less(int row1, int row2) const {
+        return narrow_ ? narrowKey(row1) < narrowKey(row2) : wideKey(row1) < wideKey(row2);
     }
 
 private:
+    std::pair<size_t, size_t> span(int row) const {
+        const size_t start = row == 0 ? 0 : ends_[static_cast<size_t>(row) - 1];
+        return {start, ends_[static_cast<size_t>(row)] - start};
+    }
+    std::string_view narrowKey(int row) const {
+        const auto [start, length] = span(row);
+        return std::string_view(bytes_).substr(start, length);
+    }
+    std::u16string_view wideKey(int row) const {
+        const auto [start, length] = span(row);
+        return std::u16string_view(text_).substr(start, length);
+    }
+
+    bool narrow_ = true;
+    std::string bytes_;
     std::u16string text_;
     std::vector<size_t> ends_;
 };
@@ -612,33 +662,51 @@ void cListbox::sort() {
     const int column = sortedColumn_;
     if (column < 0 || column >= columnCount()) return;
     const int rows = rowCount();
-    std::vector<int> order(rows);
+    std::vector<int> order(static_cast<size_t>(rows));
     std::iota(order.begin(), order.end(), 0);
-    const auto sortWith = [this, &order](const auto& less) {
-        if (sortDirection_ == Qt::AscendingOrder)
-            std::stable_sort(order.begin(), order.end(), less);
-        else
-            std::stable_sort(order.begin(), order.end(),
-                             [&less](int row1, int row2) { return less(row2, row1); });
-    };
+    const bool ascending = sortDirection_ == Qt::AscendingOrder;
     // Each row's key is made once rather than for every pair, and the hook is asked about rows
     // where they stood when the sort began.
     if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
         std::vector<double> numbers(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
             numbers[static_cast<size_t>(index)] = (*number)(rows_->cell(index, column));
-        sortWith([&numbers](int row1, int row2) {
+        const auto less = [&numbers](int row1, int row2) {
             return numbers[static_cast<size_t>(row1)] < numbers[static_cast<size_t>(row2)];
-        });
+        };
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&less](int row1, int row2) { return less(row2, row1); });
     } else {
         const FoldedKeys keys(rows, [this, column](int index) {
             return platform::TextRows::cellBytes(rows_->rowBytes(index), column);
         });
-        sortWith([this, &keys, column](int row1, int row2) {
+        // The start of each key beside its row, so that most comparisons read neither the
+        // texts nor anything but the two entries side by side.
+        struct Keyed {
+            std::uint64_t prefix;
+            int row;
+        };
+        std::vector<Keyed> keyed(static_cast<size_t>(rows));
+        for (int index = 0; index < rows; ++index)
+            keyed[static_cast<size_t>(index)] = {keys.prefix(index), index};
+        const auto less = [this, &keys, column](const Keyed& first, const Keyed& second) {
             int result = 0;
-            if (compareRows_ && compareRows_(row1, row2, column, result)) return result < 0;
-            return keys[row1] < keys[row2];
-        });
+            if (compareRows_ && compareRows_(first.row, second.row, column, result))
+                return result < 0;
+            if (first.prefix != second.prefix) return first.prefix < second.prefix;
+            return keys.less(first.row, second.row);
+        };
+        if (ascending)
+            std::stable_sort(keyed.begin(), keyed.end(), less);
+        else
+            std::stable_sort(
+                keyed.begin(), keyed.end(),
+                [&less](const Keyed& first, const Keyed& second) { return less(second, first); });
+        for (int index = 0; index < rows; ++index)
+            order[static_cast<size_t>(index)] = keyed[static_cast<size_t>(index)].row;
     }
     rows_->reorder(order);
 }

@@ -466,7 +466,28 @@ private slots:
                                    "",           "Z\u00FCrich",       "\u00E9clair", "Eclair",
                                    "b",          "\u00C5ngstr\u00F6m"};
         const QStringList numbers = {"10", "9", "100", "-1", "", "abc", "9.5", "1e3", "9", "0"};
+        // Long shared starts, a text that is the start of another, and units below every
+        // letter; once all ASCII, once with a text beyond it among them.
+        QStringList sharedStarts = {"red shirt 10",
+                                    "Red shirt 9",
+                                    "red shirt",
+                                    "red shirts",
+                                    "red shirt 1",
+                                    "red",
+                                    "",
+                                    "RED SHIRT 10",
+                                    "a\u0001",
+                                    "a",
+                                    QString::fromLatin1("a\0", 2),
+                                    "a\u007f",
+                                    "red shirt 10"};
         QTest::newRow("text") << texts << false;
+        QTest::newRow("ASCII texts with long shared starts") << sharedStarts << false;
+        sharedStarts << "\u00C4pfel und"
+                     << "\u00E4pfel Und"
+                     << "\u00E4pfe"
+                     << "\u00C4pfel und Birnen";
+        QTest::newRow("the same among texts beyond ASCII") << sharedStarts << false;
         QTest::newRow("numbers") << numbers << true;
     }
     void sortKeysOrderAsComparingPairs() {
