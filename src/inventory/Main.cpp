@@ -92,7 +92,9 @@ SortNumber sortNumber(int column) {
         case ResultRow::ShownPrice:
             // Money text read as its amount, the currency symbol and the grouping set aside.
             return [](const QString& cell) {
-                return platform::Val(platform::Str(Globals::getAmount(cell)));
+                char text[platform::kLongestNumberText];
+                const int length = platform::writeNumber(Globals::getAmount(cell), text);
+                return platform::Val(QByteArrayView(text, length));
             };
         default:
             return nullptr;

@@ -194,7 +194,9 @@ double readNumber(const Unit* t, qsizetype n) {
 
 }  // namespace
 
-double Val(const QString& text) { return readNumber(text.utf16(), text.size()); }
+double Val(const QString& text) { return Val(QStringView(text)); }
+
+double Val(QStringView text) { return readNumber(text.utf16(), text.size()); }
 
 double Val(QByteArrayView text) { return readNumber(text.data(), text.size()); }
 

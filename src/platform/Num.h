@@ -25,6 +25,7 @@ int writeNumber(double value, char* out);
 // A number beyond the largest double reads as the largest double of its sign, one too small
 // for the smallest as 0.
 double Val(const QString& text);
+double Val(QStringView text);
 // The same read from UTF-8 (or any ASCII-compatible) bytes.
 double Val(QByteArrayView text);
 

@@ -668,17 +668,26 @@ void cListbox::sort() {
     // Each row's key is made once rather than for every pair, and the hook is asked about rows
     // where they stood when the sort began.
     if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
-        std::vector<double> numbers(static_cast<size_t>(rows));
+        // Each number beside its row, so that a comparison reads the two entries alone.
+        struct Numbered {
+            double number;
+            int row;
+        };
+        std::vector<Numbered> numbered(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
-            numbers[static_cast<size_t>(index)] = (*number)(rows_->cell(index, column));
-        const auto less = [&numbers](int row1, int row2) {
-            return numbers[static_cast<size_t>(row1)] < numbers[static_cast<size_t>(row2)];
+            numbered[static_cast<size_t>(index)] = {(*number)(rows_->cell(index, column)), index};
+        const auto less = [](const Numbered& first, const Numbered& second) {
+            return first.number < second.number;
         };
         if (ascending)
-            std::stable_sort(order.begin(), order.end(), less);
+            std::stable_sort(numbered.begin(), numbered.end(), less);
         else
-            std::stable_sort(order.begin(), order.end(),
-                             [&less](int row1, int row2) { return less(row2, row1); });
+            std::stable_sort(numbered.begin(), numbered.end(),
+                             [&less](const Numbered& first, const Numbered& second) {
+                                 return less(second, first);
+                             });
+        for (int index = 0; index < rows; ++index)
+            order[static_cast<size_t>(index)] = numbered[static_cast<size_t>(index)].row;
     } else {
         const FoldedKeys keys(rows, [this, column](int index) {
             return platform::TextRows::cellBytes(rows_->rowBytes(index), column);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVarLengthArray>
 #include <cmath>
 
 #include "platform/AppFolder.h"
@@ -163,10 +164,20 @@ int Globals::moneyDigits(double amount, char (&text)[kMoneyDigitsRoom]) {
 }
 
 double Globals::getAmount(const QString& text) {
-    QString number = text;
-    if (!Currency.isEmpty()) number.remove(Currency);
-    number.remove(',');
-    return platform::Val(number.trimmed());
+    // The text without the currency symbol wherever it stands and without grouping commas, in
+    // one pass over it: a list sorted by price reads every row's amount.
+    QVarLengthArray<char16_t, 64> number;
+    const QStringView all(text);
+    for (qsizetype i = 0; i < all.size();) {
+        if (!Currency.isEmpty() && all.sliced(i).startsWith(Currency)) {
+            i += Currency.size();
+            continue;
+        }
+        if (all[i] != u',') number.append(all[i].unicode());
+        ++i;
+    }
+    QStringView kept(number.constData(), number.size());
+    return platform::Val(kept.trimmed());
 }
 
 QString Globals::returnKey() { return QString(kReturn); }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Num.h"
 #include "store/Globals.h"
 
 namespace {
@@ -82,6 +83,26 @@ private slots:
     void getAmountReadsMoneyText() {
         QFETCH(QString, text);
         QTEST(Globals::getAmount(text), "amount");
+    }
+
+    // The amount is the number left once every currency symbol, then every comma, is taken out
+    // and the blanks around it are trimmed: symbols that hold a comma, repeat or overlap, and
+    // blanks beyond ASCII.
+    void getAmountTakesOutTheSymbolThenCommas() {
+        const QStringList texts = {"$$$5",    "R,R,1,5",        ",R,5",    "\u00A0 $12.5\n",
+                                   "\t5",     "\u20AC1,234.50", "kr kr 3", "$-0.5 ",
+                                   "5\u2003", "R,,5",           "$R,$,7",  "\u2003-$2"};
+        for (const QString& symbol : {QString("$"), QString("R,"), QString("$$"), QString("\u20AC"),
+                                      QString("kr "), QString()}) {
+            Globals::Currency = symbol;
+            for (const QString& text : texts) {
+                QString plain = text;
+                if (!symbol.isEmpty()) plain.remove(symbol);
+                plain.remove(',');
+                QVERIFY2(Globals::getAmount(text) == platform::Val(plain.trimmed()),
+                         qPrintable(symbol + " | " + text));
+            }
+        }
     }
 
     void moneyTextReadsBackAsTheAmountInCents() {
