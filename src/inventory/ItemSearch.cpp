@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -80,7 +79,8 @@ private:
     }
     void money(double amount) {
         char digits[Globals::kMoneyDigitsRoom];
-        const int at = std::isfinite(amount) ? Globals::moneyDigits(amount, digits) : -1;
+        const int at = Globals::moneyDigits(amount, digits);
+        // Amounts beyond every price, and no number at all, take getDollar's own way.
         if (at >= 0)
             rows.addUtf8(currency_, QByteArrayView(digits + at, Globals::kMoneyDigitsRoom - at));
         else

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 #include "inventory/ItemSearch.h"
@@ -6,6 +7,7 @@
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
 #include "store/Globals.h"
 #include "support/TempStore.h"
 
@@ -175,8 +177,8 @@ private slots:
         QCOMPARE(row.rowid, rowid);
     }
 
-    // Shops repeat prices and counts, and the texts of repeated numbers are shared within one
-    // search; each row must still show its own numbers, and the next search writes afresh.
+    // Each row shows its own numbers, repeated ones too, and the next search writes them
+    // afresh in the currency set by then.
     void numberTextsFollowEachRowAndEachSearch() {
         store_->addItem("None", "A", {}, 3, 3, ItemRecord::composeDetails("", "3", "0", "3"));
         store_->addItem("None", "B", {}, 3, 4, ItemRecord::composeDetails("", "3", "0", "3"));
@@ -195,6 +197,27 @@ private slots:
         QCOMPARE(cellsOf(), expected);
         Globals::Currency = "EUR ";
         QCOMPARE(cellsOf().value(0).value(3), QString("EUR 3.00"));
+    }
+
+    // Prices are written into the rows as Str and getDollar write them, also where they leave
+    // whole cents, grow past every price a shop keeps or are no number at all.
+    void priceTextsAreThoseOfStrAndGetDollar_data() {
+        QTest::addColumn<double>("price");
+        QTest::newRow("negative cents") << -0.05;
+        QTest::newRow("beyond cents") << 1234567.891;
+        QTest::newRow("largest cents written from digits") << 9999999999999.99;
+        QTest::newRow("whole numbers only") << 4503599627370496.0;
+        QTest::newRow("huge") << 1e20;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity();
+    }
+    void priceTextsAreThoseOfStrAndGetDollar() {
+        QFETCH(double, price);
+        store_->addItem("None", "A", {}, price, 1, ItemRecord::composeDetails("", "", "", ""));
+        const std::optional<QList<ResultRow>> rows = find("", Scope::AllCategories, {"None"});
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), 1);
+        QCOMPARE(rows->first().cell(ResultRow::PlainPrice), platform::Str(price));
+        QCOMPARE(rows->first().cell(ResultRow::ShownPrice), Globals::getDollar(price));
     }
 
     // Values another program stored in other types read as the record sets read them: a
