@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Num.h"
@@ -581,6 +581,11 @@ namespace {
 // character, which orders them alike.
 class FoldedKeys {
 public:
+    // Folding leaves ASCII but its capitals alone.
+    static constexpr char16_t fold(char byte) {
+        return byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A')) : char16_t(byte);
+    }
+
     FoldedKeys(int rows, const std::function<QByteArrayView(int)>& cellOf) {
         ends_.reserve(static_cast<size_t>(rows));
         for (int row = 0; row < rows && narrow_; ++row) {
@@ -589,12 +594,10 @@ public:
                 narrow_ = false;
                 break;
             }
-            // Folding leaves ASCII but its capitals alone.
             const size_t start = bytes_.size();
             bytes_.resize(start + static_cast<size_t>(bytes.size()));
             char* out = bytes_.data() + start;
-            for (const char byte : bytes)
-                *out++ = byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : byte;
+            for (const char byte : bytes) *out++ = char(fold(byte));
             ends_.push_back(bytes_.size());
         }
         if (narrow_) return;
@@ -604,9 +607,7 @@ public:
         for (int row = 0; row < rows; ++row) {
             const QByteArrayView bytes = cellOf(row);
             if (platform::TextRows::isAscii(bytes)) {
-                for (const char byte : bytes)
-                    text_.push_back(byte >= 'A' && byte <= 'Z' ? char16_t(byte + ('a' - 'A'))
-                                                               : char16_t(byte));
+                for (const char byte : bytes) text_.push_back(fold(byte));
             } else {
                 const QString folded = platform::TextRows::decode(bytes).toCaseFolded();
                 text_.append(reinterpret_cast<const char16_t*>(folded.utf16()),
@@ -662,13 +663,21 @@ void cListbox::sort() {
     const int column = sortedColumn_;
     if (column < 0 || column >= columnCount()) return;
     const int rows = rowCount();
+    // Each row's key sits beside it, made once rather than for every pair, so that a comparison
+    // reads the two entries alone; the hook is asked about rows where they stood when the sort
+    // began.
     std::vector<int> order(static_cast<size_t>(rows));
-    std::iota(order.begin(), order.end(), 0);
-    const bool ascending = sortDirection_ == Qt::AscendingOrder;
-    // Each row's key is made once rather than for every pair, and the hook is asked about rows
-    // where they stood when the sort began.
+    const auto sortBy = [this, &order](auto& keyed, const auto& less) {
+        using Keyed = typename std::decay_t<decltype(keyed)>::value_type;
+        if (sortDirection_ == Qt::AscendingOrder)
+            std::stable_sort(keyed.begin(), keyed.end(), less);
+        else
+            std::stable_sort(
+                keyed.begin(), keyed.end(),
+                [&less](const Keyed& first, const Keyed& second) { return less(second, first); });
+        for (size_t index = 0; index < keyed.size(); ++index) order[index] = keyed[index].row;
+    };
     if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
-        // Each number beside its row, so that a comparison reads the two entries alone.
         struct Numbered {
             double number;
             int row;
@@ -676,24 +685,14 @@ void cListbox::sort() {
         std::vector<Numbered> numbered(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
             numbered[static_cast<size_t>(index)] = {(*number)(rows_->cell(index, column)), index};
-        const auto less = [](const Numbered& first, const Numbered& second) {
+        sortBy(numbered, [](const Numbered& first, const Numbered& second) {
             return first.number < second.number;
-        };
-        if (ascending)
-            std::stable_sort(numbered.begin(), numbered.end(), less);
-        else
-            std::stable_sort(numbered.begin(), numbered.end(),
-                             [&less](const Numbered& first, const Numbered& second) {
-                                 return less(second, first);
-                             });
-        for (int index = 0; index < rows; ++index)
-            order[static_cast<size_t>(index)] = numbered[static_cast<size_t>(index)].row;
+        });
     } else {
         const FoldedKeys keys(rows, [this, column](int index) {
             return platform::TextRows::cellBytes(rows_->rowBytes(index), column);
         });
-        // The start of each key beside its row, so that most comparisons read neither the
-        // texts nor anything but the two entries side by side.
+        // Most comparisons end at the keys' starts and read no text.
         struct Keyed {
             std::uint64_t prefix;
             int row;
@@ -701,21 +700,13 @@ void cListbox::sort() {
         std::vector<Keyed> keyed(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
             keyed[static_cast<size_t>(index)] = {keys.prefix(index), index};
-        const auto less = [this, &keys, column](const Keyed& first, const Keyed& second) {
+        sortBy(keyed, [this, &keys, column](const Keyed& first, const Keyed& second) {
             int result = 0;
             if (compareRows_ && compareRows_(first.row, second.row, column, result))
                 return result < 0;
             if (first.prefix != second.prefix) return first.prefix < second.prefix;
             return keys.less(first.row, second.row);
-        };
-        if (ascending)
-            std::stable_sort(keyed.begin(), keyed.end(), less);
-        else
-            std::stable_sort(
-                keyed.begin(), keyed.end(),
-                [&less](const Keyed& first, const Keyed& second) { return less(second, first); });
-        for (int index = 0; index < rows; ++index)
-            order[static_cast<size_t>(index)] = keyed[static_cast<size_t>(index)].row;
+        });
     }
     rows_->reorder(order);
 }
