@@ -437,6 +437,17 @@ bool Database::RollbackToSavepoint(const QString& name) {
            run(QStringLiteral("RELEASE ") + QuoteIdentifier(name), {}, nullptr);
 }
 
+std::optional<qint64> Database::UserVersion() {
+    const std::optional<RecordSet> version = SQLSelect(QStringLiteral("PRAGMA user_version"));
+    if (!version || version->eof()) return std::nullopt;
+    return version->int64Value(QStringLiteral("user_version"));
+}
+
+bool Database::SetUserVersion(qint64 version) {
+    // A pragma takes no bound value; the text is written from the number itself.
+    return SQLExecute(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+}
+
 bool Database::TableExists(const QString& name) {
     const auto rows = SQLSelect(
         QStringLiteral(

@@ -149,6 +149,11 @@ public:
     // just the same when it is ended.
     static constexpr int CommitAttempts = 12;
 
+    // The number the file keeps for its owner's use (SQLite's user version); none when it
+    // cannot be read. Setting it joins the pending change.
+    std::optional<qint64> UserVersion();
+    bool SetUserVersion(qint64 version);
+
     // Table names are compared ignoring case, as the database does.
     bool TableExists(const QString& name);
     // The tables in the order they were made, without the database's internal ones.

@@ -259,12 +259,8 @@ std::optional<QStringList> readEntries(Database& source, Written& written) {
 // The user version marks the last journaled commit; a journal left by another running copy
 // still asks the file for it, so the fresh file carries it on.
 bool copyCommitMark(Database& source, Database& fresh) {
-    const std::optional<RecordSet> version =
-        source.SQLSelect(QStringLiteral("PRAGMA user_version"));
-    if (!version || version->eof()) return false;
-    // A pragma takes no bound value; the number is read back from the database as a number.
-    return fresh.SQLExecute(QStringLiteral("PRAGMA user_version = ") +
-                            QString::number(version->int64Value("user_version")));
+    const std::optional<qint64> mark = source.UserVersion();
+    return mark && fresh.SetUserVersion(*mark);
 }
 
 // Writes the copy of `source` into a new database file at `target`, committed, closed and

@@ -97,6 +97,25 @@ std::optional<SaleJournal::State> stateOf(const QJsonValue& value) {
     return std::nullopt;
 }
 
+const char* kindName(SaleJournal::Kind kind) {
+    switch (kind) {
+        case SaleJournal::Kind::Sale:
+            return "sale";
+        case SaleJournal::Kind::Undo:
+            return "undo";
+        case SaleJournal::Kind::Redate:
+            break;
+    }
+    return "redate";
+}
+
+std::optional<SaleJournal::Kind> kindOf(const QJsonValue& value) {
+    for (const SaleJournal::Kind kind :
+         {SaleJournal::Kind::Sale, SaleJournal::Kind::Undo, SaleJournal::Kind::Redate})
+        if (value.toString() == QLatin1String(kindName(kind))) return kind;
+    return std::nullopt;
+}
+
 std::optional<SalesTotals::Period> periodOf(const QJsonValue& value) {
     if (value.toString() == "day") return SalesTotals::Period::Day;
     if (value.toString() == "month") return SalesTotals::Period::Month;
@@ -126,11 +145,9 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
 
 // The parts both kinds of journal share: the kind, the record and whether it was filed.
 bool readRecord(const QJsonObject& root, SaleJournal& journal) {
-    const QString kind = root.value("kind").toString();
-    if (kind != "sale" && kind != "undo" && kind != "redate") return false;
-    journal.kind = kind == "sale"   ? SaleJournal::Kind::Sale
-                   : kind == "undo" ? SaleJournal::Kind::Undo
-                                    : SaleJournal::Kind::Redate;
+    const std::optional<SaleJournal::Kind> kind = kindOf(root.value("kind"));
+    if (!kind) return false;
+    journal.kind = *kind;
     journal.recordName = root.value("recordName").toString();
     if (!isRecordName(journal.recordName)) return false;
     if (journal.kind == SaleJournal::Kind::Redate) {
@@ -279,10 +296,10 @@ SaleJournal::RecordStep fileRecordLater(const QString& name, const QByteArray& b
     return SaleJournal::RecordStep::Failed;
 }
 
-std::optional<qint64> userVersion(platform::Database& db) {
-    const std::optional<platform::RecordSet> version = db.SQLSelect("PRAGMA user_version");
-    if (!version || version->eof()) return std::nullopt;
-    return version->int64Value("user_version");
+// The journal a file holds; none when it cannot be read or does not check out.
+std::optional<SaleJournal> readJournal(const QString& path) {
+    const std::optional<QByteArray> bytes = SafeFile::read(path);
+    return bytes ? SaleJournal::parse(*bytes) : std::nullopt;
 }
 
 QStringList journalNames() {
@@ -311,9 +328,7 @@ QByteArray SaleJournal::bytes() const {
                         {"before", base64(file.before)},
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
-    QJsonObject root{{"kind", kind == Kind::Sale   ? "sale"
-                              : kind == Kind::Undo ? "undo"
-                                                   : "redate"},
+    QJsonObject root{{"kind", kindName(kind)},
                      {"recordName", recordName},
                      {"recordBytes", base64(recordBytes)},
                      {"recordDone", recordDone},
@@ -355,15 +370,13 @@ std::optional<QString> SaleJournal::file() const {
 bool SaleJournal::refile(const QString& path) const { return SafeFile::write(path, bytes()); }
 
 qint64 SaleJournal::markPending(platform::Database& db) {
-    const std::optional<qint64> current = userVersion(db);
+    const std::optional<qint64> current = db.UserVersion();
     if (!current) return 0;
     qint64 mark = 0;
     do {
         mark = QRandomGenerator::global()->bounded(qint64(1), kCountMax);
     } while (mark == *current);
-    // A pragma takes no bound value; the number is our own.
-    return db.SQLExecute(QStringLiteral("PRAGMA user_version = ") + QString::number(mark)) ? mark
-                                                                                           : 0;
+    return db.SetUserVersion(mark) ? mark : 0;
 }
 
 SaleJournal::RecordStep SaleJournal::fileRecord() const {
@@ -450,8 +463,7 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
 bool SaleJournal::pendingFor(const QString& recordName) {
     const QDir journals(folder());
     for (const QString& name : journalNames()) {
-        const std::optional<QByteArray> bytes = SafeFile::read(journals.filePath(name));
-        const std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
+        const std::optional<SaleJournal> journal = readJournal(journals.filePath(name));
         if (journal && (journal->recordName == recordName || journal->newName == recordName))
             return true;
     }
@@ -484,7 +496,7 @@ bool atAfterValues(platform::Database& db, const SaleJournal::Row& row) {
 bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
                 const std::function<bool()>& commit, bool& changed) {
     if (work.rows.isEmpty()) return true;
-    const std::optional<qint64> version = userVersion(db);
+    const std::optional<qint64> version = db.UserVersion();
     if (!version) return false;
     const bool committed = work.mark != 0 && *version == work.mark;
     QList<SaleJournal::Row> todo;
@@ -622,12 +634,9 @@ void removeLeftovers() {
     const QDir journals(SaleJournal::folder());
     const QStringList left = journalNames();
     QStringList named;
-    for (const QString& name : left) {
-        const std::optional<QByteArray> bytes = SafeFile::read(journals.filePath(name));
-        const std::optional<SaleJournal> journal =
-            bytes ? SaleJournal::parse(*bytes) : std::nullopt;
-        if (journal) named << journal->recordName;
-    }
+    for (const QString& name : left)
+        if (const std::optional<SaleJournal> journal = readJournal(journals.filePath(name)))
+            named << journal->recordName;
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
         !journals.entryList({QStringLiteral(".*.damaged*")}, QDir::Files | QDir::Hidden).isEmpty();
