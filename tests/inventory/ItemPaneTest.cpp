@@ -23,6 +23,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
+#include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/TestPictures.h"
 #include "support/windows/ModalAnswer.h"
@@ -197,9 +198,7 @@ private slots:
     void stockChangeReadsADecimalCommaInGerman() {
         QFETCH(QString, typed);
         QFETCH(int, count);
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(ItemPane::stockChange(5, typed), std::optional<int>(count));
     }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Num.h"
+#include "support/DefaultLocale.h"
 
 using platform::Str;
 using platform::Val;
@@ -194,12 +195,12 @@ private slots:
     }
 
     void typedNumbersFollowTheDefaultLocale() {
-        const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const double german = platform::ValTyped("12,50");
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        const double english = platform::ValTyped("12,50");
-        QLocale::setDefault(before);
+        const auto typedIn = [](const QLocale& locale) {
+            const DefaultLocale shown(locale);
+            return platform::ValTyped("12,50");
+        };
+        const double german = typedIn(QLocale(QLocale::German, QLocale::Germany));
+        const double english = typedIn(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(german, 12.5);
         QCOMPARE(english, 12.0);
     }

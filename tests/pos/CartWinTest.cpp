@@ -26,6 +26,7 @@
 #include "shell/rEditField.h"
 #include "store/Globals.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 #include "support/windows/ListModelCheck.h"
@@ -298,9 +299,7 @@ private slots:
     }
     void decimalCommaInAQuantity() {
         QFETCH(QLocale, locale);
-        QLocale::setDefault(locale);
-        const auto english = qScopeGuard(
-            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const DefaultLocale shown(locale);
         CartWin& cart = cartWith({2});  // Chisel: 2.50, 4 in stock
         typeQuantity(cart, 0, "2,5");
         QTEST(cart.ListBox1->cell(0, 1), "quantity");
@@ -688,9 +687,7 @@ private slots:
     void decimalCommaInASpecialCost() {
         QFETCH(QLocale, locale);
         QFETCH(QStringList, cells);
-        QLocale::setDefault(locale);
-        const auto english = qScopeGuard(
-            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const DefaultLocale shown(locale);
         CartWin& cart = CartWin::instance();
         AlertRecorder alerts;
         ModalAnswer answer([](QDialog* dialog) {

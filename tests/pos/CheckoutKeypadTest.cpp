@@ -2,6 +2,7 @@
 
 #include "pos/CheckoutKeypad.h"
 #include "store/Globals.h"
+#include "support/DefaultLocale.h"
 
 using Push = CheckoutKeypad::Push;
 using Source = CheckoutKeypad::KeySource;
@@ -137,9 +138,7 @@ private slots:
     }
     void commaKey() {
         QFETCH(QLocale, locale);
-        QLocale::setDefault(locale);
-        const auto english = qScopeGuard(
-            [] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        const DefaultLocale shown(locale);
         CheckoutKeypad keypad = keypadWith("", "$14.63");
         for (const char* key : {"2", "0", ",", "0", "0", "="}) keypad.type(key, Source::Window);
         QTEST(keypad.input, "expected");
