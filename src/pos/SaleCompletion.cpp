@@ -103,12 +103,13 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         const QString name = row.cell(CartRow::Name);
         const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
         const double quantity = platform::Val(row.cell(CartRow::Quantity));
-        ItemStore::RowChange rowChange;
+        qint64 changedRowid = 0;
         const ItemStore::StockChange change =
-            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name, quantity, &rowChange)
+            db ? ItemStore::changeStockAndSales(*db, table, row.rowid, name, quantity,
+                                                &changedRowid)
                : ItemStore::StockChange::Failed;
         if (change == ItemStore::StockChange::Changed)
-            journal.rows << SaleJournal::Row{table, rowChange.rowid, name, quantity, true, {}, {}};
+            journal.rows << SaleJournal::Row{table, changedRowid, name, quantity, true, {}, {}};
         if (change == ItemStore::StockChange::ItemGone) noteOnce(outcome.goneItems, name);
         if (change == ItemStore::StockChange::Failed) {
             journal.rows << SaleJournal::Row{table, row.rowid, name, quantity, false, {}, {}};

@@ -72,14 +72,14 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
         const double quantity = -platform::Val(line.quantity);
-        ItemStore::RowChange rowChange;
-        const ItemStore::StockChange change =
-            ItemStore::changeStockAndSales(*db, line.category, 0, line.name, quantity, &rowChange);
+        qint64 changedRowid = 0;
+        const ItemStore::StockChange change = ItemStore::changeStockAndSales(
+            *db, line.category, 0, line.name, quantity, &changedRowid);
         if (change == ItemStore::StockChange::Failed) return dropMade();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
         if (change == ItemStore::StockChange::Changed)
-            journal.rows << SaleJournal::Row{
-                line.category, rowChange.rowid, line.name, quantity, true, {}, {}};
+            journal.rows << SaleJournal::Row{line.category, changedRowid, line.name, quantity,
+                                             true,          {},           {}};
     }
     journal.mark = SaleJournal::markPending(*db);
     if (journal.mark == 0) return dropMade();

@@ -149,7 +149,7 @@ bool ItemStore::hasItemColumns(Database& db, const QString& table) {
 
 ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QString& table,
                                                       qint64 rowid, const QString& name,
-                                                      double quantity, RowChange* change) {
+                                                      double quantity, qint64* changedRowid) {
     // The mark takes the write lock, so the row read is the row written.
     Database::Mark mark(db, kStockMark);
     if (!mark.taken()) return StockChange::Failed;
@@ -182,9 +182,7 @@ ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QStrin
         db.SQLExecute(QStringLiteral("UPDATE ") + quoted(table) +
                           QStringLiteral(" SET Quantity = ?, Description = ? WHERE rowid = ?"),
                       {stock, newDetails, row->rowid()});
-    if (written && change)
-        *change =
-            RowChange{table, row->rowid(), row->int64Value(kQuantity), stock, details, newDetails};
+    if (written && changedRowid) *changedRowid = row->rowid();
     return end(written ? StockChange::Changed : StockChange::Failed);
 }
 

@@ -93,17 +93,6 @@ public:
         // changes are.
         Failed,
     };
-    // One item row's stock and details before and after a change.
-    struct RowChange {
-        QString table;
-        qint64 rowid = 0;
-        qint64 quantityBefore = 0;
-        qint64 quantityAfter = 0;
-        QString detailsBefore;
-        QString detailsAfter;
-
-        bool operator==(const RowChange&) const = default;
-    };
     // Lowers the Quantity by the whole units of `quantity` (cut toward zero) and raises the unit
     // sales (ItemDetails part 4) by `quantity` itself, on exactly one row: the row `rowid` of
     // `table` while it still bears `name`, else the first row (lowest rowid) of that name in that
@@ -111,11 +100,11 @@ public:
     // The stock and the unit sales are clamped to the 32-bit range; the details are written
     // back as four parts (parts after a fourth separator are dropped, missing ones added
     // empty). The read and the write share one savepoint, so no other running copy changes the
-    // row in between. Nothing is committed: the caller commits. `change`, when given, receives the
-    // row's values before and after a Changed outcome.
+    // row in between. Nothing is committed: the caller commits. `changedRowid`, when given,
+    // receives the rowid of the row a Changed outcome changed.
     static StockChange changeStockAndSales(platform::Database& db, const QString& table,
                                            qint64 rowid, const QString& name, double quantity,
-                                           RowChange* change = nullptr);
+                                           qint64* changedRowid = nullptr);
 
     // The commit.
 
