@@ -74,6 +74,13 @@ public:
         return time(baseline_, std::forward<Work>(work));
     }
 
+    // Keeps one iteration's figures of both sides where the caller measured them itself (the
+    // longest of many waits, say).
+    void add(double measuredMs, double baselineMs) {
+        measured_.push_back(measuredMs);
+        baseline_.push_back(baselineMs);
+    }
+
     // Sets "<name>_ms_min", "<name>_ms_median" for both sides, and "vs_<baseline>_min" and
     // "vs_<baseline>_median": the measured side's figure over the baseline's.
     void report(benchmark::State& state, const std::string& measured,

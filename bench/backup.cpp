@@ -1,10 +1,13 @@
-// A backup run (copy, check, sync, rename) of 100,000 items in 50 categories, one in ten with
-// a 20 kB picture, against a plain file copy of the same file timed in the same iteration
-// ("vs_plain"); the longest a commit of another connection waits while runs go on
-// ("longest_commit_ms"), beside the longest with no backup running; and the peak resident memory
-// of a process that opens the store as the start-up does, checks it and backs it up once,
-// against the same over an empty store ("vs_empty"). Targets: within 1.3x the plain copy; no
-// commit held back 0.3 s; within 2x the empty store's memory.
+// A backup run (copy, check, sync, rename) of 100,000 items (or --items=N) in 50 categories,
+// one in ten with a 20 kB picture, against a plain file copy of the same file timed in the same
+// iteration ("vs_plain"); the longest commit of the program's connection while one backup run
+// goes on, against the longest over as long a time with no backup running, both in the same
+// iteration, each side going first in turn ("longest_commit_ms" against
+// "no_backup_longest_commit_ms", min and median over the iterations); and the peak resident
+// memory of a process that opens the store as the start-up does, checks it and backs it up
+// once, against the same over an empty store ("vs_empty"). Targets: within 1.3x the plain copy;
+// the longest commit during backups within 2x the longest without ("vs_..._median"); within 2x
+// the empty store's memory.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,9 +18,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
+#include "Paired.h"
 #include "ShopStore.h"
 #include "platform/AppFolder.h"
 #include "store/Backupthread.h"
@@ -26,7 +31,7 @@
 
 namespace {
 
-constexpr int kItems = 100000;
+int items = 100000;
 using Clock = std::chrono::steady_clock;
 
 bool plainCopy(const QString& target) {
@@ -72,47 +77,64 @@ std::optional<Clock::duration> timedCommit(platform::Database& writer) {
     return Clock::now() - start;
 }
 
-// A connection commits one small change after another while backups run on their thread, and
-// as long again with no backup running, so that a commit's own wait for the disk is told apart
-// from the backup's: the longest commit of each.
+// The program's own connection commits one small change after another, a few milliseconds
+// apart, while one backup run goes on on its thread; and as long again with no backup running,
+// so that a commit's own wait for the disk is told apart from the backup's. Each side's figure
+// is the longest commit it saw.
 void BM_CommitsDuringBackups(benchmark::State& state) {
-    platform::Database writer;
-    if (!writer.Connect(ItemSchema::livePath())) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    Clock::duration longest{};
-    Clock::duration longestWithout{};
+    platform::Database& writer = *Globals::thedatabase;
+    bench::Paired paired;
+    Clock::duration lastRun{};
     int commits = 0;
-    auto commitOnce = [&](Clock::duration& longestSoFar) {
-        const std::optional<Clock::duration> took = timedCommit(writer);
-        if (!took) return false;
-        longestSoFar = std::max(longestSoFar, *took);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return true;
+    bool good = true;
+    // Commits until `done`; the longest commit in ms.
+    auto commitUntil = [&](const auto& done) {
+        Clock::duration longest{};
+        while (good && !done()) {
+            const std::optional<Clock::duration> took = timedCommit(writer);
+            good = took.has_value();
+            if (good) longest = std::max(longest, *took);
+            ++commits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::chrono::duration<double, std::milli>(longest).count();
     };
-    for (auto _ : state) {
+    auto duringBackup = [&] {
         Globals::databasechanged_bak = true;
         const Clock::time_point start = Clock::now();
         if (!Backupthread::start()) {
-            state.SkipWithError("no run started");
-            return;
+            good = false;
+            return 0.0;
         }
-        bool good = true;
-        for (; good && Globals::copying; ++commits) good = commitOnce(longest);
-        Backupthread::wait();
-        const Clock::time_point end = Clock::now() + (Clock::now() - start);
-        while (good && Clock::now() < end) good = commitOnce(longestWithout);
+        const double longest = commitUntil([] { return !Globals::copying; });
+        good = good && Backupthread::wait() == Backupthread::Outcome::Copied;
+        lastRun = Clock::now() - start;
+        return longest;
+    };
+    auto withoutBackup = [&] {
+        const Clock::time_point end = Clock::now() + lastRun;
+        return commitUntil([&] { return Clock::now() >= end; });
+    };
+    unsigned turn = 0;
+    for (auto _ : state) {
+        // The side without a backup lasts as long as the last run, so the first run goes first.
+        double with = 0;
+        double without = 0;
+        if (turn++ % 2 == 0) {
+            with = duringBackup();
+            without = withoutBackup();
+        } else {
+            without = withoutBackup();
+            with = duringBackup();
+        }
         if (!good) {
-            state.SkipWithError("a commit failed");
+            state.SkipWithError("a commit or a backup run failed");
             return;
         }
+        paired.add(with, without);
     }
     state.counters["commits"] = commits;
-    state.counters["longest_commit_ms"] =
-        std::chrono::duration<double, std::milli>(longest).count();
-    state.counters["longest_commit_without_backup_ms"] =
-        std::chrono::duration<double, std::milli>(longestWithout).count();
+    paired.report(state, "longest_commit", "no_backup_longest_commit");
 }
 
 // The process's peak resident set (VmHWM) in kB, 0 when it cannot be read.
@@ -174,16 +196,28 @@ BENCHMARK(BM_PeakMemoryAgainstEmptyStore)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --items=N: the shop's size, taken out before the benchmark library reads the rest.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--items=", 8) != 0) continue;
+        items = std::atoi(argv[i] + 8);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--peak-memory") == 0)
         return measurePeakMemory(QString::fromLocal8Bit(argv[2]));
     QTemporaryDir folder;
     platform::AppFolder::setPath(folder.path());
-    if (!shop::build(ItemSchema::livePath(), kItems)) return 1;
+    if (!shop::build(ItemSchema::livePath(), items)) return 1;
+    // The connection the program commits through, as the opening leaves it.
+    Globals::thedatabase = std::make_shared<platform::Database>();
+    if (!Globals::thedatabase->Connect(ItemSchema::livePath())) return 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    Globals::thedatabase.reset();
     return 0;
 }

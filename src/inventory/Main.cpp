@@ -603,13 +603,34 @@ void Main::EditField5_LostFocus() {
     }
     // The record stands on the shown item's own row (table and rowid), so the count reaches
     // that item even when another item of its table has the same name.
-    if (ItemStore::setStock(item, *count)) {
-        UpdateDatabase();
-    } else if (paneShowsItem()) {
-        // The item is gone or cannot be written: the pane must not go on offering it.
-        clearPane();
+    platform::Database& db = *Globals::thedatabase;
+    const bool wasPending = db.inTransaction();
+    bool saved = ItemStore::setStock(item, *count);
+    if (!saved) {
+        const QString reason = db.ErrorMessage();
+        // A refused write leaves the transaction it opened holding the file from other copies.
+        if (!wasPending) db.Rollback();
+        platform::Alerts::beep();
+        platform::Alerts::message(QStringLiteral("The stock count could not be saved: ") + reason);
+    } else {
+        // A failed commit is told there.
+        saved = UpdateDatabase();
     }
+    if (!saved && paneShowsItem()) showStoredStock(item);
     UpdateResults();
+}
+
+void Main::showStoredStock(const platform::RecordSet& item) {
+    std::optional<platform::RecordSet> stored =
+        ItemStore::selectByRowid(*Globals::thedatabase, item.table(), item.rowid());
+    if (!stored || stored->eof() ||
+        stored->stringValue(QStringLiteral("Name")) != item.stringValue(QStringLiteral("Name"))) {
+        // The item is gone: the pane must not go on offering it.
+        clearPane();
+        return;
+    }
+    CurrentRecord = std::move(stored);
+    EditField5->setText(platform::Str(CurrentRecord->intValue(QStringLiteral("Quantity"))));
 }
 
 bool Main::EditField5_KeyDown(const QString& key) {

@@ -223,6 +223,9 @@ private:
     void restoreSelection(const QList<bool>& wasSelected);
     // Empties the detail pane and forgets its record and picture.
     void clearPane();
+    // After a stock count that was not saved: the pane shows the count stored for `item`, or
+    // empties when the item is gone.
+    void showStoredStock(const platform::RecordSet& item);
     // The element of Globals::categories with that name, -1 when none.
     int categoryIndex(const QString& name) const;
 

@@ -81,10 +81,13 @@ bool Database::Connect(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile()) return fail(QStringLiteral("The database file does not exist."));
     if (!open(path, false)) return false;
-    if (inRollbackJournal() && probe()) return succeed();
+    if (probe(leaveWriteAheadLog())) return succeed();
     const QString message = errorMessage_;
+    const bool busy = busy_;
     closeHandle();
-    return fail(message);
+    fail(message);
+    busy_ = busy;
+    return false;
 }
 
 bool Database::CreateDatabaseFile(const QString& path) {
@@ -124,7 +127,9 @@ bool Database::open(const QString& path, bool create) {
 // as its pages. That costs the same for any size of file; whether every page inside reads back
 // sound is the whole-file check's question (checkWholeFile), which the backup asks in the
 // background. The read lock holds the file still between the page count and the file's size.
-bool Database::probe() {
+// In write-ahead logging the log holds committed pages too, so the file's own length proves
+// nothing there.
+bool Database::probe(bool rollbackJournal) {
     if (!exec("BEGIN")) return false;
     const auto pages = SQLSelect(
         QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master), page_count, page_size "
@@ -134,16 +139,17 @@ bool Database::probe() {
     if (!pages) return false;
     const qint64 count = SqlValue::toInt64(pages->field(1));
     if (count < 1) return fail(QStringLiteral("The file holds no database."));
-    if (count * SqlValue::toInt64(pages->field(2)) != fileSize)
+    if (rollbackJournal && count * SqlValue::toInt64(pages->field(2)) != fileSize)
         return fail(QStringLiteral("The database file is damaged."));
     return true;
 }
 
 // Another tool may have switched the file to write-ahead logging, which keeps committed pages
-// in a second file beside it: a byte copy of the database file alone would miss them, and the
-// file would be shorter than its pages. Going back to the rollback journal moves every logged
-// page into the file first; the mode is stored in the file, so it lasts.
-bool Database::inRollbackJournal() {
+// in a second file beside it. Going back to the rollback journal moves every logged page into
+// the file, and the mode is stored in the file, so it lasts: the store is then one file again.
+// While another connection holds the file in the log, the switch is refused; the file is
+// sound all the same and is used as it stands. True when the file is in the rollback journal.
+bool Database::leaveWriteAheadLog() {
     const auto mode = [this] {
         sqlite3_stmt* statement = nullptr;
         QByteArray text;
@@ -154,8 +160,8 @@ bool Database::inRollbackJournal() {
         return text.toLower();
     };
     if (mode() != "wal") return true;
-    if (exec("PRAGMA journal_mode = DELETE") && mode() == "delete") return true;
-    return fail(QStringLiteral("The database file could not be taken out of write-ahead logging."));
+    sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    return mode() != "wal";
 }
 
 bool Database::checkWholeFile() {
@@ -184,14 +190,21 @@ void Database::closeHandle() {
 
 bool Database::fail(const QString& message) {
     error_ = true;
+    busy_ = false;
     errorMessage_ = message;
     return false;
 }
 
-bool Database::failFromDatabase() { return fail(QString::fromUtf8(sqlite3_errmsg(db_))); }
+bool Database::failFromDatabase() {
+    const int code = sqlite3_errcode(db_);
+    fail(QString::fromUtf8(sqlite3_errmsg(db_)));
+    busy_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+    return false;
+}
 
 bool Database::succeed() {
     error_ = false;
+    busy_ = false;
     errorMessage_.clear();
     return true;
 }

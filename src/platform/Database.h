@@ -44,8 +44,10 @@ public:
     // Opens an existing database file, never creating one, and proves that it holds a database
     // in a time that does not grow with the file: an empty or foreign file, a damaged header or
     // structure, or a file longer or shorter than its pages does not connect. A file in
-    // write-ahead logging is put back into the rollback journal first, its log moved into it.
-    // A connection that was open is closed first.
+    // write-ahead logging is put back into the rollback journal first, its log moved into it;
+    // while another connection holds it in the log, it is used in the log as it stands. A file
+    // that another connection keeps locked beyond the busy timeout does not connect either,
+    // and Busy() then says so. A connection that was open is closed first.
     bool Connect(const QString& path);
     // Reads every page of the connected file and proves it sound: a damage inside the file,
     // which Connect does not read, fails here. Takes a time that grows with the file.
@@ -61,6 +63,8 @@ public:
 
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
+    // The last failure was another connection holding the file locked, not the file itself.
+    bool Busy() const { return busy_; }
 
     // Runs one or more statements; the values fill their "?" in order.
     bool SQLExecute(const QString& sql, const QVariantList& values = {});
@@ -171,8 +175,8 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     bool open(const QString& path, bool create);
-    bool inRollbackJournal();
-    bool probe();
+    bool leaveWriteAheadLog();
+    bool probe(bool rollbackJournal);
     void closeHandle();
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
              const std::function<void(const Cursor&)>* each = nullptr);
@@ -186,6 +190,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     bool error_ = false;
+    bool busy_ = false;
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;

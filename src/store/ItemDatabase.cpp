@@ -28,6 +28,15 @@ bool clearOrphanJournal(const QString& path) {
 // make it again.
 bool holdsStore(Database& db) { return db.TableExists(ItemSchema::kCategoryList); }
 
+// Another program holds the file locked beyond the busy timeout: the file may be perfectly
+// sound, so it stays where it is, and nothing takes its place.
+void tellBusy() {
+    Alerts::beep();
+    Alerts::message(QStringLiteral(
+        "The database file is in use by another program and could not be opened. It was left as "
+        "it is: quit, and start again once the other program has let go of it."));
+}
+
 // Copies the backup to the live name, when `mayCopy`, and opens it there; says whether it
 // loaded. A copy that does not open as a store is left closed.
 bool loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
@@ -120,8 +129,16 @@ void ItemDatabase::open() {
     bool noStore = emptyFile;
     if (db->Connect(live)) {
         if (holdsStore(*db)) return;
+        if (db->Busy()) {
+            db->Close();
+            tellBusy();
+            return;
+        }
         noStore = true;
         db->Close();
+    } else if (db->Busy()) {
+        tellBusy();
+        return;
     }
 
     restoreBackup(db, noStore);

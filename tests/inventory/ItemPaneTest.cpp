@@ -23,6 +23,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
+#include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/TestPictures.h"
@@ -299,6 +300,44 @@ private slots:
         QVERIFY(!Globals::thedatabase->inTransaction());
         QTEST(main.EditField5->text(), "field");
         QCOMPARE(main.CurrentRecord->rowid(), 2);
+    }
+
+    // A count the database refuses, or one for an item another copy removed meanwhile, is told,
+    // and the pane shows what is stored: the item's own count, or, once the item is gone, the
+    // count of whichever item the refreshed list selects.
+    void aStockCountNotSavedIsToldAndTheStoredOneShown_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QMap<qint64, int>>("after");
+        QTest::newRow("write refused") << "CREATE TRIGGER refuse BEFORE UPDATE ON \"Tools\" BEGIN "
+                                          "SELECT RAISE(ABORT, 'refused'); END"
+                                       << "refused" << QMap<qint64, int>{{1, 3}, {2, 8}, {3, -2}};
+        QTest::newRow("item removed")
+            << "DELETE FROM \"Tools\" WHERE rowid = 2"
+            << "The row no longer exists." << QMap<qint64, int>{{1, 3}, {3, -2}};
+    }
+    void aStockCountNotSavedIsToldAndTheStoredOneShown() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        using Stock = QMap<qint64, int>;
+        QFETCH(Stock, after);
+        Main& main = listShop(*store_);
+        selectItems(main, {2});
+        QVERIFY(Globals::thedatabase->SQLExecute(meanwhile));
+        QVERIFY(Globals::thedatabase->Commit());
+        AlertRecorder alerts;
+
+        main.EditField5->setText("40");
+        main.EditField5_LostFocus();
+
+        QCOMPARE(alerts.events,
+                 QStringList({"beep", "message: The stock count could not be saved: " + reason}));
+        QVERIFY(!Globals::thedatabase->inTransaction());
+        QCOMPARE(stock(), after);
+        QVERIFY(main.CurrentRecord);
+        QCOMPARE(main.CurrentRecord->rowid() == 2, after.contains(2));
+        QCOMPARE(main.EditField5->text(),
+                 QString::number(after.value(main.CurrentRecord->rowid())));
     }
 
     // While a dialog of the removal or of the stock edit is up, another running copy adds an

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QtTest>
 
 #include "platform/Alerts.h"
@@ -50,12 +52,30 @@ void leaveCreationStep(const QString& path, Step step) {
     if (step != Step::HeaderAndJournal) QVERIFY(QFile::copy(made, path));
 }
 
+// Another program's connection to a file, holding it in the way a test asks.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherProgram() { sqlite3_close(db_); }
+    bool run(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+enum class Hold { WriteAheadLog, WriteLock };
+
 enum class Live { None, Damaged };
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Hold)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Live)
 Q_DECLARE_METATYPE(Backup)
@@ -274,6 +294,55 @@ private slots:
         QVERIFY(Globals::thedatabase->isConnected());
         QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Chosen backup"}));
         QVERIFY(QFile::exists(elsewhere.filePath("Chosen.rsd")));
+    }
+
+    // A sound file that another program holds open, in write-ahead logging with a committed
+    // row only in its log, or under its write lock past the busy timeout: the opening never
+    // takes it for a damaged one.
+    void aFileAnotherProgramHoldsIsNeverSetAside_data() {
+        QTest::addColumn<Hold>("hold");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("categories");
+        QTest::newRow("write-ahead log") << Hold::WriteAheadLog << QStringList{}
+                                         << QStringList{"None", "Live", "From another tool"};
+        QTest::newRow("write lock")
+            << Hold::WriteLock
+            << QStringList{"beep",
+                           "message: The database file is in use by another program and could "
+                           "not be opened. It was left as it is: quit, and start again once the "
+                           "other program has let go of it."}
+            << QStringList{};
+    }
+
+    void aFileAnotherProgramHoldsIsNeverSetAside() {
+        QFETCH(Hold, hold);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, categories);
+        TempAppFolder folder;
+        makeStoreFile(folder.file(kLive), "Live");
+        makeStoreFile(folder.file(kBackup), "Backup");
+        OtherProgram other(folder.file(kLive));
+        if (hold == Hold::WriteAheadLog) {
+            QVERIFY(
+                other.run("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                          "INSERT INTO categorylist3750 (Name) VALUES ('From another tool')"));
+            QVERIFY(QFileInfo(folder.file(kLive + "-wal")).size() > 0);
+        } else {
+            QVERIFY(other.run("BEGIN EXCLUSIVE"));
+        }
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, events);
+        QVERIFY(!QFile::exists(folder.file(kDamagedName)));
+        QCOMPARE(categoryList(*Globals::thedatabase), categories);
+        QCOMPARE(Globals::thedatabase->isConnected(), !categories.isEmpty());
+        Globals::thedatabase.reset();
+        other.run("COMMIT");
+        Database backup;
+        QVERIFY(backup.Connect(folder.file(kBackup)));
+        QCOMPARE(categoryList(backup), QStringList({"None", "Backup"}));
     }
 
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
