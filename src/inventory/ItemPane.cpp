@@ -35,8 +35,10 @@ ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale)
     return pane;
 }
 
+bool ItemPane::stockRefused(const QString& typed) { return !platform::Int32Typed(typed); }
+
 std::optional<int> ItemPane::stockChange(int stored, const QString& typed) {
-    const int count = platform::ValInt32Typed(typed);
-    if (count == stored) return std::nullopt;
+    const std::optional<int> count = platform::Int32Typed(typed);
+    if (!count || *count == stored) return std::nullopt;
     return count;
 }

@@ -25,9 +25,14 @@ public:
     // The current row of a set; missing columns and parts read as "" or 0.
     static ItemPane fromRecord(const platform::RecordSet& row, bool useWholeSale);
 
-    // The count to store when `typed` replaces `stored`: the leading number of the text (0 when
-    // there is none; a decimal comma read as the item form reads it), made whole toward zero and
-    // held within 32 bits. None when that is the
-    // stored count, so retyping the same number asks nothing and writes nothing.
+    // Whether a typed stock count must be refused: it reads as no number as the item form reads
+    // one (platform::Int32Typed), or its whole part leaves the 32-bit count.
+    static bool stockRefused(const QString& typed);
+    static inline const QString kStockRefusal = QStringLiteral(
+        "The stock must be a whole number from -2147483648 to 2147483647. It is left as it was.");
+
+    // The count to store when `typed` replaces `stored`: the typed number made whole toward
+    // zero. None when that is the stored count, so retyping the same number asks nothing and
+    // writes nothing, or when the text is refused.
     static std::optional<int> stockChange(int stored, const QString& typed);
 };

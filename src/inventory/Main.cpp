@@ -589,6 +589,12 @@ void Main::PushButton3_Action() { EditItem(ListBox1->listIndex()); }
 void Main::EditField5_LostFocus() {
     if (!CurrentRecord || CurrentRecord->eof()) return;
     const int stored = CurrentRecord->intValue(QStringLiteral("Quantity"));
+    if (ItemPane::stockRefused(EditField5->text())) {
+        EditField5->setText(platform::Str(stored));
+        platform::Alerts::beep();
+        platform::Alerts::message(ItemPane::kStockRefusal);
+        return;
+    }
     const std::optional<int> count = ItemPane::stockChange(stored, EditField5->text());
     if (!count) return;
     // Kept apart from the pane: a refresh while the password is asked may show another item.

@@ -26,3 +26,23 @@ double CategoryEntry::rate(const QString& entry, double defaultRate) {
 }
 
 double CategoryEntry::rate(const QString& entry) { return rate(entry, Globals::taxRate); }
+
+QString CategoryEntry::feeOfTyped(const QString& typed) {
+    if (typed.isEmpty()) return QStringLiteral("0");
+    return platform::Str(platform::ValTyped(typed).value_or(0));
+}
+
+QString CategoryEntry::rateOfTyped(const QString& percent) {
+    if (percent.isEmpty()) return QString();
+    return platform::Str(platform::Val(platform::PlainTypedPercent(percent).value_or(QString())) /
+                         100);
+}
+
+QString CategoryEntry::typedNumbersProblem(const QString& fee, const QString& percent) {
+    if (!fee.isEmpty() && !platform::PlainTyped(fee))
+        return QStringLiteral("The fee must be a number, such as 1.50.");
+    if (!percent.isEmpty() && !platform::PlainTypedPercent(percent))
+        return QStringLiteral(
+            "The tax rate must be a number of percent, or empty for the default rate.");
+    return {};
+}

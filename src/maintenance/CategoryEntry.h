@@ -22,4 +22,13 @@ public:
     static double rate(const QString& entry, double defaultRate);
     // The same with Globals::taxRate as the default.
     static double rate(const QString& entry);
+
+    // The Category dialog's typed fee and tax rate in percent as the entry keeps them: the fee's
+    // number (0 when nothing is typed) and the rate as a fraction ("" for an exactly empty field,
+    // the default rate), both read as typed numbers (platform::PlainTyped, the rate with or
+    // without "%" after it).
+    static QString feeOfTyped(const QString& typed);
+    static QString rateOfTyped(const QString& percent);
+    // The message that refuses a typed fee or rate that reads as no number; "" when both read.
+    static QString typedNumbersProblem(const QString& fee, const QString& percent);
 };

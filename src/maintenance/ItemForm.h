@@ -23,19 +23,31 @@ public:
     // editing, kept as they are; empty when the item has no picture.
     QByteArray picture;
 
-    // The row's values as the Edit Item window shows them: numbers as plain text, the product ID
+    // The row's values as the Edit Item window shows them: numbers as plain text (with the
+    // locale's decimal sign where it would read the point as grouping), the product ID
     // in upper case, the four parts of the details as stored (a missing part is empty).
     static ItemForm fromRecord(const ItemRecord& item);
 
     // The row the saves write: the name as typed, the product ID in upper case, the retail price
-    // and stock read as numbers (no number reads as 0, the stock's fraction is dropped), the
-    // details joined from the four texts as typed. A number typed with the system's decimal
-    // comma reads with it as the point, and the wholesale price, cost and unit sales keep it so
-    // written.
+    // and stock read as typed numbers (platform::PlainTyped; an empty field reads as 0, the
+    // stock's fraction is dropped), the details joined from the information as typed and the
+    // three numbers in the plain form (empty where nothing is typed). Only a form whose
+    // problem() is None reads so; any other number reads as 0.
     ItemRecord toRecord() const;
 
-    // Why a save must not write this form; None when it may.
-    enum class Problem { None, EmptyName, SeparatorInDetails, NoCategory };
+    // Why a save must not write this form; None when it may. A number field that reads as no
+    // number, or a stock beyond the 32-bit count, is refused by its field.
+    enum class Problem {
+        None,
+        EmptyName,
+        RetailPrice,
+        WholesalePrice,
+        ItemCost,
+        UnitSales,
+        Inventory,
+        SeparatorInDetails,
+        NoCategory,
+    };
     Problem problem() const;
     // The words for a problem that is told, not only beeped; empty for None and EmptyName.
     static QString problemText(Problem problem);

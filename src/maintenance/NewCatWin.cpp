@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "maintenance/CategoryEntry.h"
 #include "platform/Alerts.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
@@ -99,6 +100,13 @@ void NewCatWin::PushButton1_Action() {
         platform::Alerts::message(problem);
         EditField1->setFocus();
         EditField1->selectAll();
+        return;
+    }
+    const QString numbers =
+        CategoryEntry::typedNumbersProblem(EditField3->text(), EditField2->text());
+    if (!numbers.isEmpty()) {
+        platform::Alerts::beep();
+        platform::Alerts::message(numbers);
         return;
     }
     btnreturn = true;

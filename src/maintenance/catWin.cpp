@@ -34,17 +34,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-// The tax rate is typed in percent and kept as a fraction; an exactly empty field means the
-// default rate. A decimal comma typed where the system writes one is the decimal point.
-QString rateFromPercent(const QString& typed) {
-    return typed.isEmpty() ? QString() : platform::Str(platform::ValTyped(typed) / 100);
-}
-
-// The fee is kept as the number typed, read the same way as the rate.
-QString feeFromTyped(const QString& typed) { return platform::Str(platform::ValTyped(typed)); }
-
 QString percentFromRate(const QString& rate) {
-    return rate.isEmpty() ? QString() : platform::Str(platform::Val(rate) * 100);
+    return rate.isEmpty() ? QString()
+                          : platform::EditableNumber(platform::Str(platform::Val(rate) * 100));
 }
 
 QStringList savedNames() {
@@ -142,8 +134,9 @@ void catWin::PushButton1_Action() {
     dialog.setNameCheck(CategoryNameCheck(rowNames(), savedNames(), QString()));
     dialog.exec();
     if (!dialog.btnreturn) return;
-    addRow({ConvertCategoryName(dialog.EditField1->text()), feeFromTyped(dialog.EditField3->text()),
-            rateFromPercent(dialog.EditField2->text()), QString()});
+    addRow({ConvertCategoryName(dialog.EditField1->text()),
+            CategoryEntry::feeOfTyped(dialog.EditField3->text()),
+            CategoryEntry::rateOfTyped(dialog.EditField2->text()), QString()});
 }
 
 void catWin::PushButton5_Action() {
@@ -151,7 +144,7 @@ void catWin::PushButton5_Action() {
     if (row < 0) return;
     EditCatWin dialog(this);
     dialog.EditField1->setText(ListBox1->cell(row, kName));
-    dialog.EditField3->setText(ListBox1->cell(row, kFee));
+    dialog.EditField3->setText(platform::EditableNumber(ListBox1->cell(row, kFee)));
     dialog.EditField2->setText(percentFromRate(ListBox1->cell(row, kRate)));
     dialog.EditField1->setSelection(0, static_cast<int>(dialog.EditField1->text().length()));
     dialog.setNameCheck(
@@ -159,8 +152,9 @@ void catWin::PushButton5_Action() {
     dialog.exec();
     if (!dialog.btnreturn) return;
     setRow(row,
-           {ConvertCategoryName(dialog.EditField1->text()), feeFromTyped(dialog.EditField3->text()),
-            rateFromPercent(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
+           {ConvertCategoryName(dialog.EditField1->text()),
+            CategoryEntry::feeOfTyped(dialog.EditField3->text()),
+            CategoryEntry::rateOfTyped(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
 }
 
 void catWin::PushButton4_Action() {

@@ -55,6 +55,22 @@ std::optional<QStringList> numberFields(const QString& text) {
     return fields;
 }
 
+// The program's own form of a day or month: digits of any script with a "/" between each two
+// numbers and nothing else.
+std::optional<QStringList> slashFields(const QString& text) {
+    QStringList fields;
+    for (const QString& part : text.trimmed().split(u'/')) {
+        QString digits;
+        for (const uint c : part.toUcs4()) {
+            if (!QChar::isDigit(c)) return std::nullopt;
+            digits += QChar(u'0' + QChar::digitValue(c));
+        }
+        if (digits.isEmpty()) return std::nullopt;
+        fields.append(digits);
+    }
+    return fields;
+}
+
 std::optional<int> yearOf(const QString& digits) {
     const int value = digits.toInt();
     if (digits.size() == 4) return value;
@@ -64,8 +80,8 @@ std::optional<int> yearOf(const QString& digits) {
 
 // The text's numbers read in `order`; a field the order leaves out (the day of a month) is 1.
 template <std::size_t N>
-std::optional<QDate> parseNumbers(const QString& text, const std::array<Field, N>& order) {
-    const std::optional<QStringList> fields = numberFields(text);
+std::optional<QDate> readFields(const std::optional<QStringList>& fields,
+                                const std::array<Field, N>& order) {
     if (!fields || fields->size() != qsizetype(N)) return std::nullopt;
     int day = 1, month = 0, year = 0;
     for (std::size_t i = 0; i < N; ++i) {
@@ -82,6 +98,11 @@ std::optional<QDate> parseNumbers(const QString& text, const std::array<Field, N
     }
     if (!QDate::isValid(year, month, day)) return std::nullopt;
     return QDate(year, month, day);
+}
+
+template <std::size_t N>
+std::optional<QDate> parseNumbers(const QString& text, const std::array<Field, N>& order) {
+    return readFields(numberFields(text), order);
 }
 
 // A time text as the 24-hour or 12-hour form with ":" and "AM"/"PM" would have it: digits of
@@ -177,11 +198,11 @@ std::optional<QTime> DateParser::parseTime(const QString& text) {
 }
 
 std::optional<QDate> DateParser::parseMonthDayYear(const QString& text) {
-    return parseNumbers(text, std::array{Field::Month, Field::Day, Field::Year});
+    return readFields(slashFields(text), std::array{Field::Month, Field::Day, Field::Year});
 }
 
 std::optional<QDate> DateParser::parseMonthYear(const QString& text) {
-    return parseNumbers(text, std::array{Field::Month, Field::Year});
+    return readFields(slashFields(text), std::array{Field::Month, Field::Year});
 }
 
 }  // namespace platform

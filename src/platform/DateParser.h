@@ -16,10 +16,12 @@ class DateParser {
 public:
     static std::optional<QDate> parse(const QString& text);
 
-    // The same numbers read month/day/year, whatever the locale's order: the form in which the
-    // program shows a day of its own files (12/05/2026 is the 5th of December everywhere).
+    // The form in which the program shows a day of its own files, month/day/year with "/"
+    // between the numbers, whatever the locale's order (12/05/2026 is the 5th of December
+    // everywhere); any other separator is no such date. Digits of any script count.
     static std::optional<QDate> parseMonthDayYear(const QString& text);
-    // A month read month/year ("05/2026"), as the program shows a month; the date is its 1st.
+    // A month read month/year ("05/2026") in the same way, as the program shows a month; the
+    // date is its 1st.
     static std::optional<QDate> parseMonthYear(const QString& text);
 
     // A time of day typed as hour ":" minute, in the 24-hour form ("14:45") or the 12-hour one

@@ -211,42 +211,158 @@ int ValInt32(const QString& text) {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(char32_t c) { return c == U' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
+bool isApostrophe(char32_t c) { return c == U'\'' || c == 0x2019; }
+// Left-to-right, right-to-left and Arabic letter marks: the locale puts them around signs and
+// digits, and they change nothing of the number.
+bool isDirectionMark(char32_t c) { return c == 0x200E || c == 0x200F || c == 0x061C; }
 
-// Blanks part groups where the locale's separator is a space of any width; typed text rarely
-// holds the narrow no-break one that the locale names.
-bool isGroupSeparator(QChar c, const QString& separator) {
-    if (separator.size() != 1) return false;
-    const auto isSpace = [](QChar s) { return s == u' ' || s == u'\u00A0' || s == u'\u202F'; };
-    return c == separator[0] || (isSpace(separator[0]) && isSpace(c));
+// The one sign a separator stands for, so that "1 234" and "1\u202F234", or "1'234" and
+// "1’234", group alike.
+char32_t separatorClass(char32_t c) {
+    if (isBlank(c)) return U' ';
+    if (isApostrophe(c)) return U'\'';
+    return c;
+}
+
+char32_t firstOf(const QString& text) { return text.isEmpty() ? 0 : text.toUcs4().value(0); }
+
+// The sizes of the locale's groups from the right: the last group, and the groups before it.
+struct Grouping {
+    qsizetype last = 3;
+    qsizetype others = 3;
+};
+
+Grouping groupingOf(const QLocale& locale) {
+    const QString separator = locale.groupSeparator();
+    if (separator.isEmpty()) return {};
+    const QStringList groups = locale.toString(1234567890123LL).split(separator);
+    // A locale that writes no grouping at all still groups in threes when typed.
+    if (groups.size() < 3) return {};
+    return {groups[groups.size() - 1].size(), groups[groups.size() - 2].size()};
+}
+
+enum class Separator { None, Group, Decimal, Either };
+
+Separator separatorOf(char32_t c, const QLocale& locale) {
+    const char32_t decimal = firstOf(locale.decimalPoint());
+    const char32_t group = firstOf(locale.groupSeparator());
+    const bool groups =
+        separatorClass(c) == separatorClass(group) || (c == U',' && decimal == U'.');
+    // A point is the decimal sign wherever the locale writes no other, and where it groups
+    // only when it cannot be grouping.
+    const bool decimals = c == decimal || c == U'.';
+    if (groups && decimals) return Separator::Either;
+    if (groups) return Separator::Group;
+    if (decimals) return Separator::Decimal;
+    return Separator::None;
+}
+
+// Whether the runs of digits between grouping signs group a whole part as the locale does.
+bool groupsAsLocale(const QStringList& runs, const Grouping& grouping) {
+    if (runs.size() == 1) return !runs[0].isEmpty();
+    if (runs.last().size() != grouping.last) return false;
+    if (runs.first().isEmpty() || runs.first().size() > grouping.others) return false;
+    for (qsizetype i = 1; i + 1 < runs.size(); ++i)
+        if (runs[i].size() != grouping.others) return false;
+    return true;
 }
 
 }  // namespace
 
-QString PlainNumberText(const QString& typed, const QLocale& locale) {
-    if (locale.decimalPoint() != QStringLiteral(",")) return typed;
-    const QString group = locale.groupSeparator();
-    const qsizetype n = typed.size();
-    qsizetype i = 0;
-    while (i < n && (typed[i] == u' ' || typed[i] == u'\t')) ++i;
-    const qsizetype start = i;
-    if (i < n && (typed[i] == u'-' || typed[i] == u'+')) ++i;
-    QString whole;
-    while (i < n && isDigit(typed[i])) whole.append(typed[i++]);
-    // A separator counts only before three digits that no fourth follows.
-    while (!whole.isEmpty() && i + 3 < n && isGroupSeparator(typed[i], group) &&
-           isDigit(typed[i + 1]) && isDigit(typed[i + 2]) && isDigit(typed[i + 3]) &&
-           (i + 4 == n || !isDigit(typed[i + 4]))) {
-        whole.append(typed.mid(i + 1, 3));
-        i += 4;
+std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
+    QList<char32_t> text;
+    for (const char32_t c : typed.toUcs4())
+        if (!isDirectionMark(c)) text.append(c);
+    while (!text.isEmpty() && QChar::isSpace(text.first())) text.removeFirst();
+    while (!text.isEmpty() && QChar::isSpace(text.last())) text.removeLast();
+    qsizetype at = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == U'-' || text[0] == 0x2212 || text[0] == U'+')) {
+        negative = text[0] != U'+';
+        ++at;
     }
-    if (i + 1 >= n || typed[i] != u',' || !isDigit(typed[i + 1])) return typed;
-    QString plain = typed.left(start);
-    if (typed[start] == u'-' || typed[start] == u'+') plain.append(typed[start]);
-    plain.append(whole);
-    plain.append(u'.');
-    plain.append(typed.mid(i + 1));
+    // The digits between separators, and each separator.
+    QStringList runs{QString()};
+    QList<char32_t> separators;
+    for (; at < text.size(); ++at) {
+        const char32_t c = text[at];
+        if (QChar::isDigit(c)) {
+            runs.last().append(QChar(u'0' + QChar::digitValue(c)));
+        } else if (separatorOf(c, locale) != Separator::None) {
+            separators.append(c);
+            runs.append(QString());
+        } else {
+            return std::nullopt;
+        }
+    }
+
+    // Only the last separator may be the decimal sign.
+    qsizetype wholeRuns = runs.size();
+    for (qsizetype i = 0; i < separators.size(); ++i) {
+        const Separator kind = separatorOf(separators[i], locale);
+        const bool last = i + 1 == separators.size();
+        if (kind == Separator::Decimal && !last) return std::nullopt;
+        if (kind == Separator::Decimal) wholeRuns = i + 1;
+    }
+    const Grouping grouping = groupingOf(locale);
+    if (!separators.isEmpty() && separatorOf(separators.last(), locale) == Separator::Either) {
+        // A sign that groups before it too groups here; otherwise it groups where the digits
+        // form a group, and is the decimal sign where they cannot.
+        const bool groupedBefore = std::any_of(
+            separators.cbegin(), separators.cend() - 1,
+            [&](char32_t c) { return separatorClass(c) == separatorClass(separators.last()); });
+        if (!groupedBefore && !groupsAsLocale(runs, grouping)) wholeRuns = runs.size() - 1;
+    }
+    // Every grouping sign of one number is the same sign.
+    for (qsizetype i = 1; i + 1 < wholeRuns; ++i)
+        if (separatorClass(separators[i]) != separatorClass(separators[0])) return std::nullopt;
+
+    const QStringList whole = runs.mid(0, wholeRuns);
+    const QString fraction = wholeRuns < runs.size() ? runs.last() : QString();
+    QString plain = negative ? QStringLiteral("-") : QString();
+    if (whole.size() == 1 && whole[0].isEmpty()) {
+        // ".5": a number may begin with its decimal sign.
+        if (fraction.isEmpty()) return std::nullopt;
+    } else if (!groupsAsLocale(whole, grouping)) {
+        return std::nullopt;
+    }
+    plain += whole.join(QString());
+    if (!fraction.isEmpty()) plain += u'.' + fraction;
     return plain;
+}
+
+std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {
+    QString number = typed.trimmed();
+    if (number.endsWith(u'%') || number.endsWith(locale.percent())) number.chop(1);
+    return PlainTyped(number, locale);
+}
+
+std::optional<double> ValTyped(const QString& typed, const QLocale& locale) {
+    const std::optional<QString> plain = PlainTyped(typed, locale);
+    if (!plain) return std::nullopt;
+    return Val(*plain);
+}
+
+std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
+    const std::optional<double> value = ValTyped(typed, locale);
+    if (!value) return std::nullopt;
+    const double whole = std::trunc(*value);
+    if (whole < static_cast<double>(std::numeric_limits<int>::min()) ||
+        whole > static_cast<double>(std::numeric_limits<int>::max()))
+        return std::nullopt;
+    return static_cast<int>(whole);
+}
+
+QString EditableNumber(const QString& plain, const QLocale& locale) {
+    const auto readsBack = [&](const QString& shown) {
+        const std::optional<QString> read = PlainTyped(shown, locale);
+        return read && Val(*read) == Val(plain);
+    };
+    if (!PlainTyped(plain, QLocale::c()) || readsBack(plain)) return plain;
+    QString shown = plain;
+    shown.replace(u'.', locale.decimalPoint());
+    return readsBack(shown) ? shown : plain;
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 namespace platform {
 
@@ -32,20 +33,29 @@ double Val(QByteArrayView text);
 // Val clamped into the 32-bit range, for stock counts typed or read as text.
 int ValInt32(const QString& text);
 
-// A typed text with its leading number in the plain form that Val reads. Where the locale writes
-// a decimal comma, a comma that ends the number's whole part is its decimal point, and the
-// locale's group separators before it are dropped where they part whole groups of three digits
-// ("1.234,50" in German reads as "1234.50"); the text after the number stays as typed. Any other
-// text, a number without a decimal comma among them, is returned as typed, so the plain texts
-// that the fields show read back as they are.
-QString PlainNumberText(const QString& typed, const QLocale& locale = QLocale());
+// What the user types as a number, read as written in the locale: a sign ("-", "+" or the
+// minus sign), digits of any script by their value, the locale's decimal sign (a point too where
+// the locale never groups with one, or where it cannot be grouping: "12.5" in German), and the
+// locale's grouping sign only where it groups the whole part as the locale does (threes; the
+// Indian 2-2-3 where the locale groups so). Grouping signs include the forms people type for
+// them: any blank where the locale groups with a blank, both apostrophes for either, and "," where
+// the point is the decimal sign. Blanks around the number and the marks that only steer the
+// writing direction are ignored. The result is the plain form that Val reads (ASCII digits as
+// typed, "." as the point, no grouping, no "+"); none when the text reads as no number that way,
+// the empty text included. Nothing is ever cut at a separator.
+std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale = QLocale());
+// The same for a number of percent, which may carry the percent sign after it ("8%").
+std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale = QLocale());
 
-// Val and ValInt32 of a typed text read as PlainNumberText reads it.
-inline double ValTyped(const QString& typed, const QLocale& locale = QLocale()) {
-    return Val(PlainNumberText(typed, locale));
-}
-inline int ValInt32Typed(const QString& typed, const QLocale& locale = QLocale()) {
-    return ValInt32(PlainNumberText(typed, locale));
-}
+// The number PlainTyped reads; none when it reads none.
+std::optional<double> ValTyped(const QString& typed, const QLocale& locale = QLocale());
+// A typed whole count: its fraction dropped toward zero; none when the text reads as no number
+// or the count leaves the 32-bit range, where it would be stored as another count.
+std::optional<int> Int32Typed(const QString& typed, const QLocale& locale = QLocale());
+
+// A stored plain number as a field shows it to be typed over: the plain text, unless the locale
+// would read that as another number ("1.234" where the point groups thousands), then with the
+// locale's decimal sign. A text that is no number is shown as it is.
+QString EditableNumber(const QString& plain, const QLocale& locale = QLocale());
 
 }  // namespace platform

@@ -99,13 +99,13 @@ QString CartRow::refuseSpecial(const QString& name, const QString& price) {
     // A line break would split the sale's record line and the receipt line in two.
     if (name.contains(QChar(13)) || name.contains(QChar(10)))
         return QStringLiteral("The name of a special cost must fit on one line.");
-    if (!isPlainDecimal(platform::PlainNumberText(price)))
+    if (!platform::PlainTyped(price))
         return QStringLiteral("The price must be a plain number, such as 12.50 or -5.");
     return {};
 }
 
 CartRow CartRow::special(const QString& name, const QString& price) {
-    const double amount = Val(platform::PlainNumberText(price));
+    const double amount = Val(platform::PlainTyped(price).value_or(QString()));
     CartRow row;
     row.setCell(Name, name);
     row.setCell(Quantity, QStringLiteral("1"));
@@ -117,16 +117,18 @@ CartRow CartRow::special(const QString& name, const QString& price) {
 
 CartRow::QuantityEdit CartRow::editQuantity(const QString& before) {
     QuantityEdit outcome = QuantityEdit::Kept;
-    // Where the system writes decimals with a comma, "2,5" typed is the 2.5 it means; the cart
-    // keeps it with a point, as every reader of a quantity expects.
-    setCell(Quantity, platform::PlainNumberText(cell(Quantity)));
-    const double wanted = Val(cell(Quantity));
-    // "1,000" would count 1 in stock and 1000 in cost; ":" or "(" would break the record line.
-    if (!isPlainDecimal(cell(Quantity)) || !unitsFit(wanted) ||
-        !CartTotals::fitsMoneyText(wanted * Val(cell(UnitPrice)))) {
-        setCell(Quantity, before);
+    // The quantity as typed in the system's way ("2,5" in German, "1,000" in English), kept in
+    // the plain form every reader of a quantity takes.
+    const std::optional<QString> typed = platform::PlainTyped(cell(Quantity));
+    const double wanted = typed ? Val(*typed) : 0;
+    if (!typed)
         outcome = QuantityEdit::NotANumber;
-    } else if (isStockRow() && Val(cell(Stock)) < Val(cell(Quantity))) {
+    else if (!unitsFit(wanted))
+        outcome = QuantityEdit::TooMany;
+    else if (!CartTotals::fitsMoneyText(wanted * Val(cell(UnitPrice))))
+        outcome = QuantityEdit::TooLarge;
+    setCell(Quantity, outcome == QuantityEdit::Kept ? *typed : before);
+    if (outcome == QuantityEdit::Kept && isStockRow() && Val(cell(Stock)) < wanted) {
         setCell(Quantity, Str(Val(cell(Stock))));
         outcome = QuantityEdit::AboveStock;
     }

@@ -73,17 +73,18 @@ public:
                    const QString& entry);
 
     // Why a special cost of that name and price text cannot be taken; "" when it can. The name
-    // must stay on one line and the price be a plain decimal number (negative ones allowed); a
-    // decimal comma, where the system writes one, is read as the point, here and in special.
+    // must stay on one line and the price be a typed number (platform::PlainTyped; negative ones
+    // allowed), read so here and in special.
     static QString refuseSpecial(const QString& name, const QString& price);
     static CartRow special(const QString& name, const QString& price);
 
     // The outcome of the quantity cell after the user typed into it.
-    enum class QuantityEdit { Kept, NotANumber, AboveStock };
-    // Judges the typed quantity: a decimal comma, where the system writes one, is read as the
-    // point; anything but a plain decimal number, a quantity of more whole units than a sale
-    // counts, or one whose line total no money text holds puts back `before`; a stock row
-    // asking for more than its stock gets the stock. The line total follows.
+    enum class QuantityEdit { Kept, NotANumber, TooMany, TooLarge, AboveStock };
+    // Judges the typed quantity, read as a typed number (platform::PlainTyped) and kept in the
+    // plain form: a text that reads as no number, a quantity of more whole units than a sale
+    // counts (TooMany), or one whose line total no money text holds (TooLarge) puts back
+    // `before`; a stock row asking for more than its stock gets the stock. The line total
+    // follows.
     QuantityEdit editQuantity(const QString& before);
     // One unit less, the quantity made whole (truncated); True when nothing is left.
     bool lowerByOne();

@@ -28,6 +28,8 @@ CartTotals CartTotals::of(const QList<CartRow>& rows, double defaultRate) {
 
 bool CartTotals::fitsMoneyText(double amount) { return std::isfinite(amount * 100); }
 
+bool CartTotals::holdsExactly(double amount) { return std::abs(amount) < 1e13; }
+
 bool CartTotals::fitMoneyText(const QList<CartRow>& rows, double defaultRate) {
     for (const CartRow& row : rows)
         if (!fitsMoneyText(Val(row.cell(CartRow::Quantity)) * Val(row.cell(CartRow::UnitPrice))))

@@ -18,6 +18,10 @@ public:
 
     // Whether a money text holds the amount to the cent; past that it would show no number.
     static bool fitsMoneyText(double amount);
+    // Whether the money text of the amount, the plain text a sale record keeps of it and the
+    // amount itself all tell the same cents: below 10^13 in size, so that the whole part and the
+    // cents take at most the 15 digits a record writes.
+    static bool holdsExactly(double amount);
     // Whether every line's quantity times unit price and the three amounts fit money texts.
     static bool fitMoneyText(const QList<CartRow>& rows, double defaultRate);
 };

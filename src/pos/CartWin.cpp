@@ -182,6 +182,14 @@ void CartWin::ListBox1_CellLostFocus(int row, int column) {
         case CartRow::QuantityEdit::NotANumber:
             platform::Alerts::beep();
             break;
+        case CartRow::QuantityEdit::TooMany:
+            platform::Alerts::beep();
+            platform::Alerts::message(
+                QStringLiteral("Problem: A sale counts at most 2147483647 units of an item!"));
+            break;
+        case CartRow::QuantityEdit::TooLarge:
+            refuseTooLarge();
+            break;
         case CartRow::QuantityEdit::AboveStock:
             platform::Alerts::beep();
             platform::Alerts::message(QStringLiteral("Problem: Not enough item in inventory!"));

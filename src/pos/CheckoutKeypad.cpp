@@ -20,6 +20,16 @@ bool isDigit(const QString& text) { return text.size() == 1 && text[0] >= u'0' &
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A typed key as the keypad's buttons name it: a digit of any script is its ASCII digit and the
+// locale's decimal sign (the numpad's decimal key types it) is the point.
+QString plainKey(const QString& typed) {
+    const QList<uint> characters = typed.toUcs4();
+    if (characters.size() == 1 && QChar::isDigit(characters[0]))
+        return QString(QChar(u'0' + QChar::digitValue(characters[0])));
+    if (typed == QLocale().decimalPoint()) return QStringLiteral(".");
+    return typed;
+}
+
 }  // namespace
 
 const QStringList& CheckoutKeypad::captions() {
@@ -44,15 +54,13 @@ const QStringList& CheckoutKeypad::captions() {
     return shown;
 }
 
-QStringList CheckoutKeypad::keyCaptions(const QString& key, KeySource source) {
+QStringList CheckoutKeypad::keyCaptions(const QString& typed, KeySource source) {
+    const QString key = plainKey(typed);
     if (key == QStringLiteral("/")) return {key, kDivide};
     if (key == QStringLiteral("*")) return {kTimes};
     if (isDigit(key) || key == QStringLiteral("+") || key == QStringLiteral("-") ||
         key == QStringLiteral("."))
         return {key};
-    // Where the system writes decimals with a comma, its comma key (and the numpad's decimal
-    // key, which types it) means the point: "20,00" is twenty.
-    if (key == QStringLiteral(",") && QLocale().decimalPoint() == key) return {QStringLiteral(".")};
     if (key == kEquals) return {kEquals};
     if (source == KeySource::InputField && platform::isReturnKey(key)) return {kEquals};
     if (same(key, kClear)) return {QStringLiteral("c")};
@@ -123,13 +131,17 @@ bool CheckoutKeypad::calculate() {
     QString expression = input;
     expression.replace(kTimes, QStringLiteral("*")).replace(kDivide, QStringLiteral("/"));
     const auto value = KeypadExpression::evaluate(expression);
-    if (!value) return false;
     // The value as printed text and read back, as a script's print would hand it over.
-    const double tendered = platform::Val(platform::Str(*value));
-    const double toPay = Globals::roundUpCents(Globals::getAmount(amountToPay));
-    const double change = tendered - toPay;
-    // An amount no money text holds would be shown, recorded and read back as no number.
-    if (!CartTotals::fitsMoneyText(tendered) || !CartTotals::fitsMoneyText(change)) return false;
+    const double tendered = value ? platform::Val(platform::Str(*value)) : 0;
+    const double change = tendered - Globals::roundUpCents(Globals::getAmount(amountToPay));
+    // An amount no money text holds to the cent would be shown with other digits than the sale
+    // records; such a result is refused like one that does not evaluate, and no tender shown
+    // before is left standing beside the refused input.
+    if (!value || !CartTotals::holdsExactly(tendered) || !CartTotals::holdsExactly(change)) {
+        cashTender = Globals::getDollar(0);
+        changeDue = Globals::getDollar(0);
+        return false;
+    }
     input = amountText(tendered);
     cashTender = Globals::getDollar(tendered);
     changeDue = Globals::getDollar(change);

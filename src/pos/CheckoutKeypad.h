@@ -31,7 +31,8 @@ public:
     // The keypad buttons' captions by index, as shown once the window is open.
     static const QStringList& captions();
     // The captions a typed key presses, in the order they are looked for. Of "/" and the
-    // division sign, which both look for both captions, only the one shown exists.
+    // division sign, which both look for both captions, only the one shown exists. A digit of
+    // any script presses its ASCII digit, the locale's decimal sign the point.
     static QStringList keyCaptions(const QString& key, KeySource source);
     // The shown caption that `text` finds, letter case ignored; empty when none does.
     static QString findCaption(const QString& text);
@@ -59,10 +60,11 @@ public:
     // "(" or ")" typed in the window, kept only where it can start or close a group.
     void typeParenthesis(const QString& key);
 
-    // Evaluates the input; an amount or change past what a money text holds is refused like an
-    // input that does not evaluate. On success the input becomes the amount with two decimals, Cash
-    // Tender that amount and Change Due that amount less the amount to pay rounded up to whole
-    // cents, and the default button reads "Checkout". On failure nothing changes.
+    // Evaluates the input; an amount or change that no money text holds to the cent
+    // (CartTotals::holdsExactly) is refused like an input that does not evaluate. On success the
+    // input becomes the amount with two decimals, Cash Tender that amount and Change Due that
+    // amount less the amount to pay rounded up to whole cents, and the default button reads
+    // "Checkout". On failure the input stays, and Cash Tender and Change Due go back to zero.
     bool calculate();
 
     // The default button: "Calculate" evaluates; "Checkout" evaluates again and judges the

@@ -59,9 +59,9 @@ public:
     // or more are selected, else the sum of all of them.
     static QString totalLabel(const QStringList& netProfitCells, const QList<bool>& selected);
 
-    // The date typed over a period's Date cell, read in the order the cell shows it whatever the
-    // locale: month/day/year for a day; month/year, or a whole month/day/year date, for a month.
-    // None for a text that does not read so.
+    // The date typed over a period's Date cell, read only in the form the cell shows it whatever
+    // the locale, "/" between the numbers: month/day/year for a day; month/year, or a whole
+    // month/day/year date, for a month. None for a text that does not read so ("04.03.2026").
     static std::optional<QDate> typedDate(Period period, const QString& text);
 
     enum class Redate { Renamed, Unchanged, Missing, Taken, Failed };

@@ -78,6 +78,11 @@ void NewPayWin::PushButton1_Action() {
         case PaymentTypeEntry::NameFault::None:
             break;
     }
+    if (!PaymentTypeEntry::feeReads(EditField2->text())) {
+        platform::Alerts::beep();
+        platform::Alerts::message(PaymentTypeEntry::feeMessage());
+        return;
+    }
     btnreturn = true;
     accept();
 }

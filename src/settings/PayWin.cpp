@@ -96,11 +96,11 @@ void PayWin::PushButton1_Action() {
     NewPayWin dialog(this);
     dialog.exec();
     if (!dialog.btnreturn) return;
-    // Taken as typed: the fee is kept as the text it is (a decimal comma written as the point
-    // every reader of it takes), and names may repeat.
+    // Taken as typed: the fee is kept as the number typed, in the plain form every reader of it
+    // takes, and names may repeat.
     ListBox1->addRows(
         {{dialog.EditField1->text(),
-          PaymentTypeEntry::feeCell(platform::PlainNumberText(dialog.EditField2->text()))}});
+          PaymentTypeEntry::feeCell(PaymentTypeEntry::newFee(dialog.EditField2->text()))}});
 }
 
 void PayWin::PushButton5_Action() {
@@ -108,7 +108,8 @@ void PayWin::PushButton5_Action() {
     if (row < 0) return;
     EditPayWin dialog(this);
     dialog.EditField1->setText(ListBox1->cell(row, kName));
-    dialog.EditField2->setText(PaymentTypeEntry::feeOfCell(ListBox1->cell(row, kFee)));
+    dialog.EditField2->setText(
+        platform::EditableNumber(PaymentTypeEntry::feeOfCell(ListBox1->cell(row, kFee))));
     dialog.EditField1->setSelection(0, static_cast<int>(dialog.EditField1->text().length()));
     dialog.exec();
     if (!dialog.btnreturn) return;

@@ -25,8 +25,20 @@ QString PaymentTypeEntry::fee(const QString& entry) { return entry.section(kSepa
 
 QString PaymentTypeEntry::feeCell(const QString& fee) { return fee + kPercent; }
 
+QString PaymentTypeEntry::newFee(const QString& typed) {
+    return platform::PlainTypedPercent(typed).value_or(QString());
+}
+
 QString PaymentTypeEntry::editedFee(const QString& typed) {
-    return platform::Str(platform::ValTyped(typed));
+    return platform::Str(platform::Val(newFee(typed)));
+}
+
+bool PaymentTypeEntry::feeReads(const QString& typed) {
+    return typed.isEmpty() || platform::PlainTypedPercent(typed);
+}
+
+QString PaymentTypeEntry::feeMessage() {
+    return QStringLiteral("The fee must be a number of percent, such as 2.5.");
 }
 
 PaymentTypeEntry::NameFault PaymentTypeEntry::checkName(const QString& name) {

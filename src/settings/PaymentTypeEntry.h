@@ -16,8 +16,14 @@ public:
     static QString fee(const QString& entry);
     // The fee cell a row shows for a fee text.
     static QString feeCell(const QString& fee);
-    // An edited fee as it is kept: the number the text starts with (0 when none), as number text.
+    // A new fee as it is kept: the typed number in its plain form, "" when nothing is typed.
+    static QString newFee(const QString& typed);
+    // An edited fee as it is kept: the typed number (0 when nothing is typed), as number text.
     static QString editedFee(const QString& typed);
+    // Whether a typed fee in percent reads as a number (platform::PlainTypedPercent), or is
+    // empty; the message that refuses it otherwise.
+    static bool feeReads(const QString& typed);
+    static QString feeMessage();
 
     // Whether a typed name can be a payment type's. A line break would split the sale's record,
     // a NUL the entry itself, and "::" the record's fields; names already stored still load.

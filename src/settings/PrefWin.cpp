@@ -140,7 +140,9 @@ void PrefWin::EditField1_Open() {
     EditField1->setSelection(0, static_cast<int>(Globals::Currency.length()));
 }
 
-void PrefWin::EditField2_Open() { EditField2->setText(platform::Str(Globals::taxRate * 100)); }
+void PrefWin::EditField2_Open() {
+    EditField2->setText(platform::EditableNumber(platform::Str(Globals::taxRate * 100)));
+}
 
 void PrefWin::EditField3_Open() { EditField3->setText(platform::Str(Globals::limitResults)); }
 
@@ -158,7 +160,9 @@ void PrefWin::CheckBox1_Action() {
     BevelButton1->setEnabled(on);
 }
 
-void PrefWin::EditField6_Open() { EditField6->setText(platform::Str(Globals::BackUpTime)); }
+void PrefWin::EditField6_Open() {
+    EditField6->setText(platform::EditableNumber(platform::Str(Globals::BackUpTime)));
+}
 
 void PrefWin::BevelButton1_Action() {
     const QString folder = QFileInfo(ItemSchema::backupPath()).absolutePath();
@@ -219,15 +223,16 @@ void PrefWin::PushButton5_Action() {
 void PrefWin::PushButton2_Action() { close(); }
 
 void PrefWin::PushButton1_Action() {
-    const SettingsCheck::Refusal refusal = SettingsCheck::check(
-        {EditField1->text(), EditField2->text(), CheckBox1->isChecked(), EditField6->text()});
+    const SettingsCheck::Refusal refusal =
+        SettingsCheck::check({EditField1->text(), EditField2->text(), CheckBox1->isChecked(),
+                              EditField6->text(), EditField3->text()});
     if (!refusal.message.isEmpty()) {
         Alerts::beep();
         Alerts::message(refusal.message);
-        QLineEdit* field = refusal.field == SettingsCheck::Field::Currency ? EditField1
-                           : refusal.field == SettingsCheck::Field::TaxRate
-                               ? static_cast<QLineEdit*>(EditField2)
-                               : EditField6;
+        QLineEdit* field = EditField6;
+        if (refusal.field == SettingsCheck::Field::Currency) field = EditField1;
+        if (refusal.field == SettingsCheck::Field::TaxRate) field = EditField2;
+        if (refusal.field == SettingsCheck::Field::LimitResults) field = EditField3;
         field->setFocus();
         field->selectAll();
         return;
@@ -235,8 +240,9 @@ void PrefWin::PushButton1_Action() {
     if (!Globals::AskPassword()) return;
 
     Globals::Currency = EditField1->text();
-    Globals::taxRate = platform::ValTyped(EditField2->text()) / 100;
-    Globals::limitResults = platform::ValInt32Typed(EditField3->text());
+    // Every number reads, as the check has just found.
+    Globals::taxRate = platform::Val(*platform::PlainTypedPercent(EditField2->text())) / 100;
+    Globals::limitResults = *platform::Int32Typed(EditField3->text());
     if (CheckBox2->isChecked() != Globals::useWholeSale) {
         Globals::useWholeSale = CheckBox2->isChecked();
         Main::instance().UpdateResults();
@@ -246,7 +252,7 @@ void PrefWin::PushButton1_Action() {
     Globals::CompanyAddress = EditField5->text();
     Globals::thePassword = tPassword;
     Globals::DoBackUp = CheckBox1->isChecked();
-    Globals::BackUpTime = platform::ValTyped(EditField6->text());
+    Globals::BackUpTime = *platform::ValTyped(EditField6->text());
     Main::instance().SetBackupTimer(Globals::DoBackUp, Globals::BackUpTime);
 
     if (!NewLogoFile.isEmpty() && QFileInfo::exists(NewLogoFile)) {

@@ -11,46 +11,49 @@
 
 SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
     const QString& currency = entered.currency;
+    // Money texts lose the symbol wherever it stands when they are read back, digits of the
+    // amount with it.
+    const QList<uint> symbol = currency.toUcs4();
+    if (std::any_of(symbol.cbegin(), symbol.cend(), [](uint c) { return QChar::isDigit(c); }))
+        return {Field::Currency, QStringLiteral("The currency symbol cannot hold a digit. Please "
+                                                "enter another symbol.")};
     if (!currency.isEmpty() && std::all_of(currency.begin(), currency.end(), [](QChar c) {
-            return (c >= u'0' && c <= u'9') || c == u'-' || c == u',' || c == u'.';
+            return c == u'-' || c == u',' || c == u'.';
         }))
         return {Field::Currency,
-                QStringLiteral("The currency symbol cannot be made of digits, \"-\", \",\" or "
-                               "\".\" alone. Please enter another symbol.")};
-    const QString taxRate = platform::PlainNumberText(entered.taxRate);
-    if (!startsWithNumber(taxRate))
+                QStringLiteral("The currency symbol cannot be made of \"-\", \",\" or \".\" "
+                               "alone. Please enter another symbol.")};
+    const std::optional<QString> taxRate = platform::PlainTypedPercent(entered.taxRate);
+    if (!taxRate)
         return {Field::TaxRate,
                 QStringLiteral("The tax rate must be a number. Please enter it in percent.")};
     // Past this no tax exists, and the cart's totals would grow beyond what money text can show.
-    if (!(std::abs(platform::Val(taxRate)) <= kMaxTaxRatePercent))
+    if (!(std::abs(platform::Val(*taxRate)) <= kMaxTaxRatePercent))
         return {Field::TaxRate,
                 QStringLiteral("The tax rate must be a number of percent from -%1 to %1.")
                     .arg(kMaxTaxRatePercent)};
-    const QString backUpTime = platform::PlainNumberText(entered.backUpTime);
-    if (entered.doBackUp &&
-        (!startsWithNumber(backUpTime) || backupPeriodMs(platform::Val(backUpTime)) < 0))
+    if (!platform::Int32Typed(entered.limitResults))
+        return {Field::LimitResults,
+                QStringLiteral("The result limit must be a whole number of items.")};
+    // The interval is kept while backups are off, so it must read as a number then too.
+    const std::optional<double> backUpTime = platform::ValTyped(entered.backUpTime);
+    if (!backUpTime || (entered.doBackUp && !backupIntervalFits(*backUpTime)))
         return {Field::BackUpTime,
-                QStringLiteral("The backup interval must be a number of seconds above 0 and "
-                               "at most 2147483.")};
+                QStringLiteral("The backup interval must be a number of seconds from %1 to %2.")
+                    .arg(kMinBackupSeconds)
+                    .arg(kMaxBackupSeconds)};
     return {};
 }
 
 QString SettingsCheck::printSizeRefusal(const QString& size) {
-    const QString plain = platform::PlainNumberText(size);
-    if (startsWithNumber(plain) && platform::ValInt32(plain) > 0 &&
-        platform::Val(plain) < kMaxPrintSize + 1)
-        return {};
+    const std::optional<int> points = platform::Int32Typed(size);
+    if (points && *points > 0 && *platform::ValTyped(size) < kMaxPrintSize + 1) return {};
     return QStringLiteral("The text size must be a number of points from 1 to %1.")
         .arg(kMaxPrintSize);
 }
 
-bool SettingsCheck::startsWithNumber(const QString& text) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
-    if (i < n && text[i] == u'.') ++i;
-    return i < n && text[i] >= u'0' && text[i] <= u'9';
+bool SettingsCheck::backupIntervalFits(double seconds) {
+    return seconds >= kMinBackupSeconds && backupPeriodMs(seconds) >= 0;
 }
 
 long long SettingsCheck::backupPeriodMs(double seconds) {

@@ -8,13 +8,14 @@
 class SettingsCheck {
 public:
     // The Settings window's fields that are checked.
-    enum class Field { None, Currency, TaxRate, BackUpTime };
+    enum class Field { None, Currency, TaxRate, LimitResults, BackUpTime };
 
     struct Entered {
         QString currency;
         QString taxRate;
         bool doBackUp = false;
         QString backUpTime;
+        QString limitResults;
     };
 
     struct Refusal {
@@ -27,11 +28,18 @@ public:
     static constexpr int kMaxTaxRatePercent = 1000;
     static constexpr int kMaxPrintSize = 1000;
 
-    // The first value of the Settings window that cannot be stored. Numbers are read as typed,
-    // with the system's decimal comma. A tax rate must start with a number ("8%" and "0" pass)
-    // and lie within kMaxTaxRatePercent; while backups are on, the interval must come to at least
-    // one millisecond and at most the 32-bit timer's longest period; a currency symbol must not be
-    // made of digits, "-", "," and "." alone, which the money texts could not tell from the
+    // The shortest backup interval we take, in seconds: a backup copies the whole database and
+    // shorter periods would copy it without pause. The longest is the 32-bit timer's longest
+    // period, in whole seconds.
+    static constexpr int kMinBackupSeconds = 1;
+    static constexpr int kMaxBackupSeconds = 2147483;
+
+    // The first value of the Settings window that cannot be stored. Numbers are read as typed in
+    // the system's way (platform::PlainTyped). A tax rate must be a number, with or without the
+    // percent sign after it, and lie within kMaxTaxRatePercent; the result limit a whole number
+    // within 32 bits; the backup interval a number, and while backups are on one from
+    // kMinBackupSeconds to kMaxBackupSeconds. A currency symbol must hold no digit of any script
+    // and not be made of "-", "," and "." alone, which the money texts could not tell from the
     // amount (the empty symbol passes).
     static Refusal check(const Entered& entered);
 
@@ -39,12 +47,11 @@ public:
     // kMaxPrintSize; empty when the size can be stored.
     static QString printSizeRefusal(const QString& size);
 
-    // Whether the text starts with the number that Val reads (blanks first are skipped).
-    static bool startsWithNumber(const QString& text);
-
     // The backup's milliseconds for an interval in seconds, as the backup timer takes them;
     // -1 when the interval gives no period the timer can keep.
     static long long backupPeriodMs(double seconds);
+    // Whether an interval in seconds lies within our bounds for a backup that is on.
+    static bool backupIntervalFits(double seconds);
 
     // Whether a chosen backup file would replace the live database or another file of ours
     // (the settings file, the stamp file, the backup's own temporary copy or lock).

@@ -132,7 +132,7 @@ void receiptWin::PushButton2_Action() {
     }
     if (Globals::AskPassword()) {
         Globals::printreceipt = CheckBox1->isChecked();
-        Globals::rTextSize = platform::ValInt32Typed(EditField1->text());
+        Globals::rTextSize = *platform::Int32Typed(EditField1->text());
         Globals::rTextFont = PopupMenu1->currentText();
         Globals::useInvoice = CheckBox2->isChecked();
         Globals::invoiceSetup = InvoiceSetup2;

@@ -231,9 +231,11 @@ QString Globals::nthfieldQuotes(const QString& line, QChar delimiter, int n) {
 }
 
 QString Globals::convertToLetters(const QString& text) {
+    // Each decimal digit by its value, whatever its script: a locale that writes its dates in
+    // its own digits still gives a receipt its identifier.
     QString letters;
-    for (const QChar c : text)
-        if (c >= '0' && c <= '9') letters += QChar::fromLatin1(kDigitLetters[c.unicode() - '0']);
+    for (const uint c : text.toUcs4())
+        if (QChar::isDigit(c)) letters += QChar::fromLatin1(kDigitLetters[QChar::digitValue(c)]);
     return letters;
 }
 

@@ -99,6 +99,8 @@ public:
     static QString cReplaceAll(const QString& text, const QString& find,
                                const QString& replacement);
     static QString nthfieldQuotes(const QString& line, QChar delimiter, int n);
+    // One capital letter for each decimal digit of any script, by its value; nothing for any
+    // other character.
     static QString convertToLetters(const QString& text);
 
     // The gate that every protected change passes first: true at once when no lock password is

@@ -162,23 +162,22 @@ private slots:
         QVERIFY(pane.picture.isNull());
     }
 
-    void stockChangeReadsTheLeadingNumber_data() {
+    void stockChangeReadsTheTypedCount_data() {
         QTest::addColumn<int>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("changes");
         QTest::addColumn<int>("count");
         QTest::newRow("same number") << 5 << "5" << false << 0;
-        QTest::newRow("same number, then letters") << 5 << "5 boxes" << false << 0;
-        QTest::newRow("letters over 0") << 0 << "lots" << false << 0;
-        QTest::newRow("letters over 7 store 0") << 7 << "lots" << true << 0;
         QTest::newRow("negative") << 7 << "-3" << true << -3;
         QTest::newRow("fraction made whole") << 0 << "7.9" << true << 7;
         QTest::newRow("fraction of the stored count") << 7 << "7.9" << false << 0;
-        QTest::newRow("too large is clamped") << 1 << "99999999999" << true << INT_MAX;
-        QTest::newRow("too small is clamped") << 1 << "-99999999999" << true << INT_MIN;
-        QTest::newRow("empty") << 3 << "" << true << 0;
+        QTest::newRow("grouped thousands") << 7 << "1,000" << true << 1000;
+        QTest::newRow("the largest count") << 1 << "2147483647" << true << INT_MAX;
+        QTest::newRow("letters after it are refused") << 5 << "6 boxes" << false << 0;
+        QTest::newRow("beyond 32 bits is refused") << 1 << "99999999999" << false << 0;
+        QTest::newRow("empty is refused") << 3 << "" << false << 0;
     }
-    void stockChangeReadsTheLeadingNumber() {
+    void stockChangeReadsTheTypedCount() {
         QFETCH(int, stored);
         QFETCH(QString, typed);
         QFETCH(bool, changes);
@@ -188,19 +187,34 @@ private slots:
         if (changes) QCOMPARE(*change, count);
     }
 
-    // Where the system writes a decimal comma, a typed count reads as the item form reads it.
-    void stockChangeReadsADecimalCommaInGerman_data() {
+    // Typed over the pane's stock in German, a count reads as written there ("1.000" is a
+    // thousand); one that reads no other way beeps, says why and leaves the stored count.
+    void paneStockReadsAsWrittenInGerman_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("count");
-        QTest::newRow("grouped thousands") << "1.234,5" << 1234;
-        QTest::newRow("decimal comma") << "7,9" << 7;
-        QTest::newRow("a point alone stays a point") << "1.234" << 1;
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a thousand") << "1.000" << 1000 << false;
+        QTest::newRow("two thousand") << "2.000" << 2000 << false;
+        QTest::newRow("decimal comma made whole") << "7,9" << 7 << false;
+        QTest::newRow("grouped, with a decimal part") << "1.234,5" << 1234 << false;
+        QTest::newRow("letters after the count") << "8 boxes" << 8 << true;
+        QTest::newRow("English form") << "1,234.5" << 8 << true;
+        QTest::newRow("beyond 32 bits") << "3.000.000.000" << 8 << true;
     }
-    void stockChangeReadsADecimalCommaInGerman() {
+    void paneStockReadsAsWrittenInGerman() {
         QFETCH(QString, typed);
-        QFETCH(int, count);
+        QFETCH(int, stored);
+        QFETCH(bool, refused);
         const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(ItemPane::stockChange(5, typed), std::optional<int>(count));
+        Main& main = listShop(*store_);
+        selectItems(main, {2});
+        AlertRecorder alerts;
+        main.EditField5->setText(typed);
+        main.EditField5_LostFocus();
+        QCOMPARE(stock(), (QMap<qint64, int>{{1, 3}, {2, stored}, {3, -2}}));
+        QCOMPARE(alerts.messages(), refused ? QStringList{ItemPane::kStockRefusal} : QStringList{});
+        QCOMPARE(alerts.beeps(), refused ? 1 : 0);
+        if (refused) QCOMPARE(main.EditField5->text(), QString("8"));
     }
 
     void deleteDialogAnswersReturnAndEscape_data() {
@@ -275,10 +289,6 @@ private slots:
         QTest::addColumn<QString>("field");
 
         QTest::newRow("new count") << "5" << false << QStringList{} << 5 << "5";
-        QTest::newRow("same count, then letters")
-            << "8 boxes" << false << QStringList{} << 8 << "8 boxes";
-        QTest::newRow("beyond 32 bits")
-            << "99999999999" << false << QStringList{} << INT_MAX << QString::number(INT_MAX);
         QTest::newRow("password refused")
             << "5" << true << QStringList{"Authentication"} << 8 << "8";
     }

@@ -327,9 +327,10 @@ private slots:
         QTest::newRow("empty rate is the default rate") << "Nuts"
                                                         << "2.5"
                                                         << "" << QStringList{"Nuts", "2.5", "", ""};
-        QTest::newRow("blank rate is no tax") << "Nuts"
-                                              << "abc"
-                                              << "  " << QStringList{"Nuts", "0", "0", ""};
+        QTest::newRow("rate with its percent sign")
+            << "Nuts"
+            << "1,000"
+            << "8%" << QStringList{"Nuts", "1000", "0.08", ""};
     }
     void managerNewAddsTheRowAsItWillBeStored() {
         QFETCH(QString, name);
@@ -351,6 +352,42 @@ private slots:
 
         QCOMPARE(window.rows().size(), 2);
         QCOMPARE(cellsOf(window.rows()[1]), cells);
+    }
+
+    // A fee or rate that reads as no number is refused in the dialog, and no row is added.
+    void managerRefusesNumbersThatReadNoOtherWay_data() {
+        QTest::addColumn<QString>("fee");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("fee as a word") << "abc"
+                                       << "7";
+        QTest::newRow("fee with a decimal comma") << "1,5"
+                                                  << "7";
+        QTest::newRow("blank rate") << "1"
+                                    << "  ";
+        QTest::newRow("rate with text") << "1"
+                                        << "7 percent";
+    }
+    void managerRefusesNumbersThatReadNoOtherWay() {
+        QFETCH(QString, fee);
+        QFETCH(QString, rate);
+        AlertRecorder alerts;
+        Globals::categories = {"", "None"};
+        catWin& window = catWin::instance();
+        bool stayed = false;
+        ModalAnswer answer([&](QDialog* shown) {
+            auto* dialog = qobject_cast<NewCatWin*>(shown);
+            if (!dialog) return;
+            dialog->EditField1->setText("Nuts");
+            dialog->EditField3->setText(fee);
+            dialog->EditField2->setText(rate);
+            dialog->PushButton1->click();
+            stayed = dialog->isVisible() && !dialog->btnreturn;
+        });
+        window.PushButton1->click();
+        QVERIFY(stayed);
+        QCOMPARE(alerts.beeps(), 1);
+        QCOMPARE(alerts.messages().size(), 1);
+        QCOMPARE(window.rows().size(), 1);
     }
 
     void managerEditShowsTheRowAndRewritesIt_data() {

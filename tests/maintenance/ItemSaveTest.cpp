@@ -145,27 +145,21 @@ private slots:
         QTest::newRow("negative fractional stock") << "inventory"
                                                    << "-2.5"
                                                    << "Quantity" << QVariant(-2);
-        QTest::newRow("stock without a number") << "inventory"
-                                                << "lots"
-                                                << "Quantity" << QVariant(0);
-        QTest::newRow("price with trailing text") << "retailPrice"
-                                                  << "4.5 each"
-                                                  << "Price" << QVariant(4.5);
-        QTest::newRow("price with a currency sign") << "retailPrice"
-                                                    << "$4"
-                                                    << "Price" << QVariant(0.0);
+        QTest::newRow("grouped price") << "retailPrice"
+                                       << "1,234"
+                                       << "Price" << QVariant(1234.0);
+        QTest::newRow("grouped wholesale price, plain")
+            << "wholesalePrice"
+            << "1,234.50"
+            << "Description" << QVariant("::;::1234.50::;::0::;::0");
+        QTest::newRow("empty item cost stays empty")
+            << "itemCost"
+            << ""
+            << "Description" << QVariant("::;::0::;::::;::0");
         QTest::newRow("multi-line information")
             << "information"
             << "first\rsecond\r"
             << "Description" << QVariant("first\rsecond\r::;::0::;::0::;::0");
-        QTest::newRow("wholesale stored as typed")
-            << "wholesalePrice"
-            << "$12"
-            << "Description" << QVariant("::;::$12::;::0::;::0");
-        QTest::newRow("single colons in the details stay")
-            << "itemCost"
-            << "a:b;c"
-            << "Description" << QVariant("::;::0::;::a:b;c::;::0");
     }
     void newItemIsStoredAsTyped() {
         QFETCH(QString, field);
@@ -198,11 +192,14 @@ private slots:
                                          << "12,50"
                                          << "Description" << QVariant("::;::12.50::;::0::;::0");
         QTest::newRow("item cost") << "itemCost"
-                                   << "7,25 EUR"
-                                   << "Description" << QVariant("::;::0::;::7.25 EUR::;::0");
+                                   << "7,25"
+                                   << "Description" << QVariant("::;::0::;::7.25::;::0");
         QTest::newRow("unit sales") << "unitSales"
                                     << "1.234,5"
                                     << "Description" << QVariant("::;::0::;::0::;::1234.5");
+        QTest::newRow("grouped stock") << "inventory"
+                                       << "1.000"
+                                       << "Quantity" << QVariant(1000);
     }
     void newItemReadsTheSystemsDecimalComma() {
         QFETCH(QString, field);
@@ -211,6 +208,58 @@ private slots:
         QFETCH(QVariant, stored);
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         checkNewItemStores(field, typed, column, stored);
+    }
+
+    // A number that reads no other way is refused by its field with a message, and nothing is
+    // written: never cut at a separator, never kept as a text that reads as another number.
+    void numbersThatReadNoOtherWayAreRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("problem");
+        const int price = int(ItemForm::Problem::RetailPrice);
+        const int wholesale = int(ItemForm::Problem::WholesalePrice);
+        const int cost = int(ItemForm::Problem::ItemCost);
+        const int units = int(ItemForm::Problem::UnitSales);
+        const int stock = int(ItemForm::Problem::Inventory);
+        QTest::newRow("price with trailing text") << "retailPrice"
+                                                  << "4.5 each" << price;
+        QTest::newRow("price with a currency sign") << "retailPrice"
+                                                    << "$4" << price;
+        QTest::newRow("price in German form") << "retailPrice"
+                                              << "1.234,50" << price;
+        QTest::newRow("wholesale with a decimal comma") << "wholesalePrice"
+                                                        << "1,5" << wholesale;
+        QTest::newRow("wholesale with a currency sign") << "wholesalePrice"
+                                                        << "$12" << wholesale;
+        QTest::newRow("cost with colons") << "itemCost"
+                                          << "a:b;c" << cost;
+        QTest::newRow("cost with the details separator") << "itemCost"
+                                                         << "1::;::2" << cost;
+        QTest::newRow("unit sales as a word") << "unitSales"
+                                              << "many" << units;
+        QTest::newRow("stock as a word") << "inventory"
+                                         << "lots" << stock;
+        QTest::newRow("stock beyond 32 bits") << "inventory"
+                                              << "3000000000" << stock;
+    }
+    void numbersThatReadNoOtherWayAreRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, problem);
+        AlertRecorder alerts;
+        ItemForm form = namedForm("Hand Saw");
+        const QHash<QString, QString*> fields{{"inventory", &form.inventory},
+                                              {"retailPrice", &form.retailPrice},
+                                              {"wholesalePrice", &form.wholesalePrice},
+                                              {"itemCost", &form.itemCost},
+                                              {"unitSales", &form.unitSales}};
+        *fields.value(field) = typed;
+        QCOMPARE(int(form.problem()), problem);
+        QCOMPARE(ItemSave::saveNew(&db(), form, commit_), Outcome::Stay);
+        QCOMPARE(alerts.messages(), QStringList{ItemForm::problemText(ItemForm::Problem(problem))});
+        QCOMPARE(commits_, 0);
+        QCOMPARE(rows("Tools")->recordCount(), 0);
+        QVERIFY(!db().inTransaction());
     }
 
 private:
@@ -257,14 +306,17 @@ private slots:
             << "information"
             << "a" + separator + "b"
             << "" << QStringList{"beep", "message: " + told};
+        const auto notANumber = [](ItemForm::Problem problem) {
+            return QStringList{"beep", "message: " + ItemForm::problemText(problem)};
+        };
         QTest::newRow("separator in the wholesale price")
-            << "wholesalePrice" << separator << "" << QStringList{"beep", "message: " + told};
+            << "wholesalePrice" << separator << "" << notANumber(ItemForm::Problem::WholesalePrice);
         QTest::newRow("separator in the item cost")
             << "itemCost"
-            << "1" + separator << "" << QStringList{"beep", "message: " + told};
+            << "1" + separator << "" << notANumber(ItemForm::Problem::ItemCost);
         QTest::newRow("separator in the unit sales")
             << "unitSales" << separator + "2"
-            << "" << QStringList{"beep", "message: " + told};
+            << "" << notANumber(ItemForm::Problem::UnitSales);
         // Joined with the next part these make a separator, so the later parts would shift.
         QTest::newRow("information ending with the separator's start")
             << "information"
@@ -273,7 +325,7 @@ private slots:
         QTest::newRow("item cost ending with most of the separator")
             << "itemCost"
             << "7::;:"
-            << "" << QStringList{"beep", "message: " + told};
+            << "" << notANumber(ItemForm::Problem::ItemCost);
         QTest::newRow("password refused shows nothing of its own") << ""
                                                                    << ""
                                                                    << "s3cret" << QStringList{};
@@ -392,7 +444,7 @@ private slots:
         form.category = category;
         form.inventory = "11";
         form.productId = "new-id";
-        form.unitSales = "$5";
+        form.unitSales = "5";
         if (picture == 0) form.picture.clear();
         if (picture == 2)
             form.picture = ItemPicture::fitted(QImage(480, 156, QImage::Format_RGB32));
@@ -415,7 +467,7 @@ private slots:
         QCOMPARE(item.id, QString("NEW-ID"));
         QCOMPARE(item.price, 12.5);
         QCOMPARE(item.quantity, 11);
-        QCOMPARE(item.description, QString("Red\rlarge::;::9::;::7.25::;::$5"));
+        QCOMPARE(item.description, QString("Red\rlarge::;::9::;::7.25::;::5"));
         QCOMPARE(item.image, expectedPicture);
         if (picture == 0) QVERIFY(after->field("Image").isNull());
 

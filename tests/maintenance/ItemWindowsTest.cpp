@@ -23,6 +23,7 @@
 #include "store/ItemStore.h"
 #include "store/PasswordHash.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/windows/ModalAnswer.h"
 
@@ -80,7 +81,7 @@ private:
         item.price = 12.5;
         item.quantity = quantity;
         item.image = picture;
-        item.description = ItemRecord::composeDetails("Wide\rsteel", "$9", "7.25", "3");
+        item.description = ItemRecord::composeDetails("Wide\rsteel", "9.50", "7.25", "3");
         return item;
     }
 
@@ -257,6 +258,26 @@ private slots:
         QCOMPARE(item.category, table);
         QCOMPARE(item.description, QString("first\rsecond::;::0::;::0::;::0"));
         QCOMPARE(item.image, picture);
+    }
+
+    // In Arabic (Egypt) the New Item window reads the locale's own digits and decimal sign.
+    void newItemReadsTheLocalesOwnDigits() {
+        const DefaultLocale arabic(QLocale(QLocale::Arabic, QLocale::Egypt));
+        AlertRecorder alerts;
+        ItemFormWin* w = open("new");
+        w->EditField1->setText("Lamp");
+        w->PopupMenu1->setCurrentIndex(1);
+        w->EditField2->setText(QString::fromUtf8("١٢٫٥٠"));
+        w->EditField4->setText(QString::fromUtf8("١٠"));
+        w->rEditField2->setText(QString::fromUtf8("٩٫٢٥"));
+        w->PushButton1->click();
+        QVERIFY(alerts.events.isEmpty());
+        const auto set = rows("Tools");
+        QCOMPARE(set->recordCount(), 1);
+        const ItemRecord item = ItemRecord::fromRecordSet(*set);
+        QCOMPARE(item.price, 12.5);
+        QCOMPARE(item.quantity, 10);
+        QCOMPARE(item.description, QString("::;::9.25::;::0::;::0"));
     }
 
     // A save that does not land leaves the window open with everything in it.
@@ -581,7 +602,7 @@ private slots:
         QCOMPARE(w.EditField2->text(), QString("12.5"));
         QCOMPARE(w.EditField4->text(), QString("2"));
         QCOMPARE(w.EditField3->text(), QString("Wide\rsteel"));
-        QCOMPARE(w.rEditField2->text(), QString("$9"));
+        QCOMPARE(w.rEditField2->text(), QString("9.50"));
         QCOMPARE(w.rEditField3->text(), QString("7.25"));
         QCOMPARE(w.rEditField4->text(), QString("3"));
         QCOMPARE(w.image, picture);

@@ -151,58 +151,142 @@ private slots:
         QCOMPARE(platform::ValInt32("12.9"), 12);
     }
 
-    void typedNumbersReadTheLocalesDecimalComma_data() {
-        QTest::addColumn<QLocale>("locale");
+    // Every typed number is read as written in its locale, or refused; "refused" stands for none.
+    void typedNumbersReadAsWrittenInTheirLocale_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("plain");
-        const QLocale german(QLocale::German, QLocale::Germany);
-        const QLocale french(QLocale::French, QLocale::France);
-        const QLocale english(QLocale::English, QLocale::UnitedStates);
-        QTest::newRow("decimal comma") << german << "12,50"
-                                       << "12.50";
-        QTest::newRow("rate with a comma") << german << "7,5"
-                                           << "7.5";
-        QTest::newRow("comma first") << german << ",5"
-                                     << ".5";
-        QTest::newRow("signed, after blanks") << german << "  -3,25"
-                                              << "  -3.25";
-        QTest::newRow("text after the number kept") << german << "12,50 EUR"
-                                                    << "12.50 EUR";
-        QTest::newRow("grouped thousands") << german << "1.234.567,5"
-                                           << "1234567.5";
-        QTest::newRow("the plain form as shown") << german << "12.5"
-                                                 << "12.5";
-        QTest::newRow("a point without a comma") << german << "1.234"
-                                                 << "1.234";
-        QTest::newRow("a group of four is no group") << german << "1.2345,6"
-                                                     << "1.2345,6";
-        QTest::newRow("comma without a digit after") << german << "3,x"
-                                                     << "3,x";
-        QTest::newRow("no number") << german << "abc"
-                                   << "abc";
-        QTest::newRow("blank groups") << french << "1 234,50"
-                                      << "1234.50";
-        QTest::newRow("no-break space groups") << french << "1\u00A0234,5"
-                                               << "1234.5";
-        QTest::newRow("a point locale keeps the text") << english << "12,50"
-                                                       << "12,50";
+        const QString refused = QStringLiteral("refused");
+        const auto row = [](const char* locale, const QString& typed, const QString& plain) {
+            QTest::addRow("%s %s", locale, qPrintable(typed)) << locale << typed << plain;
+        };
+        // en_US: "," groups threes, "." is the point.
+        row("en_US", "1,234", "1234");
+        row("en_US", "1,000", "1000");
+        row("en_US", "1,234.50", "1234.50");
+        row("en_US", "1,234,567", "1234567");
+        row("en_US", "12.50", "12.50");
+        row("en_US", ".5", ".5");
+        row("en_US", "12.", "12");
+        row("en_US", "  -3.25 ", "-3.25");
+        row("en_US", "+4", "4");
+        row("en_US", "1.234,50", refused);
+        row("en_US", "1,5", refused);
+        row("en_US", "1234,567", refused);
+        row("en_US", "1,,234", refused);
+        row("en_US", "1 000", refused);
+        row("en_US", "1,23,456.50", refused);
+        row("en_US", "12abc", refused);
+        row("en_US", "$12", refused);
+        row("en_US", "1e5", refused);
+        row("en_US", "abc", refused);
+        row("en_US", "", refused);
+        row("en_US", ".", refused);
+        row("en_US", "-", refused);
+        // Digits of any script count by their value: Arabic-Indic, Devanagari.
+        row("en_US", "\u0662\u0660", "20");
+        row("en_US", "\u0967,\u0968\u0969\u096A.\u096B", "1234.5");
+        // de_DE: "." groups where it can, and is the point where it cannot; "," is the point.
+        row("de_DE", "1.000", "1000");
+        row("de_DE", "2.000", "2000");
+        row("de_DE", "1.234", "1234");
+        row("de_DE", "1.234,50", "1234.50");
+        row("de_DE", "1.234.567,5", "1234567.5");
+        row("de_DE", "1.234.567", "1234567");
+        row("de_DE", "12,50", "12.50");
+        row("de_DE", ",5", ".5");
+        row("de_DE", "12.5", "12.5");
+        row("de_DE", "-3,25", "-3.25");
+        row("de_DE", "1.2345,6", refused);
+        row("de_DE", "1.234.5", refused);
+        row("de_DE", "1,234.50", refused);
+        row("de_DE", "1 234", refused);
+        row("de_DE", "3,x", refused);
+        row("de_DE", "12,50 EUR", refused);
+        // fr_FR: blanks of any width group.
+        row("fr_FR", "1 000", "1000");
+        row("fr_FR", "1\u202F000", "1000");
+        row("fr_FR", "1\u00A0234,5", "1234.5");
+        row("fr_FR", "12,50", "12.50");
+        row("fr_FR", "1.5", "1.5");
+        row("fr_FR", "1 23", refused);
+        row("fr_FR", "1.234,5", refused);
+        // de_CH: both apostrophes group, and "," since the point is the decimal sign.
+        row("de_CH", "1'234.50", "1234.50");
+        row("de_CH", "1\u2019234.50", "1234.50");
+        row("de_CH", "1,234.50", "1234.50");
+        row("de_CH", "12.50", "12.50");
+        row("de_CH", "12,50", refused);
+        row("de_CH", "1'234,567", refused);
+        // en_IN: the last group of three, the others of two.
+        row("en_IN", "1,23,456.50", "123456.50");
+        row("en_IN", "1,234.50", "1234.50");
+        row("en_IN", "12,34,567", "1234567");
+        row("en_IN", "1,234,567", refused);
+        row("en_IN", "123,456", refused);
+        // ar_EG: its own digits, decimal sign and grouping sign; a point is still the point.
+        row("ar_EG", "\u0661\u0662\u066B\u0665\u0660", "12.50");
+        row("ar_EG", "20\u066B50", "20.50");
+        row("ar_EG", "\u0661\u0660", "10");
+        row("ar_EG", "\u0661\u066C\u0662\u0663\u0664\u066B\u0665", "1234.5");
+        row("ar_EG", "\u061C-\u0665", "-5");
+        row("ar_EG", "12.5", "12.5");
+        row("ar_EG", "1,234", refused);
+        // fa_IR: Extended Arabic-Indic digits and the minus sign behind a direction mark.
+        row("fa_IR", "\u06F1\u06F2\u066B\u06F5", "12.5");
+        row("fa_IR", "\u200E\u2212\u06F3", "-3");
+        row("fa_IR", "\u06F1\u066C\u06F0\u06F0\u06F0", "1000");
     }
-    void typedNumbersReadTheLocalesDecimalComma() {
-        QFETCH(QLocale, locale);
+    void typedNumbersReadAsWrittenInTheirLocale() {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QString, plain);
-        QCOMPARE(platform::PlainNumberText(typed, locale), plain);
+        const std::optional<QString> read = platform::PlainTyped(typed, QLocale(locale));
+        QCOMPARE(read.value_or(QStringLiteral("refused")), plain);
     }
 
     void typedNumbersFollowTheDefaultLocale() {
         const auto typedIn = [](const QLocale& locale) {
             const DefaultLocale shown(locale);
-            return platform::ValTyped("12,50");
+            return platform::ValTyped("1.234");
         };
-        const double german = typedIn(QLocale(QLocale::German, QLocale::Germany));
-        const double english = typedIn(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(german, 12.5);
-        QCOMPARE(english, 12.0);
+        QCOMPARE(typedIn(QLocale(QLocale::German, QLocale::Germany)), 1234.0);
+        QCOMPARE(typedIn(QLocale(QLocale::English, QLocale::UnitedStates)), 1.234);
+    }
+
+    void typedCountsAndPercents() {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QCOMPARE(platform::Int32Typed("2147483647", german), 2147483647);
+        QCOMPARE(platform::Int32Typed("-2147483648", german), -2147483647 - 1);
+        QCOMPARE(platform::Int32Typed("2,9", german), 2);
+        QVERIFY(!platform::Int32Typed("2.147.483.648", german));
+        QVERIFY(!platform::Int32Typed("3000000000", german));
+        QVERIFY(!platform::Int32Typed("", german));
+        QCOMPARE(platform::PlainTypedPercent("7,5 %", german), QStringLiteral("7.5"));
+        QCOMPARE(platform::PlainTypedPercent("8%", german), QStringLiteral("8"));
+        QVERIFY(!platform::PlainTypedPercent("%", german));
+        QVERIFY(!platform::PlainTypedPercent("8%%", german));
+    }
+
+    // A stored number shown in a field for typing over reads back as itself in every locale.
+    void editableNumbersReadBackAsStored() {
+        const QStringList stored{"1.234", "12.5", "1234.5", "0.125", "-2.5", "1000", "abc", ""};
+        for (const char* name : {"en_US", "de_DE", "fr_FR", "de_CH", "en_IN", "ar_EG", "fa_IR"}) {
+            const QLocale locale{QString::fromLatin1(name)};
+            for (const QString& plain : stored) {
+                const QString shown = platform::EditableNumber(plain, locale);
+                if (!platform::PlainTyped(plain, QLocale::c())) {
+                    QCOMPARE(shown, plain);
+                    continue;
+                }
+                const std::optional<double> read = platform::ValTyped(shown, locale);
+                QVERIFY2(read && *read == Val(plain), qPrintable(name + (u' ' + plain)));
+            }
+        }
+        QCOMPARE(platform::EditableNumber("1.234", QLocale(QLocale::German, QLocale::Germany)),
+                 QStringLiteral("1,234"));
+        QCOMPARE(platform::EditableNumber("12.5", QLocale(QLocale::German, QLocale::Germany)),
+                 QStringLiteral("12.5"));
     }
 };
 

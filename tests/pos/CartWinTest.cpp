@@ -204,21 +204,27 @@ private slots:
         QTest::newRow("zero stays") << false << "0"
                                     << "0"
                                     << "$.00" << quiet;
-        QTest::newRow("thousands separator") << false << "1,000"
-                                             << "1"
-                                             << "$2.50" << beep;
+        QTest::newRow("thousands separator") << true << "1,000"
+                                             << "1000"
+                                             << "$2,500.00" << quiet;
+        QTest::newRow("a comma that cannot group") << false << "2,5"
+                                                   << "1"
+                                                   << "$2.50" << beep;
         QTest::newRow("letters") << false << "abc"
                                  << "1"
                                  << "$2.50" << beep;
         QTest::newRow("record separator") << false << "2:3"
                                           << "1"
                                           << "$2.50" << beep;
-        QTest::newRow("line feed after the number") << false << "2\n"
-                                                    << "1"
-                                                    << "$2.50" << beep;
-        QTest::newRow("more whole units than a sale counts") << true << "2147483648"
-                                                             << "1"
-                                                             << "$2.50" << beep;
+        QTest::newRow("line feed after the number is kept out") << false << "2\n"
+                                                                << "2"
+                                                                << "$5.00" << quiet;
+        QTest::newRow("more whole units than a sale counts")
+            << true << "3000000000"
+            << "1"
+            << "$2.50"
+            << QStringList{"beep",
+                           "message: Problem: A sale counts at most 2147483647 units of an item!"};
         QTest::newRow("most whole units a sale counts") << true << "-2147483647.5"
                                                         << "-2147483647.5"
                                                         << "$-5,368,709,118.75" << quiet;
@@ -335,7 +341,7 @@ private slots:
         QCOMPARE(cart.ListBox1->rowCount(), 1);
         typeQuantity(cart, 0, "2000000000");
         QCOMPARE(cart.ListBox1->cell(0, 1), "1");
-        QCOMPARE(alerts.events, QStringList{"beep"});
+        QCOMPARE(alerts.events, refused);
 
         // A second line that fits alone but not in the total with the first.
         cart.PushButton2->click();
@@ -836,6 +842,28 @@ private slots:
         QVERIFY2(record.contains("Total:: 32.5\r"), record);
         QVERIFY2(record.contains("Cash Tender:: 40\r"), record);
         QCOMPARE(column(*main.ListBox1, 2), QStringList({"2", "100", "4", "3"}));
+    }
+
+    // A tender of 10^34 on the keypad is refused like an expression that does not evaluate: the
+    // check-out cannot be confirmed, and no sale is recorded.
+    void tenderNoMoneyTextHoldsRecordsNoSale() {
+        CartWin& cart = cartWith({3});
+        AlertRecorder alerts;
+        ModalAnswer payment([](QDialog* dialog) {
+            auto* window = qobject_cast<cOutWin*>(dialog);
+            QVERIFY(window);
+            window->EditField1->setText("99999999999999999999x99999999999999");
+            window->PushButton1->click();
+            window->PushButton1->click();
+            QCOMPARE(window->StaticText5->text(), "$.00");
+            QCOMPARE(window->StaticText6->text(), "$.00");
+            QVERIFY(!window->btnreturn);
+        });
+        cart.PushButton1->click();
+        QVERIFY(payment.seen);
+        QVERIFY(QDir(store_->file("Transactions")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+        QCOMPARE(alerts.events, QStringList());
     }
 
     // Return in an empty search field pushes the disabled button: nothing is sold.

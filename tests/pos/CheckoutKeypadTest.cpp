@@ -124,23 +124,38 @@ private slots:
         QTEST(keypad.input, "expected");
     }
 
-    // The comma key types the decimal point only where the system writes decimals with a comma.
-    void commaKey_data() {
-        QTest::addColumn<QLocale>("locale");
+    // The locale's decimal sign types the point and its digits the ASCII digits; a comma where
+    // the point is the decimal sign types nothing.
+    void localeKeys_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("cashTender");
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "20.00"
-                                << "$20.00";
-        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "20.00"
-                                << "$20.00";
-        QTest::newRow("US English") << QLocale(QLocale::English, QLocale::UnitedStates) << "2000.00"
-                                    << "$2,000.00";
+        QTest::newRow("German comma") << "de_DE" << QStringList{"2", "0", ",", "0", "0"} << "20.00"
+                                      << "$20.00";
+        QTest::newRow("French comma") << "fr_FR" << QStringList{"2", "0", ",", "0", "0"} << "20.00"
+                                      << "$20.00";
+        QTest::newRow("US comma") << "en_US" << QStringList{"2", "0", ",", "0", "0"} << "2000.00"
+                                  << "$2,000.00";
+        QTest::newRow("Arabic decimal sign")
+            << "ar_EG" << QStringList{"2", "0", QString(QChar(0x066B)), "5", "0"} << "20.50"
+            << "$20.50";
+        QTest::newRow("Arabic-Indic digits")
+            << "ar_EG" << QStringList{QString(QChar(0x0662)), QString(QChar(0x0660))} << "20.00"
+            << "$20.00";
+        QTest::newRow("Persian digits and decimal sign")
+            << "fa_IR"
+            << QStringList{QString(QChar(0x06F2)), QString(QChar(0x06F0)), QString(QChar(0x066B)),
+                           QString(QChar(0x06F5))}
+            << "20.50"
+            << "$20.50";
     }
-    void commaKey() {
-        QFETCH(QLocale, locale);
-        const DefaultLocale shown(locale);
+    void localeKeys() {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, keys);
+        const DefaultLocale shown{QLocale(locale)};
         CheckoutKeypad keypad = keypadWith("", "$14.63");
-        for (const char* key : {"2", "0", ",", "0", "0", "="}) keypad.type(key, Source::Window);
+        for (const QString& key : keys + QStringList{"="}) keypad.type(key, Source::Window);
         QTEST(keypad.input, "expected");
         QTEST(keypad.cashTender, "cashTender");
     }
@@ -200,6 +215,11 @@ private slots:
                                        << "1500.00"
                                        << "$1,500.00"
                                        << "$265.50";
+        QTest::newRow("the largest tender") << "9999999999999.99"
+                                            << "$.00"
+                                            << "9999999999999.99"
+                                            << "$9,999,999,999,999.99"
+                                            << "$9,999,999,999,999.99";
         QTest::newRow("1.10 stays 1.10") << "1.10"
                                          << "$1.10"
                                          << "1.10"
@@ -222,26 +242,42 @@ private slots:
         QCOMPARE(keypad.caption, CheckoutKeypad::kCheckout);
     }
 
-    // A failed evaluation changes nothing and confirms nothing.
-    void failedEvaluationChangesNothing_data() {
+    // A failed evaluation confirms nothing: the input stays, and no tender or change is left
+    // on screen beside it. An amount no money text holds to the cent fails as well.
+    void failedEvaluationClearsTheResults_data() {
         QTest::addColumn<QString>("input");
-        QTest::newRow("two points") << "1.5.2";
-        QTest::newRow("trailing operator") << "5+";
-        QTest::newRow("leading times") << "x5";
-        QTest::newRow("unbalanced") << "((1+2)";
-        QTest::newRow("divide by zero") << "5" + kDivide + "0";
-        QTest::newRow("overflow") << QString(300, u'9') + "x" + QString(300, u'9');
-        QTest::newRow("past the money text") << "-" + QString(307, u'9');
+        QTest::addColumn<QString>("toPay");
+        QTest::newRow("two points") << "1.5.2"
+                                    << "$10.00";
+        QTest::newRow("German grouping") << "1.234.50"
+                                         << "$10.00";
+        QTest::newRow("trailing operator") << "5+"
+                                           << "$10.00";
+        QTest::newRow("leading times") << "x5"
+                                       << "$10.00";
+        QTest::newRow("unbalanced") << "((1+2)"
+                                    << "$10.00";
+        QTest::newRow("divide by zero") << "5" + kDivide + "0"
+                                        << "$10.00";
+        QTest::newRow("overflow") << QString(300, u'9') + "x" + QString(300, u'9') << "$10.00";
+        QTest::newRow("past the money text") << "-" + QString(307, u'9') << "$10.00";
+        QTest::newRow("10^34") << "99999999999999999999x99999999999999"
+                               << "$10.00";
+        QTest::newRow("the first tender past whole cents") << "10000000000000"
+                                                           << "$.00";
+        QTest::newRow("a change past whole cents") << "5"
+                                                   << "$10,000,000,000,005.00";
     }
-    void failedEvaluationChangesNothing() {
+    void failedEvaluationClearsTheResults() {
         QFETCH(QString, input);
-        CheckoutKeypad keypad = keypadWith(input);
+        QFETCH(QString, toPay);
+        CheckoutKeypad keypad = keypadWith(input, toPay);
         keypad.cashTender = "$1.00";
         keypad.changeDue = "$2.00";
         QVERIFY(!keypad.calculate());
         QCOMPARE(keypad.input, input);
-        QCOMPARE(keypad.cashTender, "$1.00");
-        QCOMPARE(keypad.changeDue, "$2.00");
+        QCOMPARE(keypad.cashTender, "$.00");
+        QCOMPARE(keypad.changeDue, "$.00");
         QCOMPARE(keypad.push(), Push::Calculated);
         QCOMPARE(keypad.caption, CheckoutKeypad::kCalculate);
     }

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "pos/cOutWin.h"
 #include "store/Globals.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -30,6 +32,14 @@ struct FakeCart {
 
 void typeKeys(cOutWin& window, const QString& keys) {
     for (const QChar key : keys) QTest::keyClick(&window, key.toLatin1());
+}
+
+// Keys of any script, as a keyboard of the locale types them.
+void typeText(cOutWin& window, const QString& text) {
+    for (const QChar key : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+        QApplication::sendEvent(&window, &press);
+    }
 }
 
 }  // namespace
@@ -211,6 +221,44 @@ private slots:
         QCOMPARE(outcome.paymentName, "Card");
         QCOMPARE(outcome.cashTender, "$200.00");
         QCOMPARE(outcome.changeDue, "$97.00");
+    }
+
+    // In Arabic (Egypt) the locale's decimal sign and digits typed in the window tender the
+    // amount they write.
+    void localeDecimalSignTendersItsAmount() {
+        const DefaultLocale arabic(QLocale(QLocale::Arabic, QLocale::Egypt));
+        FakeCart cart("$1.00", "$14.63");
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* window = qobject_cast<cOutWin*>(dialog);
+            typeText(*window, QString::fromUtf8("20\u066B50"));
+            QCOMPARE(window->EditField1->text(), "20.50");
+            typeText(*window, "=");
+            QCOMPARE(window->StaticText5->text(), "$20.50");
+            window->PushButton1->click();
+            window->PushButton1->click();
+        });
+        const CheckoutOutcome outcome = cOutWin::CheckOut(cart.link(), 0, QDateTime(), false);
+        QVERIFY(outcome.confirmed);
+        QCOMPARE(outcome.cashTender, "$20.50");
+        QCOMPARE(outcome.changeDue, "$5.87");
+    }
+
+    // In German "1.234,50" on the keypad is no amount: the calculation is refused and the tender
+    // and change shown before go, so nothing on screen stands for the refused input.
+    void refusedCalculationClearsTheTenderShown() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        AlertRecorder alerts;
+        FakeCart cart("$8.00", "$100.00");
+        cOutWin window(cart.link());
+        typeKeys(window, "150=");
+        QCOMPARE(window.StaticText5->text(), "$150.00");
+        typeKeys(window, "c1.234,50=");
+        QCOMPARE(window.EditField1->text(), "1.234.50");
+        QCOMPARE(window.StaticText5->text(), "$.00");
+        QCOMPARE(window.StaticText6->text(), "$.00");
+        window.PushButton1->click();
+        QVERIFY(!window.btnreturn);
+        QVERIFY(alerts.events.isEmpty());
     }
 
     void windowKeysDriveTheKeypad() {

@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(SalesTotalsList::totalLabel({"$1,000.50", "$-2.50", "$3.25"}, selected), label);
     }
 
-    // A typed date reads in the order the Date cell shows it, whatever the locale's own order;
-    // a text that does not read so is no date (an invalid QDate here).
+    // A typed date reads only in the form the Date cell shows it, whatever the locale's own
+    // order and separator; a text that does not read so is no date (an invalid QDate here).
     void typedDateReadsAsTheCellShowsIt_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<Period>("period");
@@ -188,7 +188,9 @@ private slots:
                 return &QTest::newRow(qPrintable(QString("%1 %2").arg(locale, what)));
             };
             *row("day") << locale << Period::Day << "12/05/2026" << QDate(2026, 12, 5);
-            *row("day, short year") << locale << Period::Day << "12-5-26" << QDate(2026, 12, 5);
+            *row("day, short year") << locale << Period::Day << "12/5/26" << QDate(2026, 12, 5);
+            *row("dashes") << locale << Period::Day << "12-5-26" << QDate();
+            *row("points") << locale << Period::Day << "04.03.2026" << QDate();
             *row("day first") << locale << Period::Day << "31/12/2026" << QDate();
             *row("year first") << locale << Period::Day << "2026/12/05" << QDate();
             *row("a month for a day") << locale << Period::Day << "12/2026" << QDate();

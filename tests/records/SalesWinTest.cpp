@@ -19,6 +19,7 @@
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/PrintChecks.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
@@ -234,26 +235,36 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<bool>("refilled");
         QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<QString>("locale");
         QTest::newRow("no date") << "someday"
-                                 << "someday" << false << QStringList{"beep"};
+                                 << "someday" << false << QStringList{"beep"} << "en_US";
         QTest::newRow("day first") << "14/03/2024"
-                                   << "14/03/2024" << false << QStringList{"beep"};
+                                   << "14/03/2024" << false << QStringList{"beep"} << "en_US";
+        // Only the form the list shows is read: any other changes nothing, with a beep.
+        QTest::newRow("German points in German")
+            << "04.03.2024"
+            << "04.03.2024" << false << QStringList{"beep"} << "de_DE";
+        QTest::newRow("dashes") << "03-16-2024"
+                                << "03-16-2024" << false << QStringList{"beep"} << "en_US";
         QTest::newRow("no typing") << ""
-                                   << "03/14/2024" << false << QStringList();
+                                   << "03/14/2024" << false << QStringList() << "en_US";
         QTest::newRow("the same date") << "03/14/2024"
-                                       << "03/14/2024" << true << QStringList();
+                                       << "03/14/2024" << true << QStringList() << "en_US";
         QTest::newRow("another period's date")
             << "3/16/2024"
             << "03/14/2024" << true
             << QStringList{
                    "message: There are sales totals for 03/16/2024 already. Nothing was "
-                   "moved."};
+                   "moved."}
+            << "en_US";
     }
     void editsThatRenameNothing() {
         QFETCH(QString, typed);
         QFETCH(QString, cell);
         QFETCH(bool, refilled);
         QFETCH(QStringList, alerts);
+        QFETCH(QString, locale);
+        const DefaultLocale shown{QLocale(locale)};
         writeFile(daily("03-14-2024"), "3\r12.5\r1.25\r");
         writeFile(daily("03-16-2024"), "1\r1\r0\r");
         AlertRecorder recorder;

@@ -42,8 +42,13 @@ private slots:
                                           << "-" << true << "240" << int(Field::TaxRate);
         QTest::newRow("empty symbol") << ""
                                       << "7" << true << "240" << none;
-        QTest::newRow("symbol with letters") << "EUR 1"
+        QTest::newRow("symbol with letters") << "EUR "
                                              << "7" << true << "240" << none;
+        QTest::newRow("symbol holding a digit") << "1$"
+                                                << "7" << true << "240" << int(Field::Currency);
+        QTest::newRow("symbol holding an Arabic-Indic digit")
+            << "\u0661$"
+            << "7" << true << "240" << int(Field::Currency);
         QTest::newRow("symbol of digits") << "12"
                                           << "7" << true << "240" << int(Field::Currency);
         QTest::newRow("symbol of a minus") << "-"
@@ -59,6 +64,13 @@ private slots:
         QTest::newRow("interval under a millisecond")
             << "$"
             << "7" << true << "0.0004" << int(Field::BackUpTime);
+        QTest::newRow("interval under a second") << "$"
+                                                 << "7" << true << "0.5" << int(Field::BackUpTime);
+        QTest::newRow("interval of a second") << "$"
+                                              << "7" << true << "1" << none;
+        QTest::newRow("interval a word while backups are off")
+            << "$"
+            << "7" << false << "soon" << int(Field::BackUpTime);
         QTest::newRow("interval at the timer's longest") << "$"
                                                          << "7" << true << "2147483.647" << none;
         QTest::newRow("interval past 32 bits of milliseconds")
@@ -90,16 +102,34 @@ private slots:
         QFETCH(QString, interval);
         QFETCH(int, refused);
         const SettingsCheck::Refusal refusal =
-            SettingsCheck::check({currency, taxRate, backups, interval});
+            SettingsCheck::check({currency, taxRate, backups, interval, "100"});
         QCOMPARE(int(refusal.field), refused);
         QCOMPARE(refusal.message.isEmpty(), refused == int(Field::None));
+    }
+
+    void limitMustBeAWholeNumber_data() {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("100") << "100" << false;
+        QTest::newRow("grouped") << "1,000" << false;
+        QTest::newRow("fraction") << "10.5" << false;
+        QTest::newRow("word") << "many" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("beyond 32 bits") << "3000000000" << true;
+    }
+    void limitMustBeAWholeNumber() {
+        QFETCH(QString, limit);
+        QFETCH(bool, refused);
+        const SettingsCheck::Refusal refusal = SettingsCheck::check({"$", "7", true, "240", limit});
+        QCOMPARE(refusal.field, refused ? Field::LimitResults : Field::None);
     }
 
     void printSizeMustBeWholePointsAboveZero_data() {
         QTest::addColumn<QString>("size");
         QTest::addColumn<bool>("refused");
         QTest::newRow("12") << "12" << false;
-        QTest::newRow("12pt") << "12pt" << false;
+        QTest::newRow("12pt") << "12pt" << true;
+        QTest::newRow("grouped") << "1,000" << false;
         QTest::newRow("fraction above one") << "10.7" << false;
         QTest::newRow("word") << "abc" << true;
         QTest::newRow("empty") << "" << true;

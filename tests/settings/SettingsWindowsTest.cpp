@@ -24,6 +24,7 @@
 #include "settings/EditPayWin.h"
 #include "settings/NewPayWin.h"
 #include "settings/PayWin.h"
+#include "settings/PaymentTypeEntry.h"
 #include "settings/PrefWin.h"
 #include "settings/aPassword.h"
 #include "settings/receiptWin.h"
@@ -225,14 +226,14 @@ private slots:
         QTest::addColumn<int>("limitResults");
         QTest::addColumn<double>("backUpTime");
         QTest::newRow("percent sign") << false << "8%"
-                                      << "50 items"
+                                      << "50"
                                       << "240" << 0.08 << 50 << 240.0;
-        QTest::newRow("zero rate, word limit") << false << "0"
-                                               << "many"
-                                               << "240" << 0.0 << 0 << 240.0;
+        QTest::newRow("zero rate, grouped limit") << false << "0"
+                                                  << "1,000"
+                                                  << "1,200" << 0.0 << 1000 << 1200.0;
         QTest::newRow("fractions") << false << "7.125"
                                    << "99.9"
-                                   << "0.5" << 0.07125 << 99 << 0.5;
+                                   << "1.5" << 0.07125 << 99 << 1.5;
         QTest::newRow("decimal commas in German") << true << "7,5"
                                                   << "99,9"
                                                   << "2,5" << 0.075 << 99 << 2.5;
@@ -262,12 +263,12 @@ private slots:
 
     void backupsOffStopTheTimerAndKeepTheTypedInterval() {
         PrefWin& w = openSettings();
-        retype(w.EditField6, "abc");
+        retype(w.EditField6, "0.25");
         w.CheckBox1->click();
         w.PushButton1->click();
         QVERIFY(!PrefWin::exists());
         QVERIFY(!Globals::DoBackUp);
-        QCOMPARE(Globals::BackUpTime, 0.0);
+        QCOMPARE(Globals::BackUpTime, 0.25);
         QVERIFY(!Main::instance().Timer3->isActive());
     }
 
@@ -553,11 +554,8 @@ private slots:
                            << "5%"
                            << "5" << 5.0;
         QTest::newRow("5%") << "5%"
-                            << "5%%"
+                            << "5%"
                             << "5" << 5.0;
-        QTest::newRow("abc") << "abc"
-                             << "abc%"
-                             << "abc" << 0.0;
         QTest::newRow("a fourth character is refused") << "2.75"
                                                        << "2.7%"
                                                        << "2.7" << 2.7;
@@ -582,6 +580,18 @@ private slots:
         QCOMPARE(Globals::paymenttypes,
                  (QStringList{QString(), "Cash" + kNul + "0", "Gift card" + kNul + stored}));
         QCOMPARE(PaymentFee::percent(Globals::paymenttypes, 1), percent);
+    }
+
+    // A fee that reads as no number is refused where it is typed, and no type is added.
+    void newPaymentTypeRefusesAFeeThatIsNoNumber() {
+        Globals::paymenttypes = {QString(), "Cash" + kNul + "0"};
+        PayWin& w = PayWin::instance();
+        w.show();
+        AlertRecorder alerts;
+        addPaymentType(w, "Gift card", "abc");
+        QCOMPARE(alerts.events,
+                 (QStringList{"beep", "message: " + PaymentTypeEntry::feeMessage()}));
+        QCOMPARE(listRows(w.ListBox1), QStringList{"Cash|0%"});
     }
 
     void newPaymentTypeNeedsAName_data() {
@@ -612,8 +622,8 @@ private slots:
     void editShowsTheFeeWithoutPercentAndKeepsANumber_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("abc") << "abc"
-                             << "0%";
+        QTest::newRow("no number leaves the row as it was") << "abc"
+                                                            << "5%%";
         QTest::newRow("7.50") << "7.50"
                               << "7.5%";
         QTest::newRow("long") << "12.3456"
@@ -630,6 +640,7 @@ private slots:
         PayWin& w = PayWin::instance();
         w.show();
         w.ListBox1->setListIndex(1);
+        AlertRecorder alerts;
         QString nameSelected;
         QString feeShown;
         ModalAnswer answer([&](QDialog* d) {

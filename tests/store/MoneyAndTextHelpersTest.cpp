@@ -237,8 +237,9 @@ private slots:
                                                             letters.mid(2, 1) + letters.mid(0, 1) +
                                                             letters.mid(2, 1) + letters.mid(4, 1));
         QCOMPARE(Globals::convertToLetters("no digits, PM"), QString());
-        // Digits of other scripts are not decimal digits 0 to 9 here.
-        QCOMPARE(Globals::convertToLetters(QString::fromUtf8("\u0663\u0664")), QString());
+        // Every decimal digit counts by its value, whatever its script.
+        QCOMPARE(Globals::convertToLetters(QString::fromUtf8("\u0663\u200F/\u06F4 \u096B")),
+                 letters.mid(3, 1) + letters.mid(4, 1) + letters.mid(5, 1));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 #include "store/Globals.h"
 #include "store/SaleRecord.h"
+#include "support/DefaultLocale.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -30,6 +31,15 @@ class SaleRecordTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // Where the locale writes its dates in digits of its own, the receipt ID still has a letter
+    // for each of them.
+    void receiptIdReadsTheLocalesOwnDigits() {
+        const DefaultLocale arabic(QLocale(QLocale::Arabic, QLocale::Egypt));
+        const QString id = SaleRecord::receiptIdOf(QDateTime(QDate(2026, 3, 4), QTime(14, 7, 9)));
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(id.left(6), Globals::convertToLetters("432026"));
+    }
     void cleanup() { platform::SafeFile::setBeforeReplaceHookForTesting({}); }
 
     void nameIsTwentyDigitsOfWholeSeconds_data() {
