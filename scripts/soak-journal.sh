@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Runs a process that sells and undoes, killed inside an operation at a random step or safe write,
-# and finishes what it left as the start-up does, until the given number of operations (default
-# 300) have been started; checks after each kill that the records, the stock and every day's and
-# month's totals (units, net profit, taxes) agree and that nothing hidden is left behind, and
-# prints how the cut operations ended. Not run by CI. Needs a build with the tests (make test).
+# Runs a process that sells, undoes, re-dates sales and re-dates days and deletes months as the
+# Sales window does, killed inside an operation at a random step, safe write, rename, removal,
+# fsync or commit, or at a random moment, and finishes what it left as the start-up does, until
+# the given number of operations (default 300) have been started; checks after each kill that the
+# records, the stock and every day's and month's totals (units, net profit, taxes) agree (once
+# days were moved, each month's days together; a deleted month is not compared), that nothing
+# hidden, made empty or misnamed is left behind, and prints how the cut operations ended. Not run
+# by CI. Needs a build with the tests (make test).
 #
 #   scripts/soak-journal.sh [operations] [mode]
 #
-# Modes: kill (one copy), second (another copy sells at the same time), failing (one safe write
-# fails in each run), full (the disk nearly full: a small tmpfs, so it needs root), all.
+# Modes: kill (one copy), second (another copy sells at the same time), failing (one safe write,
+# rename, removal, fsync or commit fails in each run), full (the disk nearly full: a small tmpfs,
+# so it needs root), all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test_program=$PWD/build/tests/SaleJournalTest

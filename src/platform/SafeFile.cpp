@@ -19,7 +19,21 @@ SafeFile::BeforeReplaceHook& beforeReplaceHook() {
     return hook;
 }
 
+SafeFile::CallHook& callHook() {
+    static SafeFile::CallHook hook;
+    return hook;
+}
+
 thread_local QString lastErrorText;
+
+// False, with errno set, when a test fails the call.
+bool callAllowed(SafeFile::Call call, const QString& path) {
+    if (!callHook()) return true;
+    errno = 0;
+    if (callHook()(call, path)) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+}
 
 void noteError(int error) {
     lastErrorText = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
@@ -30,7 +44,7 @@ void syncFolder(const QString& path) {
     const int fd =
         ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    if (callAllowed(SafeFile::Call::Sync, path)) ::fsync(fd);
     ::close(fd);
 }
 
@@ -56,7 +70,7 @@ bool fill(QFile& temp, const QByteArray& bytes) {
         return false;
     }
     // The bytes must be on the disk before the rename makes them the file's content.
-    if (::fsync(temp.handle()) != 0) {
+    if (!callAllowed(SafeFile::Call::Sync, temp.fileName()) || ::fsync(temp.handle()) != 0) {
         noteError(errno);
         return false;
     }
@@ -109,6 +123,10 @@ std::optional<QByteArray> SafeFile::read(const QString& path) {
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    if (!callAllowed(Call::Rename, to)) {
+        noteError(errno);
+        return SafeFile::NewFile::Failed;
+    }
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0) {
         syncFolder(to);
@@ -136,7 +154,8 @@ bool SafeFile::write(const QString& path, const QByteArray& bytes,
     QFile temp;
     if (!prepare(target, bytes, temp, permissions)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+    if (callAllowed(Call::Rename, path) &&
+        std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {
         syncFolder(path);
         return true;
@@ -156,6 +175,10 @@ SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& byte
 }
 
 bool SafeFile::remove(const QString& path) {
+    if (!callAllowed(Call::Remove, path)) {
+        noteError(errno);
+        return false;
+    }
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
         noteError(errno);
         return false;
@@ -165,6 +188,8 @@ bool SafeFile::remove(const QString& path) {
 }
 
 QString SafeFile::lastError() { return lastErrorText; }
+
+void SafeFile::setCallHookForTesting(CallHook hook) { callHook() = std::move(hook); }
 
 void SafeFile::setBeforeReplaceHookForTesting(BeforeReplaceHook hook) {
     beforeReplaceHook() = std::move(hook);

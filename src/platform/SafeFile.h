@@ -47,6 +47,13 @@ public:
     // then holds (none: an input/output error). Empty removes it.
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;
     static void setBeforeReplaceHookForTesting(BeforeReplaceHook hook);
+
+    // Called before each rename, removal and fsync these writes make, with the path it
+    // concerns; returning false fails that call as the system would, for the reason errno then
+    // holds (none: an input/output error). Empty removes it.
+    enum class Call { Rename, Remove, Sync };
+    using CallHook = std::function<bool(Call call, const QString& path)>;
+    static void setCallHookForTesting(CallHook hook);
 };
 
 }  // namespace platform

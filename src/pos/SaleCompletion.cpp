@@ -1,12 +1,15 @@
 #include "pos/SaleCompletion.h"
 
 #include <QFile>
+#include <QSet>
 
+#include "maintenance/CategoryEntry.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "pos/PaymentFee.h"
+#include "store/CategoryName.h"
 #include "store/Globals.h"
 #include "store/ItemStore.h"
 #include "store/SaleJournal.h"
@@ -16,6 +19,38 @@ namespace {
 
 void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
+}
+
+// The cart row with its item found again when its category was renamed while it sat in the cart
+// (its table gone, its items moved to the new one): the one category table holding a row of
+// its name and product ID, and that row's category. As it was when its table is there, or when
+// no table or more than one holds such a row.
+CartRow followedItem(platform::Database& db, const CartRow& row) {
+    const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
+    if (!row.isStockRow() || db.TableExists(table)) return row;
+    const QString id = row.cell(CartRow::ProductId) == QLatin1String("None")
+                           ? QString()
+                           : row.cell(CartRow::ProductId);
+    const std::optional<QStringList> entries = ItemStore::categoryEntries(db);
+    CartRow found = row;
+    int holding = 0;
+    QSet<QString> seen;
+    for (const QString& entry : entries.value_or(QStringList())) {
+        const QString other = ConvertCategoryName(CategoryEntry::name(entry));
+        if (seen.contains(CategoryNameKey(other))) continue;
+        seen.insert(CategoryNameKey(other));
+        std::optional<platform::RecordSet> items =
+            ItemStore::selectByName(db, other, row.cell(CartRow::Name));
+        for (; items && !items->eof(); items->moveNext()) {
+            if (items->stringValue("ID") != id) continue;
+            found.table = other;
+            found.rowid = items->rowid();
+            found.setCell(CartRow::Category, items->stringValue("Category"));
+            ++holding;
+            break;
+        }
+    }
+    return holding == 1 ? found : row;
 }
 
 }  // namespace
@@ -66,6 +101,19 @@ SaleCompletion::Outcome notRecorded(SaleCompletion::Outcome outcome, const QStri
     return outcome;
 }
 
+// The refusal could not be made to last: the journal, as it was last written, records the whole
+// sale at the next finish, so the sale stands and must not be checked out again.
+SaleCompletion::Outcome recordedLater(SaleCompletion::Outcome outcome, const QString& reason) {
+    SaleCompletion::Outcome later;
+    later.date = outcome.date;
+    later.units = outcome.units;
+    later.itemCost = outcome.itemCost;
+    later.netProfit = outcome.netProfit;
+    later.later = true;
+    later.notRecorded = reason;
+    return later;
+}
+
 QString because(const QString& what) {
     const QString why = platform::SafeFile::lastError();
     return why.isEmpty() ? what : what + QStringLiteral(" (") + why + u')';
@@ -73,8 +121,12 @@ QString because(const QString& what) {
 
 }  // namespace
 
-SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const Sale& sale,
+SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const Sale& given,
                                                  const Commit& commit) {
+    const SaleJournal::Lock lock;
+    Sale sale = given;
+    if (db)
+        for (CartRow& row : sale.rows) row = followedItem(*db, row);
     Outcome outcome;
     outcome.date = sale.date;
     outcome.itemCost = itemCost(sale.rows);
@@ -85,7 +137,6 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     outcome.units = filed.units();
     const SalesTotals totals{outcome.units, outcome.netProfit, filed.taxFees};
 
-    const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first, so no step of this sale is ever taken
     // for one of its steps.
     if (SaleJournal::recover(lock, db, commit).unsettled)
@@ -94,6 +145,14 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
                                           "first; it will be tried again at the next start"));
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Sale;
+    std::optional<QString> journalPath;
+    // Nothing of a refused sale lasts: the pending stock changes are rolled back and its journal
+    // cancelled, so no finish ever records it.
+    const auto refuse = [&](const QString& reason) {
+        if (db && db->inTransaction()) db->Rollback();
+        if (!journalPath || journal.cancel(*journalPath)) return notRecorded(outcome, reason);
+        return recordedLater(outcome, reason);
+    };
 
     // The stock changes wait in one transaction, which commits the journal's mark, so nothing
     // of the sale lasts before its journal does. A row that cannot be changed now is changed
@@ -118,17 +177,14 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     }
     if (db) {
         journal.mark = SaleJournal::markPending(*db);
-        if (journal.mark == 0) {
-            db->Rollback();
-            return notRecorded(outcome, QStringLiteral("the item database could not be changed"));
-        }
+        if (journal.mark == 0)
+            return refuse(QStringLiteral("the item database could not be changed"));
     }
     SaleJournal::step("rows");
 
     // The record's name fixes the date every file takes the sale under. It is taken only once
     // the journal holds it; when another file bears it, the sale moves on to the next free
     // second and the journal is written again.
-    std::optional<QString> journalPath;
     bool nameFree = filed.moveToFreeName(filed.date);
     for (int attempt = 0; attempt < 8; ++attempt) {
         journal.totals = {
@@ -138,15 +194,14 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         journal.recordBytes = filed.bytes();
         // A journal naming the old second would file the record twice.
         if (journalPath && !journal.refile(*journalPath)) {
-            platform::SafeFile::remove(*journalPath);
+            SaleJournal old = journal;
+            if (!old.cancel(*journalPath))
+                return refuse(because(QStringLiteral("its journal could not be written")));
             journalPath.reset();
         }
         if (!journalPath) journalPath = journal.file();
-        if (!journalPath) {
-            const QString reason = because(QStringLiteral("its journal could not be written"));
-            if (db) db->Rollback();
-            return notRecorded(outcome, reason);
-        }
+        if (!journalPath)
+            return refuse(because(QStringLiteral("its journal could not be written")));
         if (attempt == 0) SaleJournal::step("journal");
         if (!nameFree) break;
         const SaleJournal::RecordStep step = journal.fileRecord();
@@ -157,13 +212,9 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         if (step == SaleJournal::RecordStep::Failed) break;
         nameFree = filed.moveToFreeName(filed.date.addSecs(1));
     }
-    if (!outcome.recordPath) {
-        const QString reason = because(
-            QStringLiteral("its record could not be written to the folder \"Transactions\""));
-        if (db) db->Rollback();
-        platform::SafeFile::remove(*journalPath);
-        return notRecorded(outcome, reason);
-    }
+    if (!outcome.recordPath)
+        return refuse(because(
+            QStringLiteral("its record could not be written to the folder \"Transactions\"")));
     outcome.date = filed.date;
     journal.recordDone = true;
     SaleJournal::step("record");
@@ -171,11 +222,12 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     outcome.committed = commit();
     if (!outcome.committed) {
         if (db && db->inTransaction()) db->Rollback();
-        // Only the record lasted: taken back, the sale changes nothing.
-        if (outcome.recordPath && platform::SafeFile::remove(*outcome.recordPath) &&
-            platform::SafeFile::remove(*journalPath))
-            return notRecorded(outcome,
-                               QStringLiteral("it could not be saved to the item database"));
+        // Only the record lasted: taken back, the sale changes nothing. A record that stays is
+        // finished as a sale.
+        if (platform::SafeFile::remove(*outcome.recordPath)) {
+            journal.recordDone = false;
+            return refuse(QStringLiteral("it could not be saved to the item database"));
+        }
     }
     // Once committed, only the rows that failed before are left to change; after a failed
     // commit the mark tells the next finish which rows lasted.
@@ -201,6 +253,12 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
 }
 
 QString SaleCompletion::Outcome::problems() const {
+    if (later)
+        return QStringLiteral(
+                   "The sale could not be recorded now: %1. Its journal could not be taken back "
+                   "either, so the whole sale will be recorded when Quorvel next starts or "
+                   "records another sale. Do not check it out again.")
+            .arg(notRecorded);
     QStringList told;
     if (!recordPath)
         told << QStringLiteral("Its record could not be written to the folder \"Transactions\".");

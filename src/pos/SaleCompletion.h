@@ -19,7 +19,9 @@ class Database;
 // its units, net profit and taxes and fees added to the month's and the day's sales totals.
 // The whole change is written to a journal (SaleJournal) before any of it lasts, so a crash at
 // any moment leaves the sale wholly there or wholly absent once the next start has finished
-// it. A sale whose journal, record or commit cannot be written changes nothing and says why.
+// it. A sale whose journal, record or commit cannot be written changes nothing and says why; its
+// journal is cancelled, so nothing of it is finished later, and when even that cannot be done
+// the sale is finished later whole and the user told so.
 // Once committed, every step runs even when an earlier one failed, so the sale completes; what
 // failed is told once the sale has ended and stays in the journal for the next start. The
 // steps follow one another in complete() alone.
@@ -63,6 +65,10 @@ public:
         QStringList failedItems;
         // A step failed, so the sale's journal stays for the next start to finish.
         bool journalKept = false;
+        // Refused for the reason in `notRecorded`, but its journal could not be cancelled: the
+        // next finish records the whole sale, so it counts as recorded and only problems()
+        // tells of it.
+        bool later = false;
 
         // What went wrong, to tell the user once the sale has ended; empty when nothing did. A
         // failed commit is not in it: the commit tells of itself.

@@ -10,6 +10,7 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "records/TransactionList.h"
 #include "store/ItemStore.h"
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
@@ -18,17 +19,6 @@
 namespace {
 
 using platform::SafeFile;
-
-// The sale taken off one totals file, as a journal step. `made` receives the path of a file the
-// undo had to make, to remove again if the undo fails.
-SaleJournal::Totals totalsStep(SalesTotals::Period period, QDate date, const SalesTotals& sale,
-                               QStringList& made) {
-    const QString path = SalesTotals::path(period, date);
-    const bool existed = QFileInfo::exists(path);
-    SaleJournal::Totals step = SaleJournal::totalsStep(period, date, sale, true);
-    if (!existed && QFileInfo::exists(path)) made << path;
-    return step;
-}
 
 void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
@@ -45,6 +35,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Pending;
     const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
+    // A stray file in the folder is no sale's record, whatever it holds.
+    if (!TransactionList::isRecordName(name)) return Result::Unreadable;
     const std::optional<QByteArray> bytes = SafeFile::read(path);
     if (!bytes) return Result::Unreadable;
     const std::optional<SaleRecord> sale =
@@ -58,10 +50,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     journal.recordName = name;
     journal.recordBytes = *bytes;
 
-    QStringList made;
-    const auto dropMade = [&] {
+    const auto rollBack = [&] {
         db->Rollback();
-        for (const QString& file : made) SafeFile::remove(file);
         return Result::Failed;
     };
 
@@ -75,34 +65,35 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         qint64 changedRowid = 0;
         const ItemStore::StockChange change = ItemStore::changeStockAndSales(
             *db, line.category, 0, line.name, quantity, &changedRowid);
-        if (change == ItemStore::StockChange::Failed) return dropMade();
+        if (change == ItemStore::StockChange::Failed) return rollBack();
         if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
         if (change == ItemStore::StockChange::Changed)
             journal.rows << SaleJournal::Row{line.category, changedRowid, line.name, quantity,
                                              true,          {},           {}};
     }
     journal.mark = SaleJournal::markPending(*db);
-    if (journal.mark == 0) return dropMade();
+    if (journal.mark == 0) return rollBack();
     const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
-        const SaleJournal::Totals step = totalsStep(period, date, totals, made);
+        const SaleJournal::Totals step = SaleJournal::totalsStep(period, date, totals, true);
         // Taken off a file that cannot be read, the undo would be guessed.
-        if (step.after.isEmpty()) return dropMade();
+        if (step.after.isEmpty()) return rollBack();
         journal.totals << step;
     }
     SaleJournal::step("rows");
 
     const std::optional<QString> journalPath = journal.file();
-    if (!journalPath) return dropMade();
+    if (!journalPath) return rollBack();
     SaleJournal::step("journal");
 
     // Hidden, the record leaves the history at once and cannot be undone a second time, by this
     // copy or another; it keeps its bytes until the undo has been committed.
     const QString hidden = SaleJournal::hiddenRecordPath(name);
     if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written) {
-        SafeFile::remove(*journalPath);
-        dropMade();
+        rollBack();
+        // A journal that cannot be cancelled undoes the sale at the next finish.
+        if (!journal.cancel(*journalPath)) return Result::Later;
         return QFileInfo::exists(path) ? Result::Failed : Result::Missing;
     }
     SaleJournal::step("hide");
@@ -110,31 +101,34 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // A failed step puts everything back. What cannot be put back is finished instead: the
     // record stays hidden and the journal keeps the undo for the next finish, which tells by
     // the mark whether the stock changes lasted.
+    QStringList made;
     const auto putBack = [&] {
         if (db->inTransaction()) db->Rollback();
         bool whole = true;
         for (SaleJournal::Totals& step : journal.totals) {
+            if (step.state != SaleJournal::State::Done) continue;
             const QString file = SalesTotals::path(step.period, step.date);
-            if (step.state == SaleJournal::State::Done) {
-                const bool back = made.contains(file) ? SafeFile::remove(file)
-                                                      : SafeFile::write(file, step.before);
-                if (!back) {
-                    whole = false;
-                    continue;
-                }
-            } else if (made.contains(file)) {
-                SafeFile::remove(file);
+            if (!(made.contains(file) ? SafeFile::remove(file)
+                                      : SafeFile::write(file, step.before))) {
+                whole = false;
+                continue;
             }
             step.state = SaleJournal::State::Todo;
         }
-        if (whole && SafeFile::renameNoReplace(hidden, path) == SafeFile::NewFile::Written)
-            SafeFile::remove(*journalPath);
-        else
+        if (whole && SafeFile::renameNoReplace(hidden, path) == SafeFile::NewFile::Written) {
+            if (journal.cancel(*journalPath)) return Result::Failed;
+            // The record back in the history would be undone by the journal that stays.
+            SafeFile::renameNoReplace(path, hidden);
+        } else {
             journal.refile(*journalPath);
-        return Result::Failed;
+        }
+        return Result::Later;
     };
     for (qsizetype i = 0; i < journal.totals.size(); ++i) {
+        const QString file = SalesTotals::path(journal.totals[i].period, journal.totals[i].date);
+        const bool existed = QFileInfo::exists(file);
         if (!journal.writeTotals(*journalPath, i)) return putBack();
+        if (!existed) made << file;
         SaleJournal::step(i == 0 ? "month" : "day");
     }
     if (!commit()) return putBack();
@@ -153,8 +147,9 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
     Run run;
     for (const QString& name : names) {
         const Result result = undo(db, name, commit, run.goneItems);
-        if (result == Result::Failed) {
-            run.failed = true;
+        if (result == Result::Failed || result == Result::Later) {
+            run.failed = result == Result::Failed;
+            if (result == Result::Later) run.later << name;
             break;
         }
         if (result == Result::Pending) {
@@ -178,6 +173,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         return {Rename::Failed};
     const QString path = SaleRecord::path(from);
     if (!QFileInfo::exists(path)) return {Rename::Missing};
+    if (!TransactionList::isRecordName(from)) return {Rename::Failed};
     if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
     const std::optional<QByteArray> bytes = SafeFile::read(path);
     if (!bytes) return {Rename::Failed};
@@ -206,7 +202,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
 
     const SaleJournal::RecordStep moved = journal.moveRecord();
     if (moved != SaleJournal::RecordStep::Written) {
-        SafeFile::remove(*journalPath);
+        // A journal that cannot be cancelled re-dates the sale at the next finish.
+        if (!journal.cancel(*journalPath)) return {Rename::Failed, false, true};
         return {moved == SaleJournal::RecordStep::Taken ? Rename::Taken : Rename::Failed};
     }
     SaleJournal::step("record");

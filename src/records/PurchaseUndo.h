@@ -27,9 +27,11 @@ public:
         Missing,
         // The record could not be read or lacks a separator line: kept, nothing changed.
         Unreadable,
-        // A step failed: everything of this sale was put back as it was, the record included,
-        // or, where that could not be done, the record hidden and the undo left to be finished.
+        // A step failed: everything of this sale was put back as it was, the record included.
         Failed,
+        // A step failed and what was done could not all be put back: the undo is left to be
+        // finished by its journal at the next start (or the next sale or undo).
+        Later,
         // A sale or undo of this record, cut short, is still to be finished: nothing changed.
         Pending,
     };
@@ -46,6 +48,8 @@ public:
         QStringList goneItems;
         // The run stopped at a sale that could not be undone.
         bool failed = false;
+        // The run stopped at a sale whose undo is left to be finished (Later).
+        QStringList later;
     };
 
     // Undoes the sale whose record in SaleRecord::folder() is named `name`: the stock changes
@@ -71,6 +75,9 @@ public:
         // The record moved, but a totals file could not be rewritten: the journal keeps that
         // for the next start.
         bool journalKept = false;
+        // Not moved now (Failed), but the journal that stays moves the record and its totals at
+        // the next start.
+        bool later = false;
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);

@@ -10,6 +10,7 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "store/Globals.h"
+#include "store/SaleJournal.h"
 
 namespace {
 
@@ -131,9 +132,36 @@ std::optional<QDate> SalesTotalsList::typedDate(Period period, const QString& te
     return DateParser::parseMonthDayYear(text);
 }
 
-SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date) {
+namespace {
+
+// Whether the period's files `names` are free to change: the journals left in the folder are
+// finished first, and none that stays writes one of them.
+bool periodsSettled(SalesTotals::Period period, const QStringList& names,
+                    const SaleJournal::Lock& lock, platform::Database* db,
+                    const SalesTotalsList::Commit& commit) {
+    if (SaleJournal::recover(lock, db, commit).unsettled) return false;
+    const QDir journals(SaleJournal::folder());
+    for (const QString& file : journals.entryList({QStringLiteral("*.journal")}, QDir::Files)) {
+        const std::optional<QByteArray> bytes = platform::SafeFile::read(journals.filePath(file));
+        const std::optional<SaleJournal> journal =
+            bytes ? SaleJournal::parse(*bytes) : std::nullopt;
+        if (!journal) return false;
+        if (journal->cancelled) continue;
+        for (const SaleJournal::Totals& step : journal->totals)
+            if (step.period == period && names.contains(SalesTotals::name(period, step.date)))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date,
+                                                platform::Database* db, const Commit& commit) {
     const QString to = SalesTotals::name(period, date);
     if (to == name) return Redate::Unchanged;
+    const SaleJournal::Lock lock;
+    if (!periodsSettled(period, {name, to}, lock, db, commit)) return Redate::Failed;
     const QDir dir(folder(period));
     const QString from = dir.filePath(name);
     if (!QFileInfo(from).isFile()) return Redate::Missing;
@@ -148,8 +176,11 @@ SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& na
     return Redate::Failed;
 }
 
-SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& name) {
+SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& name,
+                                                 platform::Database* db, const Commit& commit) {
+    const SaleJournal::Lock lock;
+    if (!periodsSettled(period, {name}, lock, db, commit)) return Removal::Failed;
     const QString path = QDir(folder(period)).filePath(name);
     if (!QFileInfo::exists(path)) return Removal::Missing;
-    return QFile::remove(path) ? Removal::Removed : Removal::Failed;
+    return platform::SafeFile::remove(path) ? Removal::Removed : Removal::Failed;
 }

@@ -5,9 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <Qt>
+#include <functional>
 #include <optional>
 
 #include "store/SalesTotals.h"
+
+namespace platform {
+class Database;
+}
 
 // One row of the Sales window: the period's totals file by its stored name, and its totals.
 struct SalesPeriod {
@@ -64,11 +69,19 @@ public:
     // month/day/year date, for a month. None for a text that does not read so ("04.03.2026").
     static std::optional<QDate> typedDate(Period period, const QString& text);
 
+    // A period's file is renamed or removed in one step under the journal lock (SaleJournal),
+    // after the journals left by a copy that stopped were finished through `db` and `commit`, so
+    // no sale or undo of another copy is halfway through it. A period that a journal still to be
+    // finished writes is neither renamed nor removed (Failed).
+    using Commit = std::function<bool()>;
+
     enum class Redate { Renamed, Unchanged, Missing, Taken, Failed };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
     // that bears that name already.
-    static Redate redate(Period period, const QString& name, QDate date);
+    static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,
+                         const Commit& commit);
 
     enum class Removal { Removed, Missing, Failed };
-    static Removal remove(Period period, const QString& name);
+    static Removal remove(Period period, const QString& name, platform::Database* db,
+                          const Commit& commit);
 };

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "inventory/Main.h"
 #include "platform/Alerts.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
@@ -29,6 +30,9 @@ namespace {
 
 const QSize kDesignSize(492, 389);
 constexpr ControlLocks kLeftTop{true, true, false, false};
+
+// A journal that a period's change finishes first commits its stock changes as a sale does.
+bool commitItems() { return Main::instance().UpdateDatabase(); }
 
 }  // namespace
 
@@ -158,7 +162,8 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
         return;
     }
     if (LastName.isEmpty()) return;
-    const SalesTotalsList::Redate outcome = SalesTotalsList::redate(period(), LastName, *date);
+    const SalesTotalsList::Redate outcome =
+        SalesTotalsList::redate(period(), LastName, *date, Globals::thedatabase.get(), commitItems);
     const int scroll = ListBox1->scrollPosition();
     const int index = ListBox1->listIndex();
     updatelist();
@@ -186,7 +191,8 @@ void SalesWin::PushButton3_Action() {
     for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
         if (!ListBox1->selected(row)) continue;
         const QString name = rowName(row);
-        if (SalesTotalsList::remove(kind, name) == SalesTotalsList::Removal::Failed) {
+        if (SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems) ==
+            SalesTotalsList::Removal::Failed) {
             kept.prepend(ListBox1->cell(row, SalesTotalsList::Date));
             continue;
         }

@@ -222,6 +222,11 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("These sales are still being finished after an interruption, so they "
                            "cannot be undone yet: %1.")
                 .arg(run.pending.join(QStringLiteral(", "))));
+    if (!run.later.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("The undo of this sale could not be completed now, nor taken back; it "
+                           "will be completed when Quorvel next starts: %1.")
+                .arg(run.later.join(QStringLiteral(", "))));
     if (run.failed) {
         platform::Alerts::beep();
         platform::Alerts::message(QStringLiteral("Error undoing transaction."));
@@ -369,6 +374,11 @@ void TransWin::ListBox1_DoubleClick() {
     ListBox1->setScrollPosition(scroll);
     // The selection follows the index, not the sale.
     if (index < ListBox1->rowCount()) ListBox1->setListIndex(index);
+    if (redated.later)
+        platform::Alerts::message(
+            QStringLiteral("The sale could not be re-dated now, nor its re-dating taken back; it "
+                           "will be re-dated to %1 when Quorvel next starts.")
+                .arg(Clock::shortDate(at->date())));
     if (redated.journalKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "

@@ -68,7 +68,10 @@ QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, 
     QList<HistoryRow> out;
     for (qsizetype i = count - 1; i >= first; --i) {
         const QString& name = items[i];
-        if (!isRecordName(name) || (isFolder && isFolder(name))) continue;
+        if (name.startsWith(u'.') || (isFolder && isFolder(name))) continue;
+        // A stray name dates from its leading number (second 0 for none), so it can be seen and
+        // removed; it is never one of today's sales, nor does it end their walk.
+        if (todayOnly && !isRecordName(name)) continue;
         const QDateTime date = Clock::fromTotalSeconds(Val(name));
         if (todayOnly && date.date() != today) {
             // A clock set wrong wrote a later sale: it hides none of today's.

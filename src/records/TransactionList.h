@@ -36,10 +36,11 @@ public:
     static QString label(const QDateTime& date, const QDateTime& now);
 
     // The rows of the folder's items `items` (ascending), newest first. Without `todayOnly` and
-    // with `showLast` above 0 only the last `showLast` items are examined; an item that is no
-    // record (a stray name, a hidden file, a sub-folder: `isFolder` tells) gives no row but
-    // takes its place. With `todayOnly` the walk lists today's sales, passes over stray items
-    // and sales dated after today, and ends at the first sale before today.
+    // with `showLast` above 0 only the last `showLast` items are examined; a hidden file or a
+    // sub-folder (`isFolder` tells) gives no row but takes its place, and a visible file whose
+    // name is no record's is listed at the time its leading number gives (second 0 for none).
+    // With `todayOnly` the walk lists today's sales, passes over stray items and sales dated
+    // after today, and ends at the first sale before today.
     static QList<HistoryRow> rows(const QStringList& items, int showLast, bool todayOnly,
                                   const QDateTime& now,
                                   const std::function<bool(const QString&)>& isFolder = {});

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -143,7 +144,9 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
     return document.object();
 }
 
-// The parts both kinds of journal share: the kind, the record and whether it was filed.
+// The parts both kinds of journal share: the kind, the record and whether it was filed, the id
+// and whether the change was cancelled. A journal written before ids and cancelling has
+// neither: its change is named by its kind and records, and it was never cancelled.
 bool readRecord(const QJsonObject& root, SaleJournal& journal) {
     const std::optional<SaleJournal::Kind> kind = kindOf(root.value("kind"));
     if (!kind) return false;
@@ -158,6 +161,15 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
     if (!record || !root.value("recordDone").isBool()) return false;
     journal.recordBytes = *record;
     journal.recordDone = root.value("recordDone").toBool();
+    const QJsonValue id = root.value("id");
+    const QJsonValue cancelled = root.value("cancelled");
+    if ((!id.isUndefined() && (!id.isString() || id.toString().isEmpty())) ||
+        (!cancelled.isUndefined() && !cancelled.isBool()))
+        return false;
+    journal.id = id.isString() ? id.toString()
+                               : QLatin1String(kindName(journal.kind)) + u' ' + journal.recordName +
+                                     u' ' + journal.newName;
+    journal.cancelled = cancelled.toBool();
     return true;
 }
 
@@ -243,6 +255,10 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
         if (!period || !date.isValid() || !before || !after) return std::nullopt;
         SalesTotals change = SalesTotals::parse(*after);
         change -= SalesTotals::parse(*before);
+        // Read back as the present kind writes it, the change must stay in that kind's range.
+        if (!std::isfinite(change.netProfit) || !std::isfinite(change.taxFees) ||
+            std::fabs(change.netProfit) > kAmountLimit || std::fabs(change.taxFees) > kAmountLimit)
+            return std::nullopt;
         journal.totals << SaleJournal::Totals{
             *period, date,   change,
             *before, *after, relative ? SaleJournal::State::Todo : SaleJournal::State::Writing};
@@ -268,12 +284,13 @@ QString saleOf(const QString& recordName) {
     return QStringLiteral("the sale of ") + SaleRecord::dateLine(date).chopped(2);
 }
 
-// Sets an unreadable journal aside under a hidden name no other file bears; the name, none
-// when it could not be moved.
-std::optional<QString> setAside(const QDir& folder, const QString& name) {
+// Sets a journal that must not run aside under a hidden name ending in `tag` (".damaged" for
+// one that cannot be read, ".copy" for a second journal of one change) that no other file
+// bears; the name, none when it could not be moved.
+std::optional<QString> setAside(const QDir& folder, const QString& name,
+                                const QString& tag = QStringLiteral(".damaged")) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString hidden = u'.' + name + QStringLiteral(".damaged") +
-                               (attempt ? QString::number(attempt) : QString());
+        const QString hidden = u'.' + name + tag + (attempt ? QString::number(attempt) : QString());
         const SafeFile::NewFile moved =
             SafeFile::renameNoReplace(folder.filePath(name), folder.filePath(hidden));
         if (moved == SafeFile::NewFile::Written) return hidden;
@@ -328,7 +345,8 @@ QByteArray SaleJournal::bytes() const {
                         {"before", base64(file.before)},
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
-    QJsonObject root{{"kind", kindName(kind)},
+    QJsonObject root{{"id", id},
+                     {"kind", kindName(kind)},
                      {"recordName", recordName},
                      {"recordBytes", base64(recordBytes)},
                      {"recordDone", recordDone},
@@ -336,6 +354,7 @@ QByteArray SaleJournal::bytes() const {
                      {"rows", rowArray},
                      {"totals", totalsArray}};
     if (kind == Kind::Redate) root.insert("newName", newName);
+    if (cancelled) root.insert("cancelled", true);
     const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
     return kHead + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
 }
@@ -368,6 +387,21 @@ std::optional<QString> SaleJournal::file() const {
 }
 
 bool SaleJournal::refile(const QString& path) const { return SafeFile::write(path, bytes()); }
+
+bool SaleJournal::cancel(const QString& path) {
+    if (SafeFile::remove(path)) return true;
+    cancelled = true;
+    if (refile(path)) return true;
+    cancelled = false;
+    return false;
+}
+
+QString SaleJournal::newId() {
+    quint64 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::number(words[0], 16).rightJustified(16, u'0') +
+           QString::number(words[1], 16).rightJustified(16, u'0');
+}
 
 qint64 SaleJournal::markPending(platform::Database& db) {
     const std::optional<qint64> current = db.UserVersion();
@@ -432,7 +466,8 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
     else
         signedChange = change;
     Totals step{period, date, signedChange, {}, {}, State::Todo};
-    if (const std::optional<QByteArray> before = SafeFile::read(SalesTotals::file(period, date))) {
+    // Only a step that lasts makes a missing file: until then it counts as made empty.
+    if (const std::optional<QByteArray> before = totalsNow(SalesTotals::path(period, date))) {
         step.before = *before;
         step.after = withChange(*before, signedChange);
     }
@@ -441,7 +476,8 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
 
 bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     Totals& step = totals[index];
-    const QString file = SalesTotals::file(step.period, step.date);
+    const QString file = SalesTotals::path(step.period, step.date);
+    QDir().mkpath(QFileInfo(file).path());
     const std::optional<QByteArray> now = totalsNow(file);
     if (!now) {
         step.state = State::Todo;
@@ -464,7 +500,8 @@ bool SaleJournal::pendingFor(const QString& recordName) {
     const QDir journals(folder());
     for (const QString& name : journalNames()) {
         const std::optional<SaleJournal> journal = readJournal(journals.filePath(name));
-        if (journal && (journal->recordName == recordName || journal->newName == recordName))
+        if (journal && !journal->cancelled &&
+            (journal->recordName == recordName || journal->newName == recordName))
             return true;
     }
     return false;
@@ -473,6 +510,30 @@ bool SaleJournal::pendingFor(const QString& recordName) {
 namespace {
 
 enum class Finish { Completed, Quiet, Kept };
+
+// The record of a sale whose journal was set aside as `journal`, when what can still be read of
+// the journal names it and the record holds the bytes the journal gives: moved beside the
+// journal, out of the history, so it cannot be undone as a sale whose stock and totals were
+// changed. The sale's record name and the record's hidden name; none when there is no such
+// record or it could not be moved.
+std::optional<std::pair<QString, QString>> hideFiledRecord(const QDir& journals,
+                                                           const QString& journal) {
+    const QByteArray bytes = SafeFile::read(journals.filePath(journal)).value_or(QByteArray());
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (lineEnd < 0) return std::nullopt;
+    const QJsonObject root = QJsonDocument::fromJson(bytes.mid(lineEnd + 1)).object();
+    const QString name = root.value("recordName").toString();
+    const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
+    if (root.value("kind").toString() != QLatin1String(kindName(SaleJournal::Kind::Sale)) ||
+        root.value("cancelled").toBool() || !isRecordName(name) || !record ||
+        SafeFile::read(SaleRecord::path(name)) != *record)
+        return std::nullopt;
+    const QString hidden = journal + QStringLiteral(".record");
+    if (SafeFile::renameNoReplace(SaleRecord::path(name), journals.filePath(hidden)) !=
+        SafeFile::NewFile::Written)
+        return std::nullopt;
+    return std::pair{name, hidden};
+}
 
 // Every table a journal names that still exists holds items, so no row step can fail for good.
 bool tablesFit(platform::Database& db, const SaleJournal& journal) {
@@ -631,6 +692,8 @@ void removeLeftovers() {
     static const QRegularExpression temporary(QStringLiteral(
         "\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4})\\.[0-9a-z]{1,13}\\z"));
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
+    // Journals set aside are kept for the user, though their names read as temporary ones.
+    static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy)[0-9]*\\z"));
     const QDir journals(SaleJournal::folder());
     const QStringList left = journalNames();
     QStringList named;
@@ -651,7 +714,8 @@ void removeLeftovers() {
                     SafeFile::remove(dir.filePath(name));
                 continue;
             }
-            if (temporary.match(name).hasMatch() && !name.endsWith(QStringLiteral(".undo")))
+            if (temporary.match(name).hasMatch() && !name.endsWith(QStringLiteral(".undo")) &&
+                !keptAside.match(name).hasMatch())
                 SafeFile::remove(dir.filePath(name));
         }
     }
@@ -663,6 +727,7 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
                                            const std::function<bool()>& commit) {
     Recovery recovery;
     const QDir journals(folder());
+    QSet<QString> ids;
     for (const QString& name : journalNames()) {
         const QString path = journals.filePath(name);
         const std::optional<QByteArray> bytes = SafeFile::read(path);
@@ -670,9 +735,32 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
         std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
         if (journal && db && !tablesFit(*db, *journal)) journal.reset();
         if (!journal) {
-            recovery.damaged << setAside(journals, name).value_or(name);
+            const std::optional<QString> aside = setAside(journals, name);
+            if (aside) {
+                if (const auto record = hideFiledRecord(journals, *aside)) {
+                    recovery.hidden
+                        << Recovery::Hidden{saleOf(record->first), record->second, *aside};
+                    continue;
+                }
+            }
+            recovery.damaged << aside.value_or(name);
             continue;
         }
+        // A refused change: what is left of it is removed, or stays harmless.
+        if (journal->cancelled) {
+            SafeFile::remove(path);
+            continue;
+        }
+        if (ids.contains(journal->id)) {
+            const std::optional<QString> aside = setAside(journals, name, QStringLiteral(".copy"));
+            if (!aside) {
+                journal->cancelled = true;
+                journal->refile(path);
+            }
+            recovery.copies << aside.value_or(name);
+            continue;
+        }
+        ids.insert(journal->id);
         const QString what = saleOf(journal->recordName) + (journal->kind == Kind::Sale ? QString()
                                                             : journal->kind == Kind::Undo
                                                                 ? QStringLiteral(" taken back")
@@ -734,12 +822,33 @@ QString SaleJournal::Recovery::message() const {
                     "The journal of an interrupted sale or undo could not be read, so nothing of "
                     "it was applied. It was kept as \"%1\" in the folder \".journal\".")
                     .arg(name);
+    for (const Hidden& sale : hidden)
+        told << QStringLiteral(
+                    "The journal of %1 could not be read, so its stock and totals were not "
+                    "changed. Its record was taken out of the history and kept as \"%2\" beside "
+                    "the journal, kept as \"%3\" in the folder \".journal\".")
+                    .arg(sale.sale, sale.record, sale.journal);
+    for (const QString& name : copies)
+        told << QStringLiteral(
+                    "A second journal of an interrupted sale or undo was found and was not "
+                    "applied again. It was kept as \"%1\" in the folder \".journal\".")
+                    .arg(name);
     return told.join(u'\n');
 }
+
+namespace {
+
+std::function<void()>& lockWaitHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
 
 SaleJournal::Lock::Lock() {
     const QByteArray path = QFile::encodeName(QDir(folder()).filePath(QStringLiteral(".lock")));
     fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0 && lockWaitHook() && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) lockWaitHook()();
     // Without the lock a journal is applied as it would be by one copy alone.
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
         ::close(fd_);
@@ -749,6 +858,10 @@ SaleJournal::Lock::Lock() {
 
 SaleJournal::Lock::~Lock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void SaleJournal::setLockWaitHookForTesting(std::function<void()> hook) {
+    lockWaitHook() = std::move(hook);
 }
 
 void SaleJournal::setStepHookForTesting(StepHook hook) { stepHook() = std::move(hook); }

@@ -31,6 +31,10 @@ class Database;
 // "Quorvel journal 2 <SHA-256 of the rest, in hex>", then the change as JSON. One that does not
 // check out is set aside under a hidden name and nothing of it is applied. A journal of the
 // first kind, left by an earlier version, is read into this kind and finished.
+//
+// A change refused after its journal was written cancels the journal: removed, or, when it
+// cannot be removed, written again marked cancelled, which no finish ever runs. Its id names the
+// change whatever the journal's file is called, so a copy of a journal is never run twice.
 class SaleJournal {
 public:
     // A re-dating gives the record a new name and moves its totals to the new date's files.
@@ -72,6 +76,11 @@ public:
     };
 
     Kind kind = Kind::Sale;
+    // Which change this is, whatever file holds it: a fresh random id for a new journal; for one
+    // written without an id, its kind and record names.
+    QString id = newId();
+    // Refused: never finished, removed by the next finish.
+    bool cancelled = false;
     // The record's file name in "Transactions" (SaleRecord::name) and its bytes: what a sale
     // writes, what an undo removes.
     QString recordName;
@@ -99,6 +108,11 @@ public:
     std::optional<QString> file() const;
     // Writes the journal again over `path`, after a step changed it.
     bool refile(const QString& path) const;
+    // Makes a refusal last: removes the journal at `path`, or, when it cannot be removed, writes
+    // it again marked cancelled. False when neither could be done: the journal then stays as it
+    // was last written, to be finished.
+    bool cancel(const QString& path);
+    static QString newId();
 
     // A fresh mark, other than the user version `db` holds now, set as its user version in the
     // pending transaction; 0 when it could not be set.
@@ -141,6 +155,18 @@ public:
         QStringList kept;
         // Journals that could not be read, by the hidden name they were set aside under.
         QStringList damaged;
+        // A sale whose journal could not be read but whose record was filed: its record is
+        // taken out of the history beside the journal set aside, since nothing tells whether
+        // its stock and totals were changed.
+        struct Hidden {
+            QString sale;
+            QString record;
+            QString journal;
+        };
+        QList<Hidden> hidden;
+        // Journals of a change another journal holds too, by the hidden name they were set
+        // aside under: the change runs once.
+        QStringList copies;
         // A journal stays whose steps cannot be told lasted or not once another change is
         // committed: nothing new may be recorded before it is finished.
         bool unsettled = false;
@@ -171,6 +197,9 @@ public:
     // removes what a kill left behind: the safe writes' hidden temporary files and hidden
     // records of undos whose journal is gone.
     static Recovery recoverAtStart();
+
+    // Called when a Lock must wait for another copy; a test lets that copy go on.
+    static void setLockWaitHookForTesting(std::function<void()> hook);
 
     // Called by a sale and an undo after each of their steps, by name ("journal", "record",
     // "commit", ...); a test stops the process there.

@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 #include "pos/SaleCompletion.h"
 #include "store/Globals.h"
+#include "store/SaleJournal.h"
 #include "store/SalesTotals.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -68,6 +69,7 @@ private:
     qint64 widget_ = 0;
     qint64 rope_ = 0;
     int commits_ = 0;
+    bool commitFails_ = false;
 
     Item item(const QString& table, qint64 rowid) {
         const std::optional<platform::RecordSet> row =
@@ -81,10 +83,16 @@ private:
                 CartRow::special("Repair", "30")};
     }
     SaleCompletion::Outcome complete(const SaleCompletion::Sale& sale) {
-        return SaleCompletion::complete(&store_->db(), sale, [this] {
-            ++commits_;
-            return store_->db().Commit();
-        });
+        return SaleCompletion::complete(&store_->db(), sale, [this] { return commit(); });
+    }
+    bool commit() {
+        ++commits_;
+        if (!commitFails_) return store_->db().Commit();
+        store_->db().Rollback();
+        return false;
+    }
+    QStringList journals() const {
+        return QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files);
     }
     QString file(const QString& name) const { return store_->file(name); }
 
@@ -106,6 +114,7 @@ private slots:
     void cleanup() {
         Clock::setNowForTesting(std::nullopt);
         platform::SafeFile::setBeforeReplaceHookForTesting({});
+        platform::SafeFile::setCallHookForTesting({});
         store_.reset();
     }
 
@@ -202,6 +211,93 @@ private slots:
         QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), QByteArray("8\r585.92\r180.3\r"));
     }
 
+    // A sale refused after its journal was written (its record or its commit failing) stays
+    // refused: the journal is removed, or marked cancelled when it cannot be removed, so the same
+    // cart checked out again is recorded once, and no totals file is made for the new day. A
+    // journal that can be neither removed nor written again records the whole sale at the next
+    // finish: the user is told that, not that nothing changed.
+    void refusedSaleStaysRefused_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("journal");
+        for (const QString failing : {"record", "commit"})
+            for (const QString journal : {"removed", "cancelled", "kept"})
+                QTest::addRow("%s, journal %s", qPrintable(failing), qPrintable(journal))
+                    << failing << journal;
+    }
+    void refusedSaleStaysRefused() {
+        QFETCH(QString, failing);
+        QFETCH(QString, journal);
+        const QString records = QDir(SaleRecord::folder()).absolutePath();
+        const QString journalFolder = QDir(SaleJournal::folder()).absolutePath();
+        if (failing == "record")
+            platform::SafeFile::setBeforeReplaceHookForTesting(
+                [&](const QString& temp) { return QFileInfo(temp).absolutePath() != records; });
+        commitFails_ = failing == "commit";
+        platform::SafeFile::setCallHookForTesting(
+            [&](platform::SafeFile::Call call, const QString& path) {
+                if (QFileInfo(path).absolutePath() != journalFolder) return true;
+                if (call == platform::SafeFile::Call::Remove) return journal == "removed";
+                // The journal's first writing goes through; writing it again fails.
+                return !(call == platform::SafeFile::Call::Rename && journal == "kept" &&
+                         QFileInfo::exists(path));
+            });
+
+        const SaleCompletion::Outcome refused = complete(saleOf(fixtureRows()));
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        platform::SafeFile::setCallHookForTesting({});
+        commitFails_ = false;
+
+        QCOMPARE(item("Tools", widget_).quantity, 10);
+        QCOMPARE(filesIn(records), QStringList());
+        QCOMPARE(filesIn(file("Revenue/Daily")) + filesIn(file("Revenue/Monthly")), QStringList());
+        if (journal == "kept") {
+            QVERIFY(refused.recorded);
+            QVERIFY(refused.problems().startsWith("The sale could not be recorded now: "));
+            QVERIFY(refused.problems().contains(
+                "so the whole sale will be recorded when Quorvel next starts"));
+            QCOMPARE(
+                SaleJournal::recover(&store_->db(), [this] { return commit(); }).completed.size(),
+                1);
+        } else {
+            QVERIFY(!refused.recorded);
+            QVERIFY(refused.notRecorded.startsWith(
+                "The sale could not be recorded, so nothing of it was changed: "));
+            QVERIFY(SaleJournal::recover(&store_->db(), [this] { return commit(); })
+                        .message()
+                        .isEmpty());
+            const SaleCompletion::Outcome again = complete(saleOf(fixtureRows()));
+            QVERIFY(again.recorded);
+            QCOMPARE(again.problems(), QString());
+        }
+
+        QCOMPARE(filesIn(records), QStringList{SaleRecord::name(kSaleDate)});
+        QCOMPARE(item("Tools", widget_).quantity, 8);
+        QCOMPARE(item("Tools", rope_).quantity, 19);
+        QCOMPARE(readFile(file("Revenue/Monthly/03-2024")), kFixtureTotals);
+        QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), kFixtureTotals);
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // The item's category was renamed while it sat in the cart: the sale finds it in the
+    // category's new table, lowers its stock and names the new category in the record.
+    void cartRowFollowsItsItemThroughACategoryRename() {
+        QVERIFY(store_->db().SQLExecute("ALTER TABLE \"Tools\" RENAME TO \"Hand tools\""));
+        QVERIFY(store_->db().SQLExecute("UPDATE \"Hand tools\" SET Category = 'Hand tools'"));
+        QVERIFY(store_->db().SQLExecute(
+            "UPDATE categorylist3750 SET Name = 'Hand tools' WHERE Name = 'Tools'"));
+        QVERIFY(store_->db().Commit());
+
+        const SaleCompletion::Outcome outcome = complete(saleOf(fixtureRows()));
+
+        QCOMPARE(outcome.problems(), QString());
+        QCOMPARE(item("Hand tools", widget_).quantity, 8);
+        QCOMPARE(item("Hand tools", widget_).details, QString("strong::;::500::;::450::;::7"));
+        QCOMPARE(item("Hand tools", rope_).quantity, 19);
+        const QByteArray bytes = readFile(*outcome.recordPath);
+        QVERIFY2(bytes.contains("Widget(Hand tools:2:AB1)::1200\r"), bytes.constData());
+        QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), kFixtureTotals);
+    }
+
     // The check-out began at 23:59:59 on the month's last day and was confirmed after midnight:
     // the sale keeps its own date for the record and both totals files, unless its record's
     // name had to move on into the next day, which the totals then follow.
@@ -282,8 +378,7 @@ private slots:
             QVERIFY2(outcome.notRecorded.startsWith(told), qPrintable(outcome.notRecorded));
             QCOMPARE(item("Tools", widget_).quantity, 10);
             QCOMPARE(commits_, 0);
-            QVERIFY(!QFileInfo::exists(file("Revenue/Monthly/03-2024")) ||
-                    readFile(file("Revenue/Monthly/03-2024")) == SalesTotals::kMadeEmpty);
+            QVERIFY(!QFileInfo::exists(file("Revenue/Monthly/03-2024")));
             QCOMPARE(QDir(file(".journal")).entryList({"*.journal"}, QDir::Files), QStringList());
             return;
         }

@@ -88,6 +88,7 @@ private slots:
     }
     void cleanup() {
         platform::SafeFile::setBeforeReplaceHookForTesting({});
+        platform::SafeFile::setCallHookForTesting({});
         store_.reset();
     }
 
@@ -161,6 +162,78 @@ private slots:
         QCOMPARE(readFile(newMonth), QByteArray("0\r0\r0\r"));
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+    }
+
+    // An undo or a re-dating refused after its journal was written (the record cannot be
+    // hidden or moved) stays refused: the journal is removed, or marked cancelled when it cannot
+    // be removed, so asking again does it once and no totals file is made. A journal that can
+    // be neither removed nor written again does the whole change at the next start, and the
+    // outcome says so.
+    void refusedUndoOrRedatingStaysRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("journal");
+        for (const QString change : {"undo", "redate"})
+            for (const QString journal : {"removed", "cancelled", "kept"})
+                QTest::addRow("%s, journal %s", qPrintable(change), qPrintable(journal))
+                    << change << journal;
+    }
+    void refusedUndoOrRedatingStaysRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, journal);
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 1), QTime(10, 0)));
+        const QString records = QDir(SaleRecord::folder()).absolutePath();
+        const QString journals = QDir(SaleJournal::folder()).absolutePath();
+        platform::SafeFile::setCallHookForTesting(
+            [&](platform::SafeFile::Call call, const QString& path) {
+                const QString folder = QFileInfo(path).absolutePath();
+                if (folder == records) return call != platform::SafeFile::Call::Rename;
+                if (folder != journals) return true;
+                if (call == platform::SafeFile::Call::Remove) return journal == "removed";
+                return !(call == platform::SafeFile::Call::Rename && journal == "kept" &&
+                         QFileInfo::exists(path));
+            });
+        const auto run = [&] {
+            if (change == "undo") return undo(name) == PurchaseUndo::Result::Undone;
+            return PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome ==
+                   SaleRecord::Rename::Renamed;
+        };
+        bool later = false;
+        if (change == "undo") {
+            const PurchaseUndo::Run refused =
+                PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+            QCOMPARE(refused.failed, journal != "kept");
+            later = !refused.later.isEmpty();
+        } else {
+            const PurchaseUndo::Redate refused =
+                PurchaseUndo::redate(&store_->db(), name, moved, commit());
+            QCOMPARE(refused.outcome, SaleRecord::Rename::Failed);
+            later = refused.later;
+        }
+        platform::SafeFile::setCallHookForTesting({});
+        QCOMPARE(later, journal == "kept");
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(filesIn(file("Revenue/Daily")), QStringList{"03-05-2024"});
+        QCOMPARE(filesIn(file("Revenue/Monthly")), QStringList{"03-2024"});
+        if (later)
+            QCOMPARE(SaleJournal::recoverAtStart().completed.size(), 1);
+        else
+            QVERIFY(run());
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        if (change == "undo") {
+            QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+            QCOMPARE(filesIn(file("Transactions")), QStringList());
+        } else {
+            QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+            QCOMPARE(filesIn(file("Transactions")), QStringList{moved});
+            QCOMPARE(readFile(file("Revenue/Daily/04-01-2024")), kDayTotals);
+            QCOMPARE(readFile(file("Revenue/Monthly/04-2024")), kDayTotals);
+        }
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
     void undoRestocksOneRowPerLineAndReportsGoneItems() {

@@ -215,19 +215,20 @@ private slots:
     void redatingRenamesTheStoredName() {
         writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
         writeTotals(monthlyFolder(), "03-2024", "3\r12.5\r1.25\r");
-        QCOMPARE(SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15)),
-                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(
+            SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15), nullptr, {}),
+            SalesTotalsList::Redate::Renamed);
         QCOMPARE(filesIn(dailyFolder()), QStringList{"03-15-2024"});
         QCOMPARE(readFile(dailyFolder() + "/03-15-2024"), QByteArray("3\r12.5\r1.25\r"));
         QCOMPARE(filesIn(monthlyFolder()), QStringList{"03-2024"});
 
         // Any day of April names the month April.
-        QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 4, 30)),
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 4, 30), nullptr, {}),
                  SalesTotalsList::Redate::Renamed);
         QCOMPARE(filesIn(monthlyFolder()), QStringList{"04-2024"});
-        QCOMPARE(SalesTotalsList::redate(Period::Month, "04-2024", QDate(2024, 4, 2)),
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "04-2024", QDate(2024, 4, 2), nullptr, {}),
                  SalesTotalsList::Redate::Unchanged);
-        QCOMPARE(SalesTotalsList::redate(Period::Month, "05-2024", QDate(2024, 6, 2)),
+        QCOMPARE(SalesTotalsList::redate(Period::Month, "05-2024", QDate(2024, 6, 2), nullptr, {}),
                  SalesTotalsList::Redate::Missing);
         QCOMPARE(filesIn(monthlyFolder()), QStringList{"04-2024"});
     }
@@ -236,8 +237,9 @@ private slots:
     void redatingOntoAnotherPeriodIsRefused() {
         writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
         writeTotals(dailyFolder(), "03-15-2024", "1\r2\r0.5\r");
-        QCOMPARE(SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15)),
-                 SalesTotalsList::Redate::Taken);
+        QCOMPARE(
+            SalesTotalsList::redate(Period::Day, "03-14-2024", QDate(2024, 3, 15), nullptr, {}),
+            SalesTotalsList::Redate::Taken);
         QCOMPARE(readFile(dailyFolder() + "/03-14-2024"), QByteArray("3\r12.5\r1.25\r"));
         QCOMPARE(readFile(dailyFolder() + "/03-15-2024"), QByteArray("1\r2\r0.5\r"));
     }
@@ -245,15 +247,15 @@ private slots:
     void removesByTheStoredName() {
         writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
         writeTotals(monthlyFolder(), "03-2024", "3\r12.5\r1.25\r");
-        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024"),
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024", nullptr, {}),
                  SalesTotalsList::Removal::Removed);
-        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024"),
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-14-2024", nullptr, {}),
                  SalesTotalsList::Removal::Missing);
         QCOMPARE(filesIn(dailyFolder()), QStringList());
         QCOMPARE(filesIn(monthlyFolder()), QStringList{"03-2024"});
         // Something in the file's place that is no file does not go.
         QVERIFY(QDir(dailyFolder()).mkpath("03-16-2024/inside"));
-        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-16-2024"),
+        QCOMPARE(SalesTotalsList::remove(Period::Day, "03-16-2024", nullptr, {}),
                  SalesTotalsList::Removal::Failed);
         QVERIFY(QFileInfo(dailyFolder() + "/03-16-2024").isDir());
     }

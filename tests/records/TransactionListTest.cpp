@@ -88,7 +88,8 @@ private slots:
     }
 
     // Which items the walk lists, newest first: Show Last counts the items examined, strays
-    // included; today-only lists today's sales whatever the count says.
+    // included; a visible stray is listed, a hidden one is not; today-only lists today's sales
+    // whatever the count says.
     void walksTheNewestItems_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("showLast");
@@ -102,9 +103,14 @@ private slots:
         QTest::newRow("-1 lists every item") << items << -1 << false << reversed(items);
         // "zz" sorts after every record: it takes one of the three places.
         QTest::newRow("a stray name takes a place")
-            << items + QStringList{"zz note"} << 3 << false << reversed(items.mid(11));
+            << items + QStringList{"zz note"} << 3 << false
+            << QStringList{"zz note"} + reversed(items.mid(11));
+        QTest::newRow("a hidden file takes a place")
+            << QStringList{".hidden"} + items + QStringList{".note"} << 3 << false
+            << reversed(items.mid(11));
         QTest::newRow("a stray name among all")
-            << QStringList{"0000000000388"} + items << 0 << false << reversed(items);
+            << QStringList{"0000000000388"} + items << 0 << false
+            << reversed(items) + QStringList{"0000000000388"};
         QTest::newRow("today only") << items << 1 << true << today;
         QTest::newRow("today only, a stray after today's")
             << items + QStringList{"zz note"} << 0 << true << today;
@@ -124,10 +130,12 @@ private slots:
         QTEST(namesOf(TransactionList::rows(items, showLast, todayOnly, kNow)), "listed");
     }
 
+    // A name that is no number dates from second 0.
     void rowsCarryTheirLabels() {
         const QList<HistoryRow> rows = TransactionList::rows(
-            {sale(3, 13, 10), sale(3, 14, 14, 35), sale(3, 15, 9, 5)}, 0, false, kNow);
-        QCOMPARE(rows, (QList<HistoryRow>{{"Today, 9:05:00 AM", sale(3, 15, 9, 5)},
+            {sale(3, 13, 10), sale(3, 14, 14, 35), sale(3, 15, 9, 5), "notes"}, 0, false, kNow);
+        QCOMPARE(rows, (QList<HistoryRow>{{"1/1/1904, 12:00:00 AM", "notes"},
+                                          {"Today, 9:05:00 AM", sale(3, 15, 9, 5)},
                                           {"Yesterday, 2:35:00 PM", sale(3, 14, 14, 35)},
                                           {"3/13/2026, 10:00:00 AM", sale(3, 13, 10)}}));
     }

@@ -10,8 +10,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -21,6 +23,7 @@
 #include "platform/TextEncoding.h"
 #include "pos/SaleCompletion.h"
 #include "records/PurchaseUndo.h"
+#include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -86,14 +89,22 @@ QStringList journals() {
 }
 
 // Hidden files of ours left in the folders a sale or an undo writes, but the journal lock and
-// journals set aside.
+// journals set aside; and totals files that no sale wrote: made empty, or not named as one.
 QStringList leftovers() {
     QStringList left;
     for (const QString& folder : {QString(".journal"), QString("Transactions"),
                                   QString("Revenue/Daily"), QString("Revenue/Monthly")}) {
-        for (const QString& name : filesIn(platform::AppFolder::filePath(folder)))
+        const QString path = platform::AppFolder::filePath(folder);
+        for (const QString& name : filesIn(path)) {
             if (name.startsWith('.') && name != ".lock" && !name.contains(".damaged"))
                 left << folder + "/" + name;
+            if (name.startsWith('.') || !folder.startsWith("Revenue")) continue;
+            const SalesTotals::Period period =
+                folder.endsWith("Daily") ? SalesTotals::Period::Day : SalesTotals::Period::Month;
+            if (!SalesTotalsList::dateKey(period, name) ||
+                readFile(path + "/" + name) == SalesTotals::kMadeEmpty)
+                left << folder + "/" + name;
+        }
     }
     return left;
 }
@@ -112,6 +123,24 @@ int runAsChild(int argc, char* argv[]) {
     setUpGlobals();
     Globals::thedatabase = openStore();
     if (!Globals::thedatabase) return 2;
+    if (kind == "held") {
+        // Sells, held just before the totals file named `stopAt` takes its new contents until
+        // a line arrives on the standard input.
+        platform::SafeFile::setBeforeReplaceHookForTesting([stopAt](const QString& temp) {
+            if (!QFileInfo(temp).fileName().startsWith('.' + QString::fromLatin1(stopAt) + '.'))
+                return true;
+            std::puts("held");
+            std::fflush(stdout);
+            char line[8];
+            return std::fgets(line, sizeof line, stdin) != nullptr;
+        });
+        return SaleCompletion::complete(Globals::thedatabase.get(), theSale(kSaleDate.addSecs(5)),
+                                        commitStore)
+                       .problems()
+                       .isEmpty()
+                   ? 0
+                   : 3;
+    }
     if (kind == "sale" || kind == "undo" || kind == "redate")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
@@ -135,11 +164,11 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     QDateTime date = kSaleDate.addSecs(QRandomGenerator::global()->bounded(1000000));
+    std::function<bool()> commit = commitStore;
     const auto sell = [&] {
         date = date.addSecs(1);
         const bool sold =
-            SaleCompletion::complete(Globals::thedatabase.get(), theSale(date), commitStore)
-                .recorded;
+            SaleCompletion::complete(Globals::thedatabase.get(), theSale(date), commit).recorded;
         std::puts(sold ? "sold" : "refused");
         std::fflush(stdout);
     };
@@ -151,33 +180,88 @@ int runAsChild(int argc, char* argv[]) {
     const QByteArray mode = soak.value(0);
     int countdown = soak.value(1).toInt();
     int failAt = soak.value(2).toInt();
+    // A kill at a moment rather than at a step reaches inside SQLite's commit too.
+    if (const int micros = soak.value(3).toInt(); micros > 0)
+        std::thread([micros] {
+            std::this_thread::sleep_for(std::chrono::microseconds(micros));
+            killNow();
+        }).detach();
     const auto tick = [&countdown] {
         if (--countdown == 0) killNow();
     };
+    const auto failsNow = [&] { return mode == "failing" && --failAt == 0; };
     SaleJournal::setStepHookForTesting([&](const char*) { tick(); });
     platform::SafeFile::setBeforeReplaceHookForTesting([&](const QString&) {
         tick();
-        if (mode == "failing" && --failAt == 0) {
-            errno = EIO;
+        if (!failsNow()) return true;
+        errno = EIO;
+        return false;
+    });
+    // Every rename, removal and fsync: a kill before one is a kill after the step before it.
+    platform::SafeFile::setCallHookForTesting([&](platform::SafeFile::Call, const QString&) {
+        tick();
+        if (!failsNow()) return true;
+        errno = EIO;
+        return false;
+    });
+    commit = [&] {
+        tick();
+        if (failsNow()) {
+            Globals::thedatabase->Rollback();
             return false;
         }
-        return true;
-    });
-    // Two sales, then the newest undone, each announced before it starts, until killed; a run
-    // that is never killed (every sale refused before its first step) ends by itself.
+        const bool committed = commitStore();
+        tick();
+        return committed;
+    };
+    const auto say = [](const QString& line) {
+        std::puts(qPrintable(line));
+        std::fflush(stdout);
+    };
+    QRandomGenerator& random = *QRandomGenerator::global();
+    // Sales, undos of the newest sale, re-dates of a sale and the Sales window's re-dates of a
+    // day within its month and deletions of a month, each announced with what it changes
+    // before it starts, until killed; a run that is never killed ends by itself.
     for (int i = 0; i < 60; ++i) {
-        const bool undoing = i % 3 == 2 && !records().isEmpty();
-        std::puts(undoing ? "undo" : "sale");
-        std::fflush(stdout);
-        if (!undoing) {
+        const int kind = records().isEmpty() ? 0 : i % 6;
+        if (kind == 0 || kind == 1 || kind == 3) {
+            say("op sale");
             sell();
-            continue;
+        } else if (kind == 2) {
+            const QString name = records().constLast();
+            say("op undo " + name);
+            QStringList gone;
+            const PurchaseUndo::Result undone =
+                PurchaseUndo::undo(Globals::thedatabase.get(), name, commit, gone);
+            say(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
+        } else if (kind == 4) {
+            const QString from = records().value(random.bounded(int(records().size())));
+            const QString to =
+                SaleRecord::name(platform::Clock::fromTotalSeconds(platform::Val(from))
+                                     .addDays(random.bounded(1, 40)));
+            say("op redate " + from + ' ' + to);
+            const PurchaseUndo::Redate redated =
+                PurchaseUndo::redate(Globals::thedatabase.get(), from, to, commit);
+            say(redated.later                                    ? "kept"
+                : redated.outcome == SaleRecord::Rename::Renamed ? "redated"
+                                                                 : "not redated");
+        } else {
+            const bool deleting = random.bounded(3) == 0;
+            const SalesTotals::Period period =
+                deleting ? SalesTotals::Period::Month : SalesTotals::Period::Day;
+            const QList<SalesPeriod> periods = SalesTotalsList::read(period);
+            if (periods.isEmpty()) continue;
+            const QString name = periods.value(random.bounded(int(periods.size()))).name;
+            if (deleting) {
+                say("op delete " + name);
+                SalesTotalsList::remove(period, name, Globals::thedatabase.get(), commit);
+            } else {
+                const QDate day(name.right(4).toInt(), name.left(2).toInt(), random.bounded(1, 29));
+                say("op move " + name + ' ' + SalesTotals::name(period, day));
+                SalesTotalsList::redate(period, name, day, Globals::thedatabase.get(), commit);
+            }
+            say("period");
         }
-        QStringList gone;
-        const PurchaseUndo::Result undone = PurchaseUndo::undo(
-            Globals::thedatabase.get(), records().value(records().size() - 1), commitStore, gone);
-        std::puts(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
-        std::fflush(stdout);
     }
     return 0;
 }
@@ -212,8 +296,10 @@ Snapshot snapshot(Database& db) {
 // The books of the store agree with the records in "Transactions": each record holds theSale(),
 // so the stock and the unit sales follow from their count, and every day's and month's totals
 // file holds the units, net profit and taxes of the records of its day or month. Empty when they
-// agree, else what disagrees.
-QString disagreement(Database& db) {
+// agree, else what disagrees. Once the Sales window moved days within their months, each
+// month's day files together hold the records of the month; a month it deleted is not compared.
+QString disagreement(Database& db, bool daysMoved = false,
+                     const QSet<QString>& deletedMonths = {}) {
     const QStringList sales = records();
     QStringList wrong;
     std::optional<platform::RecordSet> rows =
@@ -248,10 +334,31 @@ QString disagreement(Database& db) {
         for (const QString& name : dir.entryList(QDir::Files))
             if (!expected.contains(dir.filePath(name))) expected[dir.filePath(name)] = {};
     }
+    QMap<QString, SalesTotals> files;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        files[it.key()] = QFileInfo::exists(it.key())
+                              ? SalesTotals::read(it.key()).value_or(SalesTotals{-1, 0, 0})
+                              : SalesTotals{};
+    // Each month stands in for its days: the days' files summed, and the records' days.
+    const auto sumDays = [](QMap<QString, SalesTotals>& books) {
+        const QString dayFolder = platform::AppFolder::filePath("Revenue/Daily");
+        for (const QString& path : books.keys()) {
+            if (QFileInfo(path).path() != dayFolder) continue;
+            const QString name = QFileInfo(path).fileName();
+            books["days of " + name.left(3) + name.right(4)] += books.take(path);
+        }
+    };
+    if (daysMoved) {
+        sumDays(expected);
+        sumDays(files);
+    }
+    for (const QString& month : deletedMonths) {
+        const QString path = platform::AppFolder::filePath("Revenue/Monthly/" + month);
+        expected.remove(path);
+        files.remove(path);
+    }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const SalesTotals held = QFileInfo::exists(it.key())
-                                     ? SalesTotals::read(it.key()).value_or(SalesTotals{-1, 0, 0})
-                                     : SalesTotals{};
+        const SalesTotals held = files.value(it.key());
         if (held.units != it->units || std::fabs(held.netProfit - it->netProfit) > 0.005 ||
             std::fabs(held.taxFees - it->taxFees) > 0.005)
             wrong << QString("%1 holds %2/%3/%4, records %5/%6/%7")
@@ -287,10 +394,12 @@ void fillDisk(qint64 keep) {
     }
 }
 
-// The soak: runs a child that sells and undoes, killed inside an operation at a random step or
-// safe write, and finishes what it left as the start-up does; checks the books, the leftovers
-// and how the cut operation ended. Modes: "kill" (one copy), "second" (another copy sells
-// meanwhile), "full" (the disk nearly full), "failing" (one safe write fails).
+// The soak: runs a child that sells, undoes, re-dates sales and moves and deletes periods as
+// the Sales window does, killed inside an operation at a random step, safe write, rename,
+// removal, fsync or commit, or at a random moment, and finishes what it left as the start-up
+// does; checks the books, the leftovers and how the cut operation ended. Modes: "kill" (one
+// copy), "second" (another copy sells meanwhile), "full" (the disk nearly full), "failing" (one
+// safe write, rename, removal, fsync or commit fails).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int operations = QString::fromLocal8Bit(argv[2]).toInt();
@@ -304,13 +413,21 @@ int runSoak(int argc, char* argv[]) {
     QRandomGenerator& random = *QRandomGenerator::global();
     int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
         refused = 0;
+    QMap<QString, int> cutKinds;
+    bool daysMoved = false;
+    QSet<QString> deletedMonths;
     while (started < operations) {
         ++rounds;
         Globals::thedatabase->Close();
         if (mode == "full") fillDisk(random.bounded(4096, 98304));
         const qsizetype before = records().size();
-        const QString plan =
-            QString("%1:%2:%3").arg(mode).arg(random.bounded(1, 40)).arg(random.bounded(1, 30));
+        // One round in four is killed at a moment rather than at a step.
+        const bool timed = random.bounded(4) == 0;
+        const QString plan = QString("%1:%2:%3:%4")
+                                 .arg(mode)
+                                 .arg(timed ? 0 : random.bounded(1, 60))
+                                 .arg(random.bounded(1, 45))
+                                 .arg(timed ? random.bounded(1000, 60000) : 0);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {"--child", "soak", plan, platform::AppFolder::path()});
@@ -325,25 +442,30 @@ int runSoak(int argc, char* argv[]) {
             QString::fromLatin1(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         const bool killed = child.exitStatus() == QProcess::CrashExit;
         kills += killed ? 1 : 0;
+        for (const QString& line : lines) {
+            const QStringList words = line.split(' ');
+            if (words.value(1) == "move") daysMoved = true;
+            if (words.value(1) == "delete") deletedMonths << words.value(2);
+        }
         // The operation cut: announced without its end.
-        const QString cut =
-            killed && !lines.isEmpty() && (lines.last() == "sale" || lines.last() == "undo")
-                ? lines.takeLast()
-                : QString();
-        started += int(lines.count("sale") + lines.count("undo")) + (cut.isEmpty() ? 0 : 1);
+        const QStringList cut = killed && !lines.isEmpty() && lines.last().startsWith("op ")
+                                    ? lines.takeLast().split(' ').mid(1)
+                                    : QStringList();
+        started += int(lines.filter(QRegularExpression("^op ")).size()) + (cut.isEmpty() ? 0 : 1);
         if (mode == "second")
             lines << QString::fromLatin1(seller.readAllStandardOutput())
                          .split('\n', Qt::SkipEmptyParts);
         refused += int(lines.count("refused"));
         const qsizetype expected = before + lines.count("sold") - lines.count("undone");
-        // An undo that failed may have been put back or left to be finished.
+        // An undo or re-date that failed may have been put back or left to be finished.
         const bool certain = !lines.contains("kept");
 
         if (mode == "full") QFile::remove(platform::AppFolder::filePath("ballast"));
         SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
-        if (const QString wrong = disagreement(*Globals::thedatabase); !wrong.isEmpty()) {
+        if (const QString wrong = disagreement(*Globals::thedatabase, daysMoved, deletedMonths);
+            !wrong.isEmpty()) {
             ++half;
             std::printf("round %d: books wrong: %s\n", rounds, qPrintable(wrong));
         }
@@ -352,28 +474,52 @@ int runSoak(int argc, char* argv[]) {
             std::printf("round %d: left: %s\n", rounds,
                         qPrintable((leftovers() + journals()).join(' ')));
         }
+        if (!cut.isEmpty()) ++cutKinds[cut.value(0)];
         const qsizetype after = records().size();
         if (!certain) {
             if (!cut.isEmpty()) ++untold;
             continue;
         }
-        const qsizetype done = expected + (cut == "sale" ? 1 : -1);
-        if (!cut.isEmpty() && after == done) {
-            ++there;
-        } else if (after == expected) {
-            absent += cut.isEmpty() ? 0 : 1;
-        } else {
-            ++half;
-            std::printf("round %d: records %lld, expected %lld\n", rounds,
-                        static_cast<long long>(after), static_cast<long long>(expected));
+        // Whether the cut operation is there, by what it changes: the record count for a sale
+        // or an undo, the record's or the period's new name for a re-date, the period's file
+        // for a deletion (which a sale of the other copy may have made again).
+        const QString kind = cut.value(0);
+        const auto exists = [](const QString& folder, const QString& name) {
+            return QFileInfo::exists(platform::AppFolder::filePath(folder + "/" + name));
+        };
+        std::optional<bool> done;
+        if (kind == "sale" || kind == "undo") {
+            const qsizetype whole = expected + (kind == "sale" ? 1 : -1);
+            if (after == whole) done = true;
+            if (after == expected) done = false;
+        } else if (kind == "redate") {
+            if (exists("Transactions", cut.value(2)) != exists("Transactions", cut.value(1)))
+                done = exists("Transactions", cut.value(2));
+        } else if (kind == "move") {
+            done = exists("Revenue/Daily", cut.value(2));
+        } else if (kind == "delete") {
+            done = !exists("Revenue/Monthly", cut.value(1));
         }
+        if (!kind.isEmpty() && kind != "sale" && kind != "undo" && after != expected) done.reset();
+        if (kind.isEmpty() && after == expected) continue;
+        if (!done) {
+            ++half;
+            std::printf("round %d: records %lld, expected %lld, cut %s\n", rounds,
+                        static_cast<long long>(after), static_cast<long long>(expected),
+                        qPrintable(cut.join(' ')));
+            continue;
+        }
+        ++(*done ? there : absent);
     }
+    QStringList cutText;
+    for (auto it = cutKinds.cbegin(); it != cutKinds.cend(); ++it)
+        cutText << QString("%1 %2").arg(it.key()).arg(it.value());
     std::printf(
-        "mode %s: operations %d, kills inside operations %d, cut operations wholly there %d, "
-        "wholly absent %d, not told apart (an undo failed in the same round) %d, half-done %d, "
-        "rounds with leftovers %d, sales refused %d, final records %lld\n",
-        qPrintable(mode), started, kills, there, absent, untold, half, left, refused,
-        static_cast<long long>(records().size()));
+        "mode %s: operations %d, kills inside operations %d (%s), cut operations wholly there "
+        "%d, wholly absent %d, not told apart (an undo or re-date failed in the same round) %d, "
+        "half-done %d, rounds with leftovers %d, sales refused %d, final records %lld\n",
+        qPrintable(mode), started, kills, qPrintable(cutText.join(", ")), there, absent, untold,
+        half, left, refused, static_cast<long long>(records().size()));
     return half == 0 && left == 0 ? 0 : 1;
 }
 
@@ -427,6 +573,7 @@ private slots:
         platform::Clock::setNowForTesting(std::nullopt);
         platform::SafeFile::setBeforeReplaceHookForTesting({});
         SaleJournal::setStepHookForTesting({});
+        SaleJournal::setLockWaitHookForTesting({});
         store_.reset();
     }
 
@@ -534,6 +681,131 @@ private slots:
         QCOMPARE(snapshot(store_->db()), once);
     }
 
+    // The Sales window deletes a month or re-dates a day while another copy's sale is halfway
+    // through writing that file: the window waits for the sale, so the month deleted stays
+    // deleted and the re-dated day takes the sale along; the days still add up to the month.
+    void periodChangeWaitsForASaleOfAnotherCopy_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("month deleted") << true;
+        QTest::newRow("day re-dated") << false;
+    }
+    void periodChangeWaitsForASaleOfAnotherCopy() {
+        QFETCH(bool, deleting);
+        addItems();
+        sell();
+        const QString held = deleting ? "03-2024" : "03-05-2024";
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "held", held, platform::AppFolder::path()});
+        while (!child.canReadLine()) QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine(), QByteArray("held\n"));
+        bool released = false;
+        const auto release = [&] {
+            released = true;
+            child.write("go\n");
+            QVERIFY(child.waitForBytesWritten(60000));
+        };
+        SaleJournal::setLockWaitHookForTesting(release);
+
+        const bool changed =
+            deleting ? SalesTotalsList::remove(SalesTotals::Period::Month, held,
+                                               Globals::thedatabase.get(),
+                                               commitStore) == SalesTotalsList::Removal::Removed
+                     : SalesTotalsList::redate(SalesTotals::Period::Day, held, QDate(2024, 3, 8),
+                                               Globals::thedatabase.get(),
+                                               commitStore) == SalesTotalsList::Redate::Renamed;
+        if (!released) release();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(changed);
+
+        QCOMPARE(records().size(), 2);
+        const auto units = [](SalesTotals::Period period, int day) {
+            const QString path = SalesTotals::path(period, QDate(2024, 3, day));
+            return QFileInfo::exists(path) ? SalesTotals::read(path).value_or(SalesTotals{}).units
+                                           : -1;
+        };
+        QCOMPARE(units(SalesTotals::Period::Day, 5), deleting ? 8 : -1);
+        QCOMPARE(units(SalesTotals::Period::Day, 8), deleting ? -1 : 8);
+        QCOMPARE(units(SalesTotals::Period::Month, 1), deleting ? -1 : 8);
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // One journal found under two names (copied) is finished once: its id tells them apart
+    // from two sales, and the copy is set aside and told.
+    void journalUnderTwoNamesIsAppliedOnce() {
+        addItems();
+        Globals::thedatabase->Close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "sale", "journal", platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(journals().size(), 1);
+        const QDir folder(SaleJournal::folder());
+        const QString copy =
+            QString::number(journals().value(0).left(20).toLongLong() + 1).rightJustified(20, '0') +
+            ".journal";
+        QVERIFY(QFile::copy(folder.filePath(journals().value(0)), folder.filePath(copy)));
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(recovery.copies, QStringList{'.' + copy + ".copy"});
+        QVERIFY(recovery.message().contains("A second journal of an interrupted sale or undo"));
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+        QVERIFY(QFileInfo::exists(folder.filePath('.' + copy + ".copy")));
+    }
+
+    // A journal that cannot be finished, of a sale whose record was filed: the record leaves
+    // the history for a place beside the journal set aside, so it is never undone as a sale
+    // whose stock and totals were changed, and the message names the sale. The start-up keeps
+    // both files.
+    void damagedJournalOfAFiledSaleTakesItsRecordOut_data() {
+        QTest::addColumn<bool>("checksum");
+        QTest::newRow("checksum wrong") << true;
+        QTest::newRow("table without item columns") << false;
+    }
+    void damagedJournalOfAFiledSaleTakesItsRecordOut() {
+        QFETCH(bool, checksum);
+        addItems();
+        SaleJournal journal;
+        journal.recordName = SaleRecord::name(kSaleDate);
+        journal.recordBytes = "Receipt: X\r";
+        journal.rows << SaleJournal::Row{
+            checksum ? "Tools" : ItemSchema::kCategoryList, 1, "Widget", 2, false, {}, {}};
+        QByteArray bytes = journal.bytes();
+        // The first digit of the checksum.
+        if (checksum) bytes[18] = bytes[18] == '0' ? '1' : '0';
+        SaleRecord::folder();
+        writeFile(SaleRecord::path(journal.recordName), journal.recordBytes);
+        const QDir folder(SaleJournal::folder());
+        writeFile(folder.filePath("00000001733000000000.journal"), bytes);
+
+        reopen();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+
+        QCOMPARE(recovery.hidden.size(), 1);
+        QVERIFY(recovery.damaged.isEmpty());
+        QCOMPARE(recovery.message(),
+                 QString("The journal of the sale of 3/5/2024 @ 2:07:09 PM could not be read, so "
+                         "its stock and totals were not changed. Its record was taken out of the "
+                         "history and kept as \".00000001733000000000.journal.damaged.record\" "
+                         "beside the journal, kept as \".00000001733000000000.journal.damaged\" "
+                         "in the folder \".journal\"."));
+        QCOMPARE(records(), QStringList());
+        QCOMPARE(undo(journal.recordName), PurchaseUndo::Result::Missing);
+        QCOMPARE(disagreement(store_->db()), QString());
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+        QCOMPARE(readFile(folder.filePath(".00000001733000000000.journal.damaged.record")),
+                 journal.recordBytes);
+        QCOMPARE(readFile(folder.filePath(".00000001733000000000.journal.damaged")), bytes);
+    }
+
     // A journal that does not check out whole is set aside and told; nothing of it is applied.
     void unreadableJournalIsSetAside_data() {
         QTest::addColumn<QByteArray>("bytes");
@@ -569,6 +841,24 @@ private slots:
             << crafted([](SaleJournal& j) { j.rows[0].table = ItemSchema::kCategoryList; });
         QTest::newRow("mark beyond the user version")
             << crafted([](SaleJournal& j) { j.mark = qint64(1) << 40; });
+        // The previous kind tells a totals change by the file before and after: one beyond any
+        // sale's amounts could not be written back in the present kind.
+        const QJsonObject first{
+            {"kind", "sale"},
+            {"recordName", journal.recordName},
+            {"recordBytes", QString(journal.recordBytes.toBase64())},
+            {"recordDone", false},
+            {"relative", false},
+            {"rows", QJsonArray()},
+            {"totals",
+             QJsonArray{QJsonObject{{"period", "day"},
+                                    {"date", "2024-03-05"},
+                                    {"before", QString(SalesTotals::kMadeEmpty.toBase64())},
+                                    {"after", QString(QByteArray("1\r1e300\r0\r").toBase64())}}}}};
+        const QByteArray body = QJsonDocument(first).toJson(QJsonDocument::Compact);
+        QTest::newRow("previous kind, net profit beyond any sale")
+            << "Quorvel journal 1 " +
+                   QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
     }
     void unreadableJournalIsSetAside() {
         QFETCH(QByteArray, bytes);
@@ -700,7 +990,7 @@ private slots:
             if (file.startsWith(".03-2024.")) return ++monthWrites == 1 || !failing;
             return !failing || !file.startsWith(".03-05-2024.");
         });
-        QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
+        QCOMPARE(undo(name), PurchaseUndo::Result::Later);
         QCOMPARE(monthWrites, 2);
         QCOMPARE(journals().size(), 1);
 
