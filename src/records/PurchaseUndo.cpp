@@ -45,8 +45,10 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Pending;
     const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
-    if (!bytes) return Result::Unreadable;
+    // Too large to be a sale's record, or no file at all, it is not guessed at.
+    const SaleRecord::Loaded loaded = SaleRecord::load(path);
+    if (loaded.status != SaleRecord::Load::Read) return Result::Unreadable;
+    const std::optional<QByteArray> bytes = loaded.bytes;
     const std::optional<SaleRecord> sale =
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes));
     if (!sale) return Result::Unreadable;
@@ -179,8 +181,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     const QString path = SaleRecord::path(from);
     if (!QFileInfo::exists(path)) return {Rename::Missing};
     if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
-    if (!bytes) return {Rename::Failed};
+    const SaleRecord::Loaded loaded = SaleRecord::load(path);
+    if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
+    const std::optional<QByteArray> bytes = loaded.bytes;
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Redate;
