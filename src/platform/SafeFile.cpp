@@ -1,14 +1,17 @@
 #include "platform/SafeFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -64,6 +67,15 @@ bool openHiddenTemp(const QFileInfo& target, QFile& temp) {
     return false;
 }
 
+void noteNotAFile() { lastErrorText = QStringLiteral("Not a regular file"); }
+
+// A pipe, device or folder put where one of our files belongs is left alone.
+bool refusedTarget(const QString& path) {
+    if (!SafeFile::isOtherThanFile(path)) return false;
+    noteNotAFile();
+    return true;
+}
+
 bool fill(QFile& temp, const QByteArray& bytes) {
     if (temp.write(bytes) != bytes.size() || !temp.flush()) {
         lastErrorText = temp.errorString();
@@ -113,11 +125,66 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
 }  // namespace
 
 std::optional<QByteArray> SafeFile::read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    return bytes;
+    std::optional<Part> part = readUpTo(path, std::numeric_limits<qint64>::max());
+    if (!part || !part->whole) return std::nullopt;
+    return std::move(part->bytes);
+}
+
+std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 maxBytes) {
+    const QByteArray name = QFile::encodeName(path);
+    // Looked at before it is opened, so no device is ever opened; opened without waiting, so a
+    // pipe put there after the look cannot hold the program either; and looked at again once
+    // open, which settles what was opened.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        noteError(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        noteNotAFile();
+        return std::nullopt;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        noteError(errno);
+        return std::nullopt;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        noteNotAFile();
+        return std::nullopt;
+    }
+    Part part;
+    // One byte past the limit tells a larger file from one of exactly that size.
+    const qint64 wanted = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
+    part.bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 0), wanted)));
+    char buffer[65536];
+    qint64 total = 0;
+    while (total < wanted) {
+        const size_t chunk = size_t(std::min<qint64>(qint64(sizeof buffer), wanted - total));
+        const ssize_t got = ::read(fd, buffer, chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            noteError(errno);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        part.bytes.append(buffer, qsizetype(got));
+        total += got;
+    }
+    if (total > maxBytes) {
+        part.bytes.truncate(qsizetype(maxBytes));
+        part.whole = false;
+    }
+    return part;
+}
+
+bool SafeFile::isOtherThanFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
@@ -152,7 +219,7 @@ bool SafeFile::write(const QString& path, const QByteArray& bytes,
                      std::optional<QFileDevice::Permissions> permissions) {
     const QFileInfo target(path);
     QFile temp;
-    if (!prepare(target, bytes, temp, permissions)) return false;
+    if (refusedTarget(path) || !prepare(target, bytes, temp, permissions)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
     if (callAllowed(Call::Rename, path) &&
         std::rename(QFile::encodeName(temp.fileName()).constData(),

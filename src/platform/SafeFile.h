@@ -13,13 +13,29 @@ namespace platform {
 // file in one step. The temporary name starts with "." so that a reader listing the folder skips
 // it. Every new name and every rename is followed by a sync of its folder, so what a later step
 // counts on lasts through a power cut.
+//
+// Only a regular file is read or replaced: a name that leads to anything else (a named pipe, a
+// device, a socket, a folder) counts as a file that cannot be read, and is never opened in a way
+// that could wait for a writer.
 class SafeFile {
 public:
     // Every byte of the file; none when it cannot be opened or read to its end.
     static std::optional<QByteArray> read(const QString& path);
 
+    // The file's first `maxBytes` bytes at most; `whole` tells whether that was all of it. A
+    // larger file costs no more memory than that. None as for read().
+    struct Part {
+        QByteArray bytes;
+        bool whole = true;
+    };
+    static std::optional<Part> readUpTo(const QString& path, qint64 maxBytes);
+
+    // True when the name leads to something that is not a regular file; false for a regular
+    // file and for a name that nothing bears.
+    static bool isOtherThanFile(const QString& path);
+
     // False when anything fails; the old file, if any, is then left as it was and the
-    // temporary file is removed.
+    // temporary file is removed. What is not a regular file is never replaced.
     // Given permissions, the file is readable only as they allow, whatever the old one allowed:
     // the temporary file has them before it holds a byte.
     static bool write(const QString& path, const QByteArray& bytes,

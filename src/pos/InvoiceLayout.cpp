@@ -71,30 +71,29 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
         y += height;
     }
 
-    // The totals begin two empty lines below the last item, all on one page.
-    const double totalX = kColumns[kColumnCount - 1].headingX;
-    const double labelX = totalX - kTotalsLabelOffset;
-    const double labelWidth = kTotalsLabelOffset - kColumnGap;
-    const double valueWidth = std::max(page.width() - totalX, 1.0);
-    QList<QStringList> labels;
-    QList<QStringList> values;
-    QList<double> heights;
-    double totalsHeight = 0;
+    // The totals begin two empty lines below the last item, all on one page, each label and
+    // value whole on its line. At the usual sizes the labels stand kTotalsLabelOffset left of
+    // the Total column and the values in it; larger type moves the labels further left, so
+    // that they end before the values, and the values left, so that they end on the page.
     const QList<ReceiptRow> totals = receipt.totalsRows();
+    double labelWidth = 0;
+    double valueWidth = 0;
     for (const ReceiptRow& row : totals) {
-        labels << canvas.wrap(row.label, labelWidth);
-        values << canvas.wrap(row.value, valueWidth);
-        heights << lineHeight * double(std::max(labels.last().size(), values.last().size()));
-        totalsHeight += heights.last();
+        labelWidth = std::max(labelWidth, canvas.textWidth(row.label));
+        valueWidth = std::max(valueWidth, canvas.textWidth(row.value));
     }
+    const double valueX =
+        std::max(0.0, std::min(kColumns[kColumnCount - 1].headingX, page.width() - valueWidth));
+    const double labelX =
+        std::max(0.0, std::min(valueX - kTotalsLabelOffset, valueX - kColumnGap - labelWidth));
     y += 2 * lineHeight;
-    if (y + totalsHeight > page.height()) {
+    if (y + lineHeight * double(totals.size()) > page.height()) {
         canvas.newPage();
         y = kMargin;
     }
-    for (qsizetype i = 0; i < totals.size(); ++i) {
-        if (!totals[i].label.isEmpty()) canvas.drawText(labelX, y, labels[i].join(u'\n'));
-        if (!totals[i].value.isEmpty()) canvas.drawText(totalX, y, values[i].join(u'\n'));
-        y += heights[i];
+    for (const ReceiptRow& row : totals) {
+        if (!row.label.isEmpty()) canvas.drawText(labelX, y, row.label);
+        if (!row.value.isEmpty()) canvas.drawText(valueX, y, row.value);
+        y += lineHeight;
     }
 }

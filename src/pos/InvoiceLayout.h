@@ -10,8 +10,9 @@ class PrintCanvas;
 // An invoice: the logo at the top left, the company beside it centred on the logo's height,
 // "Invoice ID: <id>" and the date below, then four columns (Product ID, Quantity, Description,
 // Total) and the totals under the Total column. A cell too wide for its column wraps inside it,
-// so no column runs into the next. An invoice that fits takes one page; items that do not fit
-// go on to further pages under the column headings again, and the totals follow the last item.
+// so no column runs into the next; the totals are never wrapped. An invoice that fits takes one
+// page; items that do not fit go on to further pages under the column headings again, and the
+// totals follow the last item.
 class InvoiceLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const ReceiptText& receipt,
@@ -29,7 +30,8 @@ public:
                                           {"Total", 470, 475}};
     // The margin of the logo, the heading and a continued page's headings.
     static constexpr double kMargin = 40;
-    // The totals' labels stand this far left of the Total column.
+    // The totals' labels stand this far left of the Total column, or further when they are
+    // wider.
     static constexpr double kTotalsLabelOffset = 100;
     // The space kept between a column's text and the next column.
     static constexpr double kColumnGap = 5;

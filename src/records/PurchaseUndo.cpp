@@ -37,8 +37,10 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     if (!QFileInfo::exists(path)) return Result::Missing;
     // A stray file in the folder is no sale's record, whatever it holds.
     if (!TransactionList::isRecordName(name)) return Result::Unreadable;
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
-    if (!bytes) return Result::Unreadable;
+    // Too large to be a sale's record, or no file at all, it is not guessed at.
+    const SaleRecord::Loaded loaded = SaleRecord::load(path);
+    if (loaded.status != SaleRecord::Load::Read) return Result::Unreadable;
+    const std::optional<QByteArray> bytes = loaded.bytes;
     const std::optional<SaleRecord> sale =
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes));
     if (!sale) return Result::Unreadable;
@@ -175,8 +177,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (!QFileInfo::exists(path)) return {Rename::Missing};
     if (!TransactionList::isRecordName(from)) return {Rename::Failed};
     if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
-    if (!bytes) return {Rename::Failed};
+    const SaleRecord::Loaded loaded = SaleRecord::load(path);
+    if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
+    const std::optional<QByteArray> bytes = loaded.bytes;
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Redate;

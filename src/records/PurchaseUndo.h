@@ -25,7 +25,8 @@ public:
         Undone,
         // The record was already gone: nothing to take back, its row goes.
         Missing,
-        // The record could not be read or lacks a separator line: kept, nothing changed.
+        // The record could not be read (no regular file, or larger than any sale writes) or
+        // lacks a separator line: kept, nothing changed.
         Unreadable,
         // A step failed: everything of this sale was put back as it was, the record included.
         Failed,
@@ -68,8 +69,8 @@ public:
     // and moves its units, net profit and taxes from the day's and month's totals files of its
     // old date to those of the new one, through a journal like an undo's: the record and the
     // totals move together or not at all. Journals left by a copy that stopped are finished
-    // first (through `db` and `commit`); a record whose sale or undo is still to be finished is
-    // not re-dated (Failed).
+    // first (through `db` and `commit`); a record whose sale or undo is still to be finished,
+    // or that cannot be read whole (SaleRecord::load), is not re-dated (Failed).
     struct Redate {
         SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
         // The record moved, but a totals file could not be rewritten: the journal keeps that

@@ -1,7 +1,6 @@
 #include "records/TransWin.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include "platform/Clock.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
-#include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
@@ -306,17 +304,17 @@ void TransWin::ListBox1_Change() {
         return;
     }
     ListBox2->deleteAllRows();
-    const QString path = SaleRecord::path(ListBox1->cell(index, 1));
-    const std::optional<QByteArray> bytes =
-        QFileInfo(path).isFile() ? platform::SafeFile::read(path) : std::nullopt;
-    if (!bytes) {
+    const SaleRecord::Loaded record = SaleRecord::load(SaleRecord::path(ListBox1->cell(index, 1)));
+    if (record.status != SaleRecord::Load::Read) {
         // Print would reprint the sale shown before under this row's date.
         clearDetails();
         EditField3->setText(QString());
         PushButton3->setEnabled(false);
+        if (record.status == SaleRecord::Load::TooLarge)
+            StaticText15->setText(QStringLiteral("This record is too large to show."));
         return;
     }
-    const QString loaded = platform::TextEncoding::decodeUnknown(*bytes);
+    const QString loaded = platform::TextEncoding::decodeUnknown(record.bytes);
     EditField3->setText(loaded);
 
     const SaleRecord sale = SaleRecord::details(loaded);
@@ -379,6 +377,8 @@ void TransWin::ListBox1_DoubleClick() {
             QStringLiteral("The sale could not be re-dated now, nor its re-dating taken back; it "
                            "will be re-dated to %1 when Quorvel next starts.")
                 .arg(Clock::shortDate(at->date())));
+    else if (outcome == SaleRecord::Rename::Failed)
+        platform::Alerts::message(QStringLiteral("The sale could not be re-dated."));
     if (redated.journalKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "

@@ -1,8 +1,7 @@
 #include "shell/Appl.h"
 
 #include <QAction>
-#include <QFileInfo>
-#include <QImage>
+#include <QDir>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -12,6 +11,7 @@
 #include "inventory/Main.h"
 #include "maintenance/catWin.h"
 #include "platform/Alerts.h"
+#include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "platform/widgets/DialogAlerts.h"
 #include "platform/widgets/MenuRegistry.h"
@@ -28,13 +28,45 @@
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 #include "store/ItemStore.h"
+#include "store/LogoFile.h"
 #include "store/OldItemDatabase.h"
 #include "store/SaleJournal.h"
+#include "store/SettingsFile.h"
 
 using platform::MenuRegistry;
 
 namespace {
+
+// What the program keeps in its folder: any of them there makes the folder the shop's.
+const QStringList kStoreNames{
+    QStringLiteral("ItemsDatabase.rsd"), QStringLiteral("ItemsDatabase_bak.rsd"),
+    QStringLiteral("ItemsDatabase.db"),  QString::fromLatin1(SettingsFile::kFileName),
+    QStringLiteral("dbupdatetime.bin"),  QStringLiteral("Transactions"),
+    QStringLiteral("Revenue"),           QStringLiteral("Data Folder"),
+    QStringLiteral(".journal")};
+
+// Told once at the start, before the first change that could not be saved.
+void tellFolderNotWritable() {
+    platform::Alerts::beep();
+    platform::Alerts::message(
+        QStringLiteral("Quorvel cannot write to its folder \"%1\". The items, sales and settings "
+                       "kept there are shown as they are, but no change can be saved until the "
+                       "folder can be written.")
+            .arg(QDir::toNativeSeparators(platform::AppFolder::path())));
+}
+
+void tellStoreNotWritable() {
+    const QString live = ItemSchema::livePath();
+    if (!Globals::thedatabase || !Globals::thedatabase->isConnected() ||
+        platform::AppFolder::isWritable(live))
+        return;
+    platform::Alerts::beep();
+    platform::Alerts::message(QStringLiteral("The item database \"%1\" cannot be written, so no "
+                                             "change to the items can be saved until it can.")
+                                  .arg(QDir::toNativeSeparators(live)));
+}
 
 void setMenuItemEnabled(const char* name) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(true);
@@ -44,6 +76,7 @@ void setMenuItemEnabled(const char* name) {
 
 Appl::Appl(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quorvel"));
+    platform::AppFolder::setStoreNames(kStoreNames);
     // Hiding the main window, or closing the cart while it is hidden, must not end the program.
     setQuitOnLastWindowClosed(false);
     platform::DialogAlerts::install();
@@ -120,8 +153,11 @@ void Appl::Event_Open() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     Globals::SetDefaults(screen ? screen->size() : QSize());
 
-    const QString logo = Globals::LogoFilePath();
-    if (QFileInfo::exists(logo)) Globals::logoPic = QImage(logo);
+    // A shop whose folder cannot be written is still that shop, never a new empty one.
+    const bool folderNotWritable = platform::AppFolder::notWritable();
+    if (folderNotWritable) tellFolderNotWritable();
+
+    Globals::logoPic = LogoFile::picture();
 
     // A sale or an undo that a crash cut short is finished (or, where nothing of it lasted,
     // dropped) before the settings show the main window with its stock.
@@ -133,6 +169,7 @@ void Appl::Event_Open() {
     Main::instance().autochanged = false;
 
     ItemDatabase::open();
+    if (!folderNotWritable) tellStoreNotWritable();
     // Without a database object (a new file could not be made) the program runs on empty.
     if (!Globals::thedatabase) return;
 

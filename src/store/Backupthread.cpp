@@ -21,6 +21,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
@@ -365,7 +366,16 @@ bool Backupthread::isRefused(const Files& files) {
         return true;
     for (const QString& ours : files.kept)
         if (ItemSchema::fileKey(ours) == backup) return true;
-    return false;
+    // SQLite's own companions of the live file: the next opening would take a copy there for a
+    // hot journal and delete it, and a copy written during a change would replace the real one.
+    for (const QString& suffix :
+         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (ItemSchema::fileKey(files.source + suffix) == backup) return true;
+    // Only regular files are written and replaced: a pipe in the place of the backup, its
+    // temporary copy or the lock would hold the run, and the quit that waits for it.
+    return platform::SafeFile::isOtherThanFile(files.backup) ||
+           platform::SafeFile::isOtherThanFile(files.temporary) ||
+           platform::SafeFile::isOtherThanFile(files.lock);
 }
 
 Outcome Backupthread::run(const Files& files) {

@@ -40,8 +40,10 @@ public:
         QStringList kept;
     };
     static Files currentFiles();
-    // A backup that is the live database, the settings file, the stamp file or the temporary
-    // copy itself is never written.
+    // A backup that is the live database or one of SQLite's companions of it ("-journal",
+    // "-wal", "-shm"), the settings file, the stamp file or the temporary copy itself is never
+    // written; nor is anything while the backup, the temporary copy or the lock is no regular
+    // file.
     static bool isRefused(const Files& files);
 
     // The backup file the owner chose (Globals::databaseBackupFile), empty for the default

@@ -14,4 +14,9 @@ bool LogoFile::install(const QString& chosen) {
     return bytes && platform::SafeFile::write(logo, *bytes);
 }
 
-QImage LogoFile::picture() { return QImage(Globals::LogoFilePath()); }
+QImage LogoFile::picture() {
+    // Read as our files are: something put there that is no file is no logo, and never holds up
+    // the start-up.
+    const std::optional<QByteArray> bytes = platform::SafeFile::read(Globals::LogoFilePath());
+    return bytes ? QImage::fromData(*bytes) : QImage();
+}

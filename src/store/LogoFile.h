@@ -12,6 +12,7 @@ public:
     // is. False when the chosen file is gone or the copy failed.
     static bool install(const QString& chosen);
 
-    // The logo file as a picture, a null image when it is missing or no picture.
+    // The logo file as a picture, a null image when it is missing, no regular file or no
+    // picture.
     static QImage picture();
 };

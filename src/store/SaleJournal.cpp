@@ -847,7 +847,8 @@ std::function<void()>& lockWaitHook() {
 
 SaleJournal::Lock::Lock() {
     const QByteArray path = QFile::encodeName(QDir(folder()).filePath(QStringLiteral(".lock")));
-    fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Opened without waiting: a pipe put in its place must not hold every sale.
+    fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd_ >= 0 && lockWaitHook() && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) lockWaitHook()();
     // Without the lock a journal is applied as it would be by one copy alone.
     if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {

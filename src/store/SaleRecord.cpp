@@ -255,6 +255,13 @@ std::optional<SaleRecord> SaleRecord::read(const QString& path) {
     return parse(*text);
 }
 
+SaleRecord::Loaded SaleRecord::load(const QString& path) {
+    std::optional<platform::SafeFile::Part> part = platform::SafeFile::readUpTo(path, kMaxBytes);
+    if (!part) return {};
+    if (!part->whole) return {Load::TooLarge, {}};
+    return {Load::Read, std::move(part->bytes)};
+}
+
 qint32 SaleRecord::unitsOf(const QString& quantity) { return platform::ValInt32(quantity); }
 
 qint32 SaleRecord::units() const {

@@ -77,6 +77,19 @@ public:
     static std::optional<SaleRecord> parse(const QString& text);
     static std::optional<SaleRecord> read(const QString& path);
 
+    // The most bytes a record may hold (1 MiB). A sale writes a few hundred bytes and one line
+    // per cart row, so even a cart of thousands of rows stays far below it: a larger file is no
+    // record a sale wrote, and it is never read whole.
+    static constexpr qint64 kMaxBytes = qint64(1) << 20;
+    // A record file's bytes as they are, when it is a regular file that can be read (Read) and
+    // holds no more than kMaxBytes; a larger one is TooLarge and its bytes stay unread.
+    enum class Load { Read, Unreadable, TooLarge };
+    struct Loaded {
+        Load status = Load::Unreadable;
+        QByteArray bytes;
+    };
+    static Loaded load(const QString& path);
+
     // The units of one quantity text: its whole part (the fraction cut toward zero), held in
     // the 32-bit range.
     static qint32 unitsOf(const QString& quantity);

@@ -2,6 +2,7 @@
 
 #include "platform/SafeFile.h"
 #include "support/TempAppFolder.h"
+#include "support/TestFiles.h"
 
 using platform::SafeFile;
 
@@ -92,6 +93,67 @@ private slots:
         QVERIFY(!SafeFile::write(folder.file("Transactions"), "text"));
         QVERIFY(QFileInfo(folder.file("Transactions")).isDir());
         QCOMPARE(namesIn(folder.path()), QStringList{"Transactions"});
+    }
+
+    // Only a regular file is read: a pipe would hold the reader until a writer came, and a
+    // folder or a device is no file of ours. Each reads as a file that cannot be read, at once.
+    void readsOnlyRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+        QTest::newRow("missing") << "missing";
+    }
+    void readsOnlyRegularFiles() {
+        QFETCH(QString, kind);
+        TempAppFolder folder;
+        QString path = folder.file("12-14-2026");
+        if (kind == "pipe") makePipe(path);
+        if (kind == "folder") QVERIFY(QDir(folder.path()).mkdir("12-14-2026"));
+        if (kind == "device") path = "/dev/zero";
+
+        QVERIFY(!SafeFile::read(path));
+        QVERIFY(!SafeFile::readUpTo(path, 8));
+        QCOMPARE(SafeFile::isOtherThanFile(path), kind != "missing");
+    }
+
+    void aPipeIsNeverReplaced() {
+        TempAppFolder folder;
+        const QString path = folder.file("Quorvel Settings.bin");
+        makePipe(path);
+        QVERIFY(!SafeFile::write(path, "settings"));
+        QVERIFY(SafeFile::isOtherThanFile(path));
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"Quorvel Settings.bin"});
+    }
+
+    // A read with a limit takes no more than the limit, whatever the file's size, and says
+    // whether it had the whole file.
+    void readUpToStopsAtItsLimit_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("smaller") << qint64(5) << qint64(8) << true;
+        QTest::newRow("exactly the limit") << qint64(8) << qint64(8) << true;
+        QTest::newRow("one byte more") << qint64(9) << qint64(8) << false;
+        QTest::newRow("empty") << qint64(0) << qint64(8) << true;
+        QTest::newRow("200 MB") << qint64(200) * 1000 * 1000 << (qint64(1) << 20) << false;
+    }
+    void readUpToStopsAtItsLimit() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, limit);
+        QFETCH(bool, whole);
+        TempAppFolder folder;
+        const QString path = folder.file("00000000003880115345");
+        makeSparseFile(path, size, QByteArray("Receipt: X\r").left(int(size)));
+
+        const std::optional<SafeFile::Part> part = SafeFile::readUpTo(path, limit);
+        QVERIFY(part);
+        QCOMPARE(part->whole, whole);
+        QCOMPARE(part->bytes.size(), std::min(size, limit));
+        QCOMPARE(part->bytes.left(11), QByteArray("Receipt: X\r").left(int(std::min(size, limit))));
     }
 
     void replacedFileKeepsItsPermissions() {

@@ -28,6 +28,13 @@ QImage logo() {
     return image;
 }
 
+// A job on `printer` writing the PDF file `pdf`; it ends when the canvas goes.
+std::unique_ptr<platform::PrinterCanvas> openPdf(QPrinter& printer, const QString& pdf) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    return platform::PrinterCanvas::open(printer);
+}
+
 }  // namespace
 
 class ReceiptPrintTest : public QObject {
@@ -106,9 +113,7 @@ private slots:
         QFETCH(bool, invoice);
         const QString pdf = folder_->file("job.pdf");
         QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        std::unique_ptr<platform::PrinterCanvas> device = platform::PrinterCanvas::open(printer);
+        std::unique_ptr<platform::PrinterCanvas> device = openPdf(printer, pdf);
         QVERIFY(device);
         RecordingCanvas canvas(*device);
         ReceiptLayout::printSale(canvas, sampleReceipt(60, "Widget of a rather long name", 1000.5),
@@ -119,6 +124,59 @@ private slots:
         bool rendered = false;
         checkPdfMatches(pdf, folder_->file("page"), printer.pageRect(QPrinter::Point).topLeft(),
                         canvas, rendered);
+        if (!rendered) QSKIP("no pdftoppm here to render the PDF");
+    }
+
+    // A one-item invoice keeps its totals whole, each label and value on one line below the
+    // item, on the first page whenever they fit there; rendered, the PDF shows them where the
+    // recording says.
+    void invoiceTotalsStayWholeAtEverySize_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("totalsPage");
+        QTest::newRow("10") << 10 << 1;
+        QTest::newRow("24") << 24 << 1;
+        // The head and the item fill most of the page: the totals go on whole to the next.
+        QTest::newRow("36") << 36 << 2;
+    }
+    void invoiceTotalsStayWholeAtEverySize() {
+        QFETCH(int, size);
+        QFETCH(int, totalsPage);
+        const QString pdf = folder_->file("invoice.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        std::unique_ptr<platform::PrinterCanvas> device = openPdf(printer, pdf);
+        QVERIFY(device);
+        RecordingCanvas canvas(*device);
+        const ReceiptText receipt = sampleReceipt(1);
+        ReceiptLayout::printSale(canvas, receipt, true, ReceiptStyle{"DejaVu Sans", size, logo()});
+        device.reset();
+        QCOMPARE(pdfPages(pdf), totalsPage);
+
+        const std::optional<RecordingCanvas::Drawn> found = canvas.find("Widget");
+        QVERIFY(found);
+        const RecordingCanvas::Drawn item = *found;
+        QCOMPARE(item.page, 1);
+        QList<RecordingCanvas::Drawn> totals;
+        for (const ReceiptRow& row : receipt.totalsRows()) {
+            if (row.label.isEmpty()) continue;
+            for (const QString& text : {row.label, row.value}) {
+                const auto drawn = std::find_if(
+                    canvas.drawn.begin(), canvas.drawn.end(),
+                    [&](const RecordingCanvas::Drawn& d) { return d.text == text && !d.bold; });
+                QVERIFY2(drawn != canvas.drawn.end(), qPrintable(text + " not drawn whole"));
+                QCOMPARE(drawn->page, totalsPage);
+                if (totalsPage == 1) QVERIFY(drawn->box.top() >= item.box.bottom());
+                totals << *drawn;
+            }
+        }
+        for (qsizetype i = 0; i < totals.size(); ++i)
+            for (qsizetype j = i + 1; j < totals.size(); ++j)
+                QVERIFY2(!totals[i].box.intersects(totals[j].box),
+                         qPrintable(totals[i].text + " runs into " + totals[j].text));
+        checkOnPage(canvas, 0.01);
+
+        bool rendered = false;
+        checkPdfMatches(pdf, folder_->file("page"), printer.pageRect(QPrinter::Point).topLeft(),
+                        canvas, rendered, 144, false);
         if (!rendered) QSKIP("no pdftoppm here to render the PDF");
     }
 

@@ -348,8 +348,6 @@ private slots:
                                    "\"Transactions\" (";
         QTest::newRow("month") << "month"
                                << "It could not be added to the sales totals of the month 03-2024.";
-        QTest::newRow("day") << "day"
-                             << "It could not be added to the sales totals of the day 03-05-2024.";
         QTest::newRow("day rewritten")
             << "day rewritten"
             << "It could not be added to the sales totals of the day 03-05-2024.";
@@ -362,7 +360,6 @@ private slots:
             QVERIFY(QDir().mkpath(file("Revenue")));
             writeFile(file("Revenue/Monthly"), "in the way");
         }
-        if (step == "day") QVERIFY(QDir().mkpath(file("Revenue/Daily/03-05-2024")));
         if (step == "day rewritten") {
             QVERIFY(QDir().mkpath(file("Revenue/Daily")));
             writeFile(file("Revenue/Daily/03-05-2024"), "1\r2\r3\r");
@@ -390,10 +387,50 @@ private slots:
         QCOMPARE(item("Tools", widget_).quantity, 8);
         QCOMPARE(commits_, 1);
         if (step != "month") QCOMPARE(readFile(file("Revenue/Monthly/03-2024")), kFixtureTotals);
-        if (!step.startsWith("day"))
+        if (step != "day rewritten")
             QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), kFixtureTotals);
         if (step == "day rewritten")
             QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), QByteArray("1\r2\r3\r"));
+    }
+
+    // Totals that are no regular file (a pipe waits for a writer; a folder holds no totals)
+    // cannot be read: the sale is refused at once, the file named, before anything of it lasts.
+    void totalsThatAreNoFileRefuseTheSale_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("pipe for the day") << "pipe"
+                                          << "Revenue/Daily/03-05-2024";
+        QTest::newRow("pipe for the month") << "pipe"
+                                            << "Revenue/Monthly/03-2024";
+        QTest::newRow("folder for the day") << "folder"
+                                            << "Revenue/Daily/03-05-2024";
+    }
+    void totalsThatAreNoFileRefuseTheSale() {
+        QFETCH(QString, kind);
+        QFETCH(QString, totals);
+        QVERIFY(QDir().mkpath(QFileInfo(file(totals)).absolutePath()));
+        if (kind == "pipe")
+            makePipe(file(totals));
+        else
+            QVERIFY(QDir().mkpath(file(totals)));
+
+        const SaleCompletion::Outcome outcome = complete(saleOf(fixtureRows()));
+
+        QVERIFY(!outcome.recorded);
+        QVERIFY2(outcome.notRecorded.startsWith(
+                     "The sale could not be recorded, so nothing of it was changed: its sales "
+                     "totals file \"") &&
+                     outcome.notRecorded.endsWith(totals + "\" cannot be read."),
+                 qPrintable(outcome.notRecorded));
+        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        QCOMPARE(item("Tools", widget_).quantity, 10);
+        QCOMPARE(commits_, 0);
+        QVERIFY(!store_->db().inTransaction());
+        QCOMPARE(QDir(file(".journal")).entryList({"*.journal"}, QDir::Files), QStringList());
+        for (const QString other : {"Revenue/Daily/03-05-2024", "Revenue/Monthly/03-2024"})
+            if (other != totals)
+                QVERIFY(!QFileInfo::exists(file(other)) ||
+                        readFile(file(other)) == SalesTotals::kMadeEmpty);
     }
 };
 

@@ -324,6 +324,59 @@ private slots:
         QCOMPARE(commits_, 0);
     }
 
+    // What bears a record's name but is no record a sale wrote (a pipe, or a file larger than
+    // any sale writes) is kept: undo and re-date refuse it at once and change nothing.
+    void recordThatNoSaleWroteIsRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("named pipe") << "pipe" << qint64(0);
+        QTest::newRow("200 MB") << "file" << qint64(200) * 1000 * 1000;
+        QTest::newRow("one byte over the bound") << "file" << SaleRecord::kMaxBytes + 1;
+    }
+    void recordThatNoSaleWroteIsRefused() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        const QString name = SaleRecord::name(kSaleDate);
+        const QString later = SaleRecord::name(kSaleDate.addDays(1));
+        SaleRecord::folder();
+        if (kind == "pipe")
+            makePipe(recordPath(name));
+        else
+            makeSparseFile(recordPath(name), size, record(kItems));
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+        QCOMPARE(run.unreadable, QStringList{name});
+        QVERIFY(!run.failed);
+        QCOMPARE(PurchaseUndo::redate(&store_->db(), name, later, commit()).outcome,
+                 SaleRecord::Rename::Failed);
+
+        QCOMPARE(QFileInfo(recordPath(name)).size(), size);
+        QVERIFY(!QFileInfo::exists(recordPath(later)));
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QVERIFY(!QFileInfo::exists(file("Revenue/Daily/03-06-2024")));
+        QCOMPARE(commits_, 0);
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
+    // A totals file that is no file is not guessed at: the undo fails whole, at once.
+    void undoAgainstAPipeForTotalsChangesNothing() {
+        const QByteArray bytes = record(kItems);
+        const QString name = addRecord(kSaleDate, bytes);
+        QVERIFY(QFile::remove(dayFile()));
+        makePipe(dayFile());
+
+        QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
+
+        QCOMPARE(readFile(recordPath(name)), bytes);
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QVERIFY(platform::SafeFile::isOtherThanFile(dayFile()));
+        QCOMPARE(commits_, 0);
+        QVERIFY(!store_->db().inTransaction());
+    }
+
     void runStopsAtTheSaleThatFails() {
         store_->addCategory("Locked");
         store_->addItem("Locked", "Safe", "", 1, 5, "");

@@ -73,6 +73,22 @@ QList<bool> actionsEnabled(const TransWin& win) {
 
 const QStringList kCleared{"", "$0", "$0", "$0", "$0", "$0", "$0", "None"};
 
+// The process's peak resident memory in kB since resetPeakMemory(); -1 when unknown.
+qint64 peakMemoryKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// Sets the peak back to what the process holds now (Linux's clear_refs).
+bool resetPeakMemory() {
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush() &&
+           peakMemoryKb() > 0;
+}
+
 }  // namespace
 
 class TransWinTest : public QObject {
@@ -242,6 +258,61 @@ private slots:
         QVERIFY(win.EditField3->text().isEmpty());
         QCOMPARE(win.ListBox2->rowCount(), 0);
         QCOMPARE(actionsEnabled(win), (QList<bool>{true, true, false}));
+    }
+
+    // A record larger than any sale writes is listed but never read whole, so the history
+    // opens in bounded memory; its details say it is too large, Print stays off, and undo and
+    // re-date refuse it. A pipe named like a record is kept as a record that cannot be read.
+    void recordThatNoSaleWroteIsListedAndRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("200 MB") << "large";
+        QTest::newRow("named pipe") << "pipe";
+    }
+    void recordThatNoSaleWroteIsListedAndRefused() {
+        QFETCH(QString, kind);
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(12, 10));
+        const QString odd = SaleRecord::name(at(14, 10));
+        const QStringList names{odd, SaleRecord::name(at(12, 10))};
+        if (kind == "pipe")
+            makePipe(SaleRecord::path(odd));
+        else
+            makeSparseFile(SaleRecord::path(odd), qint64(200) * 1000 * 1000, "Receipt: X\r");
+        if (!resetPeakMemory()) QSKIP("no way to read or reset the peak memory here");
+        const qint64 before = peakMemoryKb();
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+
+        QVERIFY2(peakMemoryKb() - before < 64 * 1024,
+                 qPrintable(QString("the history took %1 kB").arg(peakMemoryKb() - before)));
+        QCOMPARE(column(*win.ListBox1, 1), names);
+        QCOMPARE(win.ListBox1->listIndex(), 0);
+        QCOMPARE(win.StaticText15->text(),
+                 kind == "large" ? QString("This record is too large to show.") : QString());
+        QCOMPARE(win.ListBox2->rowCount(), 0);
+        QVERIFY(win.EditField3->text().isEmpty());
+        QCOMPARE(actionsEnabled(win), (QList<bool>{true, true, false}));
+
+        win.PushButton4->click();
+        QCOMPARE(alerts.messages(), QStringList{"These records could not be read, so they were "
+                                                "kept and nothing of them was undone: " +
+                                                odd + "."});
+        alerts.events.clear();
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText("3/13/2026");
+            dates->EditField2->setText("9:00 AM");
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QCOMPARE(alerts.messages(), QStringList{"The sale could not be re-dated."});
+
+        QCOMPARE(column(*win.ListBox1, 1), names);
+        QCOMPARE(QFileInfo(SaleRecord::path(odd)).size(),
+                 kind == "large" ? qint64(200) * 1000 * 1000 : 0);
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+        QVERIFY(peakMemoryKb() - before < 64 * 1024);
     }
 
     void fileCloseClosesTheWindow() {

@@ -122,6 +122,20 @@ private slots:
         }
     }
 
+    // The search field has the focus from the start: Ctrl+U there is the menu's "Use Wholesale
+    // Price", not the field's own erasing of its text.
+    void wholesaleShortcutWinsInTheSearchField() {
+        QVERIFY(mainInFront());
+        Main& main = Main::instance();
+        main.EditField1->setFocus();
+        QTest::keyClicks(main.EditField1, "nut");
+        for (bool expected : {true, false}) {
+            QTest::keyClick(main.EditField1, Qt::Key_U, Qt::ControlModifier);
+            QCOMPARE(Globals::useWholeSale, expected);
+            QCOMPARE(main.EditField1->text(), QString("nut"));
+        }
+    }
+
     void pageSetupKeepsOnlyAConfirmedSetup() {
         {
             ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +12,9 @@
 #include "inventory/Main.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
+#include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "pos/CartWin.h"
 #include "settings/aPassword.h"
 #include "shell/Appl.h"
@@ -120,6 +124,7 @@ private slots:
     void cleanup() {
         closeProgramWindows();
         Globals::ResetAll();
+        platform::AppFolder::setWritableCheckForTesting({});
     }
 
     void firstStartMakesEverythingAndQuitWritesTheSettings() {
@@ -501,6 +506,78 @@ private slots:
         QCOMPARE(main.Timer3->interval(), 120000);
         QVERIFY(!Globals::useInvoice);
         QVERIFY(main.isVisible() && main.Timer2->isActive());
+        quitProgram();
+    }
+
+    // Pipes put where the logo, the settings file and the stamp belong are passed over as files
+    // that cannot be read: the start-up completes without waiting for a writer, with no logo
+    // and the default settings, and the quit replaces none of them.
+    void entriesThatAreNoFilesDoNotHoldUpTheStart() {
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        QVERIFY(QDir(folder.path()).mkdir("Data Folder"));
+        const QStringList pipes{folder.file("Data Folder/logo"), SettingsBinding::path(),
+                                folder.file("dbupdatetime.bin")};
+        for (const QString& pipe : pipes) makePipe(pipe);
+        AlertRecorder alerts;
+        startProgram();
+
+        QVERIFY(Main::instance().isVisible());
+        QVERIFY(Globals::logoPic.isNull());
+        QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
+        QCOMPARE(alerts.messages(), QStringList());
+        quitProgram();
+        for (const QString& pipe : pipes) QVERIFY(platform::SafeFile::isOtherThanFile(pipe));
+    }
+
+    // A shop whose folder cannot be written is still that shop: the start-up says so, naming
+    // the folder, and opens the store there, never a new, empty one elsewhere.
+    void folderThatCannotBeWrittenIsToldNotSwapped() {
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        platform::AppFolder::setPath({folder.path(), true});
+        AlertRecorder alerts;
+        startProgram();
+
+        QCOMPARE(alerts.messages(),
+                 QStringList{"Quorvel cannot write to its folder \"" +
+                             QDir::toNativeSeparators(folder.path()) +
+                             "\". The items, sales and settings kept there are shown as they "
+                             "are, but no change can be saved until the folder can be written."});
+        QCOMPARE(platform::AppFolder::path(), folder.path());
+        QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
+        quitProgram();
+    }
+
+    // An item database the program may not write is told once at the start, before a change
+    // is lost; the system's answer where it refuses the write, the test's where it does not
+    // (as for root, whom mode 444 does not stop).
+    void storeFileThatCannotBeWrittenIsToldOnce_data() {
+        QTest::addColumn<bool>("byMode");
+        QTest::newRow("the system's answer, mode 444") << true;
+        QTest::newRow("the answer given") << false;
+    }
+    void storeFileThatCannotBeWrittenIsToldOnce() {
+        QFETCH(bool, byMode);
+        TempAppFolder folder;
+        const QString live = ItemSchema::livePath();
+        makeStoreFile(live, "Food");
+        if (byMode) {
+            QVERIFY(QFile::setPermissions(live, QFile::ReadOwner | QFile::ReadGroup));
+            if (::access(QFile::encodeName(live).constData(), W_OK) == 0)
+                QSKIP("this user may write a file of mode 444 (root): the system never refuses");
+        } else {
+            platform::AppFolder::setWritableCheckForTesting(
+                [live](const QString& path) { return path != live; });
+        }
+        AlertRecorder alerts;
+        startProgram();
+
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The item database \"" + QDir::toNativeSeparators(live) +
+                             "\" cannot be written, so no change to the items "
+                             "can be saved until it can."});
+        QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
         quitProgram();
     }
 

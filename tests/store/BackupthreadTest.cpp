@@ -315,25 +315,48 @@ private slots:
 
     void refusedTargetsStayUntouched_data() {
         QTest::addColumn<QString>("target");
-        QTest::newRow("the live database") << "ItemsDatabase.rsd";
-        QTest::newRow("the settings file") << QString::fromLatin1(SettingsFile::kFileName);
-        QTest::newRow("the stamp file") << "dbupdatetime.bin";
-        QTest::newRow("the temporary copy") << "temp.rsd";
-        QTest::newRow("the live database by another path") << "sub/../ItemsDatabase.rsd";
+        QTest::addColumn<QString>("there");
+        QTest::newRow("the live database") << "ItemsDatabase.rsd"
+                                           << "file";
+        QTest::newRow("the settings file")
+            << QString::fromLatin1(SettingsFile::kFileName) << "file";
+        QTest::newRow("the stamp file") << "dbupdatetime.bin"
+                                        << "file";
+        QTest::newRow("the temporary copy") << "temp.rsd"
+                                            << "file";
+        QTest::newRow("the live database by another path") << "sub/../ItemsDatabase.rsd"
+                                                           << "file";
+        // Left there, a copy would be taken for SQLite's own file of the live database.
+        QTest::newRow("the live database's journal") << "ItemsDatabase.rsd-journal"
+                                                     << "nothing";
+        QTest::newRow("its write-ahead log") << "ItemsDatabase.rsd-wal"
+                                             << "nothing";
+        QTest::newRow("its shared memory") << "sub/../ItemsDatabase.rsd-shm"
+                                           << "nothing";
+        QTest::newRow("a named pipe") << "backup.rsd"
+                                      << "pipe";
+        // Opened to be written, the pipe would hold the run and the quit that waits for it.
+        QTest::newRow("a pipe as the temporary copy") << "ItemsDatabase_bak.rsd"
+                                                      << "pipe beside";
     }
     void refusedTargetsStayUntouched() {
         QFETCH(QString, target);
+        QFETCH(QString, there);
         QDir(folder_->path()).mkdir("sub");
         makeStoreFile(ItemSchema::livePath(), "Live");
         const QString path = file(target);
-        if (!QFile::exists(path)) writeFile(path, "one of our own files");
-        const QByteArray before = readFile(path);
+        if (there == "file" && !QFile::exists(path)) writeFile(path, "one of our own files");
+        if (there == "pipe") makePipe(path);
+        if (there == "pipe beside") makePipe(file("temp.rsd"));
+        const QByteArray before = there == "file" ? readFile(path) : QByteArray();
         Globals::databaseBackupFile = path;
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Refused);
 
-        QCOMPARE(readFile(path), before);
+        if (there == "file") QCOMPARE(readFile(path), before);
+        if (there == "nothing" || there == "pipe beside") QVERIFY(!QFileInfo::exists(path));
+        if (there == "pipe") QCOMPARE(QFileInfo(path).isFile(), false);
         QCOMPARE(categoriesIn(ItemSchema::livePath()), QStringList({"None", "Live"}));
         QVERIFY(Globals::databasechanged_bak);
         QVERIFY(!Globals::copying);

@@ -77,10 +77,10 @@ inline void checkOnPage(const platform::RecordingCanvas& canvas, double slack = 
 
 // The PDF's pages rendered by poppler's pdftoppm at `dpi` (files `pagePrefix`-N.png), each
 // checked against the recording; the printable area starts at `origin` points. `rendered` stays
-// false when no pdftoppm is at hand.
+// false when no pdftoppm is at hand. With `noOverlap`, no two texts of a page may share area.
 inline void checkPdfMatches(const QString& pdf, const QString& pagePrefix, QPointF origin,
-                            const platform::RecordingCanvas& canvas, bool& rendered,
-                            int dpi = 144) {
+                            const platform::RecordingCanvas& canvas, bool& rendered, int dpi = 144,
+                            bool noOverlap = true) {
     rendered = false;
     QProcess render;
     render.start("pdftoppm", {"-png", "-r", QString::number(dpi), pdf, pagePrefix});
@@ -95,7 +95,7 @@ inline void checkPdfMatches(const QString& pdf, const QString& pagePrefix, QPoin
         checkInkMatches(image, canvas, page, scale, origin * scale);
         if (QTest::currentTestFailed()) return;
     }
-    checkNoOverlap(canvas);
+    if (noOverlap) checkNoOverlap(canvas);
 }
 
 // The text of a PDF as poppler's pdftotext reads it, each page's lines in reading order with

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,17 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A named pipe at `path`: opened to be read, it waits for a writer that never comes.
+inline void makePipe(const QString& path) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+// A file of `size` bytes that takes no room on the disk (every byte 0 but the first line).
+inline void makeSparseFile(const QString& path, qint64 size, const QByteArray& start = {}) {
+    writeFile(path, start);
+    QVERIFY(QFile::resize(path, size));
 }
 
 // The file's bytes, or empty when it cannot be read.

@@ -28,6 +28,14 @@ QAction::MenuRole roleOf(MenuItemKind kind) {
     return QAction::NoRole;
 }
 
+bool isEditingKey(const QKeyEvent* key) {
+    for (const QKeySequence::StandardKey editing :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Cut, QKeySequence::Copy,
+          QKeySequence::Paste, QKeySequence::SelectAll})
+        if (key->matches(editing)) return true;
+    return false;
+}
+
 bool isProgramWindow(const QWidget* widget) {
     switch (widget->windowType()) {
         case Qt::Window:
@@ -220,7 +228,7 @@ void MenuRegistry::updateItems() {
     }
 }
 
-bool MenuRegistry::matchesShortcut(const QKeyEvent* event) const {
+QAction* MenuRegistry::shortcutItem(const QKeyEvent* event) const {
     // Shift and the keypad flag vary with the keyboard layout; an extra update costs nothing.
     const Qt::KeyboardModifiers ignored = Qt::ShiftModifier | Qt::KeypadModifier;
     const Qt::KeyboardModifiers pressed = event->modifiers() & ~ignored;
@@ -230,9 +238,9 @@ bool MenuRegistry::matchesShortcut(const QKeyEvent* event) const {
         const QKeyCombination combination = shortcut[0];
         if (combination.key() == event->key() &&
             (combination.keyboardModifiers() & ~ignored) == pressed)
-            return true;
+            return item;
     }
-    return false;
+    return nullptr;
 }
 
 void MenuRegistry::attachTo(QWidget* window) const {
@@ -245,13 +253,28 @@ void MenuRegistry::attachTo(QWidget* window) const {
 bool MenuRegistry::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->isWindow()) return false;
     if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QAction* item = shortcutItem(key);
+        if (!item) return false;
         // A key that no control claimed for itself reaches its window last, right before the
         // shortcuts are matched; a shortcut of a disabled item would not fire, so the items
         // are brought up to date here.
-        if (matchesShortcut(static_cast<QKeyEvent*>(event))) updateItems();
-    } else if (event->type() == QEvent::Show) {
+        if (widget->isWindow()) {
+            updateItems();
+            return false;
+        }
+        // A control's own use of a command's key (a line edit's Ctrl+U erasing its text) gives
+        // way to the command, as the menu promises the key to it; only the editing keys that a
+        // control serves itself, the Edit menu's own commands, stay with the control.
+        if (isEditingKey(key)) return false;
+        updateItems();
+        if (!item->isEnabled()) return false;
+        key->ignore();
+        return true;
+    }
+    if (!widget->isWindow()) return false;
+    if (event->type() == QEvent::Show) {
         attachTo(widget);
     } else if (event->type() == QEvent::WindowActivate) {
         if (isProgramWindow(widget) && widget->windowType() != Qt::Tool) {

@@ -39,7 +39,9 @@ struct MenuItemDef {
 //
 // Every item with a shortcut is also added to each program window when it is shown,
 // with the default window context, so shortcuts work in whichever window is in front (modal
-// dialogs included), not only in a window that shows a menu bar.
+// dialogs included), not only in a window that shows a menu bar. An enabled item's shortcut
+// wins over a focused control's own use of the key, except for the editing keys (undo, redo,
+// cut, copy, paste, select all) that the control serves itself.
 class MenuRegistry : public QObject {
     Q_OBJECT
 public:
@@ -98,7 +100,8 @@ private:
     explicit MenuRegistry(QObject* parent);
     void watch(QObject* owner);
     QList<QAction*> commandItems() const;
-    bool matchesShortcut(const QKeyEvent* event) const;
+    // The item whose shortcut the key is; nullptr when none.
+    QAction* shortcutItem(const QKeyEvent* event) const;
     void attachTo(QWidget* window) const;
 
     QList<QPointer<QMenu>> menus_;
