@@ -216,9 +216,36 @@ bool Database::exec(const char* sql) {
 
 bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+// Another running copy's Rebuild Database puts a new file under the name while this connection
+// still holds the old one, which no one reads again: a change written there would be lost.
+bool Database::fileReplaced() {
+    int moved = 0;
+    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
+}
+
+// A file that is gone leaves nothing to follow: reads go on from the file still open, and a
+// change is refused (beginIfNeeded).
+bool Database::followReplacedFile() {
+    return !fileReplaced() || !QFileInfo::exists(path_) || Connect(path_);
+}
+
 // The write lock is taken with the transaction, not at its first write: a transaction that
 // had read first and then waited for the lock could hold up the other copy's commit for good.
-bool Database::beginIfNeeded() { return inTransaction() || exec("BEGIN IMMEDIATE"); }
+// A rebuild replaces the file while it holds that lock, so the file is compared with its name
+// once the lock is held: a transaction on a file already replaced moves to the new one.
+bool Database::beginIfNeeded(bool* reopened) {
+    if (inTransaction()) return true;
+    for (;;) {
+        if (!exec("BEGIN IMMEDIATE")) return false;
+        if (!fileReplaced()) return true;
+        exec("ROLLBACK");
+        if (!QFileInfo::exists(path_))
+            return fail(QStringLiteral("The database file was moved or deleted."));
+        if (!Connect(path_)) return false;
+        if (reopened) *reopened = true;
+    }
+}
 
 bool Database::bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next) {
     const int count = sqlite3_bind_parameter_count(statement);
@@ -264,6 +291,8 @@ bool Database::bindAll(sqlite3_stmt* statement, const QVariantList& values, qsiz
 bool Database::run(const QString& sql, const QVariantList& values, RecordSet* rows,
                    const std::function<void(const Cursor&)>* each) {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
+    // Outside a transaction, a file that another copy replaced is left for the new one first.
+    if (!inTransaction() && !followReplacedFile()) return false;
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* const end = tail + text.size();
@@ -274,7 +303,8 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
         const char* rest = nullptr;
         if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &rest) != SQLITE_OK)
             return failFromDatabase();
-        const Statement statement(raw);
+        Statement statement(raw);
+        const char* const start = tail;
         tail = rest;
         if (!statement) continue;  // only blanks or a comment
         const bool last = isBlank(rest, end);
@@ -282,6 +312,7 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             return fail(QStringLiteral("A select runs one statement only."));
         if (last && values.size() - next != sqlite3_bind_parameter_count(raw))
             return fail(QStringLiteral("The number of values does not match the statement."));
+        const qsizetype firstValue = next;
         if (!bindAll(raw, values, next)) return false;
 
         const bool hadPending = inTransaction();
@@ -289,8 +320,17 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             if (pendingLost_) return fail(kPendingLost);
             if (isVacuum(raw)) {
                 if (!Commit()) return false;
-            } else if (!beginIfNeeded()) {
-                return false;
+            } else {
+                bool moved = false;
+                if (!beginIfNeeded(&moved)) return false;
+                // The statement was made for the file left behind: it is made again for the
+                // new one.
+                if (moved) {
+                    statement.reset();
+                    tail = start;
+                    next = firstValue;
+                    continue;
+                }
             }
         }
         if (rows) {

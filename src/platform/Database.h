@@ -31,6 +31,10 @@ namespace platform {
 // instead; then every later change is refused and the next Commit fails, until a Commit or
 // Rollback has answered the loss, so no part of the change can land without the rest.
 //
+// A file that another running copy puts a new file in place of (Rebuild Database) is followed:
+// before a statement outside a transaction, and once the write lock of a new transaction is
+// held, a connection whose file no longer bears its name connects to the file that does.
+//
 // Values are always bound (QString as text, integers and bool as integer, float and double as
 // real, QByteArray as blob, a null QVariant as NULL); every identifier the layer writes itself
 // is quoted with QuoteIdentifier.
@@ -180,7 +184,11 @@ private:
     void closeHandle();
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
              const std::function<void(const Cursor&)>* each = nullptr);
-    bool beginIfNeeded();
+    bool beginIfNeeded(bool* reopened = nullptr);
+    bool fileReplaced();
+    // Connects anew to the file now under this connection's name when it is no longer the one
+    // open; false when that file cannot be connected.
+    bool followReplacedFile();
     bool bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next);
     bool exec(const char* sql);
     bool fail(const QString& message);

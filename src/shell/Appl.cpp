@@ -262,14 +262,14 @@ bool Appl::FileCompactDatabase_Action() {
     // Every pending change is committed, stamped and marked for the backup before the copy.
     Main::instance().UpdateDatabase();
 
-    QStringList notReadWhole;
-    const DatabaseRebuild::Outcome outcome = [&notReadWhole] {
+    DatabaseRebuild::Report report;
+    const DatabaseRebuild::Outcome outcome = [&report] {
         // Restored however the copy ends, also by an exception.
         struct WaitCursor {
             WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
             ~WaitCursor() { QApplication::restoreOverrideCursor(); }
         } wait;
-        return DatabaseRebuild::Rebuild(&notReadWhole);
+        return DatabaseRebuild::Rebuild(&report);
     }();
     if (outcome != DatabaseRebuild::Outcome::Rebuilt) {
         platform::Alerts::beep();
@@ -280,9 +280,15 @@ bool Appl::FileCompactDatabase_Action() {
     Globals::SavePref();
     Main::instance().close();
     Globals::LoadPref();
-    if (!notReadWhole.isEmpty()) {
-        platform::Alerts::beep();
-        platform::Alerts::message(DatabaseRebuild::notReadWholeMessage(notReadWhole));
+    // The rebuilt list may name tables that the list in memory did not.
+    Main& main = Main::instance();
+    main.buildCategory();
+    main.autochanged = true;
+    main.updateCategory();
+    main.autochanged = false;
+    if (const QString told = DatabaseRebuild::closingMessage(report); !told.isEmpty()) {
+        if (report.fromDamagedFile()) platform::Alerts::beep();
+        platform::Alerts::message(told);
     }
     return false;
 }

@@ -1,38 +1,86 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
-// Rebuild Database: writes every category table named by the category list, and the list
-// itself, into a fresh "FlattenItemsDatabase.rsd", with Searchterms and ID recomputed and rows
-// without a name dropped, then puts the fresh file in place of "ItemsDatabase.rsd".
+// Rebuild Database: a salvage of the item database into a fresh "FlattenItemsDatabase.rsd",
+// which then takes the place of "ItemsDatabase.rsd". It carries every table of the file that
+// has the item columns, listed in the category list or not, with each row under its own rowid,
+// Searchterms and ID recomputed and rows without a name dropped; the category list is made
+// from the file's readable entries, then the list in memory, then a new entry for each table
+// that no entry names.
+//
+// Over a file damaged inside, every row that SQLite reads by its rowid is kept: a key that a
+// damaged page hands back is checked against its neighbour before the copy goes on from it,
+// and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
+// keeps its other columns. The damaged original is then kept beside the store, and the backup
+// made before the rebuild under a name of its own, so the backup that follows cannot take the
+// last good copy away.
 //
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
-// that fails puts the old file back. A file damaged inside is the rebuild's to repair: a page
-// that does not read loses the rows on it, and the rest are kept.
+// that fails puts the old file back. From its first read to the swap the rebuild holds the write
+// lock of the open file, so no other running copy commits into a file about to be replaced;
+// such a copy finds the new file under the name at its next statement (platform::Database).
 class DatabaseRebuild {
 public:
     enum class Outcome {
         Rebuilt,
         NotConnected,  // no open item database to copy from
-        ReadFailed,    // a select on the open database failed
+        Busy,          // another running copy held the write lock
+        ReadFailed,    // the schema or the category list could not be read
         WriteFailed,   // the fresh file could not be made, filled or checked
         SwapFailed,    // the fresh file could not take the old one's place
+    };
+
+    // What a rebuild could not carry over, what it added, and what it kept aside.
+    struct Report {
+        // Tables that lost rows; the category list is named by its table name.
+        QStringList notReadWhole;
+        // Tables none of whose rows could be reached: kept empty, with their entry.
+        QStringList notReached;
+        // Tables that no entry named, now in the category list as new categories.
+        QStringList addedToList;
+        // Items kept without the fields that could not be read.
+        struct LostFields {
+            QString table;
+            QString item;
+            // Column names, in the table's order.
+            QStringList columns;
+        };
+        QList<LostFields> lostFields;
+        // Where the damaged original and the backup made before the rebuild are kept; empty
+        // when the file was sound, or there was no backup.
+        QString keptOriginal;
+        QString keptBackup;
+        // The open file did not read back whole, whether or not the copy lost anything by it.
+        bool damaged = false;
+
+        bool lostAnything() const {
+            return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty();
+        }
+        bool fromDamagedFile() const { return damaged || lostAnything(); }
     };
 
     static QString flattenPath();
 
     // The file work of the menu command (Appl::FileCompactDatabase_Action, which commits first,
-    // tells a failure and opens the main window afresh). Afterwards
-    // Globals::thedatabase is the connected fresh file (Rebuilt), or the old file, connected
-    // as before (every other outcome; after a failed swap it is connected anew when it can be).
-    // Over a file damaged inside, every row that can be read is kept; `notReadWhole` then
-    // receives the tables (category tables and the category list) that lost rows.
-    static Outcome Rebuild(QStringList* notReadWhole = nullptr);
+    // tells a failure and opens the main window afresh). Afterwards Globals::thedatabase is the
+    // connected fresh file (Rebuilt), or the old file, connected as before (every other
+    // outcome; after a failed swap it is connected anew when it can be).
+    static Outcome Rebuild(Report* report = nullptr);
 
-    // The closing message of a rebuild that could not read `tables` whole.
-    static QString notReadWholeMessage(const QStringList& tables);
+    // Whether a rebuild can start: the item database is open and its schema reads.
+    static bool canRun();
+
+    // Called once the fresh file has checked out, while the write lock of the open file is held,
+    // just before the swap; empty removes it.
+    static void setSwapHookForTesting(std::function<void()> hook);
+
+    // The closing message of a rebuild; empty when there is nothing to tell.
+    static QString closingMessage(const Report& report);
     // The message for a failed outcome.
     static QString failureMessage(Outcome outcome);
 };

@@ -6,6 +6,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -146,11 +147,15 @@ void ItemDatabase::open() {
 
 void ItemDatabase::tellDamagedInside() {
     QString message = QStringLiteral("The item database is damaged inside.");
-    if (QFileInfo::exists(ItemSchema::backupPath()))
+    // Only a backup that opens as a store is one to rely on; a truncated one is not.
+    Database backup;
+    if (backup.Connect(ItemSchema::backupPath()) && holdsStore(backup))
         message += QStringLiteral(" The last good backup is kept as it is.");
-    message += QStringLiteral(
-        " Choose File > Rebuild Database to write every row that can still be read into a fresh "
-        "file.");
+    backup.Close();
+    if (DatabaseRebuild::canRun())
+        message += QStringLiteral(
+            " Choose File > Rebuild Database to write every row that can still be read into a "
+            "fresh file.");
     Alerts::beep();
     Alerts::message(message);
 }

@@ -35,7 +35,8 @@ public:
     // The live file found damaged inside while the program runs (the opening reads only its
     // structure; a background check reads the rest). The file stays open and in use: every
     // change the run saved is in it, and setting it aside would drop them. The user is told, with
-    // a beep, that the backup is kept and that Rebuild Database is the repair.
+    // a beep, that the backup is kept (when one opens as a store) and that Rebuild Database is
+    // the repair (when it can run).
     static void tellDamagedInside();
 
 private:

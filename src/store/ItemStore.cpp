@@ -210,11 +210,20 @@ std::optional<double> ItemStore::commitStamped(Database& db, double known) {
         db.Rollback();
         return std::nullopt;
     }
-    const double last = std::max(known, DatabaseStamp::read().value_or(known));
-    const double stamp = std::max(now, last + kStampStep);
     // A stamp that cannot be written costs only the other copies' reload; the commit stands,
     // so the backup must still follow it.
-    DatabaseStamp::write(stamp);
+    const double stamp = writeStamp(now, known);
     Globals::databasechanged_bak = true;
     return stamp;
+}
+
+double ItemStore::writeStamp(double now, double known) {
+    const double last = std::max(known, DatabaseStamp::read().value_or(known));
+    const double stamp = std::max(now, last + kStampStep);
+    DatabaseStamp::write(stamp);
+    return stamp;
+}
+
+void ItemStore::stampChange() {
+    lastUpdate_ = writeStamp(platform::Clock::totalSeconds(), lastUpdate_);
 }

@@ -121,6 +121,9 @@ public:
     // standing for the last stamp this program made or saw; silent. The stamp written, none when
     // the commit failed (then rolled back).
     static std::optional<double> commitStamped(platform::Database& db, double known);
+    // Writes the stamp for a change made without a commit (a rebuilt file put in place), so
+    // that other running copies read the database again; kept as lastUpdate().
+    static void stampChange();
     // The database stamp of the last change this program made or saw; 0 before any.
     static double lastUpdate() { return lastUpdate_; }
     static void setLastUpdate(double stamp) { lastUpdate_ = stamp; }
@@ -129,4 +132,7 @@ public:
 
 private:
     static inline double lastUpdate_ = 0;
+    // Writes and returns the stamp: `now`, or a millisecond past the last one (`known` or the
+    // file's) when that is later.
+    static double writeStamp(double now, double known);
 };

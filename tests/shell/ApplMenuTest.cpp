@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -36,6 +38,23 @@ void closeWindows() {
 void dispatch(const char* item) { MenuRegistry::instance().dispatch(QString::fromLatin1(item)); }
 
 QAction* item(const char* name) { return MenuItem(QString::fromLatin1(name)); }
+
+// Makes a line edit claim Ctrl+U and erase its text on it, as it does under the X11 key
+// bindings; the offscreen platform's bindings leave Ctrl+U to the menu.
+class EraseLineOnCtrlU : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_U || key->modifiers() != Qt::ControlModifier) return false;
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            static_cast<QLineEdit*>(watched)->clear();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -128,6 +147,8 @@ private slots:
         QVERIFY(mainInFront());
         Main& main = Main::instance();
         main.EditField1->setFocus();
+        EraseLineOnCtrlU erasing;
+        main.EditField1->installEventFilter(&erasing);
         QTest::keyClicks(main.EditField1, "nut");
         for (bool expected : {true, false}) {
             QTest::keyClick(main.EditField1, Qt::Key_U, Qt::ControlModifier);

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
 #include <memory>
@@ -74,7 +75,10 @@ private slots:
                  QStringList({"beep",
                               "message: The database was rebuilt from a damaged file. Every row "
                               "that could be read was kept, but these tables could not be read "
-                              "whole: \"Stock\"."}));
+                              "whole: \"Stock\". The damaged file is kept as \"" +
+                                  QDir::toNativeSeparators(
+                                      QDir(store_->path()).filePath("ItemsDatabase(Damaged).rsd")) +
+                                  "\"."}));
         QVERIFY(Main::instance().isVisible());
         QVERIFY(Globals::thedatabase->checkWholeFile());
     }

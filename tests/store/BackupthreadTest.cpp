@@ -54,14 +54,15 @@ bool addLogRow(Database& db) {
 }
 
 // The counter of a backup that passes the integrity check and holds one committed state; -1
-// when it does not.
+// when it does not. Both are read by one statement: a connection follows a file that another
+// copy's backup renames over this one between two statements.
 int wholeState(const QString& path) {
     Database db;
     if (!db.Connect(path)) return -1;
-    auto count = db.SQLSelect("SELECT COUNT(*) AS c FROM Log");
-    auto value = db.SQLSelect("SELECT n FROM Counter");
-    if (!count || !value || count->intValue("c") != value->intValue("n")) return -1;
-    return value->intValue("n");
+    auto state =
+        db.SQLSelect("SELECT (SELECT COUNT(*) FROM Log) AS c, (SELECT n FROM Counter) AS n");
+    if (!state || state->intValue("c") != state->intValue("n")) return -1;
+    return state->intValue("n");
 }
 
 // A stand-in for SQLite's default file layer that watches every sync of the backup's copy

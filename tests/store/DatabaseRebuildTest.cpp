@@ -1,9 +1,14 @@
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "platform/Alerts.h"
+#include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "store/Backupthread.h"
 #include "store/DatabaseRebuild.h"
@@ -67,6 +72,35 @@ QList<Row> rowsOf(Database& db, const QString& table) {
     return rows;
 }
 
+QList<qint64> rowidsOf(Database& db, const QString& table) {
+    QList<qint64> rowids;
+    auto set =
+        db.SQLSelect("SELECT rowid FROM " + Database::QuoteIdentifier(table) + " ORDER BY rowid");
+    for (; set && !set->eof(); set->moveNext()) rowids << set->int64Value("rowid");
+    return rowids;
+}
+
+// The names of the rows of `table` in the file at `path` that a select by their rowid reads,
+// rowids 1 to `upTo`: what a rebuild of that file must keep.
+QStringList namesReadByRowid(const QString& path, const QString& table, qint64 upTo) {
+    Database db;
+    if (!db.Connect(path)) return {"not a database"};
+    QStringList names;
+    for (qint64 rowid = 1; rowid <= upTo; ++rowid) {
+        auto set = db.SQLSelect(
+            "SELECT Name FROM " + Database::QuoteIdentifier(table) + " WHERE rowid = ?", {rowid});
+        if (set && !set->eof() && !set->stringValue("Name").isEmpty())
+            names << set->stringValue("Name");
+    }
+    return names;
+}
+
+QStringList namesOf(Database& db, const QString& table) {
+    QStringList names;
+    for (const Row& kept : rowsOf(db, table)) names << kept[0].toString();
+    return names;
+}
+
 const QStringList kEntries = {"None", "Tools:1.5:0.05", "Paint:0:", "Gone", "", "tools"};
 
 // The open item database of a shop: "Tools" in the column order with ID first, "Paint" in the
@@ -99,6 +133,43 @@ void makeShop() {
     Globals::categories = {"", "None", "Tools:1.5:0.05"};
 }
 
+constexpr int kItemsPerHalf = 10;
+
+// Commits items `from` to `to` (not included) named after `who` into "None", one commit each.
+bool commitItems(Database& db, const QString& who, int from, int to) {
+    for (int n = from; n < to; ++n)
+        if (!db.InsertRecord("None", {{"Name", QString("%1 %2").arg(who).arg(n)}}) || !db.Commit())
+            return false;
+    return true;
+}
+
+// The test program run as a second copy of the program on the application folder given: it
+// commits half its items, says "half" and waits for a line on its input, then commits the other
+// half, saying before each commit that it tries it and after it whether it was saved or refused.
+int runAsOtherCopy(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    platform::AppFolder::setPath(QString::fromLocal8Bit(argv[2]));
+    Database live;
+    if (!live.Connect(ItemSchema::livePath())) return 2;
+    if (!commitItems(live, "Other", 0, kItemsPerHalf)) return 3;
+    std::puts("half");
+    std::fflush(stdout);
+    while (std::getchar() != '\n') {
+    }
+    for (int n = kItemsPerHalf; n < 2 * kItemsPerHalf; ++n) {
+        std::printf("trying %d\n", n);
+        std::fflush(stdout);
+        if (live.InsertRecord("None", {{"Name", QString("Other %1").arg(n)}}) && live.Commit()) {
+            std::printf("saved %d\n", n);
+        } else {
+            std::printf("refused %d: %s\n", n, qPrintable(live.ErrorMessage()));
+            live.Rollback();
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -114,6 +185,7 @@ private slots:
         Globals::ResetAll();
     }
     void cleanup() {
+        DatabaseRebuild::setSwapHookForTesting({});
         Globals::ResetAll();
         folder_.reset();
     }
@@ -124,16 +196,30 @@ private slots:
         // The mark of the last journaled commit, which a journal left by a stopped copy asks for.
         QVERIFY(old->SQLExecute("PRAGMA user_version = 123456789") && old->Commit());
 
-        QCOMPARE(DatabaseRebuild::Rebuild(), Outcome::Rebuilt);
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
 
         Database& db = *Globals::thedatabase;
         QVERIFY(Globals::thedatabase != old && db.isConnected());
         QCOMPARE(db.path(), ItemSchema::livePath());
-        QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"ItemsDatabase.rsd"}));
-        QCOMPARE(db.TableNames(), QStringList({"None", "Tools", "Paint", "categorylist3750"}));
+        // Nothing was lost, so nothing is kept aside; the stamp tells other copies to read anew.
+        QStringList files = filesIn(folder_->path());
+        files.sort();
+        QCOMPARE(files, QStringList({"ItemsDatabase.rsd", "dbupdatetime.bin"}));
+        // The table that no entry named is carried over and gets an entry of a new category.
+        QCOMPARE(db.TableNames(),
+                 QStringList({"None", "Tools", "Paint", "Orphan", "categorylist3750"}));
         QCOMPARE(db.ColumnNames("Paint"), kOrderA);
-        QCOMPARE(categoryList(db), kEntries);
+        QCOMPARE(categoryList(db), kEntries + QStringList{"Orphan:0:"});
+        QCOMPARE(rowsOf(db, "Orphan"),
+                 QList<Row>({row("Lost", "lost", "", "Orphan", 1, 1, {}, "")}));
+        QVERIFY(!report.fromDamagedFile());
+        QCOMPARE(report.addedToList, QStringList({"Orphan"}));
+        QCOMPARE(DatabaseRebuild::closingMessage(report),
+                 QString("These tables were not in the category list and are now categories of "
+                         "their own: \"Orphan\"."));
+        // Each row keeps its rowid, which another running copy may hold.
+        QCOMPARE(rowidsOf(db, "Tools"), QList<qint64>({1, 3, 4, 5}));
         QCOMPARE(rowsOf(db, "None"), QList<Row>());
         // Unnamed rows are gone; Searchterms follows the name, ID is upper case, the rest and
         // each picture stay with their own row, duplicate names included.
@@ -187,72 +273,238 @@ private slots:
         QCOMPARE(rowsOf(db, "Tools").size(), 4);
     }
 
-    // A file damaged inside is the rebuild's to repair: a damaged page in the middle of a table
-    // loses the rows on it and none after it, a table whose only page is damaged comes back
-    // empty, both are named, and the fresh file reads back sound, so the backup takes it again.
-    void keepsEveryReadableRowOfAFileDamagedInside() {
+    // A file damaged inside is the rebuild's to repair: every row of the damaged table that a
+    // select by its rowid reads is kept, whether the damaged page no longer reads at all or hands
+    // back keys that are not the table's; a table whose root page is damaged is named and keeps
+    // its entry; the damaged original is kept beside the store as it was; the fresh file reads
+    // back sound, so the backup takes it again.
+    void keepsEveryRowThatReadsByItsRowid_data() {
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("a leaf overwritten") << Damage::TableLeaf;
+        QTest::newRow("a leaf's cells overwritten") << Damage::LeafCells;
+    }
+    void keepsEveryRowThatReadsByItsRowid() {
+        QFETCH(Damage, damage);
         makeShop();
         Database& old = *Globals::thedatabase;
-        constexpr int kBolts = 2000;
+        constexpr int kBolts = 3000;
         for (int i = 0; i < kBolts; ++i)
             insert(
                 old, "Tools",
                 row(QString("Bolt %1").arg(i, 4, 10, QChar('0')), "", "", "Tools", 1, i, {}, ""));
         QVERIFY(old.Commit());
-        const int before = rowsOf(old, "Tools").size();
+        const qint64 lastRowid = rowidsOf(old, "Tools").last();
         QVERIFY(old.Close());
-        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Tools");
+        damageInside(ItemSchema::livePath(), damage, "Tools");
         damageInside(ItemSchema::livePath(), Damage::TableRoot, "Paint");
+        const QByteArray damaged = readFile(ItemSchema::livePath());
+        const QStringList readable = namesReadByRowid(ItemSchema::livePath(), "Tools", lastRowid);
+        QVERIFY(readable.size() < kBolts);
+        QVERIFY(readable.size() > kBolts - 300);
         QVERIFY(old.Connect(ItemSchema::livePath()));
         QVERIFY(!old.checkWholeFile());
 
-        QStringList notReadWhole;
-        QCOMPARE(DatabaseRebuild::Rebuild(&notReadWhole), Outcome::Rebuilt);
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
 
-        QCOMPARE(notReadWhole, QStringList({"Tools", "Paint"}));
+        QCOMPARE(report.notReadWhole, QStringList({"Tools"}));
+        QCOMPARE(report.notReached, QStringList({"Paint"}));
         Database& db = *Globals::thedatabase;
         QVERIFY(db.checkWholeFile());
-        QCOMPARE(db.TableNames(), QStringList({"None", "Tools", "Paint", "categorylist3750"}));
-        QCOMPARE(categoryList(db), kEntries);
+        QCOMPARE(db.TableNames(),
+                 QStringList({"None", "Tools", "Paint", "Orphan", "categorylist3750"}));
+        QCOMPARE(categoryList(db), kEntries + QStringList{"Orphan:0:"});
         QCOMPARE(rowsOf(db, "Paint"), QList<Row>());
+        const QStringList kept = namesOf(db, "Tools");
+        for (const QString& name : readable)
+            QVERIFY2(kept.contains(name), qPrintable(name + " was not kept"));
+        QVERIFY(kept.size() <= kBolts + 4);
         const QList<Row> tools = rowsOf(db, "Tools");
-        // One leaf page holds no more than a few hundred of these short rows.
-        QVERIFY(tools.size() < before);
-        QVERIFY(tools.size() > before - 300);
         QCOMPARE(tools.first(),
                  row("Hammer", "hammer", "AB-1", "Tools", 9.5, -3, kRed, "big::;::5::;::3::;::7"));
-        QCOMPARE(tools.last()[0].toString(), QString("Bolt 1999"));
-        QString previous;
-        for (const Row& kept : tools.mid(4)) {
-            QVERIFY(kept[0].toString() > previous);
-            QCOMPARE(kept[5].toInt(), kept[0].toString().mid(5).toInt());
-            previous = kept[0].toString();
-        }
-        QCOMPARE(DatabaseRebuild::notReadWholeMessage(notReadWhole),
+        QCOMPARE(tools.last()[0].toString(), QString("Bolt 2999"));
+
+        const QString original = folder_->file("ItemsDatabase(Damaged).rsd");
+        QCOMPARE(report.keptOriginal, original);
+        QCOMPARE(readFile(original), damaged);
+        QCOMPARE(report.keptBackup, QString());
+        QCOMPARE(DatabaseRebuild::closingMessage(report),
                  QString("The database was rebuilt from a damaged file. Every row that could be "
-                         "read was kept, but these tables could not be read whole: \"Tools\", "
-                         "\"Paint\"."));
+                         "read was kept, but these tables could not be read whole: \"Tools\". No "
+                         "row of these tables could be read, so their categories are empty: "
+                         "\"Paint\". These tables were not in the category list and are now "
+                         "categories of their own: \"Orphan\". The damaged file is kept as \"") +
+                     QDir::toNativeSeparators(original) + "\".");
 
         QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
     }
 
-    // Entries of a damaged category list that cannot be read are taken from the list the
-    // program holds, so their categories' items are kept.
-    void aDamagedCategoryListFallsBackOnTheListInMemory() {
+    // A damaged category list loses no table: every table with the item columns is carried
+    // with all its items, and the list is made again from the entries the program holds, then
+    // a new category's entry for each table that none names.
+    void aDamagedCategoryListLosesNoTable_data() {
+        QTest::addColumn<QStringList>("inMemory");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("no list in memory")
+            << QStringList{""} << QStringList{"None:0:", "Tools:0:", "Paint:0:", "Orphan:0:"}
+            << QStringList{"None", "Tools", "Paint", "Orphan"};
+        QTest::newRow("the list in memory")
+            << QStringList{"", "None", "Tools:1.5:0.05"}
+            << QStringList{"None", "Tools:1.5:0.05", "Paint:0:", "Orphan:0:"}
+            << QStringList{"Paint", "Orphan"};
+    }
+    void aDamagedCategoryListLosesNoTable() {
+        QFETCH(QStringList, inMemory);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, added);
         makeShop();
         QVERIFY(Globals::thedatabase->Close());
         damageInside(ItemSchema::livePath(), Damage::TableRoot, "categorylist3750");
+        const QByteArray damaged = readFile(ItemSchema::livePath());
         QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        Globals::categories = inMemory;
 
-        QStringList notReadWhole;
-        QCOMPARE(DatabaseRebuild::Rebuild(&notReadWhole), Outcome::Rebuilt);
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
 
-        QCOMPARE(notReadWhole, QStringList({"categorylist3750"}));
+        QCOMPARE(report.notReadWhole, QStringList({"categorylist3750"}));
+        QCOMPARE(report.addedToList, added);
         Database& db = *Globals::thedatabase;
-        QCOMPARE(categoryList(db), QStringList({"None", "Tools:1.5:0.05"}));
+        QCOMPARE(categoryList(db), entries);
+        QCOMPARE(rowsOf(db, "None").size(), 0);
         QCOMPARE(rowsOf(db, "Tools").size(), 4);
-        QVERIFY(
-            DatabaseRebuild::notReadWholeMessage(notReadWhole).endsWith(": the category list."));
+        QCOMPARE(rowsOf(db, "Paint"),
+                 QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, "")}));
+        QCOMPARE(rowsOf(db, "Orphan").size(), 1);
+        QCOMPARE(readFile(report.keptOriginal), damaged);
+        QVERIFY(DatabaseRebuild::closingMessage(report).startsWith(
+            "The database was rebuilt from a damaged file. Every row that could be read was kept, "
+            "but these tables could not be read whole: the category list."));
+    }
+
+    // A picture whose page is damaged costs the item its picture (and the details stored after
+    // it), not its name, code, price or stock; the closing message names what it lost.
+    void anItemKeepsWhatReadsOfItsRow() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        QByteArray photo;
+        QRandomGenerator bytes(7);
+        for (int i = 0; i < 20000; ++i) photo.append(char(bytes.bounded(256)));
+        insert(old, "Tools", row("Anvil", "", "an-1", "Tools", 120, 3, photo, "heavy"));
+        insert(old, "Tools", row("Vice", "", "v-1", "Tools", 30, 5, {}, "small"));
+        QVERIFY(old.Commit());
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::Overflow, "Tools");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        const QList<Row> tools = rowsOf(db, "Tools");
+        QCOMPARE(tools.size(), 6);
+        QCOMPARE(tools[4], row("Anvil", "anvil", "AN-1", "Tools", 120, 3, {}, ""));
+        QCOMPARE(tools[5], row("Vice", "vice", "V-1", "Tools", 30, 5, {}, "small"));
+        QCOMPARE(report.notReadWhole, QStringList());
+        QCOMPARE(report.lostFields.size(), 1);
+        QCOMPARE(report.lostFields[0].table, QString("Tools"));
+        QCOMPARE(report.lostFields[0].item, QString("Anvil"));
+        QCOMPARE(report.lostFields[0].columns, QStringList({"Image", "Description"}));
+        QVERIFY(QFileInfo::exists(report.keptOriginal));
+        QVERIFY(DatabaseRebuild::closingMessage(report).startsWith(
+            "The database was rebuilt from a damaged file. Every row that could be read was "
+            "kept. These items were kept without what could not be read: \"Anvil\" in \"Tools\" "
+            "(picture, details). "));
+    }
+
+    // The backup made before a rebuild that lost rows is kept under its own name, so the backup
+    // that follows the rebuild cannot take the last good copy away; a second one is numbered.
+    void aRebuildThatLostRowsKeepsTheBackupBeforeIt() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        for (int i = 0; i < 2000; ++i)
+            insert(old, "Tools", row(QString("Bolt %1").arg(i), "", "", "Tools", 1, i, {}, ""));
+        QVERIFY(old.Commit());
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+        const QByteArray goodBackup = readFile(ItemSchema::defaultBackupPath());
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Tools");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+
+        const QString kept = folder_->file("ItemsDatabase_bak(Before Rebuild).rsd");
+        QCOMPARE(report.keptBackup, kept);
+        QCOMPARE(readFile(kept), goodBackup);
+        QVERIFY(readFile(ItemSchema::defaultBackupPath()) != goodBackup);
+        QVERIFY(DatabaseRebuild::closingMessage(report).endsWith(
+            "The backup made before the rebuild is kept as \"" + QDir::toNativeSeparators(kept) +
+            "\"."));
+
+        // The rebuilt file is sound: rebuilding it again loses nothing and keeps nothing aside.
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+        QVERIFY(!report.fromDamagedFile());
+        QCOMPARE(report.keptBackup, QString());
+        QVERIFY(!QFileInfo::exists(folder_->file("ItemsDatabase_bak(Before Rebuild 2).rsd")));
+        QVERIFY(!QFileInfo::exists(folder_->file("ItemsDatabase(Damaged 2).rsd")));
+
+        // Damaged again, the next rebuild keeps its files under numbered names.
+        QVERIFY(Globals::thedatabase->Close());
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Tools");
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+        QCOMPARE(report.keptBackup, folder_->file("ItemsDatabase_bak(Before Rebuild 2).rsd"));
+        QCOMPARE(report.keptOriginal, folder_->file("ItemsDatabase(Damaged 2).rsd"));
+    }
+
+    // While this copy rebuilds, another running copy commits: its commit waits for the rebuild
+    // and lands in the new file, as does every commit of both before and after.
+    void aCommitOfAnotherCopyDuringARebuildLandsInTheNewFile() {
+        makeShop();
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(), {"--other-copy", folder_->path()});
+        QVERIFY(other.waitForStarted());
+        QStringList said;
+        const auto waitFor = [&](const QString& line) {
+            while (!said.contains(line)) {
+                if (!other.canReadLine() && !other.waitForReadyRead(60000)) return false;
+                while (other.canReadLine()) said << QString::fromUtf8(other.readLine()).trimmed();
+            }
+            return true;
+        };
+        QVERIFY(waitFor("half"));
+        QVERIFY(commitItems(*Globals::thedatabase, "This", 0, kItemsPerHalf));
+        // With the fresh file written and the lock held, the other copy starts its next commit.
+        DatabaseRebuild::setSwapHookForTesting([&] {
+            other.write("go\n");
+            QVERIFY(waitFor(QString("trying %1").arg(kItemsPerHalf)));
+        });
+        const Outcome outcome = DatabaseRebuild::Rebuild();
+        DatabaseRebuild::setSwapHookForTesting({});
+        QCOMPARE(outcome, Outcome::Rebuilt);
+        QVERIFY(commitItems(*Globals::thedatabase, "This", kItemsPerHalf, 2 * kItemsPerHalf));
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+        said << QString::fromUtf8(other.readAll()).split('\n', Qt::SkipEmptyParts);
+
+        Database final;
+        QVERIFY(final.Connect(ItemSchema::livePath()));
+        const QStringList names = namesOf(final, "None");
+        for (int n = 0; n < 2 * kItemsPerHalf; ++n) {
+            QVERIFY(names.contains(QString("This %1").arg(n)));
+            // Every commit of the other copy is in the file, or was refused and told.
+            const bool saved = n < kItemsPerHalf || said.contains(QString("saved %1").arg(n));
+            QCOMPARE(names.contains(QString("Other %1").arg(n)), saved);
+            if (!saved)
+                QVERIFY(std::any_of(said.begin(), said.end(), [&](const QString& line) {
+                    const QString refused = QString("refused %1: ").arg(n);
+                    return line.startsWith(refused) && line.size() > refused.size();
+                }));
+        }
     }
 
     void leftoverFlattenFileIsReplaced() {
@@ -312,6 +564,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DatabaseRebuildTest)
+// The test program doubles as the other running copy of the test above.
+int main(int argc, char* argv[]) {
+    if (argc >= 3 && qstrcmp(argv[1], "--other-copy") == 0) return runAsOtherCopy(argc, argv);
+    QCoreApplication app(argc, argv);
+    DatabaseRebuildTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "DatabaseRebuildTest.moc"

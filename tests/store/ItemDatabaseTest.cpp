@@ -345,6 +345,42 @@ private slots:
         QCOMPARE(categoryList(backup), QStringList({"None", "Backup"}));
     }
 
+    // The message about damage inside the live file promises only what holds: the backup only
+    // when one opens as a store, the rebuild only when the item database is open for it.
+    void theDamageMessagePromisesOnlyWhatHolds_data() {
+        QTest::addColumn<Backup>("backup");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("message");
+        const QString damaged = "The item database is damaged inside.";
+        const QString kept = " The last good backup is kept as it is.";
+        const QString repair =
+            " Choose File > Rebuild Database to write every row that can still be read into a "
+            "fresh file.";
+        QTest::newRow("good backup, open") << Backup::Good << true << damaged + kept + repair;
+        QTest::newRow("cut backup, open") << Backup::Damaged << true << damaged + repair;
+        QTest::newRow("good backup, not open") << Backup::Good << false << damaged + kept;
+        QTest::newRow("no backup, not open") << Backup::None << false << damaged;
+    }
+    void theDamageMessagePromisesOnlyWhatHolds() {
+        QFETCH(Backup, backup);
+        QFETCH(bool, open);
+        QFETCH(QString, message);
+        TempAppFolder folder;
+        makeStoreFile(folder.file(kLive), "Stock");
+        if (backup != Backup::None) makeStoreFile(folder.file(kBackup), "Stock");
+        if (backup == Backup::Damaged) {
+            const QByteArray whole = readFile(folder.file(kBackup));
+            writeFile(folder.file(kBackup), whole.left(whole.size() / 2));
+        }
+        Globals::thedatabase = std::make_shared<Database>();
+        if (open) QVERIFY(Globals::thedatabase->Connect(folder.file(kLive)));
+        AlertRecorder alerts;
+
+        ItemDatabase::tellDamagedInside();
+
+        QCOMPARE(alerts.events, QStringList({"beep", "message: " + message}));
+    }
+
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
         TempAppFolder folder;
         makeStoreFile(folder.file(kLive), "Live");

@@ -13,9 +13,15 @@ enum class Damage {
     // The middle one of the leaf pages of a table, holding a run of its rows, overwritten with
     // noise: the rows before and after it still read.
     TableLeaf,
+    // The same leaf with its page header and cell pointers kept and the cells they point to
+    // partly overwritten with noise: a walk through it reads keys that are not the table's.
+    LeafCells,
+    // The first overflow page of the table (the start of its first long value, a picture say)
+    // overwritten with noise, the link to the next overflow page included.
+    Overflow,
 };
 
 Q_DECLARE_METATYPE(Damage)
 
-// Damages the database at `path`; TableRoot and TableLeaf damage a page of `table`.
+// Damages the database at `path`; all but MiddlePages damage a page of `table`.
 void damageInside(const QString& path, Damage damage, const QString& table);
