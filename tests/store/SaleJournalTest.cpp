@@ -414,6 +414,7 @@ int runSoak(int argc, char* argv[]) {
     int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
         refused = 0;
     QMap<QString, int> cutKinds;
+    QMap<QString, int> startedKinds;
     bool daysMoved = false;
     QSet<QString> deletedMonths;
     while (started < operations) {
@@ -425,9 +426,9 @@ int runSoak(int argc, char* argv[]) {
         const bool timed = random.bounded(4) == 0;
         const QString plan = QString("%1:%2:%3:%4")
                                  .arg(mode)
-                                 .arg(timed ? 0 : random.bounded(1, 60))
-                                 .arg(random.bounded(1, 45))
-                                 .arg(timed ? random.bounded(1000, 60000) : 0);
+                                 .arg(timed ? 0 : random.bounded(1, 400))
+                                 .arg(random.bounded(1, 300))
+                                 .arg(timed ? random.bounded(1000, 300000) : 0);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {"--child", "soak", plan, platform::AppFolder::path()});
@@ -444,6 +445,7 @@ int runSoak(int argc, char* argv[]) {
         kills += killed ? 1 : 0;
         for (const QString& line : lines) {
             const QStringList words = line.split(' ');
+            if (words.value(0) == "op") ++startedKinds[words.value(1)];
             if (words.value(1) == "move") daysMoved = true;
             if (words.value(1) == "delete") deletedMonths << words.value(2);
         }
@@ -511,15 +513,20 @@ int runSoak(int argc, char* argv[]) {
         }
         ++(*done ? there : absent);
     }
-    QStringList cutText;
-    for (auto it = cutKinds.cbegin(); it != cutKinds.cend(); ++it)
-        cutText << QString("%1 %2").arg(it.key()).arg(it.value());
+    const auto byKind = [](const QMap<QString, int>& counts) {
+        QStringList text;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            text << QString("%1 %2").arg(it.key()).arg(it.value());
+        return text.join(", ");
+    };
     std::printf(
-        "mode %s: operations %d, kills inside operations %d (%s), cut operations wholly there "
+        "mode %s: operations %d (%s), kills inside operations %d (cut: %s), cut operations wholly "
+        "there "
         "%d, wholly absent %d, not told apart (an undo or re-date failed in the same round) %d, "
         "half-done %d, rounds with leftovers %d, sales refused %d, final records %lld\n",
-        qPrintable(mode), started, kills, qPrintable(cutText.join(", ")), there, absent, untold,
-        half, left, refused, static_cast<long long>(records().size()));
+        qPrintable(mode), started, qPrintable(byKind(startedKinds)), kills,
+        qPrintable(byKind(cutKinds)), there, absent, untold, half, left, refused,
+        static_cast<long long>(records().size()));
     return half == 0 && left == 0 ? 0 : 1;
 }
 
