@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -350,10 +351,16 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     // The program's own symbol goes first, wherever it stands, as every amount it reads: it may
     // hold a point ("Rs.") that would otherwise start the number.
     QString without;
-    if (!currency.isEmpty() && field.contains(currency)) {
-        without = field.toString();
-        without.replace(currency.toString(), QString());
-        field = without;
+    if (const qsizetype first = currency.isEmpty() ? -1 : field.indexOf(currency); first >= 0) {
+        const QStringView after = field.sliced(first + currency.size());
+        if (first == 0 && !after.contains(currency)) {
+            // As the export writes every amount: no copy needed.
+            field = after;
+        } else {
+            without = field.toString();
+            without.replace(currency.toString(), QString());
+            field = without;
+        }
     }
     const QStringView text = field.trimmed();
     const qsizetype n = text.size();
@@ -397,13 +404,14 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
 
     // The number, in the plain form Val reads. The whole part's digits may be grouped by three,
     // all by the same mark.
-    QString number = negative ? QStringLiteral("-") : QString();
+    QVarLengthArray<char, 64> number;
+    if (negative) number.append('-');
     const auto digitAt = [text, n](qsizetype i) { return i < n && isDigit(text[i]); };
     char16_t groupMark = 0;
     while (at < n) {
         const QChar c = text[at];
         if (isDigit(c)) {
-            number += c;
+            number.append(char(c.unicode()));
             ++at;
             continue;
         }
@@ -415,8 +423,8 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
         ++at;
     }
     if (at < n && text[at] == u'.') {
-        number += u'.';
-        for (++at; at < n && isDigit(text[at]); ++at) number += text[at];
+        number.append('.');
+        for (++at; at < n && isDigit(text[at]); ++at) number.append(char(text[at].unicode()));
     }
 
     // After it: blanks, the closing parenthesis, one currency symbol.
@@ -434,7 +442,7 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
         }
     }
     if (parenthesis && !closed) return refused(n);
-    const double value = platform::Val(number);
+    const double value = platform::Val(QByteArrayView(number.constData(), number.size()));
     // Val reads a number past the largest double as the largest.
     if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
     // "(0)" is no negative zero.
