@@ -39,14 +39,11 @@ QString CsvText::line(const QStringList& fields) {
     return joined;
 }
 
-bool CsvReader::stepLineEnd() {
-    const qsizetype end = text_.size();
+void CsvReader::stepLineEnd() {
     const char16_t c = text_[at_].unicode();
-    if (c != kCr && c != kLf) return false;
     ++at_;
-    if (c == kCr && at_ < end && text_[at_].unicode() == kLf) ++at_;
+    if (c == kCr && at_ < text_.size() && text_[at_].unicode() == kLf) ++at_;
     ++line_;
-    return true;
 }
 
 void CsvReader::appendUpTo(QString& field, char16_t stop) {

@@ -50,8 +50,8 @@ public:
     qsizetype size() const { return text_.size(); }
 
 private:
-    // Steps over the line end at the reading position; false when none is there.
-    bool stepLineEnd();
+    // Steps over the line end (CR, LF or CR LF) at the reading position.
+    void stepLineEnd();
     // Appends the text from the reading position up to `stop`, a line end or the text's end.
     void appendUpTo(QString& field, char16_t stop);
     // Reads the quoted field that starts at the reading position into `field`.
