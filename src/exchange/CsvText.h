@@ -16,42 +16,51 @@ public:
     static constexpr QChar kLineEnd = QChar(13);
 };
 
-// Reads the records of comma-separated text one after the other. A double quote opens a quoted
-// field only as the field's first character; inside it commas and line ends are text and a
-// doubled quote is one quote, and whatever follows its closing quote up to the next comma
-// belongs to the field as well. Elsewhere a quote is an ordinary character. A record ends at
-// CR, LF or CR LF outside quotes; text without a line end after its last record still ends it.
-//
-// A quote that is never closed would swallow every line after it, so a quoted field runs past
-// a line end only when its closing quote comes before the text ends and before a line that
-// holds a whole record of its own (`recordFields` fields or more, when given). Otherwise the
-// field ends at the line end and the record is marked unclosed.
+// Reads the records of comma-separated text one after the other, as RFC 4180 splits them. A
+// double quote opens a quoted field only as the field's first character; inside it commas and
+// line ends are text and a doubled quote is one quote, and the field runs to its closing quote
+// over as many lines as it takes, whatever they hold. Whatever follows the closing quote up to
+// the next comma belongs to the field as well. Elsewhere a quote is an ordinary character. A
+// record ends at CR, LF or CR LF outside quotes; text without a line end after its last record
+// still ends it.
 class CsvReader {
 public:
-    explicit CsvReader(QStringView text, int recordFields = 0)
-        : text_(text), recordFields_(recordFields) {}
+    // How the quoted fields of a record closed.
+    enum class Quoting {
+        // Each one at its closing quote (or the record has none).
+        Closed,
+        // One was never closed: the record runs to the end of the text.
+        NeverClosed,
+        // One ran over a line end to a quote with other text after it than a comma or a line
+        // end: a quote that opened no field took the lines up to another field's quote along.
+        StrayClose,
+    };
+
+    explicit CsvReader(QStringView text) : text_(text) {}
 
     // The next record's fields; false when the text is used up.
     bool next(QStringList& fields);
-    // The last record holds a quoted field that was never closed.
-    bool unclosedQuote() const { return unclosed_; }
-    // The line the last record began on, counted from 1; CR, LF and CR LF each end a line,
-    // inside quoted fields too, as a text editor counts them.
+    Quoting quoting() const { return quoting_; }
+    // The lines the last record began and ended on, counted from 1; CR, LF and CR LF each end a
+    // line, inside quoted fields too, as a text editor counts them.
     int recordLine() const { return recordLine_; }
+    int recordEndLine() const { return endLine_; }
     // How far the reading has come, in characters.
     qsizetype position() const { return at_; }
     qsizetype size() const { return text_.size(); }
 
 private:
-    // Whether the quoted field met at the line end at `from` closes in time (see above).
-    bool closesInTime(qsizetype from) const;
-    // Whether the line starting at `from`, read alone, holds `recordFields_` fields or more.
-    bool isWholeRecord(qsizetype from) const;
+    // Steps over the line end (CR, LF or CR LF) at the reading position.
+    void stepLineEnd();
+    // Appends the text from the reading position up to `stop`, a line end or the text's end.
+    void appendUpTo(QString& field, char16_t stop);
+    // Reads the quoted field that starts at the reading position into `field`.
+    void readQuoted(QString& field);
 
     QStringView text_;
-    int recordFields_ = 0;
-    bool unclosed_ = false;
+    Quoting quoting_ = Quoting::Closed;
     qsizetype at_ = 0;
     int line_ = 1;
     int recordLine_ = 0;
+    int endLine_ = 0;
 };

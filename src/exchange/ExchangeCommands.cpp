@@ -134,7 +134,7 @@ void ExchangeCommands::importFile(Main& main) {
         return !progress.wasCanceled();
     };
     const InventoryImport::Outcome outcome =
-        InventoryImport::run(*db, text->text, report, [&main] { return main.UpdateDatabase(); });
+        InventoryImport::run(*db, *text, report, [&main] { return main.UpdateDatabase(); });
     progress.close();
 
     // Read back rather than appended: while the progress showed, the window may have reloaded

@@ -4,6 +4,8 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,7 @@
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
 #include "store/CategoryName.h"
+#include "store/Globals.h"
 #include "store/ItemStore.h"
 
 using platform::Database;
@@ -33,6 +36,34 @@ enum Field { Name, Category, Information, Stock, Sales, Retail, Wholesale, Cost,
 bool isTextCharacter(char16_t c) {
     if (c >= 0x20) return c != 0x7F;
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Blanks around a number, the invisible ones (a zero-width space, a stray byte-order mark)
+// among them.
+bool isBlank(QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; }
+
+// The marks that group the digits of a whole number by three: the comma, the apostrophe and
+// the blanks spreadsheets write there.
+bool isGroupMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u',' || u == u'\'' || u == u' ' || u == 0x00A0 || u == 0x2009 || u == 0x202F;
+}
+
+// The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
+// signs ("$", "EUR", "US$", "zł"), with "." and "/" after a letter or "/" ("Rs.", "S/.",
+// "kr."). A point after a sign is the number's own ("$.50").
+qsizetype symbolLength(QStringView text, qsizetype at) {
+    qsizetype end = at;
+    for (; end < text.size(); ++end) {
+        const QChar c = text[end];
+        if (c.isLetter() || c.category() == QChar::Symbol_Currency) continue;
+        const bool mark = (c == u'.' || c == u'/') && end > at &&
+                          (text[end - 1].isLetter() || text[end - 1] == u'/');
+        if (!mark) break;
+    }
+    return end - at;
 }
 
 // The categories the import may put items into: the stored ones and those it made, by the key
@@ -111,7 +142,10 @@ private:
 
 class LineImport {
 public:
-    LineImport(Database& db, InventoryImport::Outcome& out) : db_(db), out_(out), insert_(db) {}
+    using Reading = InventoryImport::Amount::Reading;
+
+    LineImport(Database& db, InventoryImport::Outcome& out)
+        : db_(db), out_(out), insert_(db), currency_(Globals::Currency) {}
 
     bool readCategories() {
         const std::optional<QStringList> entries = ItemStore::categoryEntries(db_);
@@ -138,20 +172,41 @@ public:
         for (const Field field : {Name, Category, Information, Sales, Id})
             if (hasColon(field) && f[field].contains(ItemRecord::kDetailsSeparator))
                 return QStringLiteral("a field holds \"%1\"").arg(ItemRecord::kDetailsSeparator);
-        double amounts[3] = {};
+        // The numbers in the order of their columns; the first that cannot be read skips the
+        // line.
+        double numbers[kFields] = {};
         QStringList unread;
-        for (const Field field : {Retail, Wholesale, Cost}) {
-            const InventoryImport::Amount amount = InventoryImport::readAmount(f[field]);
+        for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+            const InventoryImport::Amount amount = InventoryImport::readAmount(f[field], currency_);
             const QString& heading = InventoryCsv::header()[field];
-            if (amount.reading == InventoryImport::Amount::Reading::BadComma)
-                return QStringLiteral("a comma in %1 that is no thousands separator").arg(heading);
-            if (amount.reading == InventoryImport::Amount::Reading::NoNumber) unread << heading;
-            amounts[field - Retail] = amount.value;
+            switch (amount.reading) {
+                case Reading::Read:
+                    break;
+                case Reading::NoNumber:
+                    unread << heading;
+                    break;
+                case Reading::BadComma:
+                    return QStringLiteral("a comma in %1 that is no thousands separator")
+                        .arg(heading);
+                case Reading::OtherText:
+                    return QStringLiteral("text besides the number in %1").arg(heading);
+                case Reading::TooLarge:
+                    return QStringLiteral("a number too large in %1").arg(heading);
+            }
+            numbers[field] = amount.value;
         }
-        const QString wholesale = platform::Str(amounts[Wholesale - Retail]);
-        const QString cost = platform::Str(amounts[Cost - Retail]);
-        if ((hasColon(Information) || hasColon(Sales)) &&
-            !ItemRecord::detailsKeepParts(f[Information], wholesale, cost, f[Sales]))
+        // A stock count is whole; a fraction is dropped as Val's integer drops it.
+        const double stock = std::trunc(numbers[Stock]);
+        if (stock < std::numeric_limits<qint32>::min() ||
+            stock > std::numeric_limits<qint32>::max())
+            return QStringLiteral("a number too large in %1").arg(InventoryCsv::header()[Stock]);
+        // A blank unit sales field stays blank.
+        const QString sales =
+            f[Sales].trimmed().isEmpty() ? QString() : platform::Str(numbers[Sales]);
+        const QString wholesale = platform::Str(numbers[Wholesale]);
+        const QString cost = platform::Str(numbers[Cost]);
+        if (hasColon(Information) &&
+            !ItemRecord::detailsKeepParts(f[Information], wholesale, cost, sales))
             return QStringLiteral("its information or sales text would not read back");
 
         const QString converted = ConvertCategoryName(f[Category]);
@@ -167,9 +222,9 @@ public:
         item.name = f[Name];
         item.category = isNew ? converted : known->name;
         item.id = f[Id];
-        item.price = amounts[0];
-        item.quantity = platform::ValInt32(f[Stock]);
-        item.description = ItemRecord::composeDetails(f[Information], wholesale, cost, f[Sales]);
+        item.price = numbers[Retail];
+        item.quantity = int(stock);
+        item.description = ItemRecord::composeDetails(f[Information], wholesale, cost, sales);
 
         // One statement is undone alone when it fails; a line that also makes its category
         // runs under a savepoint of its own, so that it lands whole or not at all.
@@ -215,23 +270,34 @@ private:
     Database& db_;
     InventoryImport::Outcome& out_;
     ItemInsert insert_;
+    const QString currency_;
     QHash<QString, KnownCategory> categories_;
 };
+
+bool allEmpty(const QStringList& fields) {
+    return std::all_of(fields.begin(), fields.end(), [](const QString& f) { return f.isEmpty(); });
+}
+
+// The heading line is ours, also with the empty columns a spreadsheet may add after it.
+bool isOurHeading(QStringList fields) {
+    while (fields.size() > kFields && fields.last().isEmpty()) fields.removeLast();
+    return fields == InventoryCsv::header();
+}
 
 // Whether the text reads as an inventory file: its heading line is ours, or a line after it
 // gives a name and a category each in a column of its own. A file split by another separator
 // (";" or tab, as spreadsheets write where the comma is the decimal mark) gives none and would
 // only be imported as junk.
 bool splitsIntoColumns(const QString& text) {
-    CsvReader reader(text, kFields);
+    CsvReader reader(text);
     QStringList fields;
-    if (!reader.next(fields) || fields == InventoryCsv::header()) return true;
+    if (!reader.next(fields) || isOurHeading(fields)) return true;
     const auto ownColumn = [](const QString& field) {
         return !field.isEmpty() && !field.contains(u';') && !field.contains(u'\t');
     };
     bool anyLine = false;
     while (reader.next(fields)) {
-        if (reader.unclosedQuote() || (fields.size() == 1 && fields[0].isEmpty())) continue;
+        if (reader.quoting() != CsvReader::Quoting::Closed || allEmpty(fields)) continue;
         if (fields.size() >= 2 && ownColumn(fields[Name]) && ownColumn(fields[Category]))
             return true;
         anyLine = true;
@@ -239,70 +305,159 @@ bool splitsIntoColumns(const QString& text) {
     return !anyLine;
 }
 
+// The lines, counted as CsvReader counts them, that hold the characters at `positions` (in
+// order), each once.
+QList<int> linesAt(const QString& text, const QList<qsizetype>& positions) {
+    QList<int> lines;
+    int line = 1;
+    qsizetype at = 0;
+    for (const qsizetype position : positions) {
+        for (; at < position; ++at) {
+            const char16_t c = text[at].unicode();
+            if (c == u'\n' || (c == u'\r' && (at + 1 >= text.size() || text[at + 1] != u'\n')))
+                ++line;
+        }
+        if (lines.isEmpty() || lines.last() != line) lines.append(line);
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray& bytes) {
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8")};
+    Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8"), {}, {}};
     if (utf8.hasError()) {
-        std::optional<QString> windows = platform::TextEncoding::decodeWindows1252(body);
-        if (!windows) return std::nullopt;
-        decoded = {std::move(*windows), QStringLiteral("Windows-1252")};
+        platform::TextEncoding::MixedText mixed =
+            platform::TextEncoding::decodeUtf8OrWindows1252(body);
+        decoded.text = std::move(mixed.text);
+        // A file without a single UTF-8 character of its own was written in Windows-1252
+        // throughout; only in a UTF-8 file are the other bytes worth naming.
+        if (mixed.multiByteUtf8)
+            decoded.windows1252Lines = linesAt(decoded.text, mixed.windows1252At);
+        else
+            decoded.encoding = QStringLiteral("Windows-1252");
+        decoded.unreadableLines = linesAt(decoded.text, mixed.undefinedAt);
     }
     for (const QChar c : std::as_const(decoded.text))
         if (!isTextCharacter(c.unicode())) return std::nullopt;
     return decoded;
 }
 
-InventoryImport::Amount InventoryImport::readAmount(QStringView field) {
-    const QStringView text = field.trimmed();
-    if (text.isEmpty()) return {};
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const qsizetype n = text.size();
-    // The number starts at its first digit, or at the sign or point right before it; what comes
-    // first is a currency symbol and blanks, a minus sign perhaps among them ("-$5", "$ -5").
-    bool negative = false;
-    qsizetype at = 0;
-    for (; at < n && !isDigit(text[at]) && text[at] != u','; ++at) {
-        if (text[at] == u'-') negative = true;
-        if (text[at] == u'.' && at + 1 < n && isDigit(text[at + 1])) break;
+InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency) {
+    using Reading = Amount::Reading;
+    if (field.trimmed().isEmpty()) return {};
+    // The program's own symbol goes first, wherever it stands, as every amount it reads: it may
+    // hold a point ("Rs.") that would otherwise start the number.
+    QString without;
+    if (const qsizetype first = currency.isEmpty() ? -1 : field.indexOf(currency); first >= 0) {
+        const QStringView after = field.sliced(first + currency.size());
+        if (first == 0 && !after.contains(currency)) {
+            // As the export writes every amount: no copy needed.
+            field = after;
+        } else {
+            without = field.toString();
+            without.replace(currency.toString(), QString());
+            field = without;
+        }
     }
-    if (at == n) return {Amount::Reading::NoNumber, 0};
-    // The run of digits, commas and points that makes the number; text after it is passed
-    // over as `Val` passes it over. A comma only groups thousands: after a digit, before the
-    // point, with exactly three digits after it.
-    QString number = negative ? QStringLiteral("-") : QString();
-    bool point = false;
-    for (; at < n; ++at) {
+    const QStringView text = field.trimmed();
+    const qsizetype n = text.size();
+    // Why the text from `at` on is no amount.
+    const auto refused = [text](qsizetype at) {
+        if (!std::any_of(text.begin(), text.end(), isDigit)) return Amount{Reading::NoNumber, 0};
+        return Amount{text.sliced(at).contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
+    };
+
+    // Before the number: blanks, one sign or one opening parenthesis, one currency symbol.
+    bool negative = false;
+    bool sign = false;
+    bool parenthesis = false;
+    bool symbolBefore = false;
+    qsizetype at = 0;
+    // Steps over a currency symbol at `at`, one on each side of the number.
+    const auto takeSymbol = [text, &at](bool& taken) {
+        const qsizetype length = taken ? 0 : symbolLength(text, at);
+        taken = taken || length > 0;
+        at += length;
+        return length > 0;
+    };
+    for (;;) {
+        if (at == n) return refused(at);
         const QChar c = text[at];
-        if (c == u',') {
-            qsizetype digits = 0;
-            while (at + 1 + digits < n && isDigit(text[at + 1 + digits])) ++digits;
-            if (point || at == 0 || !isDigit(text[at - 1]) || digits != 3)
-                return {Amount::Reading::BadComma, 0};
+        if (isDigit(c) || (c == u'.' && at + 1 < n && isDigit(text[at + 1]))) break;
+        if (isBlank(c)) {
+            ++at;
+        } else if ((c == u'-' || c == u'+') && !sign && !parenthesis) {
+            sign = true;
+            negative = c == u'-';
+            ++at;
+        } else if (c == u'(' && !sign && !parenthesis) {
+            parenthesis = true;
+            negative = true;
+            ++at;
+        } else if (!takeSymbol(symbolBefore)) {
+            return refused(at);
+        }
+    }
+
+    // The number, in the plain form Val reads. The whole part's digits may be grouped by three,
+    // all by the same mark.
+    QVarLengthArray<char, 64> number;
+    if (negative) number.append('-');
+    const auto digitAt = [text, n](qsizetype i) { return i < n && isDigit(text[i]); };
+    char16_t groupMark = 0;
+    while (at < n) {
+        const QChar c = text[at];
+        if (isDigit(c)) {
+            number.append(char(c.unicode()));
+            ++at;
             continue;
         }
-        if (c == u'.') {
-            if (point) break;
-            point = true;
-        } else if (!isDigit(c)) {
-            break;
-        }
-        number += c;
+        const bool group = isGroupMark(c) && (groupMark == 0 || c == groupMark) &&
+                           digitAt(at + 1) && digitAt(at + 2) && digitAt(at + 3) &&
+                           !digitAt(at + 4);
+        if (!group) break;
+        groupMark = c.unicode();
+        ++at;
     }
-    number += text.sliced(at);
-    const double value = platform::Val(number);
-    // Val reads a number past the largest double as the largest; no price is that.
-    if (std::abs(value) == std::numeric_limits<double>::max())
-        return {Amount::Reading::NoNumber, 0};
-    return {Amount::Reading::Read, value};
+    if (at < n && text[at] == u'.') {
+        number.append('.');
+        for (++at; at < n && isDigit(text[at]); ++at) number.append(char(text[at].unicode()));
+    }
+
+    // After it: blanks, the closing parenthesis, one currency symbol.
+    bool closed = false;
+    bool symbolAfter = false;
+    while (at < n) {
+        const QChar c = text[at];
+        if (isBlank(c)) {
+            ++at;
+        } else if (c == u')' && parenthesis && !closed) {
+            closed = true;
+            ++at;
+        } else if (!takeSymbol(symbolAfter)) {
+            return refused(at);
+        }
+    }
+    if (parenthesis && !closed) return refused(n);
+    const double value = platform::Val(QByteArrayView(number.constData(), number.size()));
+    // Val reads a number past the largest double as the largest.
+    if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
+    // "(0)" is no negative zero.
+    return {Reading::Read, value == 0 ? 0.0 : value};
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
                                               const Progress& progress, const Commit& commit) {
+    return run(db, Decoded{text, QString(), {}, {}}, progress, commit);
+}
+
+InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decoded,
+                                              const Progress& progress, const Commit& commit) {
     Outcome out;
-    if (!splitsIntoColumns(text)) {
+    if (!splitsIntoColumns(decoded.text)) {
         out.failure = QStringLiteral(
                           "Nothing was imported: the lines of the file do not split into the "
                           "columns of an inventory file. The import reads fields separated by "
@@ -323,16 +478,31 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
     LineImport lines(db, out);
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
+    out.windows1252Lines = decoded.windows1252Lines;
 
-    CsvReader reader(text, kFields);
+    CsvReader reader(decoded.text);
     QStringList fields;
     bool heading = true;
     int sinceReport = 0;
+    // The next line with an unreadable byte that a record may hold.
+    auto unreadable = decoded.unreadableLines.cbegin();
     while (reader.next(fields)) {
         const int line = reader.recordLine();
+        const int endLine = reader.recordEndLine();
+        // A broken quote leaves no telling where the record was meant to end: none of the
+        // lines it took becomes an item, nor a piece of one.
+        if (reader.quoting() != CsvReader::Quoting::Closed) {
+            const QString reason = reader.quoting() == CsvReader::Quoting::NeverClosed
+                                       ? QStringLiteral("unclosed quote")
+                                       : QStringLiteral("a quote that does not close a field");
+            for (int broken = line; broken <= endLine; ++broken)
+                out.skipped.append({broken, reason});
+            heading = false;
+            continue;
+        }
         if (heading) {
             heading = false;
-            if (fields != InventoryCsv::header())
+            if (!isOurHeading(fields))
                 out.skipped.append({line, QStringLiteral("read as the column headings")});
             continue;
         }
@@ -344,12 +514,23 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
                 break;
             }
         }
-        if (reader.unclosedQuote()) {
-            out.skipped.append({line, QStringLiteral("unclosed quote")});
+        // A blank line, or one of separators only, holds nothing to skip.
+        if (allEmpty(fields)) continue;
+        while (unreadable != decoded.unreadableLines.cend() && *unreadable < line) ++unreadable;
+        if (unreadable != decoded.unreadableLines.cend() && *unreadable <= endLine) {
+            out.skipped.append(
+                {line, QStringLiteral("a byte that is no character in UTF-8 or Windows-1252")});
             continue;
         }
-        // A blank line holds nothing to skip.
-        if (fields.size() == 1 && fields[0].isEmpty()) continue;
+        // Empty columns after the last one are nothing; text there means the line's columns
+        // do not stand where the heading's do.
+        if (fields.size() > kFields) {
+            if (!allEmpty(fields.sliced(kFields))) {
+                out.skipped.append({line, QStringLiteral("more fields than the heading")});
+                continue;
+            }
+            fields.resize(kFields);
+        }
         while (fields.size() < kFields) fields.append(QString());
         const QString refused = lines.add(fields, line);
         if (refused.isEmpty()) {
@@ -379,6 +560,18 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
 
 namespace {
 
+// "line 3" or "lines 3, 7 and 2 more".
+QString lineList(const QList<int>& lines) {
+    QStringList named;
+    for (qsizetype i = 0; i < lines.size() && i < InventoryImport::kLinesNamed; ++i)
+        named << QString::number(lines[i]);
+    QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+                   named.join(QStringLiteral(", "));
+    if (lines.size() > InventoryImport::kLinesNamed)
+        list += QStringLiteral(" and %1 more").arg(lines.size() - InventoryImport::kLinesNamed);
+    return list;
+}
+
 // "- what: line 3, 7 and 2 more" for each thing in the order it first came up.
 QStringList byLines(const QList<QPair<QString, int>>& items) {
     QStringList order;
@@ -388,17 +581,8 @@ QStringList byLines(const QList<QPair<QString, int>>& items) {
         linesOf[what].append(line);
     }
     QStringList parts;
-    for (const QString& what : std::as_const(order)) {
-        const QList<int>& lines = linesOf[what];
-        QStringList named;
-        for (qsizetype i = 0; i < lines.size() && i < InventoryImport::kLinesNamed; ++i)
-            named << QString::number(lines[i]);
-        QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
-                       named.join(QStringLiteral(", "));
-        if (lines.size() > InventoryImport::kLinesNamed)
-            list += QStringLiteral(" and %1 more").arg(lines.size() - InventoryImport::kLinesNamed);
-        parts << QStringLiteral("- %1: %2").arg(what, list);
-    }
+    for (const QString& what : std::as_const(order))
+        parts << QStringLiteral("- %1: %2").arg(what, lineList(linesOf[what]));
     return parts;
 }
 
@@ -432,5 +616,8 @@ QString InventoryImport::summary(const Outcome& outcome, const QString& encoding
         parts << byLines(fields);
     }
     if (!encoding.isEmpty()) parts << QStringLiteral("The file was read as %1.").arg(encoding);
+    if (!outcome.windows1252Lines.isEmpty())
+        parts << QStringLiteral("Bytes that are not UTF-8 were read as Windows-1252 in %1.")
+                     .arg(lineList(outcome.windows1252Lines));
     return parts.join(u'\n');
 }

@@ -23,7 +23,7 @@ public:
         int line = 0;
         QString reason;
     };
-    // A money field whose number could not be read; the item was imported with 0 in it.
+    // A number field that holds no number; the item was imported with 0 in it.
     struct Unread {
         int line = 0;
         // The field's column heading.
@@ -42,6 +42,8 @@ public:
         bool committed = false;
         // Why nothing of the import could be kept, "" when it ran.
         QString failure;
+        // The lines where bytes that are not UTF-8 were read as Windows-1252.
+        QList<int> windows1252Lines;
     };
 
     // Asked now and then with the characters read so far and the whole text's length; false
@@ -55,28 +57,49 @@ public:
         QString text;
         // The encoding it was read in, for the user: "UTF-8" or "Windows-1252".
         QString encoding;
+        // The lines of a UTF-8 text that hold bytes that are not UTF-8, read as Windows-1252.
+        QList<int> windows1252Lines;
+        // The lines that hold a byte which is no character in either encoding.
+        QList<int> unreadableLines;
     };
-    // The text of a file's bytes: UTF-8 (a leading byte-order mark left out) or, when the bytes
-    // are not UTF-8, Windows-1252. None when they are no text: a NUL or another control
-    // character than tab and the line and page ends, or a byte Windows-1252 leaves undefined.
+    // The text of a file's bytes: UTF-8 (a leading byte-order mark left out), where a byte that
+    // is not UTF-8 is read as Windows-1252; bytes without any UTF-8 character of more than one
+    // byte are Windows-1252. None when they are no text: a NUL or another control character than
+    // tab and the line and page ends.
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
-    // A money field read: the number after any currency symbol ("$", "€", "EUR "), with a sign,
-    // "," grouping thousands and "." as the decimal point. A blank field is 0.
+    // A number field read: the number after the program's currency symbol (`currency`) and any
+    // other currency symbol or word ("$", "€", "EUR ", "Rs.", "S/."), before or after it, with a
+    // sign or in parentheses as a negative amount, its whole part grouped by three digits with
+    // ",", a blank or "'" and "." as the decimal point. A blank field is 0.
     struct Amount {
-        enum class Reading { Read, NoNumber, BadComma };
+        enum class Reading {
+            Read,
+            // The field holds no digit.
+            NoNumber,
+            // A comma that groups no thousands: a decimal comma, most likely.
+            BadComma,
+            // Other text beside the number than a currency.
+            OtherText,
+            // Past what a double holds.
+            TooLarge,
+        };
         Reading reading = Reading::Read;
         double value = 0;
     };
-    static Amount readAmount(QStringView field);
+    static Amount readAmount(QStringView field, QStringView currency);
 
     // Imports `text` and commits what was added, also after a cancel; the new categories'
-    // entries are in the category list from then on.
+    // entries are in the category list from then on. Amounts are read with the currency symbol
+    // of the settings.
     static Outcome run(platform::Database& db, const QString& text, const Progress& progress = {},
                        const Commit& commit = {});
+    // The same for a decoded file, whose lines that hold an unreadable byte are skipped.
+    static Outcome run(platform::Database& db, const Decoded& decoded,
+                       const Progress& progress = {}, const Commit& commit = {});
 
     // What the import did, for the user: the items added, the categories made, the lines
-    // skipped by reason and the amounts taken as 0 by field, with the first few line numbers of
+    // skipped by reason and the numbers taken as 0 by field, with the first few line numbers of
     // each, and the encoding the file was read in when one is given.
     static QString summary(const Outcome& outcome, const QString& encoding = QString());
 

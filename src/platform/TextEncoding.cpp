@@ -14,25 +14,83 @@ QString TextEncoding::decodeUnknown(const QByteArray& bytes) {
     return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
-std::optional<QString> TextEncoding::decodeWindows1252(QByteArrayView bytes) {
-    // The characters of 0x80 to 0x9F; 0 marks a byte the encoding leaves undefined.
+namespace {
+
+// The character of a byte in Windows-1252; 0 for the five bytes it leaves undefined.
+char16_t windows1252(unsigned char byte) {
     static constexpr char16_t kHigh[32] = {
         0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 || byte >= 0xA0) {
-            *out++ = byte;
+    return byte < 0x80 || byte >= 0xA0 ? char16_t(byte) : kHigh[byte - 0x80];
+}
+
+// The length of the valid UTF-8 sequence of more than one byte at `at` and its code point; 0
+// when none starts there. Overlong forms, surrogates and code points past U+10FFFF are not
+// valid.
+int utf8Sequence(QByteArrayView bytes, qsizetype at, char32_t& code) {
+    const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    int length = 0;
+    // The range the second byte must fall in; the later ones are 0x80 to 0xBF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size()) return 0;
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(at + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
+}  // namespace
+
+TextEncoding::MixedText TextEncoding::decodeUtf8OrWindows1252(QByteArrayView bytes) {
+    MixedText mixed;
+    QString& text = mixed.text;
+    text.reserve(bytes.size());
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            text += QChar(byte);
+            ++at;
             continue;
         }
-        const char16_t u = kHigh[byte - 0x80];
-        if (u == 0) return std::nullopt;
-        *out++ = u;
+        char32_t code = 0;
+        if (const int length = utf8Sequence(bytes, at, code)) {
+            mixed.multiByteUtf8 = true;
+            if (code > 0xFFFF) {
+                text += QChar(QChar::highSurrogate(code));
+                text += QChar(QChar::lowSurrogate(code));
+            } else {
+                text += QChar(char16_t(code));
+            }
+            at += length;
+            continue;
+        }
+        const char16_t windows = windows1252(byte);
+        (windows ? mixed.windows1252At : mixed.undefinedAt).append(text.size());
+        text += windows ? QChar(windows) : QChar(QChar::ReplacementCharacter);
+        ++at;
     }
-    return text;
+    return mixed;
 }
 
 QString TextEncoding::decodeStoredUtf8(QByteArrayView bytes) {

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
-#include <optional>
 
 namespace platform {
 
@@ -26,10 +26,23 @@ public:
     // Bytes under a known triple (UTF-8, US-ASCII); any other triple decodes as decodeUnknown.
     static QString decode(const QByteArray& bytes, const EncodingTriple& triple);
     static bool isValidUtf8(const QByteArray& bytes);
-    // Bytes in Windows-1252, the encoding spreadsheets on Windows write: Latin-1 but for 0x80 to
-    // 0x9F, which hold "€", curly quotes, dashes and "…". None when they hold one of the five
-    // bytes it leaves undefined.
-    static std::optional<QString> decodeWindows1252(QByteArrayView bytes);
+    // Text read from bytes that are UTF-8 for the most part, as a file edited in more than one
+    // program may be.
+    struct MixedText {
+        QString text;
+        // Where the text holds a character read from a byte that is no part of valid UTF-8, in
+        // order.
+        QList<qsizetype> windows1252At;
+        // Where it holds U+FFFD for a byte that Windows-1252 leaves undefined, in order.
+        QList<qsizetype> undefinedAt;
+        // Some character was read from a sequence of more than one byte of UTF-8.
+        bool multiByteUtf8 = false;
+    };
+    // Each valid UTF-8 sequence read as UTF-8 and each other byte as Windows-1252, the encoding
+    // spreadsheets on Windows write: Latin-1 but for 0x80 to 0x9F, which hold "€", curly quotes,
+    // dashes and "…". Bytes that are wholly Windows-1252 (with no UTF-8 sequence among them) so
+    // read as Windows-1252 throughout.
+    static MixedText decodeUtf8OrWindows1252(QByteArrayView bytes);
     // UTF-8 that the database holds: every character is kept, a leading U+FEFF too. There it
     // is part of the stored text, not a byte-order mark as at the start of a file; dropping it
     // would turn a stored name into another name (a table name into a missing table).

@@ -64,8 +64,8 @@ private slots:
             << "3/4\" pipe,5" << L{{"3/4\" pipe", "5"}} << QList<int>{1};
         QTest::newRow("text after the closing quote belongs to the field")
             << "\"ab\"cd,e" << L{{"abcd", "e"}} << QList<int>{1};
-        QTest::newRow("unclosed quote ends at its line")
-            << "\"ab,c\rd" << L{{"ab,c"}, {"d"}} << QList<int>{1, 2};
+        QTest::newRow("a quote never closed takes the rest of the text")
+            << "x\r\"ab,c\rd,e" << L{{"x"}, {"ab,c\rd,e"}} << QList<int>{1, 2};
         QTest::newRow("empty text") << "" << L{} << QList<int>{};
     }
     void readsRecords() {
@@ -80,49 +80,58 @@ private slots:
         }
     }
 
-    // A quote left open takes no other line into its record; one closed in time keeps its line
-    // breaks.
-    void unclosedQuoteEndsAtItsLine_data() {
+    // A quoted field runs to its closing quote whatever the lines it crosses hold; a record
+    // whose quote never closes, or closes before other text on a later line, is marked with the
+    // lines it took.
+    void quotedFieldsRunToTheirClosingQuote_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("recordFields");
         QTest::addColumn<QList<QStringList>>("expected");
-        QTest::addColumn<QList<bool>>("unclosed");
+        QTest::addColumn<QList<int>>("quoting");
+        QTest::addColumn<QList<int>>("lines");
         using L = QList<QStringList>;
-        using B = QList<bool>;
-        QTest::newRow("never closed")
-            << "\"Hammer,1\rSaw,2\rDrill,3\r" << 3 << L{{"Hammer,1"}, {"Saw", "2"}, {"Drill", "3"}}
-            << B{true, false, false};
-        QTest::newRow("never closed, on the last line") << "a,\"b" << 3 << L{{"a", "b"}} << B{true};
-        QTest::newRow("closed only after a whole record")
-            << "\"Hammer,1\rSaw,2,x\r\"Drill\",3,y\r" << 3
-            << L{{"Hammer,1"}, {"Saw", "2", "x"}, {"Drill", "3", "y"}} << B{true, false, false};
-        QTest::newRow("the next record opens with a quote")
-            << "\"Hammer\r\"Saw, hand\",2,x\r" << 3 << L{{"Hammer"}, {"Saw, hand", "2", "x"}}
-            << B{true, false};
-        QTest::newRow("closed before a comma on a line as long as a record")
-            << "\"a\rb\",c,d\r" << 3 << L{{"a\rb", "c", "d"}} << B{false};
-        QTest::newRow("closed on a later line of text")
-            << "a,\"one\rtwo, three\r\"\"four\"\"\",b\rc" << 3
-            << L{{"a", "one\rtwo, three\r\"four\"", "b"}, {"c"}} << B{false, false};
-        QTest::newRow("without a record length any closing counts")
-            << "\"Hammer,1\rSaw,2,x\r\"Drill\",3\r" << 0 << L{{"Hammer,1\rSaw,2,x\rDrill\"", "3"}}
-            << B{false};
+        using I = QList<int>;
+        const int closed = int(CsvReader::Quoting::Closed);
+        const int never = int(CsvReader::Quoting::NeverClosed);
+        const int stray = int(CsvReader::Quoting::StrayClose);
+        QTest::newRow("lines of many commas inside a field")
+            << "Shirt,\"Cotton\rSizes: XS, S, M, L, XL, XXL, 3XL, 4XL, 5XL\r\nwash\",3\rNext"
+            << L{{"Shirt", "Cotton\rSizes: XS, S, M, L, XL, XXL, 3XL, 4XL, 5XL\r\nwash", "3"},
+                 {"Next"}}
+            << I{closed, closed} << I{1, 3, 4, 4};
+        QTest::newRow("first field over lines, shorter lines around")
+            << "a\r\"Once upon\ra time\",b\rc" << L{{"a"}, {"Once upon\ra time", "b"}, {"c"}}
+            << I{closed, closed, closed} << I{1, 1, 2, 3, 4, 4};
+        QTest::newRow("a line that looks like a record of its own")
+            << "\"one\r\"\"x\"\",y,z,w\",2" << L{{"one\r\"x\",y,z,w", "2"}} << I{closed} << I{1, 2};
+        QTest::newRow("never closed") << "\"Hammer,1\rSaw,2\rDrill,3\r"
+                                      << L{{"Hammer,1\rSaw,2\rDrill,3\r"}} << I{never} << I{1, 3};
+        QTest::newRow("never closed, on the last line")
+            << "a\rb,\"c" << L{{"a"}, {"b", "c"}} << I{closed, never} << I{1, 1, 2, 2};
+        QTest::newRow("closed on a later line before other text")
+            << "\"Hammer,1\rSaw,2\r\"Drill, cordless\",3\rNext"
+            << L{{"Hammer,1\rSaw,2\rDrill", " cordless\"", "3"}, {"Next"}} << I{stray, closed}
+            << I{1, 3, 4, 4};
+        QTest::newRow("text after a closing quote on its own line")
+            << "\"ab\"cd,e" << L{{"abcd", "e"}} << I{closed} << I{1, 1};
     }
-    void unclosedQuoteEndsAtItsLine() {
+    void quotedFieldsRunToTheirClosingQuote() {
         QFETCH(QString, text);
-        QFETCH(int, recordFields);
         QFETCH(QList<QStringList>, expected);
-        QFETCH(QList<bool>, unclosed);
-        CsvReader reader(text, recordFields);
+        QFETCH(QList<int>, quoting);
+        QFETCH(QList<int>, lines);
+        CsvReader reader(text);
         QStringList fields;
         QList<QStringList> got;
-        QList<bool> open;
+        QList<int> quotes;
+        QList<int> spans;
         while (reader.next(fields)) {
             got << fields;
-            open << reader.unclosedQuote();
+            quotes << int(reader.quoting());
+            spans << reader.recordLine() << reader.recordEndLine();
         }
         QCOMPARE(got, expected);
-        QCOMPARE(open, unclosed);
+        QCOMPARE(quotes, quoting);
+        QCOMPARE(spans, lines);
     }
 
     // Whatever a field holds, writing and reading give it back.

@@ -1,11 +1,17 @@
+#include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 #include "exchange/InventoryCsv.h"
 #include "exchange/InventoryImport.h"
 #include "inventory/ResultRow.h"
+#include "maintenance/CategoryNameCheck.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
+#include "store/CategoryName.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
@@ -39,6 +45,128 @@ QStringList storedEntries() {
 }
 
 QString csv(const QStringList& lines) { return lines.join('\r') + '\r'; }
+
+// Items as hostile as the program holds them: names and IDs of any characters but line
+// breaks, information of any lines, commas and quotes in every field, prices in any currency.
+class RandomItems {
+public:
+    explicit RandomItems(quint32 seed) : random_(seed) {}
+
+    int bounded(int below) { return int(random_.bounded(below)); }
+    int bounded(int from, int below) { return int(random_.bounded(from, below)); }
+
+    QString currency() {
+        static const QStringList symbols{"$", "€", "£", "Rs.", "kr.", "S/.", "CHF"};
+        return symbols[bounded(symbols.size())];
+    }
+    // A name the category rule keeps as it is and that may name a table.
+    QString category() {
+        static const QStringList pieces{"a", "Z", "k", "é", "Ł", "ź", "😀", " ",  "'", "(",
+                                        ")", "!", "_", "0", "9", "=", "Ω", "\"", ";", "~"};
+        for (;;) {
+            const QString name = pieces_(pieces, 1, 8);
+            if (CategoryNameCheck::invalidName(name).isEmpty() && ConvertCategoryName(name) == name)
+                return name;
+        }
+    }
+    QString name() {
+        for (;;) {
+            const QString text = pieces_(kPieces, 1, 7);
+            if (!text.contains(ItemRecord::kDetailsSeparator)) return text;
+        }
+    }
+    QString id() {
+        for (;;) {
+            const QString text = pieces_(kPieces, 0, 4).toUpper();
+            if (!text.contains(ItemRecord::kDetailsSeparator)) return text;
+        }
+    }
+    // Whole cents, small and large, now and then below 0.
+    double amount() {
+        static const qint64 ranges[] = {1, 100, 100000, 100000000, 10000000000000};
+        const qint64 cents = qint64(random_.bounded(quint64(ranges[bounded(5)])));
+        return double(bounded(10) == 0 ? -cents : cents) / 100;
+    }
+    int stock() {
+        switch (bounded(5)) {
+            case 0:
+                return 0;
+            case 1:
+                return std::numeric_limits<int>::max();
+            case 2:
+                return std::numeric_limits<int>::min();
+            default:
+                return int(random_.generate());
+        }
+    }
+    QString details() {
+        static const QStringList sales{"", "0", "7", "-3", "2.5", "1234567", "many"};
+        const QString wholesale = platform::Str(amount());
+        const QString cost = platform::Str(amount());
+        const QString unitSales = sales[bounded(sales.size())];
+        for (;;) {
+            QStringList lines;
+            for (int i = bounded(0, 4); i >= 0; --i) lines << pieces_(kPieces, 0, 8);
+            QString information;
+            for (const QString& line : std::as_const(lines)) {
+                if (!information.isEmpty() || bounded(4) == 0)
+                    information += kLineEnds[bounded(kLineEnds.size())];
+                information += line;
+            }
+            if (ItemRecord::detailsKeepParts(information, wholesale, cost, unitSales))
+                return ItemRecord::composeDetails(information, wholesale, cost, unitSales);
+        }
+    }
+
+private:
+    QString pieces_(const QStringList& pieces, int least, int most) {
+        QString text;
+        for (int i = bounded(least, most + 1); i > 0; --i) text += pieces[bounded(pieces.size())];
+        return text;
+    }
+
+    inline static const QStringList kPieces{"a",
+                                            "Z",
+                                            "é",
+                                            "Ł",
+                                            "ź",
+                                            "😀",
+                                            "€",
+                                            "“",
+                                            "”",
+                                            "\"",
+                                            "\"\"",
+                                            ",",
+                                            ",,,,,,,,,",
+                                            " ",
+                                            "  ",
+                                            "\t",
+                                            "'",
+                                            "(",
+                                            ")",
+                                            "$",
+                                            "Rs.",
+                                            "kr.",
+                                            "S/.",
+                                            "CHF",
+                                            ";",
+                                            "0",
+                                            "12",
+                                            "1,234.50",
+                                            "-",
+                                            ".",
+                                            "::",
+                                            ":",
+                                            "#",
+                                            "\u00A0",
+                                            QString(QChar(0xFEFF)),
+                                            "x\"y",
+                                            "\"a,b\"",
+                                            "Sizes: XS, S, M, L, XL, XXL, 3XL, 4XL, 5XL"};
+    inline static const QStringList kLineEnds{"\r", "\n", "\r\n", "\r\r", "\n\""};
+
+    QRandomGenerator random_;
+};
 
 }  // namespace
 
@@ -293,41 +421,91 @@ private slots:
         QTest::addColumn<bool>("text");
         QTest::addColumn<QString>("decoded");
         QTest::addColumn<QString>("encoding");
+        // The lines read partly as Windows-1252, and those holding a byte of no character.
+        QTest::addColumn<QList<int>>("windows");
+        QTest::addColumn<QList<int>>("unreadable");
+        using I = QList<int>;
         QTest::newRow("UTF-8") << QByteArray("a,\xC3\xB6\t\r\n") << true << "a,ö\t\r\n"
-                               << "UTF-8";
+                               << "UTF-8" << I{} << I{};
         QTest::newRow("byte-order mark left out") << QByteArray(
                                                          "\xEF\xBB\xBF"
                                                          "a")
                                                   << true << "a"
-                                                  << "UTF-8";
+                                                  << "UTF-8" << I{} << I{};
         QTest::newRow("Latin-1 letters") << QByteArray("caf\xE9,\xA3") << true << "café,£"
-                                         << "Windows-1252";
+                                         << "Windows-1252" << I{} << I{};
         QTest::newRow("Windows-1252 euro, quotes, dash, ellipsis")
             << QByteArray("\x80 5,\x93x\x94 \x91y\x92 \x96 \x85") << true
-            << QStringLiteral("€ 5,“x” ‘y’ – …") << "Windows-1252";
+            << QStringLiteral("€ 5,“x” ‘y’ – …") << "Windows-1252" << I{} << I{};
         QTest::newRow("empty") << QByteArray() << true << ""
-                               << "UTF-8";
+                               << "UTF-8" << I{} << I{};
         QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << ""
-                             << "";
+                             << "" << I{} << I{};
         QTest::newRow("control character") << QByteArray("a\x01") << false << ""
-                                           << "";
+                                           << "" << I{} << I{};
         for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
             QTest::addRow("byte 0x%X undefined in Windows-1252", uint(uchar(undefined)))
-                << (QByteArray("\x80") + undefined) << false << ""
-                << "";
+                << (QByteArray("ok\r\x80") + undefined) << true << QStringLiteral("ok\r€\uFFFD")
+                << "Windows-1252" << I{} << I{2};
         QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0", 10) << false << ""
-                                 << "";
+                                 << "" << I{} << I{};
+        QTest::newRow("UTF-8 with a stray byte")
+            << QByteArray(
+                   "Caf\xC3\xA9\r\nStray\x80\r\xC5\x81\xC3\xB3"
+                   "d\xC5\xBA")
+            << true << QStringLiteral("Café\r\nStray€\rŁódź") << "UTF-8" << I{2} << I{};
+        QTest::newRow("UTF-8 with a byte of no character")
+            << QByteArray(
+                   "\xC5\x81\xC3\xB3"
+                   "d\xC5\xBA\n\n\x81x\x80\x81\rok\xE9")
+            << true << QStringLiteral("Łódź\n\n\uFFFDx€\uFFFD\roké") << "UTF-8" << I{3, 4} << I{3};
+        QTest::newRow("four bytes of UTF-8, then a stray byte")
+            << QByteArray("\xF0\x9F\x98\x80\r\xE9") << true << QStringLiteral("😀\ré") << "UTF-8"
+            << I{2} << I{};
+        QTest::newRow("a sequence cut short and a surrogate are no UTF-8")
+            << QByteArray("\xC3\xA9 \xE2\x82 \xED\xA0\x80") << true
+            << QStringLiteral("é â‚ í\u00A0€") << "UTF-8" << I{1} << I{};
+        QTest::newRow("an overlong form is no UTF-8")
+            << QByteArray("\xC0\xAF") << true << QStringLiteral("À¯") << "Windows-1252" << I{}
+            << I{};
     }
     void decodesTextOnly() {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, text);
         QFETCH(QString, decoded);
         QFETCH(QString, encoding);
+        QFETCH(QList<int>, windows);
+        QFETCH(QList<int>, unreadable);
         const std::optional<InventoryImport::Decoded> got = InventoryImport::decode(bytes);
         QCOMPARE(bool(got), text);
         if (!got) return;
         QCOMPARE(got->text, decoded);
         QCOMPARE(got->encoding, encoding);
+        QCOMPARE(got->windows1252Lines, windows);
+        QCOMPARE(got->unreadableLines, unreadable);
+    }
+
+    // One stray byte in a UTF-8 file costs no other character: it is read as Windows-1252 and
+    // its line named; a byte of no character skips its line alone.
+    void utf8FileWithStrayBytesKeepsItsCharacters() {
+        const QByteArray bytes = kHeader.toUtf8() +
+                                 "\rCaf\xC3\xA9,Tools\r\xC5\x81\xC3\xB3"
+                                 "d\xC5\xBA,Tools\r"
+                                 "Stray\x80"
+                                 "Euro,Tools\rBad\x81,Tools\rLast,Tools\r";
+        const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
+        QVERIFY(text);
+        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), *text);
+        QCOMPARE(outcome.added, 4);
+        QStringList names;
+        for (const ItemRecord& item : itemsOf("Tools")) names << item.name;
+        QCOMPARE(names, QStringList({QStringLiteral("Café"), QStringLiteral("Łódź"),
+                                     QStringLiteral("Stray€Euro"), "Last"}));
+        QCOMPARE(InventoryImport::summary(outcome, text->encoding),
+                 QString("4 items were imported.\nNew categories: Tools.\n1 line was skipped:\n"
+                         "- a byte that is no character in UTF-8 or Windows-1252: line 5\n"
+                         "The file was read as UTF-8.\n"
+                         "Bytes that are not UTF-8 were read as Windows-1252 in line 4."));
     }
 
     // A spreadsheet's Windows-1252 file keeps its characters, and the summary says how it was
@@ -353,36 +531,71 @@ private slots:
 
     void readsMoneyFields_data() {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("currency");
         QTest::addColumn<int>("reading");
         QTest::addColumn<double>("value");
         const int read = int(InventoryImport::Amount::Reading::Read);
         const int none = int(InventoryImport::Amount::Reading::NoNumber);
         const int comma = int(InventoryImport::Amount::Reading::BadComma);
-        QTest::newRow("blank is 0") << "  " << read << 0.0;
-        QTest::newRow("our own symbol") << "$1,234.50" << read << 1234.5;
-        QTest::newRow("another symbol") << "€1,234.50" << read << 1234.5;
-        QTest::newRow("a word and a blank") << "EUR 12.5" << read << 12.5;
-        QTest::newRow("symbol after the number") << "12.50 €" << read << 12.5;
-        QTest::newRow("minus after the symbol") << "€-3.10" << read << -3.1;
-        QTest::newRow("minus before the symbol") << "-£3.10" << read << -3.1;
-        QTest::newRow("below one") << "kr.50" << read << 0.5;
-        QTest::newRow("groups of three") << "1,234,567" << read << 1234567.0;
-        QTest::newRow("plain") << "7" << read << 7.0;
-        QTest::newRow("no digits") << "abc" << none << 0.0;
-        QTest::newRow("symbol alone") << "€" << none << 0.0;
-        QTest::newRow("past what a double holds") << "1e400" << none << 0.0;
-        QTest::newRow("decimal comma") << "12,50" << comma << 0.0;
-        QTest::newRow("decimal comma and symbol") << "12,50 €" << comma << 0.0;
-        QTest::newRow("four digits after a comma") << "1,2345" << comma << 0.0;
-        QTest::newRow("comma in the decimals") << "1.234,5" << comma << 0.0;
-        QTest::newRow("comma at the end") << "12," << comma << 0.0;
-        QTest::newRow("comma before any digit") << "$,500" << comma << 0.0;
+        const int other = int(InventoryImport::Amount::Reading::OtherText);
+        const int large = int(InventoryImport::Amount::Reading::TooLarge);
+        const auto row = [](const char* name, const QString& text, const QString& currency,
+                            int reading, double value) {
+            QTest::newRow(name) << text << currency << reading << value;
+        };
+        row("blank is 0", " ", "$", read, 0.0);
+        row("our own symbol", "$1,234.50", "$", read, 1234.5);
+        row("another symbol", "€1,234.50", "$", read, 1234.5);
+        row("a word and a blank", "EUR 12.5", "$", read, 12.5);
+        row("symbol after the number", "12.50 €", "$", read, 12.5);
+        row("symbols on both sides", "US$ 5 USD", "$", read, 5.0);
+        row("minus after the symbol", "€-3.10", "$", read, -3.1);
+        row("minus before the symbol", "-£3.10", "$", read, -3.1);
+        row("our symbol ending in a point", "Rs.1,234.50", "Rs.", read, 1234.5);
+        row("our symbol, below one", "Rs..50", "Rs.", read, 0.5);
+        row("our symbol, negative", "S/.-.25", "S/.", read, -0.25);
+        row("another symbol ending in a point", "Rs.500", "$", read, 500.0);
+        row("kr. before digits", "kr.50", "$", read, 50.0);
+        row("S/. and a blank", "S/. 12.50", "€", read, 12.5);
+        row("a point after a sign is the number's", "$.50", "€", read, 0.5);
+        row("groups of three", "1,234,567", "$", read, 1234567.0);
+        row("grouped by blanks", "5 000", "$", read, 5000.0);
+        row("grouped by no-break blanks", QStringLiteral("1\u00A0234\u00A0567.50 €"), "$", read,
+            1234567.5);
+        row("grouped by narrow no-break blanks", QStringLiteral("1\u202F234"), "$", read, 1234.0);
+        row("grouped by apostrophes", "CHF 1'234.50", "CHF", read, 1234.5);
+        row("in parentheses", "($5.00)", "$", read, -5.0);
+        row("in parentheses, other symbol", "(€1,234.50)", "$", read, -1234.5);
+        row("symbol before parentheses", "€(5) ", "$", read, -5.0);
+        row("plain", "7", "$", read, 7.0);
+        row("no digits", "abc", "$", none, 0.0);
+        row("words", "call us", "$", none, 0.0);
+        row("symbol alone", "€", "$", none, 0.0);
+        row("our symbol alone", "Rs.", "Rs.", none, 0.0);
+        row("decimal comma", "12,50", "$", comma, 0.0);
+        row("decimal comma after blank groups", "1 234,50 €", "$", comma, 0.0);
+        row("decimal comma, our symbol ending in a point", "12,00 kr.", "kr.", comma, 0.0);
+        row("four digits after a comma", "1,2345", "$", comma, 0.0);
+        row("comma in the decimals", "1.234,5", "$", comma, 0.0);
+        row("comma at the end", "12,", "$", comma, 0.0);
+        row("comma before any digit", "$,500", "$", comma, 0.0);
+        row("blank groups, then a comma of three", "1 234,567", "$", comma, 0.0);
+        row("a blank that groups no three digits", "5 00", "$", other, 0.0);
+        row("comma groups, then a blank", "1,234 567", "$", other, 0.0);
+        row("a second point", "1.234.567", "$", other, 0.0);
+        row("words after the number", "12 per box", "$", other, 0.0);
+        row("exponent", "1e5", "$", other, 0.0);
+        row("parenthesis not closed", "(5.00", "$", other, 0.0);
+        row("minus and parentheses", "-(5.00)", "$", other, 0.0);
+        row("minus after the number", "5.00-", "$", other, 0.0);
+        row("past what a double holds", QString(400, u'9'), "$", large, 0.0);
     }
     void readsMoneyFields() {
         QFETCH(QString, text);
+        QFETCH(QString, currency);
         QFETCH(int, reading);
         QFETCH(double, value);
-        const InventoryImport::Amount amount = InventoryImport::readAmount(text);
+        const InventoryImport::Amount amount = InventoryImport::readAmount(text, currency);
         QCOMPARE(int(amount.reading), reading);
         QCOMPARE(amount.value, value);
     }
@@ -443,27 +656,173 @@ private slots:
                  qPrintable(summary));
     }
 
-    // A quote left open skips its own line only; the lines after it are items of their own.
-    void unclosedQuoteSkipsItsLine_data() {
+    // A broken quote leaves no telling where its record was meant to end: every line it took
+    // is skipped and named, and none of them becomes an item or makes a category.
+    void brokenQuoteSkipsEveryLineItTook_data() {
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("skipped");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("added");
         QTest::newRow("never closed")
-            << QStringList{kHeader, "\"Hammer,Tools,,1", "Saw,Tools", "Drill,Tools"};
-        QTest::newRow("closed in a later record")
-            << QStringList{kHeader, "\"Hammer,Tools,,1,0,$5.00,,,h-1", "Saw,Tools,,1,0,$5.00,,,",
-                           "\"Drill, cordless\",Tools,,1,0,$5.00,,,"};
+            << QStringList{kHeader, "Saw,Tools", "Shirt,Clothes,\"Cotton shirt",
+                           "Sizes: XS, S, M, L, XL, XXL, 3XL, 4XL, 5XL", "Machine wash,Care"}
+            << QList<int>{3, 4, 5} << "unclosed quote" << 1;
+        QTest::newRow("closed on a later line before other text")
+            << QStringList{kHeader, "\"Hammer,Tools,,1,0,$5.00,,,h-1", "Saw,Clothes,,1,0,$5.00,,,",
+                           "\"Drill, cordless\",Care,,1,0,$5.00,,,", "Last,Tools"}
+            << QList<int>{2, 3, 4} << "a quote that does not close a field" << 1;
     }
-    void unclosedQuoteSkipsItsLine() {
+    void brokenQuoteSkipsEveryLineItTook() {
         QFETCH(QStringList, lines);
+        QFETCH(QList<int>, skipped);
+        QFETCH(QString, reason);
+        QFETCH(int, added);
         const InventoryImport::Outcome outcome = import(lines);
-        QCOMPARE(outcome.added, 2);
-        QCOMPARE(outcome.skipped.size(), 1);
-        QCOMPARE(outcome.skipped[0].line, 2);
-        QCOMPARE(outcome.skipped[0].reason, QString("unclosed quote"));
+        QCOMPARE(outcome.added, added);
+        QList<int> got;
+        for (const auto& skip : outcome.skipped) {
+            got << skip.line;
+            QCOMPARE(skip.reason, reason);
+        }
+        QCOMPARE(got, skipped);
         QCOMPARE(storedEntries(), QStringList({"None", "Tools:0:"}));
-        QCOMPARE(itemsOf("Tools").size(), 2);
-        QCOMPARE(itemsOf("Tools")[0].name, QString("Saw"));
-        QVERIFY(itemsOf("Tools")[1].name.startsWith("Drill"));
-        QVERIFY(InventoryImport::summary(outcome).endsWith("- unclosed quote: line 2"));
+        QCOMPARE(itemsOf("Tools").size(), 1);
+    }
+
+    // With the currency symbol of the settings ending in a point, the export gives back every
+    // price; an information line with more commas than the file has columns stays in its item.
+    void exportComesBackWithAnyCurrency_data() {
+        QTest::addColumn<QString>("currency");
+        for (const char* currency : {"Rs.", "kr.", "S/.", "$"}) QTest::newRow(currency) << currency;
+    }
+    void exportComesBackWithAnyCurrency() {
+        QFETCH(QString, currency);
+        Globals::Currency = currency;
+        store_->addCategory("Clothes:0:", true);
+        const QString shirt =
+            "Cotton shirt\rSizes: XS, S, M, L, XL, XXL, 3XL, 4XL, 5XL\rMachine wash";
+        store_->addItem("Clothes", "Shirt", "SH-1", 12, 5, details(shirt, "10", "8", "3"));
+        store_->addItem("Clothes", "Coat", "", 1234.5, 1, details("", "1000", "0.5", "0"));
+        store_->addItem("Clothes", "Sock", "", 0.5, 0,
+                        details("\"a\",b,c,d,e,f,g,h,i,j", "-3", "0", ""));
+        QVERIFY(store_->db().Commit());
+        const QByteArray bytes = InventoryCsv::exportAll(
+            store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+
+        store_.reset();
+        store_ = std::make_unique<TempStore>();
+        Globals::Currency = currency;
+        const InventoryImport::Outcome outcome =
+            InventoryImport::run(store_->db(), *InventoryImport::decode(bytes));
+        QVERIFY2(outcome.skipped.isEmpty() && outcome.unread.isEmpty(),
+                 qPrintable(InventoryImport::summary(outcome)));
+        QCOMPARE(outcome.added, 3);
+        QCOMPARE(storedEntries(), QStringList({"None", "Clothes:0:"}));
+        const QList<ItemRecord> back = itemsOf("Clothes");
+        QCOMPARE(back.size(), 3);
+        QCOMPARE(back[0].name, QString("Shirt"));
+        QCOMPARE(back[0].price, 12.0);
+        QCOMPARE(back[0].quantity, 5);
+        QCOMPARE(back[0].description, details(shirt, "10", "8", "3"));
+        QCOMPARE(back[1].price, 1234.5);
+        QCOMPARE(back[1].description, details("", "1000", "0.5", "0"));
+        QCOMPARE(back[2].price, 0.5);
+        QCOMPARE(back[2].description, details("\"a\",b,c,d,e,f,g,h,i,j", "-3", "0", "0"));
+    }
+
+    // Numbers as spreadsheets write them are read as written, or their line is skipped with the
+    // reason; a line with more columns than the heading is never read shifted.
+    void spreadsheetNumbersReadAsWritten() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader + ",,,",
+            "Euro,Tools,,1,0,\"1 234,50 €\",,,",
+            "Blank groups,Tools,,1,0,5 000,,,",
+            "Accounting,Tools,,1,0,($5.00),,,",
+            "Grouped stock,Tools,,\"1,200\",\"2,500\",1,,,",
+            "Lots,Tools,,lots,some,1,,,",
+            "Shifted,Tools,,1,0,€5,00,,,h-1",
+            "Excel,Tools,,1,0,2,,,e-1,,,",
+            ",,,,,,,,",
+            "Boxes,Tools,,12 per box,,1,,,",
+        });
+        QCOMPARE(outcome.added, 5);
+        const QList<ItemRecord> tools = itemsOf("Tools");
+        QCOMPARE(tools.size(), 5);
+        QCOMPARE(tools[0].name, QString("Blank groups"));
+        QCOMPARE(tools[0].price, 5000.0);
+        QCOMPARE(tools[1].price, -5.0);
+        QCOMPARE(tools[2].quantity, 1200);
+        QCOMPARE(tools[2].description, details("", "0", "0", "2500"));
+        QCOMPARE(tools[3].quantity, 0);
+        QCOMPARE(tools[3].description, details("", "0", "0", "0"));
+        QCOMPARE(tools[4].id, QString("E-1"));
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("5 items were imported.\nNew categories: Tools.\n3 lines were skipped:\n"
+                         "- a comma in Retail Price that is no thousands separator: line 2\n"
+                         "- more fields than the heading: line 7\n"
+                         "- text besides the number in Inventory: line 10\n"
+                         "Amounts without a number that could be read were imported as 0:\n"
+                         "- Inventory: line 6\n- Sales: line 6"));
+    }
+
+    // Random items, as hostile as the program holds them, under a random currency symbol: each
+    // exported, imported into an empty store and exported again gives the same file, with
+    // nothing skipped. QUORVEL_ROUND_TRIPS runs that many trips instead of the suite's few
+    // (QUORVEL_ROUND_TRIP_SEED another seed), for a long run by hand.
+    void randomItemsComeBackExact() {
+        const int trips = qEnvironmentVariableIsSet("QUORVEL_ROUND_TRIPS")
+                              ? qEnvironmentVariableIntValue("QUORVEL_ROUND_TRIPS")
+                              : 120;
+        const quint32 seed = qEnvironmentVariableIsSet("QUORVEL_ROUND_TRIP_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("QUORVEL_ROUND_TRIP_SEED"))
+                                 : 38;
+        RandomItems random(seed);
+        int differences = 0;
+        for (int trip = 0; trip < trips; ++trip) {
+            store_.reset();
+            store_ = std::make_unique<TempStore>();
+            const QString currency = random.currency();
+            Globals::Currency = currency;
+            QStringList tables{"None"};
+            QSet<QString> keys{CategoryNameKey("None")};
+            for (int i = random.bounded(1, 4); i > 0; --i) {
+                const QString table = random.category();
+                if (keys.contains(CategoryNameKey(table))) continue;
+                keys.insert(CategoryNameKey(table));
+                store_->addCategory(table + ":0:", random.bounded(2) == 0);
+                tables << table;
+            }
+            const int items = random.bounded(1, 8);
+            for (int i = 0; i < items; ++i)
+                QVERIFY(store_->addItem(tables[random.bounded(tables.size())], random.name(),
+                                        random.id(), random.amount(), random.stock(),
+                                        random.details()) > 0);
+            QVERIFY(store_->db().Commit());
+            const QByteArray first = InventoryCsv::exportAll(
+                store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+
+            store_.reset();
+            store_ = std::make_unique<TempStore>();
+            Globals::Currency = currency;
+            const InventoryImport::Outcome outcome =
+                InventoryImport::run(store_->db(), *InventoryImport::decode(first));
+            // The import stores the categories it makes; the window reads them from there.
+            const QStringList entries = storedEntries();
+            const QByteArray second = InventoryCsv::exportAll(store_->db(), entries);
+            if (outcome.added == items && outcome.skipped.isEmpty() && outcome.unread.isEmpty() &&
+                second == first)
+                continue;
+            if (++differences <= 3)
+                qWarning(
+                    "trip %d, currency %s, %d items:\n%s\n--- exported:\n%s\n--- after the "
+                    "import:\n%s",
+                    trip, qPrintable(currency), items,
+                    qPrintable(InventoryImport::summary(outcome)),
+                    first.toPercentEncoding(" ,:;$\"").constData(),
+                    second.toPercentEncoding(" ,:;$\"").constData());
+        }
+        qInfo("%d round trips from seed %u, %d with a difference", trips, seed, differences);
+        QCOMPARE(differences, 0);
     }
 
     // A sale writes the name and the ID into one line of its record: neither may break it.
