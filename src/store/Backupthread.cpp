@@ -34,6 +34,10 @@ namespace {
 constexpr int kPagesPerStep = 64;
 // The pause between two steps, in which commits of this and other running copies get in.
 constexpr int kPauseMs = 2;
+// Steps between two flushes of the copy to its drive: written unflushed, a whole store's pages
+// would pile up in the system's cache, and a commit's own flush, or the step under way, would
+// wait for the drive to take them all.
+constexpr int kStepsPerFlush = 4;
 // How often a copy may start again because another connection wrote to the live file before
 // the run gives up for this time; a writer that never stops would keep it going for ever.
 constexpr int kRestartsPerRun = 50;
@@ -181,6 +185,15 @@ Check checkCopy(const QString& path, qint64 bytes) {
     return checkFile(path);
 }
 
+// Hands what was written of the file at `path` to its drive, leaving its metadata to the final
+// sync.
+void flushFile(const QString& path) {
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
 bool syncFile(const QString& path) {
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -218,6 +231,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
     }
     if (!backup) return Check::Failed;
     int restarts = 0;
+    int steps = 0;
     int waitedMs = 0;
     int copied = 0;
     int rc = SQLITE_OK;
@@ -236,6 +250,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
             break;
         }
         if (stepHook) stepHook();
+        if (++steps % kStepsPerFlush == 0) flushFile(files.temporary);
         sqlite3_sleep(kPauseMs);
     }
     // SQLite makes an empty database of a copy of a file without a single page, which is no
