@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <QString>
+#include <cstdlib>
+#include <cstring>
 
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
@@ -30,6 +32,19 @@ inline const char* const kThings[] = {"shirt",  "mug",    "lamp",  "chair", "tab
 constexpr const char* kCommonWord = "red";
 constexpr const char* kRareWord = "quince";
 constexpr const char* kMissingWord = "zyzzyva";
+
+// The shop's size from "--items=N" among the arguments, taken out of them before the benchmark
+// library reads the rest; `items` when none is given.
+inline int takeItemsOption(int& argc, char** argv, int items) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--items=", 8) != 0) continue;
+        items = std::atoi(argv[i] + 8);
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return items;
+}
 
 inline QString categoryName(int c) { return QStringLiteral("Category %1").arg(c); }
 

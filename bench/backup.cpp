@@ -18,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -196,14 +195,7 @@ BENCHMARK(BM_PeakMemoryAgainstEmptyStore)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --items=N: the shop's size, taken out before the benchmark library reads the rest.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--items=", 8) != 0) continue;
-        items = std::atoi(argv[i] + 8);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
+    items = shop::takeItemsOption(argc, argv, items);
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--peak-memory") == 0)
         return measurePeakMemory(QString::fromLocal8Bit(argv[2]));

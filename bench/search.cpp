@@ -18,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "Paired.h"
 #include "ShopStore.h"
@@ -230,14 +228,7 @@ BENCHMARK(BM_ListedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --items=N: the shop's size, taken out before the benchmark library reads the rest.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--items=", 8) != 0) continue;
-        items = std::atoi(argv[i] + 8);
-        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
+    items = shop::takeItemsOption(argc, argv, items);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

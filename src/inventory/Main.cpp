@@ -710,6 +710,13 @@ void Main::startWholeFileCheck() {
     Backupthread::setDamageHandler([] {
         if (Main::exists()) Main::instance().databaseDamaged();
     });
+    Backupthread::setPauseHandler([] {
+        if (!Backupthread::takePauseFound()) return;
+        platform::Alerts::message(QStringLiteral(
+            "The backup of the item database is paused: another program keeps changing the file, "
+            "so no copy of it could be finished. The last backup is kept as it is, and the backup "
+            "goes on by itself once the file is left alone."));
+    });
     // Started a moment after the windows have shown and answered their first events, so that
     // reading the whole file never slows the start.
     QTimer::singleShot(kWholeFileCheckDelayMs, this, [] { Backupthread::startCheck(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -30,7 +31,11 @@ public:
     // Inserts the form as a new row of its category's table.
     static Outcome saveNew(platform::Database* db, const ItemForm& form, const Commit& commit);
 
-    // Writes the form over the item in `row` (a set made by SelectRows, on the item's row).
+    // Writes the fields the window changed over the item in `row` (a set made by SelectRows, on
+    // the item's row, as the window read it); every other field keeps what is stored at the
+    // save, so a change another running copy saved meanwhile stays (see merged). Where both
+    // changed one field to different values, the owner is asked which to keep, before the
+    // write lock is taken.
     // When the chosen category is the one stored in the row (SameCategoryName) the row is
     // changed in place; otherwise the item moves: a new row in the chosen category's table and
     // the old row deleted, both or neither. `row` itself is left as it was, so a save that
@@ -40,12 +45,31 @@ public:
     static Outcome saveEdit(platform::Database* db, const std::optional<platform::RecordSet>& row,
                             const ItemForm& form, const Commit& commit);
 
+    // The item to write over `now` (the row as stored at the save): each field that the window
+    // changed from `loaded` (the row as the window read it) takes its value from `typed` (the
+    // window's form as a row), every other field keeps its stored value. A field changed both
+    // in the window and elsewhere, to another value, is a clash: its name goes into `clashes`,
+    // and it keeps the typed value only when `keepTyped`.
+    static ItemRecord merged(const ItemRecord& loaded, const ItemRecord& now,
+                             const ItemRecord& typed, bool keepTyped,
+                             QStringList* clashes = nullptr);
+
 private:
+    // What the save writes: the window's form as a row, merged over the row as stored.
+    struct Edit {
+        ItemRecord loaded;
+        ItemRecord typed;
+        bool keepTyped = true;
+        ItemRecord over(const ItemRecord& now) const {
+            return merged(loaded, now, typed, keepTyped);
+        }
+    };
     static bool passesChecks(platform::Database* db, const ItemForm& form);
     // Whether `row` still holds the item it held when the window opened: another running copy
-    // may have removed it and given its rowid to a new item. None when it cannot be read.
-    static std::optional<bool> holdsItem(platform::Database& db, const platform::RecordSet& row);
-    static bool editInPlace(platform::Database& db, platform::RecordSet row,
-                            const ItemRecord& item);
-    static bool move(platform::Database& db, platform::RecordSet row, const ItemRecord& item);
+    // may have removed it and given its rowid to a new item. None when it cannot be read. The
+    // item as stored goes into `stored` when it does.
+    static std::optional<bool> holdsItem(platform::Database& db, const platform::RecordSet& row,
+                                         ItemRecord* stored = nullptr);
+    static bool editInPlace(platform::Database& db, platform::RecordSet row, const Edit& edit);
+    static bool move(platform::Database& db, platform::RecordSet row, const Edit& edit);
 };

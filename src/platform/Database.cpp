@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
+#include "platform/DatabaseBackup.h"
 #include "platform/SqlValue.h"
 #include "platform/TextEncoding.h"
 
@@ -55,6 +57,13 @@ int waitForBusyFile(void*, int looks) {
     if (looks >= Database::BusyTimeoutMs / kLookMs) return 0;
     sqlite3_sleep(kLookMs);
     return 1;
+}
+
+// Held while a connection is opened or closed and while a backup begins on one, so that the
+// backup thread never begins on a connection being closed.
+std::mutex& handleMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 const QString kPendingLost =
@@ -106,9 +115,10 @@ bool Database::CreateDatabaseFile(const QString& path) {
 bool Database::open(const QString& path, bool create) {
     // An absolute path never starts with "file:", so SQLite cannot read it as a URI.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    // A connection serves one thread, so SQLite need not lock it at every call.
+    // The backup thread steps its copy through the connection while the main thread uses it,
+    // so SQLite serialises every call.
     const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         const QString message =
@@ -116,7 +126,10 @@ bool Database::open(const QString& path, bool create) {
         sqlite3_close_v2(handle);
         return fail(message);
     }
-    db_ = handle;
+    {
+        const std::lock_guard lock(handleMutex());
+        db_ = handle;
+    }
     path_ = path;
     sqlite3_busy_handler(db_, waitForBusyFile, nullptr);
     return true;
@@ -182,7 +195,9 @@ bool Database::Close() {
 }
 
 void Database::closeHandle() {
-    // Closing rolls back whatever is still pending.
+    // Closing rolls back whatever is still pending. A backup begun on the connection keeps it
+    // until the backup is finished.
+    const std::lock_guard lock(handleMutex());
     sqlite3_close_v2(db_);
     db_ = nullptr;
     pendingLost_ = false;
@@ -526,6 +541,12 @@ QStringList Database::ColumnNames(const QString& table) {
     if (!rows) return names;
     for (; !rows->eof(); rows->moveNext()) names.append(rows->stringValue("name"));
     return names;
+}
+
+sqlite3_backup* startBackup(Database& source, sqlite3* destination) {
+    const std::lock_guard lock(handleMutex());
+    sqlite3* handle = source.handle();
+    return handle ? sqlite3_backup_init(destination, "main", handle, "main") : nullptr;
 }
 
 }  // namespace platform

@@ -10,17 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/DatabaseBackup.h"
 #include "platform/SafeFile.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
@@ -32,8 +31,21 @@ using Outcome = Backupthread::Outcome;
 
 namespace {
 
-// Bytes read from the live file and written to the copy at a time.
-constexpr qint64 kCopyChunk = qint64(1) << 20;
+// Pages copied in one step of SQLite's online backup: a commit waits at most for one step.
+constexpr int kPagesPerStep = 64;
+// The pause between two steps, in which commits of this and other running copies get in.
+constexpr int kPauseMs = 2;
+// Steps between two flushes of the copy to its drive: written unflushed, a whole store's pages
+// would pile up in the system's cache, and a commit's own flush, or the step under way, would
+// wait for the drive to take them all.
+constexpr int kStepsPerFlush = 4;
+// How often a copy may start again because another connection wrote to the live file before
+// the run gives up for this time; a writer that never stops would keep it going for ever.
+constexpr int kRestartsPerRun = 50;
+// How long the copy waits in all for a change that this program's connection keeps pending.
+constexpr int kPendingWaitMs = 60000;
+// The copy's own page cache: its pages go to the file as they come, whatever the store's size.
+constexpr const char* kCopyCacheSize = "PRAGMA cache_size = 32";
 // SQLite steps between two looks at a request to stop during a check.
 constexpr int kStepsBetweenStopLooks = 10000;
 
@@ -43,11 +55,16 @@ std::atomic<bool> damageFound{false};
 // The live file is known to be damaged: the user has been told, and is not told again until a
 // check finds the file sound.
 std::atomic<bool> damageKnown{false};
+// The same for runs given up because another connection kept writing to the live file.
+std::atomic<bool> pauseFound{false};
+std::atomic<bool> pauseKnown{false};
 Backupthread::DamageHandler damageHandler;
+Backupthread::DamageHandler pauseHandler;
 std::mutex damageHandlerMutex;
 
 // At namespace scope, so they outlive the worker that a run at the process's end is joined in.
 Backupthread::CopyTakenHook copyTakenHook;
+Backupthread::CopyTakenHook stepHook;
 Backupthread::SyncHook syncHook;
 
 struct Worker {
@@ -107,7 +124,7 @@ qint64 firstNumber(sqlite3* db, const char* sql, int& rc) {
     return value;
 }
 
-enum class Check { Sound, Damaged, Failed };
+enum class Check { Sound, Damaged, Failed, Busy };
 
 // Opens a read transaction on `db` and reads its structure: until the transaction ends, no
 // commit can change the file. The file's size in bytes (its pages), 0 when it holds none.
@@ -161,45 +178,21 @@ Check checkFile(const QString& source) {
     return begun == Check::Sound ? checkWholeFile(db.get()) : begun;
 }
 
-bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-// Copies the first `bytes` of the file open on `db` into a new file at `target`, byte for byte.
-// The live file is read through the connection's own handle: closing a second handle of ours
-// on it would let go of the locks that SQLite holds on it for the whole process.
-bool copyBytes(sqlite3* db, qint64 bytes, const QString& target) {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        return false;
-    const int fd =
-        ::open(nativePath(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::vector<char> buffer(static_cast<size_t>(std::min(bytes, kCopyChunk)));
-    bool good = true;
-    for (qint64 at = 0; good && at < bytes; at += kCopyChunk) {
-        const int size = static_cast<int>(std::min(kCopyChunk, bytes - at));
-        good = !stopRequested &&
-               file->pMethods->xRead(file, buffer.data(), size, at) == SQLITE_OK &&
-               writeAll(fd, buffer.data(), size);
-    }
-    return ::close(fd) == 0 && good;
-}
-
 // The copy, made while the live file was held still, holds the live file's bytes: checking it
 // checks the live file without holding it, and proves that the copy arrived whole, as long as
 // its pages.
 Check checkCopy(const QString& path, qint64 bytes) {
     if (QFileInfo(path).size() != bytes) return Check::Failed;
     return checkFile(path);
+}
+
+// Hands what was written of the file at `path` to its drive, leaving its metadata to the final
+// sync.
+void flushFile(const QString& path) {
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 bool syncFile(const QString& path) {
@@ -210,29 +203,76 @@ bool syncFile(const QString& path) {
     return synced;
 }
 
-// A file that another tool switched to write-ahead logging keeps committed pages outside the
-// database file, where a byte copy of the file would miss them.
-bool inRollbackJournal(sqlite3* db) {
-    sqlite3_stmt* statement = nullptr;
-    bool rollback = false;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        rollback =
-            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") != 0;
-    sqlite3_finalize(statement);
-    return rollback;
+bool execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Copies the live file while a read transaction holds it still, so that the copy is one
-// committed state, and lets it go at once: a commit waits only for the copy, never for the
-// check or the sync that follow.
+// Copies a committed state of the live file into a new file at `files.temporary` with SQLite's
+// online backup, a few pages at a time: between two steps nothing is held, so a commit waits
+// for one step at most, never for the whole copy. The copy reads through the program's own
+// connection when it has one, since its commits then reach the copy as they land; a commit of
+// another connection (another running copy, another tool) starts the copy again, so that it
+// stays one committed state. The file's size in bytes is kept in `bytes`.
 Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
-    const Connection source = openConnection(files.source, SQLITE_OPEN_READONLY);
-    if (!source) return Check::Failed;
-    const Check begun = beginRead(source.get(), bytes);
-    if (begun != Check::Sound) return begun;
-    if (!inRollbackJournal(source.get())) return Check::Failed;
-    return copyBytes(source.get(), bytes, files.temporary) ? Check::Sound : Check::Failed;
+    const Connection target =
+        openConnection(files.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // The copy is checked, synced and renamed whole afterwards, so it needs no journal of its
+    // own, and its pages need not stay in memory.
+    if (!target || !execute(target.get(), "PRAGMA journal_mode = OFF") ||
+        !execute(target.get(), "PRAGMA synchronous = OFF") ||
+        !execute(target.get(), kCopyCacheSize))
+        return Check::Failed;
+    Connection own;
+    sqlite3_backup* backup = nullptr;
+    if (files.connection) {
+        backup = platform::startBackup(*files.connection, target.get());
+    } else {
+        own = openConnection(files.source, SQLITE_OPEN_READONLY);
+        if (own) backup = sqlite3_backup_init(target.get(), "main", own.get(), "main");
+    }
+    if (!backup) return Check::Failed;
+    int restarts = 0;
+    int steps = 0;
+    int waitedMs = 0;
+    int copied = 0;
+    int rc = SQLITE_OK;
+    while (!stopRequested) {
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+        if (rc == SQLITE_DONE) break;
+        const int busy = rc & 0xff;
+        if (rc != SQLITE_OK && busy != SQLITE_BUSY && busy != SQLITE_LOCKED) break;
+        // A step that went through copies pages unless the copy started again from the first.
+        const int nowCopied = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+        if (rc == SQLITE_OK && nowCopied <= copied && ++restarts > kRestartsPerRun) break;
+        copied = nowCopied;
+        if (rc == SQLITE_OK) {
+            waitedMs = 0;
+        } else if ((waitedMs += kPauseMs) > kPendingWaitMs) {
+            break;
+        }
+        if (stepHook) stepHook();
+        if (++steps % kStepsPerFlush == 0) flushFile(files.temporary);
+        sqlite3_sleep(kPauseMs);
+    }
+    // SQLite makes an empty database of a copy of a file without a single page, which is no
+    // database at all.
+    const bool empty = sqlite3_backup_pagecount(backup) == 0;
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE && empty) return Check::Failed;
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+        if (isDamage(rc)) return Check::Damaged;
+        return restarts > kRestartsPerRun ? Check::Busy : Check::Failed;
+    }
+    // A live file in write-ahead logging hands its header on, which would put the copy into
+    // the log too: the backup is one file, in the rollback journal.
+    if (!execute(target.get(), "PRAGMA journal_mode = DELETE")) return Check::Failed;
+    int read = SQLITE_OK;
+    const qint64 pages = firstNumber(target.get(), "PRAGMA page_count", read);
+    if (read != SQLITE_ROW) return Check::Failed;
+    const qint64 pageSize = firstNumber(target.get(), "PRAGMA page_size", read);
+    if (read != SQLITE_ROW) return Check::Failed;
+    bytes = pages * pageSize;
+    return pages > 0 ? Check::Sound : Check::Failed;
 }
 
 Check copyDatabase(const Backupthread::Files& files) {
@@ -264,6 +304,15 @@ void reportDamage() {
     if (damageHandler && QCoreApplication::instance())
         QMetaObject::invokeMethod(QCoreApplication::instance(), damageHandler,
                                   Qt::QueuedConnection);
+}
+
+// Tells the main thread once that backups are given up while another connection keeps writing.
+void reportPause() {
+    if (pauseKnown.exchange(true)) return;
+    pauseFound = true;
+    const std::lock_guard lock(damageHandlerMutex);
+    if (pauseHandler && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), pauseHandler, Qt::QueuedConnection);
 }
 
 // An exclusive flock on a lock file beside the temporary copy: one run at a time per folder,
@@ -328,6 +377,8 @@ void Backupthread::setCopyTakenHookForTesting(CopyTakenHook hook) {
 
 void Backupthread::setSyncHookForTesting(SyncHook hook) { syncHook = std::move(hook); }
 
+void Backupthread::setStepHookForTesting(CopyTakenHook hook) { stepHook = std::move(hook); }
+
 namespace {
 
 std::mutex& backupFileMutex() {
@@ -356,6 +407,10 @@ Backupthread::Files Backupthread::currentFiles() {
     files.lock = folder.filePath(QStringLiteral(".temp.rsd.lock"));
     files.kept = {DatabaseStamp::path(),
                   platform::AppFolder::filePath(QString::fromLatin1(SettingsFile::kFileName))};
+    const std::shared_ptr<platform::Database>& db = Globals::thedatabase;
+    if (db && db->isConnected() &&
+        ItemSchema::fileKey(db->path()) == ItemSchema::fileKey(files.source))
+        files.connection = db;
     return files;
 }
 
@@ -398,9 +453,15 @@ Outcome Backupthread::run(const Files& files) {
             const Check copied = copyDatabase(files);
             if (copied == Check::Sound) {
                 damageKnown = false;
+                pauseKnown = false;
                 return Outcome::Copied;
             }
             if (copied == Check::Damaged) reportDamage();
+            if (copied == Check::Busy) {
+                reportPause();
+                Globals::databasechanged_bak = true;
+                return Outcome::Busy;
+            }
         }
     } catch (...) {
     }
@@ -456,6 +517,13 @@ bool Backupthread::takeDamageFound() { return damageFound.exchange(false); }
 void Backupthread::setDamageHandler(DamageHandler handler) {
     const std::lock_guard lock(damageHandlerMutex);
     damageHandler = std::move(handler);
+}
+
+bool Backupthread::takePauseFound() { return pauseFound.exchange(false); }
+
+void Backupthread::setPauseHandler(DamageHandler handler) {
+    const std::lock_guard lock(damageHandlerMutex);
+    pauseHandler = std::move(handler);
 }
 
 Outcome Backupthread::runOnce() {

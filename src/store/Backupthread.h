@@ -3,15 +3,22 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
-// Keeps the backup of the item database: after a commit, a background run copies the live file
-// byte for byte into "temp.rsd" in the backup's folder while a read transaction holds it still,
-// and lets it go; then it reads every page of the copy to prove it sound (the copy holds the
-// live file's bytes, so damage in it is damage in the live file), syncs it and renames it over
-// the backup in one step. So the backup is always a whole, committed state that checked out, a
-// live file damaged inside never replaces a good backup, and a commit waits only for the copy,
-// never for the check or a slow backup drive. Running copies of the program that back up into
-// one folder take turns through a lock file there, since they share its "temp.rsd".
+namespace platform {
+class Database;
+}
+
+// Keeps the backup of the item database: after a commit, a background run copies a committed
+// state of the live file into "temp.rsd" in the backup's folder with SQLite's online backup, a
+// few pages at a time, so that a commit waits for one step at most, never for the whole copy
+// (a commit of another connection starts the copy again); then it reads every page of the copy
+// to prove it sound (the copy holds the live file's pages, so damage in it is damage in the
+// live file), syncs it and renames it over the backup in one step. So the backup is always a
+// whole, committed state that checked out, and a live file damaged inside never replaces a good
+// backup. A live file in write-ahead logging is copied as it stands, its log included. Running
+// copies of the program that back up into one folder take turns through a lock file there,
+// since they share its "temp.rsd".
 //
 // Shared with the main thread through Globals::copying (a run is under way) and
 // Globals::databasechanged_bak (a commit since the last good copy). The mark is cleared only by
@@ -27,6 +34,7 @@ public:
         Failed,          // the copy did not check out or could not be made
         Copied,
         Checked,  // a check without a copy found the live file sound
+        Busy,     // another connection kept writing, starting the copy again each time
     };
 
     // The files of one run, taken on the main thread when the run starts.
@@ -38,6 +46,9 @@ public:
         QString lock;
         // Other files of ours that a backup must never replace.
         QStringList kept;
+        // The program's connection to the live file (Globals::thedatabase), when it has one:
+        // the copy reads through it, so its commits never start the copy again.
+        std::shared_ptr<platform::Database> connection;
     };
     static Files currentFiles();
     // A backup that is the live database or one of SQLite's companions of it ("-journal",
@@ -72,6 +83,12 @@ public:
     // file damaged; empty removes it.
     using DamageHandler = std::function<void()>;
     static void setDamageHandler(DamageHandler handler);
+    // True once after a run was given up because another connection kept writing to the live
+    // file; the backup waits for the next run. Told once, until a copy succeeds again.
+    static bool takePauseFound();
+    // Called on the main thread, through its event loop, when a run was given up so; empty
+    // removes it.
+    static void setPauseHandler(DamageHandler handler);
     // Waits until a run started by start() has ended; the outcome of that run.
     static Outcome wait();
     // Asks a run under way to stop at its next step (its unfinished copy never replaces the
@@ -82,6 +99,9 @@ public:
     // before the copy is checked, synced and takes the backup's name; empty removes it.
     using CopyTakenHook = std::function<void()>;
     static void setCopyTakenHookForTesting(CopyTakenHook hook);
+
+    // Called on the copying thread after each step of the copy; empty removes it.
+    static void setStepHookForTesting(CopyTakenHook hook);
 
     // Makes the copy at `path` durable on its drive; false fails the run. Called on the copying
     // thread after the live file is released. The default fsyncs the file; empty restores it.

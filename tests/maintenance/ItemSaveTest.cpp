@@ -478,6 +478,49 @@ private slots:
         QCOMPARE(count("Garden"), moved ? 1 : 0);
     }
 
+    // Another running copy saves the item's stock while the window is open: a field the window
+    // did not change keeps the saved value, and one both changed is the owner's choice.
+    void editKeepsWhatAnotherCopySavedMeanwhile_data() {
+        QTest::addColumn<QString>("typedStock");  // empty: left as the window showed it
+        QTest::addColumn<int>("answer");          // -1: no question
+        QTest::addColumn<int>("stock");
+        QTest::newRow("changed elsewhere only") << "" << -1 << 99;
+        QTest::newRow("changed in both, keep mine") << "80" << 0 << 80;
+        QTest::newRow("changed in both, keep saved") << "80" << 1 << 99;
+        QTest::newRow("changed in both alike") << "99" << -1 << 99;
+    }
+    void editKeepsWhatAnotherCopySavedMeanwhile() {
+        QFETCH(QString, typedStock);
+        QFETCH(int, answer);
+        const qint64 rowid = store_->storeItem("Tools", stored("Hammer", "Tools"));
+        const auto row = byRowid("Tools", rowid);
+        ItemForm form = ItemForm::fromRecord(ItemRecord::fromRecordSet(*row));
+        form.retailPrice = "13.75";
+        if (!typedStock.isEmpty()) form.inventory = typedStock;
+        {
+            Database other;
+            QVERIFY(other.Connect(db().path()));
+            QVERIFY(
+                other.SQLExecute("UPDATE \"Tools\" SET Quantity = 99 WHERE rowid = ?", {rowid}));
+            QVERIFY(other.Close());
+        }
+        AlertRecorder alerts;
+        if (answer >= 0) alerts.answers << answer;
+
+        QCOMPARE(ItemSave::saveEdit(&db(), row, form, commit_), Outcome::Done);
+
+        const QStringList asked{
+            "ask: While you were editing \"Hammer\", its stock was changed and "
+            "saved elsewhere too. Keep what you typed here, or what was saved "
+            "there?"};
+        QCOMPARE(alerts.events, answer < 0 ? QStringList{} : asked);
+        const ItemRecord item = ItemRecord::fromRecordSet(*byRowid("Tools", rowid));
+        QTEST(item.quantity, "stock");
+        QCOMPARE(item.price, 13.75);
+        QCOMPARE(item.id, QString("ID-1"));
+        QCOMPARE(item.description, stored("Hammer", "Tools").description);
+    }
+
     // "Öl" and "öl" are two tables to the database, so choosing the other one is a move.
     void categoryOfOtherLetterCaseBeyondAsciiIsAMove() {
         const QString upper = QStringLiteral("\u00d6l");

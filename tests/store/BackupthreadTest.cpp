@@ -224,7 +224,9 @@ private slots:
         Backupthread::stop();
         Backupthread::setCopyTakenHookForTesting({});
         Backupthread::setSyncHookForTesting({});
+        Backupthread::setStepHookForTesting({});
         Backupthread::takeDamageFound();
+        Backupthread::takePauseFound();
         Globals::ResetAll();
         folder_.reset();
     }
@@ -434,13 +436,15 @@ private slots:
     // A store that another tool switched to write-ahead logging keeps committed pages in a log
     // beside the file, which a byte copy of the file alone would miss. The opening takes it back
     // into the rollback journal with every logged commit, and its backups are whole; a file
-    // switched while the program runs is not copied at all.
+    // the tool still holds in the log is copied with its log, into a backup in the rollback
+    // journal.
     void aStoreSwitchedToWalIsNeverBackedUpTorn_data() {
         QTest::addColumn<bool>("toolStillOpen");
         QTest::addColumn<bool>("fileGrows");
         QTest::newRow("switched before the opening, new pages logged") << false << true;
         QTest::newRow("switched before the opening, pages changed in place") << false << false;
-        QTest::newRow("switched while the program runs") << true << false;
+        QTest::newRow("switched while the program runs, new pages logged") << true << true;
+        QTest::newRow("switched while the program runs, pages changed in place") << true << false;
     }
     void aStoreSwitchedToWalIsNeverBackedUpTorn() {
         QFETCH(bool, toolStillOpen);
@@ -469,12 +473,20 @@ private slots:
                                  : "INSERT INTO Notes VALUES (1)";
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(sqlite3_exec(tool, commit, nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString backup = file("ItemsDatabase_bak.rsd");
         if (toolStillOpen) {
             Globals::databasechanged_bak = true;
-            QCOMPARE(Backupthread::runOnce(), Outcome::Failed);
-            QCOMPARE(readFile(file("ItemsDatabase_bak.rsd")), goodBackup);
-            QVERIFY(Globals::databasechanged_bak);
+            QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
             sqlite3_close_v2(tool);
+            QVERIFY(readFile(backup) != goodBackup);
+            // The header's two format bytes: 1 for the rollback journal, 2 for the log.
+            QCOMPARE(readFile(backup).mid(18, 2), QByteArray("\x01\x01"));
+            QVERIFY(!QFile::exists(backup + "-wal"));
+            QCOMPARE(wholeState(backup), fileGrows ? 55 : 50);
+            Database copy;
+            QVERIFY(copy.Connect(backup));
+            QCOMPARE(copy.SQLSelect("SELECT count(*) FROM Notes")->field(0).toInt(),
+                     fileGrows ? 0 : 5);
             return;
         }
         sqlite3_close_v2(tool);
@@ -491,11 +503,61 @@ private slots:
         QVERIFY(addLogRow(*Globals::thedatabase));
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
-        const QString backup = file("ItemsDatabase_bak.rsd");
         QCOMPARE(wholeState(backup), fileGrows ? 56 : 51);
         Database copy;
         QVERIFY(copy.Connect(backup));
         QCOMPARE(copy.SQLSelect("SELECT count(*) FROM Notes")->field(0).toInt(), fileGrows ? 0 : 5);
+    }
+
+    // The program's own commits reach the copy as they land, so they never start it again: a
+    // commit between every two steps of the copy, and the backup holds every one of them.
+    void theProgramsOwnCommitsNeverStartTheCopyAgain() {
+        makeLoggedLive(50);
+        Globals::thedatabase = std::make_shared<Database>();
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        int commits = 0;
+        Backupthread::setStepHookForTesting([&commits] {
+            if (addLogRow(*Globals::thedatabase)) ++commits;
+        });
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QVERIFY(commits > 0);
+        QCOMPARE(wholeState(file("ItemsDatabase_bak.rsd")), 50 + commits);
+    }
+
+    // Another connection that commits between every two steps of the copy starts it again each
+    // time: the run gives up after a while, keeping the good backup and the mark, and the owner
+    // is told once, until a copy succeeds again.
+    void aCopyThatAnotherWriterKeepsRestartingIsToldOnce() {
+        makeLoggedLive(50);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        const QString backup = file("ItemsDatabase_bak.rsd");
+        const QByteArray goodBackup = readFile(backup);
+        Database other;
+        QVERIFY(other.Connect(ItemSchema::livePath()));
+        const auto writeAtEveryStep = [&other] {
+            Backupthread::setStepHookForTesting([&other] { QVERIFY(addLogRow(other)); });
+        };
+        writeAtEveryStep();
+        for (int run = 0; run < 2; ++run) {
+            Globals::databasechanged_bak = true;
+            QCOMPARE(Backupthread::runOnce(), Outcome::Busy);
+            QVERIFY(Globals::databasechanged_bak);
+            QCOMPARE(readFile(backup), goodBackup);
+            QCOMPARE(Backupthread::takePauseFound(), run == 0);
+        }
+
+        Backupthread::setStepHookForTesting({});
+        const int written = other.SQLSelect("SELECT n FROM Counter")->field(0).toInt();
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(wholeState(backup), written);
+        writeAtEveryStep();
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Busy);
+        QVERIFY(Backupthread::takePauseFound());
     }
 
     // Two running copies share the live file: while this one finds it damaged and tells its
