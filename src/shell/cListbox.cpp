@@ -600,7 +600,10 @@ public:
             for (const char byte : bytes) *out++ = char(fold(byte));
             ends_.push_back(bytes_.size());
         }
-        if (narrow_) return;
+        if (narrow_) {
+            shared_ = sharedStart(rows, &FoldedKeys::narrowKey);
+            return;
+        }
         // A text beyond ASCII: every key is made again as UTF-16.
         bytes_ = std::string();
         ends_.clear();
@@ -615,26 +618,29 @@ public:
             }
             ends_.push_back(text_.size());
         }
+        shared_ = sharedStart(rows, &FoldedKeys::wideKey);
     }
 
-    // The key's first units packed into one number that orders as the key's start does, the
-    // units beyond its end counting as 0: keys whose numbers differ need no other comparison.
+    // The key's first units after the start every key shares, packed into one number that
+    // orders as the rest of the key does, the units beyond its end counting as 0: keys whose
+    // numbers differ need no other comparison.
     std::uint64_t prefix(int row) const {
         std::uint64_t packed = 0;
         if (narrow_) {
-            const std::string_view key = narrowKey(row);
+            const std::string_view key = narrowKey(row).substr(shared_);
             unsigned char first[8] = {};
             std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
             for (const unsigned char byte : first) packed = packed << 8 | byte;
         } else {
-            const std::u16string_view key = wideKey(row);
+            const std::u16string_view key = wideKey(row).substr(shared_);
             for (size_t i = 0; i < 4; ++i) packed = packed << 16 | (i < key.size() ? key[i] : 0u);
         }
         return packed;
     }
 
     bool less(int row1, int row2) const {
-        return narrow_ ? narrowKey(row1) < narrowKey(row2) : wideKey(row1) < wideKey(row2);
+        return narrow_ ? narrowKey(row1).substr(shared_) < narrowKey(row2).substr(shared_)
+                       : wideKey(row1).substr(shared_) < wideKey(row2).substr(shared_);
     }
 
 private:
@@ -651,7 +657,25 @@ private:
         return std::u16string_view(text_).substr(start, length);
     }
 
+    // The length of the start that every key shares (a category's name before its number,
+    // say), which orders nothing.
+    template <typename View>
+    size_t sharedStart(int rows, View (FoldedKeys::*key)(int) const) const {
+        if (rows == 0) return 0;
+        const View first = (this->*key)(0);
+        size_t shared = first.size();
+        for (int row = 1; row < rows && shared > 0; ++row) {
+            const View other = (this->*key)(row);
+            const size_t length = std::min(shared, other.size());
+            size_t same = 0;
+            while (same < length && first[same] == other[same]) ++same;
+            shared = same;
+        }
+        return shared;
+    }
+
     bool narrow_ = true;
+    size_t shared_ = 0;
     std::string bytes_;
     std::u16string text_;
     std::vector<size_t> ends_;
@@ -684,7 +708,8 @@ void cListbox::sort() {
         };
         std::vector<Numbered> numbered(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
-            numbered[static_cast<size_t>(index)] = {(*number)(rows_->cell(index, column)), index};
+            numbered[static_cast<size_t>(index)] = {
+                (*number)(platform::TextRows::cellBytes(rows_->rowBytes(index), column)), index};
         sortBy(numbered, [](const Numbered& first, const Numbered& second) {
             return first.number < second.number;
         });
@@ -713,7 +738,7 @@ void cListbox::sort() {
 
 void cListbox::setCompareRows(CompareRows compare) { compareRows_ = std::move(compare); }
 
-void cListbox::setSortNumber(int column, std::function<double(const QString& cell)> number) {
+void cListbox::setSortNumber(int column, SortNumber number) {
     if (number)
         sortNumbers_.insert(column, std::move(number));
     else
@@ -722,8 +747,12 @@ void cListbox::setSortNumber(int column, std::function<double(const QString& cel
 
 int cListbox::compareRows(int row1, int row2, int column) const {
     if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
-        const double x = (*number)(cell(row1, column));
-        const double y = (*number)(cell(row2, column));
+        const auto held = [this, column](int row) {
+            return hasRow(row) ? platform::TextRows::cellBytes(rows_->rowBytes(row), column)
+                               : QByteArrayView();
+        };
+        const double x = (*number)(held(row1));
+        const double y = (*number)(held(row2));
         return x > y ? 1 : x < y ? -1 : 0;
     }
     if (compareRows_) {
