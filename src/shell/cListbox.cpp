@@ -594,10 +594,12 @@ public:
                 narrow_ = false;
                 break;
             }
+            // Copied, then folded in place: no bytes written twice over.
             const size_t start = bytes_.size();
-            bytes_.resize(start + static_cast<size_t>(bytes.size()));
-            char* out = bytes_.data() + start;
-            for (const char byte : bytes) *out++ = char(fold(byte));
+            bytes_.append(bytes.data(), static_cast<size_t>(bytes.size()));
+            for (auto at = bytes_.begin() + static_cast<std::ptrdiff_t>(start); at != bytes_.end();
+                 ++at)
+                *at = char(fold(*at));
             ends_.push_back(bytes_.size());
         }
         if (narrow_) {
@@ -621,19 +623,21 @@ public:
         shared_ = sharedStart(rows, &FoldedKeys::wideKey);
     }
 
-    // The key's first units after the start every key shares, packed into one number that
-    // orders as the rest of the key does, the units beyond its end counting as 0: keys whose
+    // Units `part` * 8 bytes on of the key after the start every key shares, packed into one
+    // number that orders as those units do, the units beyond its end counting as 0: keys whose
     // numbers differ need no other comparison.
-    std::uint64_t prefix(int row) const {
+    std::uint64_t prefix(int row, size_t part) const {
         std::uint64_t packed = 0;
         if (narrow_) {
             const std::string_view key = narrowKey(row).substr(shared_);
-            unsigned char first[8] = {};
-            std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
-            for (const unsigned char byte : first) packed = packed << 8 | byte;
+            const size_t from = std::min(key.size(), part * 8);
+            unsigned char units[8] = {};
+            std::memcpy(units, key.data() + from, std::min<size_t>(key.size() - from, 8));
+            for (const unsigned char byte : units) packed = packed << 8 | byte;
         } else {
             const std::u16string_view key = wideKey(row).substr(shared_);
-            for (size_t i = 0; i < 4; ++i) packed = packed << 16 | (i < key.size() ? key[i] : 0u);
+            for (size_t i = part * 4; i < part * 4 + 4; ++i)
+                packed = packed << 16 | (i < key.size() ? key[i] : 0u);
         }
         return packed;
     }
@@ -717,19 +721,22 @@ void cListbox::sort() {
         const FoldedKeys keys(rows, [this, column](int index) {
             return platform::TextRows::cellBytes(rows_->rowBytes(index), column);
         });
-        // Most comparisons end at the keys' starts and read no text.
+        // Most comparisons end at the keys' first sixteen bytes and read no text.
         struct Keyed {
-            std::uint64_t prefix;
+            std::uint64_t start;
+            std::uint64_t next;
             int row;
         };
         std::vector<Keyed> keyed(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
-            keyed[static_cast<size_t>(index)] = {keys.prefix(index), index};
+            keyed[static_cast<size_t>(index)] = {keys.prefix(index, 0), keys.prefix(index, 1),
+                                                 index};
         sortBy(keyed, [this, &keys, column](const Keyed& first, const Keyed& second) {
             int result = 0;
             if (compareRows_ && compareRows_(first.row, second.row, column, result))
                 return result < 0;
-            if (first.prefix != second.prefix) return first.prefix < second.prefix;
+            if (first.start != second.start) return first.start < second.start;
+            if (first.next != second.next) return first.next < second.next;
             return keys.less(first.row, second.row);
         });
     }
