@@ -17,9 +17,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "exchange/ExchangeCommands.h"
 #include "inventory/ItemPane.h"
@@ -80,22 +82,76 @@ int separatorCentre(const QFrame* separator) {
     return static_cast<int>(separator->x() + separator->width() / 2.0);
 }
 
-using SortNumber = double (*)(const QString& cell);
+using SortNumber = double (*)(QByteArrayView cellUtf8);
 
-// The number a cell of a result column sorted by number stands for; none for a column sorted
-// as text.
+// Globals::getAmount of the text that well-formed UTF-8 (a cell as the list holds it) stands
+// for, read without a string made for it: a list sorted by price reads every row's amount.
+double amountOfUtf8(QByteArrayView utf8) {
+    // The symbol as UTF-8, made again only when it changes (lists sort on the main thread
+    // alone). A symbol with a lone surrogate has no UTF-8 form to look for, so such money text
+    // is read as a string.
+    static QString symbol;
+    static QByteArray symbolUtf8;
+    if (symbol != Globals::Currency) {
+        symbol = Globals::Currency;
+        symbolUtf8 = symbol.toUtf8();
+    }
+    if (!symbol.isValidUtf16()) return Globals::getAmount(QString::fromUtf8(utf8));
+    // In well-formed text a whole character matches a whole character in either form, and a
+    // match begins only where a character does, so taking out the symbol, then the commas,
+    // leaves the same characters as getAmount does.
+    QVarLengthArray<char, 64> number;
+    const char* at = utf8.data();
+    const char* const end = at + utf8.size();
+    const auto symbolLength = static_cast<size_t>(symbolUtf8.size());
+    while (at < end) {
+        if (symbolLength > 0 && static_cast<size_t>(end - at) >= symbolLength &&
+            std::memcmp(at, symbolUtf8.constData(), symbolLength) == 0) {
+            at += symbolLength;
+            continue;
+        }
+        if (*at != ',') number.append(*at);
+        ++at;
+    }
+    // The blanks that trimming takes off the start, ASCII or not; what follows them is read as
+    // the number, which no character beyond ASCII begins.
+    qsizetype start = 0;
+    while (start < number.size()) {
+        const auto lead = static_cast<unsigned char>(number[start]);
+        if (lead < 0x80) {
+            if (!QChar::isSpace(char32_t(lead))) break;
+            ++start;
+            continue;
+        }
+        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (start + length > number.size()) break;
+        const QString character = QString::fromUtf8(number.constData() + start, length);
+        if (character.isEmpty() || !character.front().isSpace()) break;
+        start += length;
+    }
+    return platform::Val(QByteArrayView(number.constData() + start, number.size() - start));
+}
+
+// The number Str's plain text of an amount reads back as. Whole cents, every price, are written
+// as their exact decimal, which reads back as the amount itself.
+double plainNumber(double amount) {
+    if (std::abs(amount) < 1e13 && double(std::llround(amount * 100)) / 100 == amount)
+        return amount;
+    char text[platform::kLongestNumberText];
+    return platform::Val(QByteArrayView(text, platform::writeNumber(amount, text)));
+}
+
+// The number a cell of a result column sorted by number stands for, read from the cell's UTF-8
+// as the list holds it; none for a column sorted as text.
 SortNumber sortNumber(int column) {
     switch (column) {
         case ResultRow::Stock:
         case ResultRow::UnitSales:
-            return [](const QString& cell) { return platform::Val(cell); };
+            return [](QByteArrayView cell) { return platform::Val(cell); };
         case ResultRow::ShownPrice:
-            // Money text read as its amount, the currency symbol and the grouping set aside.
-            return [](const QString& cell) {
-                char text[platform::kLongestNumberText];
-                const int length = platform::writeNumber(Globals::getAmount(cell), text);
-                return platform::Val(QByteArrayView(text, length));
-            };
+            // Money text read as its amount, the currency symbol and the grouping set aside,
+            // then as the plain number text of that amount.
+            return [](QByteArrayView cell) { return plainNumber(amountOfUtf8(cell)); };
         default:
             return nullptr;
     }
@@ -532,8 +588,8 @@ bool Main::ListBox1_KeyDown(const QString& key) {
 bool Main::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
     const SortNumber number = sortNumber(column);
     if (!number) return false;
-    const double x = number(ListBox1->cell(row1, column));
-    const double y = number(ListBox1->cell(row2, column));
+    const double x = number(ListBox1->cell(row1, column).toUtf8());
+    const double y = number(ListBox1->cell(row2, column).toUtf8());
     result = x > y ? 1 : x < y ? -1 : 0;
     return true;
 }

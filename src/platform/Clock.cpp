@@ -98,13 +98,20 @@ QString Clock::shortDateFormat() {
     return withFourDigitYear(QLocale().dateFormat(QLocale::ShortFormat));
 }
 
-QString Clock::shortDate(QDate date) {
-    return withPlainBlanks(QLocale().toString(date, shortDateFormat()));
+QString Clock::shortDate(QDate date) { return shortDate(date, shortDateFormat()); }
+
+QString Clock::shortDate(QDate date, const QString& format) {
+    return withPlainBlanks(QLocale().toString(date, format));
 }
 
-QString Clock::longTime(QTime time) {
-    return withPlainBlanks(
-        QLocale().toString(time, withoutTimeZone(QLocale().timeFormat(QLocale::LongFormat))));
+QString Clock::longTimeFormat() {
+    return withoutTimeZone(QLocale().timeFormat(QLocale::LongFormat));
+}
+
+QString Clock::longTime(QTime time) { return longTime(time, longTimeFormat()); }
+
+QString Clock::longTime(QTime time, const QString& format) {
+    return withPlainBlanks(QLocale().toString(time, format));
 }
 
 QString Clock::shortTime(QTime time) {

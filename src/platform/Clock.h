@@ -32,8 +32,12 @@ public:
     // The locale's short date form with the year widened to four digits.
     static QString shortDateFormat();
     static QString shortDate(QDate date);
+    // The same with the form worked out once for many dates.
+    static QString shortDate(QDate date, const QString& format);
     // The locale's long time form (with seconds) without its time zone.
+    static QString longTimeFormat();
     static QString longTime(QTime time);
+    static QString longTime(QTime time, const QString& format);
     // The locale's short time form (hours and minutes, 12- or 24-hour), without a time zone;
     // the re-dating dialog shows and reads it back.
     static QString shortTime(QTime time);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -24,13 +25,38 @@ bool TextRows::isAscii(QByteArrayView bytes) {
     return (high & 0x8080808080808080ULL) == 0;
 }
 
+namespace {
+
+// The first end mark from `at` on, `end` when there is none. Cells are short, so eight bytes
+// are looked at a time in place of a call per cell: a list sorted by its last columns passes
+// every cell before them in every row.
+const char* nextCellEnd(const char* at, const char* const end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        for (; end - at >= 8; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            // End marks become zero bytes; the lowest byte flagged is the first zero byte.
+            const std::uint64_t flipped = ~word;
+            const std::uint64_t zeros = (flipped - kOnes) & ~flipped & kHighs;
+            if (zeros) return at + std::countr_zero(zeros) / 8;
+        }
+    }
+    for (; at < end; ++at)
+        if (*at == TextRows::kCellEnd) return at;
+    return end;
+}
+
+}  // namespace
+
 // The cell `column` of a row: its bytes up to its end mark; empty beyond the last cell.
 QByteArrayView TextRows::cellBytes(QByteArrayView row, int column) {
     const char* at = row.data();
     const char* const end = at + row.size();
     for (int c = 0; at < end; ++c) {
-        const auto* mark = static_cast<const char*>(std::memchr(at, TextRows::kCellEnd, end - at));
-        if (!mark) break;
+        const char* const mark = nextCellEnd(at, end);
+        if (mark == end) break;
         if (c == column) return QByteArrayView(at, mark - at);
         at = mark + 1;
     }

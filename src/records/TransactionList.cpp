@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QHash>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "platform/Clock.h"
@@ -48,14 +50,84 @@ QStringList TransactionList::folderItems(const QString& folder, QSet<QString>* f
     return names;
 }
 
+namespace {
+
+// A sale's local day and time.
+struct SaleTime {
+    QDate day;
+    QTime time;
+};
+
+// The local day and time of a record name's seconds. For the seconds of 1970 to 2038 they come
+// straight from the system's time-zone rules, which the date object consults there too; any
+// other name goes through the date object.
+SaleTime saleTime(const QString& name) {
+    // Twenty digits; with nine leading zeros (under 10^11 seconds) they fit a 64-bit number.
+    qint64 seconds = 0;
+    bool small = true;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const int digit = name[i].unicode() - u'0';
+        if (i < 9 && digit != 0) small = false;
+        seconds = seconds * 10 + digit;
+        if (!small) break;
+    }
+    const qint64 unixSeconds = seconds - Clock::kSecondsBefore1970;
+    if (small && unixSeconds >= 0 && unixSeconds <= std::numeric_limits<qint32>::max()) {
+        const auto at = static_cast<time_t>(unixSeconds);
+        struct tm local {};
+        // A leap second of the rules has no time of its own in a day.
+        if (::localtime_r(&at, &local) && local.tm_sec < 60)
+            return {QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                    QTime(local.tm_hour, local.tm_min, local.tm_sec)};
+    }
+    const QDateTime date = Clock::fromTotalSeconds(Val(name));
+    return {date.date(), date.time()};
+}
+
+// The labels of many sales seen at one moment, as TransactionList::label makes them: the
+// locale's forms worked out once, a day's text made once for its sales and a time's text once
+// for the sales at that time of day.
+class SaleLabels {
+public:
+    explicit SaleLabels(const QDateTime& now)
+        : today_(now.date()),
+          dateFormat_(Clock::shortDateFormat()),
+          timeFormat_(Clock::longTimeFormat()) {}
+
+    QString label(const SaleTime& sale) {
+        const QString time = timeText(sale.time);
+        const QDate day = sale.day;
+        if (day == today_) return QStringLiteral("Today, ") + time;
+        if (day.year() == today_.year() && day.month() == today_.month() &&
+            today_.day() - day.day() == 1)
+            return QStringLiteral("Yesterday, ") + time;
+        if (day != day_) {
+            day_ = day;
+            dayText_ = Clock::shortDate(day, dateFormat_) + QStringLiteral(", ");
+        }
+        return dayText_ + time;
+    }
+
+private:
+    QString timeText(QTime time) {
+        if (time.msec() != 0) return Clock::longTime(time, timeFormat_);
+        QString& text = times_[time.msecsSinceStartOfDay() / 1000];
+        if (text.isNull()) text = Clock::longTime(time, timeFormat_);
+        return text;
+    }
+
+    QDate today_;
+    QString dateFormat_;
+    QString timeFormat_;
+    QDate day_;
+    QString dayText_;
+    QHash<int, QString> times_;
+};
+
+}  // namespace
+
 QString TransactionList::label(const QDateTime& date, const QDateTime& now) {
-    const QString time = Clock::longTime(date.time());
-    const QDate day = date.date();
-    const QDate today = now.date();
-    if (day == today) return QStringLiteral("Today, ") + time;
-    if (day.year() == today.year() && day.month() == today.month() && today.day() - day.day() == 1)
-        return QStringLiteral("Yesterday, ") + time;
-    return Clock::shortDate(day) + QStringLiteral(", ") + time;
+    return SaleLabels(now).label({date.date(), date.time()});
 }
 
 QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, bool todayOnly,
@@ -65,20 +137,29 @@ QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, 
     qsizetype first = 0;
     if (!todayOnly && showLast > 0) first = std::max<qsizetype>(0, count - showLast);
     const QDate today = now.date();
+    // The time zone as it is set now: localtime_r reads it only when asked, the date object at
+    // each conversion.
+    ::tzset();
+    SaleLabels labels(now);
     QList<HistoryRow> out;
+    // Room for a row per item examined, so that the rows are never copied as they grow.
+    if (!todayOnly) out.reserve(count - first);
     for (qsizetype i = count - 1; i >= first; --i) {
         const QString& name = items[i];
         if (name.startsWith(u'.') || (isFolder && isFolder(name))) continue;
         // A stray name dates from its leading number (second 0 for none), so it can be seen and
         // removed; it is never one of today's sales, nor does it end their walk.
-        if (todayOnly && !isRecordName(name)) continue;
-        const QDateTime date = Clock::fromTotalSeconds(Val(name));
-        if (todayOnly && date.date() != today) {
+        const bool record = isRecordName(name);
+        if (todayOnly && !record) continue;
+        const QDateTime strayDate = record ? QDateTime() : Clock::fromTotalSeconds(Val(name));
+        const SaleTime sale =
+            record ? saleTime(name) : SaleTime{strayDate.date(), strayDate.time()};
+        if (todayOnly && sale.day != today) {
             // A clock set wrong wrote a later sale: it hides none of today's.
-            if (date.date() > today) continue;
+            if (sale.day > today) continue;
             break;
         }
-        out.append({label(date, now), name});
+        out.append({labels.label(sale), name});
     }
     return out;
 }

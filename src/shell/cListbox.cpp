@@ -594,13 +594,18 @@ public:
                 narrow_ = false;
                 break;
             }
+            // Copied, then folded in place: no bytes written twice over.
             const size_t start = bytes_.size();
-            bytes_.resize(start + static_cast<size_t>(bytes.size()));
-            char* out = bytes_.data() + start;
-            for (const char byte : bytes) *out++ = char(fold(byte));
+            bytes_.append(bytes.data(), static_cast<size_t>(bytes.size()));
+            for (auto at = bytes_.begin() + static_cast<std::ptrdiff_t>(start); at != bytes_.end();
+                 ++at)
+                *at = char(fold(*at));
             ends_.push_back(bytes_.size());
         }
-        if (narrow_) return;
+        if (narrow_) {
+            shared_ = sharedStart(rows, &FoldedKeys::narrowKey);
+            return;
+        }
         // A text beyond ASCII: every key is made again as UTF-16.
         bytes_ = std::string();
         ends_.clear();
@@ -615,26 +620,31 @@ public:
             }
             ends_.push_back(text_.size());
         }
+        shared_ = sharedStart(rows, &FoldedKeys::wideKey);
     }
 
-    // The key's first units packed into one number that orders as the key's start does, the
-    // units beyond its end counting as 0: keys whose numbers differ need no other comparison.
-    std::uint64_t prefix(int row) const {
+    // Units `part` * 8 bytes on of the key after the start every key shares, packed into one
+    // number that orders as those units do, the units beyond its end counting as 0: keys whose
+    // numbers differ need no other comparison.
+    std::uint64_t prefix(int row, size_t part) const {
         std::uint64_t packed = 0;
         if (narrow_) {
-            const std::string_view key = narrowKey(row);
-            unsigned char first[8] = {};
-            std::memcpy(first, key.data(), std::min<size_t>(key.size(), 8));
-            for (const unsigned char byte : first) packed = packed << 8 | byte;
+            const std::string_view key = narrowKey(row).substr(shared_);
+            const size_t from = std::min(key.size(), part * 8);
+            unsigned char units[8] = {};
+            std::memcpy(units, key.data() + from, std::min<size_t>(key.size() - from, 8));
+            for (const unsigned char byte : units) packed = packed << 8 | byte;
         } else {
-            const std::u16string_view key = wideKey(row);
-            for (size_t i = 0; i < 4; ++i) packed = packed << 16 | (i < key.size() ? key[i] : 0u);
+            const std::u16string_view key = wideKey(row).substr(shared_);
+            for (size_t i = part * 4; i < part * 4 + 4; ++i)
+                packed = packed << 16 | (i < key.size() ? key[i] : 0u);
         }
         return packed;
     }
 
     bool less(int row1, int row2) const {
-        return narrow_ ? narrowKey(row1) < narrowKey(row2) : wideKey(row1) < wideKey(row2);
+        return narrow_ ? narrowKey(row1).substr(shared_) < narrowKey(row2).substr(shared_)
+                       : wideKey(row1).substr(shared_) < wideKey(row2).substr(shared_);
     }
 
 private:
@@ -651,7 +661,25 @@ private:
         return std::u16string_view(text_).substr(start, length);
     }
 
+    // The length of the start that every key shares (a category's name before its number,
+    // say), which orders nothing.
+    template <typename View>
+    size_t sharedStart(int rows, View (FoldedKeys::*key)(int) const) const {
+        if (rows == 0) return 0;
+        const View first = (this->*key)(0);
+        size_t shared = first.size();
+        for (int row = 1; row < rows && shared > 0; ++row) {
+            const View other = (this->*key)(row);
+            const size_t length = std::min(shared, other.size());
+            size_t same = 0;
+            while (same < length && first[same] == other[same]) ++same;
+            shared = same;
+        }
+        return shared;
+    }
+
     bool narrow_ = true;
+    size_t shared_ = 0;
     std::string bytes_;
     std::u16string text_;
     std::vector<size_t> ends_;
@@ -684,7 +712,8 @@ void cListbox::sort() {
         };
         std::vector<Numbered> numbered(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
-            numbered[static_cast<size_t>(index)] = {(*number)(rows_->cell(index, column)), index};
+            numbered[static_cast<size_t>(index)] = {
+                (*number)(platform::TextRows::cellBytes(rows_->rowBytes(index), column)), index};
         sortBy(numbered, [](const Numbered& first, const Numbered& second) {
             return first.number < second.number;
         });
@@ -692,19 +721,22 @@ void cListbox::sort() {
         const FoldedKeys keys(rows, [this, column](int index) {
             return platform::TextRows::cellBytes(rows_->rowBytes(index), column);
         });
-        // Most comparisons end at the keys' starts and read no text.
+        // Most comparisons end at the keys' first sixteen bytes and read no text.
         struct Keyed {
-            std::uint64_t prefix;
+            std::uint64_t start;
+            std::uint64_t next;
             int row;
         };
         std::vector<Keyed> keyed(static_cast<size_t>(rows));
         for (int index = 0; index < rows; ++index)
-            keyed[static_cast<size_t>(index)] = {keys.prefix(index), index};
+            keyed[static_cast<size_t>(index)] = {keys.prefix(index, 0), keys.prefix(index, 1),
+                                                 index};
         sortBy(keyed, [this, &keys, column](const Keyed& first, const Keyed& second) {
             int result = 0;
             if (compareRows_ && compareRows_(first.row, second.row, column, result))
                 return result < 0;
-            if (first.prefix != second.prefix) return first.prefix < second.prefix;
+            if (first.start != second.start) return first.start < second.start;
+            if (first.next != second.next) return first.next < second.next;
             return keys.less(first.row, second.row);
         });
     }
@@ -713,7 +745,7 @@ void cListbox::sort() {
 
 void cListbox::setCompareRows(CompareRows compare) { compareRows_ = std::move(compare); }
 
-void cListbox::setSortNumber(int column, std::function<double(const QString& cell)> number) {
+void cListbox::setSortNumber(int column, SortNumber number) {
     if (number)
         sortNumbers_.insert(column, std::move(number));
     else
@@ -722,8 +754,12 @@ void cListbox::setSortNumber(int column, std::function<double(const QString& cel
 
 int cListbox::compareRows(int row1, int row2, int column) const {
     if (const auto number = sortNumbers_.constFind(column); number != sortNumbers_.constEnd()) {
-        const double x = (*number)(cell(row1, column));
-        const double y = (*number)(cell(row2, column));
+        const auto held = [this, column](int row) {
+            return hasRow(row) ? platform::TextRows::cellBytes(rows_->rowBytes(row), column)
+                               : QByteArrayView();
+        };
+        const double x = (*number)(held(row1));
+        const double y = (*number)(held(row2));
         return x > y ? 1 : x < y ? -1 : 0;
     }
     if (compareRows_) {

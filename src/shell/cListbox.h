@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QColor>
 #include <QHash>
 #include <QLineEdit>
@@ -102,9 +103,11 @@ public:
     void setSortedColumn(int column, Qt::SortOrder direction = Qt::AscendingOrder);
     void sort();
     void setCompareRows(CompareRows compare);
-    // Sorts `column` by the number `number` makes of each cell, read once per row; an empty
-    // function sorts it as text again.
-    void setSortNumber(int column, std::function<double(const QString& cell)> number);
+    // Sorts `column` by the number `number` makes of each cell, read once per row from the
+    // cell's text as the list holds it, well-formed UTF-8; an empty function sorts it as text
+    // again.
+    using SortNumber = std::function<double(QByteArrayView cellUtf8)>;
+    void setSortNumber(int column, SortNumber number);
     // How the sort orders two rows: by their numbers in a column sorted by number, else the
     // hook when it answers, else their texts in `column` compared without regard to case.
     int compareRows(int row1, int row2, int column) const;
@@ -146,6 +149,6 @@ private:
     int sortedColumn_ = -1;
     Qt::SortOrder sortDirection_ = Qt::AscendingOrder;
     CompareRows compareRows_;
-    QHash<int, std::function<double(const QString&)>> sortNumbers_;
+    QHash<int, SortNumber> sortNumbers_;
     QPointer<QLineEdit> activeCell_;
 };

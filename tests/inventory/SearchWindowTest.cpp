@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "inventory/Main.h"
+#include "inventory/ResultRow.h"
 #include "inventory/SearchQuery.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
 #include "pos/CartWin.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
@@ -623,6 +625,117 @@ private slots:
         main.ListBox1->sort();
         std::reverse(sorted.begin(), sorted.end());
         QCOMPARE(column(*main.ListBox1, sortColumn), sorted);
+    }
+
+    // Each number column sorts, both ways, as a stable sort by the numbers its texts stand for:
+    // the leading number for stock and sales, the amount written as plain number text and read
+    // back for the price. Texts with blanks, signs, exponents, groupings, symbols beyond ASCII,
+    // more digits than a double holds and none at all; many rows tie.
+    void numberColumnsSortAsTheirNumbers() {
+        const QStringList texts = {"",
+                                   "0",
+                                   "-0",
+                                   "12",
+                                   " 12abc",
+                                   "\t7",
+                                   "\u00A07",
+                                   "+3",
+                                   "1e2",
+                                   "1e",
+                                   "-1.5E-3",
+                                   ".5",
+                                   "5.",
+                                   "007",
+                                   "1,234",
+                                   "$1,234.50",
+                                   "$-5.00",
+                                   "-$5.00",
+                                   "$.5",
+                                   "$ 9.99",
+                                   "\u20AC9.99",
+                                   "\u3000$4",
+                                   "$$2",
+                                   "$1e400",
+                                   "$-1e400",
+                                   "$1e-400",
+                                   "$0.1",
+                                   "$0.30000000000000004",
+                                   "$123456789012345678",
+                                   "$9.999999999999999",
+                                   "$1.0000000000000001",
+                                   "$99999999999999.99",
+                                   "abc",
+                                   "$abc",
+                                   "\u00C4$3",
+                                   "$3\u00C4",
+                                   "12.50 EUR",
+                                   "\u3000\u20AC7",
+                                   "\u0085\u00A09.5",
+                                   "\u20AC\u20AC,1",
+                                   "\U0001FA99 4.25",
+                                   "\u20AC \u200B3",
+                                   "\v\f\r 8",
+                                   "kr kr 3",
+                                   "$-,5"};
+        Main& main = openMain();
+        for (const QString& symbol :
+             {QString("$"), QString("\u20AC"), QString("\U0001FA99"), QString("kr "),
+              QString("\u00A0"), QString(), QString(QChar(0xD800))}) {
+            Globals::Currency = symbol;
+            QList<QStringList> rows;
+            for (int i = 0; i < 3 * texts.size(); ++i) {
+                QStringList cells(ResultRow::ColumnCount);
+                const QString text = texts[(i * 7) % texts.size()];
+                cells[ResultRow::Stock] = cells[ResultRow::UnitSales] = text;
+                cells[ResultRow::ShownPrice] = text;
+                cells[ResultRow::Name] = QString::number(i);
+                rows << cells;
+            }
+            main.ListBox1->deleteAllRows();
+            main.ListBox1->addRows(rows);
+            for (const int sortColumn :
+                 {int(ResultRow::Stock), int(ResultRow::UnitSales), int(ResultRow::ShownPrice)}) {
+                const auto number = [sortColumn](const QString& text) {
+                    return sortColumn == ResultRow::ShownPrice
+                               ? platform::Val(platform::Str(Globals::getAmount(text)))
+                               : platform::Val(text);
+                };
+                for (const Qt::SortOrder direction : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                    // The rows as the list holds them now, sorted by a reference.
+                    QList<QPair<QString, QString>> expected;
+                    for (int row = 0; row < main.ListBox1->rowCount(); ++row)
+                        expected << qMakePair(main.ListBox1->cell(row, ResultRow::Name),
+                                              main.ListBox1->cell(row, sortColumn));
+                    std::stable_sort(expected.begin(), expected.end(),
+                                     [&](const auto& first, const auto& second) {
+                                         const double x = number(first.second);
+                                         const double y = number(second.second);
+                                         return direction == Qt::AscendingOrder ? x < y : y < x;
+                                     });
+                    QStringList order;
+                    for (const auto& row : expected) order << row.first;
+
+                    main.ListBox1->setSortedColumn(sortColumn, direction);
+                    main.ListBox1->sort();
+                    QCOMPARE(column(*main.ListBox1, ResultRow::Name), order);
+                }
+                // Each pair as the handler compares it, against the numbers' own order.
+                const int count = main.ListBox1->rowCount();
+                for (int row1 = 0; row1 < count; ++row1) {
+                    const double x = number(main.ListBox1->cell(row1, sortColumn));
+                    for (int row2 = 0; row2 < count; ++row2) {
+                        const double y = number(main.ListBox1->cell(row2, sortColumn));
+                        int result = 7;
+                        QVERIFY(main.ListBox1_CompareRows(row1, row2, sortColumn, result));
+                        QVERIFY2(result == (x > y   ? 1
+                                            : x < y ? -1
+                                                    : 0),
+                                 qPrintable(main.ListBox1->cell(row1, sortColumn) + " | " +
+                                            main.ListBox1->cell(row2, sortColumn)));
+                    }
+                }
+            }
+        }
     }
 
     void equalAmountsCompareEqual() {

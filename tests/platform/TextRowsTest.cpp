@@ -19,6 +19,13 @@ private slots:
         QTest::newRow("beyond ASCII") << QStringList{"Caf\u00e9 \u2615", "\U0001F600", "\uFFFF"};
         QTest::newRow("leading byte-order mark") << QStringList{"\uFEFFTools", "x"};
         QTest::newRow("no cells") << QStringList{};
+        // Cells of every length up to two words, so that end marks fall at every place of the
+        // eight bytes a row is read by, among bytes of 0x7F, 0x80, 0xFE and 0x01 that come near
+        // an end mark's bits.
+        QStringList lengths;
+        for (int length = 0; length <= 17; ++length)
+            lengths << QString(length, QChar(u"a\u007F\u0080\u00FE\u0001\u07FF"[length % 6]));
+        QTest::newRow("every length") << lengths;
     }
     void cellsReadBackAsGiven() {
         QFETCH(QStringList, cells);

@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <ctime>
 #include <limits>
 
 #include "platform/Clock.h"
+#include "platform/Num.h"
 #include "records/TransactionList.h"
 #include "store/SaleRecord.h"
 #include "support/TempAppFolder.h"
@@ -138,6 +140,83 @@ private slots:
                                           {"Today, 9:05:00 AM", sale(3, 15, 9, 5)},
                                           {"Yesterday, 2:35:00 PM", sale(3, 14, 14, 35)},
                                           {"3/13/2026, 10:00:00 AM", sale(3, 13, 10)}}));
+    }
+
+    // Every row's label is the label of the date its name gives, however the row finds that
+    // date: around every clock change of the years listed, across the whole range of names, in
+    // time zones of whole, half and three-quarter hours and in locales of other forms and
+    // digits.
+    void rowsLabelEveryNameAsItsDateIsLabelled() {
+        const QByteArray oldZone = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&oldZone] {
+            if (oldZone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", oldZone);
+            ::tzset();
+        });
+        const auto nameOf = [](qint64 seconds) {
+            return QStringLiteral("%1").arg(seconds, 20, 10, QLatin1Char('0'));
+        };
+        const auto secondsOf = [](const QDateTime& at) {
+            return qint64(platform::Clock::toTotalSeconds(at));
+        };
+        // Names at and around each clock change, and some over the whole range.
+        const auto namesIn = [&](const QTimeZone& zone) {
+            QStringList names;
+            const QDateTime from(QDate(1969, 6, 1), QTime(0, 0), QTimeZone::utc());
+            const QDateTime to(QDate(2039, 6, 1), QTime(0, 0), QTimeZone::utc());
+            for (const QTimeZone::OffsetData& change : zone.transitions(from, to)) {
+                const qint64 at = secondsOf(change.atUtc);
+                for (const qint64 step : {-86401LL, -3601LL, -3600LL, -1800LL, -61LL, -1LL, 0LL,
+                                          1LL, 59LL, 900LL, 1800LL, 3599LL, 3600LL, 7200LL})
+                    names << nameOf(at + step);
+            }
+            QRandomGenerator random(7);
+            for (int i = 0; i < 400; ++i) names << nameOf(qint64(random.bounded(8.0e9)));
+            for (const qint64 edge :
+                 {0LL, 1LL, platform::Clock::kSecondsBefore1970 - 1,
+                  platform::Clock::kSecondsBefore1970,
+                  platform::Clock::kSecondsBefore1970 + std::numeric_limits<qint32>::max(),
+                  platform::Clock::kSecondsBefore1970 + std::numeric_limits<qint32>::max() + 1,
+                  99999999999LL, 100000000000LL, 999999999999999999LL})
+                names << nameOf(edge);
+            names << "99999999999999999999";
+            return names;
+        };
+        const auto check = [&](const QByteArray& zoneId, const QDateTime& now) {
+            QVERIFY2(QTimeZone(zoneId).isValid(), zoneId.constData());
+            const QStringList names = namesIn(QTimeZone(zoneId));
+            QHash<QString, QString> labelOf;
+            for (const HistoryRow& row : TransactionList::rows(names, 0, false, now))
+                labelOf.insert(row.name, row.label);
+            QCOMPARE(labelOf.size(), QSet<QString>(names.begin(), names.end()).size());
+            for (const QString& name : names) {
+                const QString expected = TransactionList::label(
+                    platform::Clock::fromTotalSeconds(platform::Val(name)), now);
+                QVERIFY2(labelOf.value(name) == expected,
+                         qPrintable(zoneId + " " + name + ": " + labelOf.value(name) +
+                                    " != " + expected));
+            }
+        };
+        for (const QByteArray zone :
+             {"America/New_York", "Europe/London", "Australia/Lord_Howe", "Asia/Kolkata",
+              "Pacific/Chatham", "America/St_Johns", "Europe/Amsterdam", "UTC"}) {
+            qputenv("TZ", zone);
+            ::tzset();
+            // Seen on a day just after a change, so that today and yesterday fall around it.
+            check(zone, QDateTime(QDate(2026, 3, 9), QTime(1, 30)));
+            check(zone, QDateTime(QDate(2026, 11, 2), QTime(12, 0)));
+        }
+        qputenv("TZ", "Europe/Berlin");
+        ::tzset();
+        for (const QLocale& locale :
+             {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Arabic, QLocale::Egypt),
+              QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Chinese, QLocale::China),
+              QLocale(QLocale::Korean, QLocale::SouthKorea)}) {
+            QLocale::setDefault(locale);
+            check("Europe/Berlin", QDateTime(QDate(2026, 3, 30), QTime(12, 0)));
+        }
     }
 
     // A fraction examines one more item, as the walk from Count - (N - 1) does.

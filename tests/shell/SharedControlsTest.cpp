@@ -499,12 +499,14 @@ private slots:
             QList<QStringList> rows;
             for (int i = 0; i < cells.size(); ++i) rows.append({cells[i], QString::number(i)});
             list.addRows(rows);
-            const auto number = [](const QString& cell) { return cell.toDouble(); };
+            const auto number = [](QByteArrayView cell) {
+                return QString::fromUtf8(cell).toDouble();
+            };
             if (byNumber) list.setSortNumber(0, number);
             std::vector<int> expected(cells.size());
             std::iota(expected.begin(), expected.end(), 0);
             const auto less = [&](int a, int b) {
-                return byNumber ? number(cells[a]) < number(cells[b])
+                return byNumber ? number(cells[a].toUtf8()) < number(cells[b].toUtf8())
                                 : cells[a].toCaseFolded() < cells[b].toCaseFolded();
             };
             std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
