@@ -16,7 +16,9 @@ struct sqlite3_stmt;
 
 namespace platform {
 
-// One connection to a single-file SQL database, used by one thread.
+// One connection to a single-file SQL database, used by one thread; only a backup begun with
+// startBackup (DatabaseBackup.h) steps through it from another, which the connection's own
+// serialising allows.
 //
 // Transactions follow the program's own model: the first statement that changes anything after
 // a commit opens a transaction, Commit ends it, Rollback drops it, and Close (also the
