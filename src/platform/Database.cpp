@@ -51,12 +51,19 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
 
 // SQLite's own busy timeout sleeps up to 100 ms between two looks at a busy file, so a commit
 // held up by a backup's copy would wait that much longer than the copy: this looks every few
-// milliseconds instead, up to the same time in all.
-int waitForBusyFile(void*, int looks) {
+// milliseconds instead, up to the same time in all. A file that another copy's rebuild put a
+// new one in place of is not waited for: the wait would only end in a failure, and the caller
+// moves to the new file.
+int waitForBusyFile(void* handle, int looks) {
     constexpr int kLookMs = 4;
     if (looks >= Database::BusyTimeoutMs / kLookMs) return 0;
     sqlite3_sleep(kLookMs);
-    return 1;
+    int moved = 0;
+    return sqlite3_file_control(static_cast<sqlite3*>(handle), "main", SQLITE_FCNTL_HAS_MOVED,
+                                &moved) == SQLITE_OK &&
+                   moved != 0
+               ? 0
+               : 1;
 }
 
 // Held while a connection is opened or closed and while a backup begins on one, so that the
@@ -131,7 +138,7 @@ bool Database::open(const QString& path, bool create) {
         db_ = handle;
     }
     path_ = path;
-    sqlite3_busy_handler(db_, waitForBusyFile, nullptr);
+    sqlite3_busy_handler(db_, waitForBusyFile, db_);
     return true;
 }
 
@@ -252,9 +259,12 @@ bool Database::followReplacedFile() {
 bool Database::beginIfNeeded(bool* reopened) {
     if (inTransaction()) return true;
     for (;;) {
-        if (!exec("BEGIN IMMEDIATE")) return false;
-        if (!fileReplaced()) return true;
-        exec("ROLLBACK");
+        if (exec("BEGIN IMMEDIATE")) {
+            if (!fileReplaced()) return true;
+            exec("ROLLBACK");
+        } else if (!fileReplaced()) {
+            return false;
+        }
         if (!QFileInfo::exists(path_))
             return fail(QStringLiteral("The database file was moved or deleted."));
         if (!Connect(path_)) return false;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -555,6 +556,23 @@ QString fieldWords(const QStringList& columns) {
 
 std::function<void()> swapHook;
 
+// A replaced connection, kept open with its lock until the program ends; nothing was written
+// into it, so nothing is kept at the end.
+struct RetiredConnection {
+    explicit RetiredConnection(std::shared_ptr<Database> connection) : db(std::move(connection)) {}
+    RetiredConnection(const RetiredConnection&) = delete;
+    RetiredConnection(RetiredConnection&&) = default;
+    ~RetiredConnection() {
+        if (db) db->Rollback();
+    }
+    std::shared_ptr<Database> db;
+};
+
+std::vector<RetiredConnection>& retiredConnections() {
+    static std::vector<RetiredConnection> connections;
+    return connections;
+}
+
 // Items named one by one in the closing message; the rest are counted.
 constexpr int kItemsNamed = 10;
 
@@ -622,9 +640,12 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         hold.undo();
         return Outcome::SwapFailed;
     }
-    // Nothing was written into the old file: closing it lets go of the lock, and a copy that
-    // waited for it finds the new file.
-    db->Close();
+    // The old file keeps its write lock for as long as this copy runs. A copy still on it
+    // would otherwise take the new file's journal, which lies under the same name, for one
+    // that a crash left and play it into the old file, deleting it under the commit it
+    // belongs to; held here, the lock makes that journal no leftover to it, and its wait for
+    // the lock ends as soon as it sees the file replaced.
+    retiredConnections().emplace_back(db);
     Globals::thedatabase = rebuilt;
 
     if (report.fromDamagedFile()) {

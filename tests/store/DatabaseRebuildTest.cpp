@@ -486,7 +486,8 @@ private slots:
         const Outcome outcome = DatabaseRebuild::Rebuild();
         DatabaseRebuild::setSwapHookForTesting({});
         QCOMPARE(outcome, Outcome::Rebuilt);
-        QVERIFY(commitItems(*Globals::thedatabase, "This", kItemsPerHalf, 2 * kItemsPerHalf));
+        QVERIFY2(commitItems(*Globals::thedatabase, "This", kItemsPerHalf, 2 * kItemsPerHalf),
+                 qPrintable(Globals::thedatabase->ErrorMessage()));
         QVERIFY(other.waitForFinished(60000));
         QCOMPARE(other.exitCode(), 0);
         said << QString::fromUtf8(other.readAll()).split('\n', Qt::SkipEmptyParts);
