@@ -275,6 +275,34 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
     return pages > 0 ? Check::Sound : Check::Failed;
 }
 
+// The name the old backup keeps for the moment after a new one took its place: ".<name>.old"
+// beside it.
+QString retiredPath(const QString& backup) {
+    const QFileInfo info(backup);
+    return info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".old"));
+}
+
+// Lets go of the old backup's blocks a few megabytes at a time: freed in one go, by the rename
+// over it or one removal, a large store's blocks held every commit on the drive for a tenth of
+// a second or more. Only a file that no other name shares is cut down; any other is removed.
+void releaseGradually(const QString& path) {
+    constexpr off_t kBytesPerCut = off_t(8) << 20;
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+            for (off_t size = info.st_size; size > 0 && !stopRequested;) {
+                size = size > kBytesPerCut ? size - kBytesPerCut : 0;
+                if (::ftruncate(fd, size) != 0) break;
+                sqlite3_sleep(kPauseMs);
+            }
+        }
+        ::close(fd);
+    }
+    ::unlink(native.constData());
+}
+
 Check copyDatabase(const Backupthread::Files& files) {
     if (!ItemSchema::removeDatabaseFile(files.temporary)) return Check::Failed;
     qint64 bytes = 0;
@@ -285,10 +313,17 @@ Check copyDatabase(const Backupthread::Files& files) {
     good = good && (syncHook ? syncHook(files.temporary) : syncFile(files.temporary));
     if (good) {
         // rename(2) replaces the old backup in one step: no moment without a whole backup.
+        // The old backup keeps a second name through the rename, so the rename frees nothing;
+        // a name left by a run that stopped is only a name, whichever file it shares.
+        const QString retired = retiredPath(files.backup);
+        ::unlink(nativePath(retired).constData());
+        const bool linked =
+            ::link(nativePath(files.backup).constData(), nativePath(retired).constData()) == 0;
         std::error_code error;
         std::filesystem::rename(nativePath(files.temporary).toStdString(),
                                 nativePath(files.backup).toStdString(), error);
         good = !error;
+        if (linked) releaseGradually(retired);
     }
     if (!good) ItemSchema::removeDatabaseFile(files.temporary);
     if (result == Check::Sound && !good) result = Check::Failed;

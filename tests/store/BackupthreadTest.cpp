@@ -1,4 +1,5 @@
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -270,6 +271,31 @@ private slots:
                  QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd"}));
         QVERIFY(!Globals::databasechanged_bak);
         QVERIFY(!Globals::copying);
+    }
+
+    // The old backup's blocks are let go of bit by bit after the new one took its name; a
+    // backup that another name still shares (the one a rebuild keeps) stays whole.
+    void anOldBackupThatAnotherNameSharesStaysWhole() {
+        makeStoreFile(ItemSchema::livePath(), "Old state");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QCOMPARE(::link(QFile::encodeName(file("ItemsDatabase_bak.rsd")).constData(),
+                        QFile::encodeName(file("Kept.rsd")).constData()),
+                 0);
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
+        }
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QCOMPARE(categoriesIn(file("Kept.rsd")), QStringList({"None", "Old state"}));
+        QCOMPARE(categoriesIn(file("ItemsDatabase_bak.rsd")),
+                 QStringList({"None", "Old state", "New state"}));
+        QCOMPARE(filesIn(folder_->path()),
+                 QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd", "Kept.rsd"}));
     }
 
     void aChosenBackupIsWrittenInItsOwnFolder() {
