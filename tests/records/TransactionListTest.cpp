@@ -270,6 +270,60 @@ private slots:
                  QStringList({sale(3, 15, 11), sale(3, 15, 9)}));
     }
 
+    // The folder's names in the order their strings sort, whatever their bytes: names that
+    // share long beginnings, one the start of another, signs, blanks, cases, hidden names and
+    // folders, and (read apart) names whose UTF-8 bytes order otherwise than their strings.
+    // Every row's texts stay its own when another row's change.
+    void listsTheFolderInTheStringsOrder() {
+        const auto check = [](const QStringList& files, const QStringList& folders) {
+            TempAppFolder app;
+            const QDir folder(SaleRecord::folder());
+            for (const QString& name : files) writeFile(folder.filePath(name), "x");
+            for (const QString& name : folders) QVERIFY(folder.mkdir(name));
+            QStringList items = files + folders;
+            std::sort(items.begin(), items.end());
+            const auto isFolder = [&folders](const QString& name) {
+                return folders.contains(name);
+            };
+            for (const int showLast : {0, 1, 5, 9}) {
+                const QList<HistoryRow> listed =
+                    TransactionList::list(folder.path(), QString::number(showLast), false, kNow);
+                QCOMPARE(listed, TransactionList::rows(items, showLast, false, kNow, isFolder));
+            }
+            QList<HistoryRow> listed = TransactionList::list(folder.path(), "", false, kNow);
+            QVERIFY(listed.size() >= 2);
+            const QList<HistoryRow> before = listed;
+            listed[0].label += u'x';
+            listed[1].name[0] = u'#';
+            QString kept = listed.constLast().label;
+            listed.clear();
+            kept += QStringLiteral("!");
+            QCOMPARE(kept, before.constLast().label + "!");
+            QCOMPARE(QStringView(before[1].label), QStringView(before[1].label.utf16()));
+            QCOMPARE(TransactionList::list(folder.path(), "", false, kNow), before);
+        };
+        const QStringList records{sale(3, 15, 9),
+                                  sale(3, 15, 9, 1),
+                                  sale(3, 14, 10),
+                                  "00000000000000000001",
+                                  "99999999999999999999",
+                                  "0000000000000000000",
+                                  "000000000000000000000",
+                                  "-0000000000000000001",
+                                  "0000000000388",
+                                  "3 notes",
+                                  "Zz",
+                                  "zz note",
+                                  "~tmp",
+                                  ".hidden",
+                                  sale(3, 13, 10).chopped(1) + "."};
+        check(records, {sale(3, 15, 8), "0000000000000000sub", ".sub"});
+        check(records + QStringList{QString(QChar(0xFF01)) + "wide",
+                                    QString::fromUtf8("\xF0\x9F\x98\x80"),
+                                    QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+              {"dossier"});
+    }
+
     void redatedTimeReadsBothClockForms_data() {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
