@@ -5,9 +5,10 @@
 // iteration, each side going first in turn ("longest_commit_ms" against
 // "no_backup_longest_commit_ms", min and median over the iterations); and the peak resident
 // memory of a process that opens the store as the start-up does, checks it and backs it up
-// once, against the same over an empty store ("vs_empty"). Targets: within 1.3x the plain copy;
-// the longest commit during backups within 2x the longest without ("vs_..._median"); within 2x
-// the empty store's memory.
+// once, against the same over an empty store ("vs_empty"). Targets: the longest commit during
+// backups within 2x the longest without ("vs_..._median"); within 2x the empty store's memory.
+// The run's time against the plain copy is shown, not aimed at: the copy goes a few pages at a
+// time with a pause between, so that commits get in, and takes longer than a copy in one go.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
