@@ -49,6 +49,13 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// Whether another copy's Rebuild Database put a new file under the name of the one `db` holds.
+bool fileHasMoved(sqlite3* db) {
+    int moved = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+           moved != 0;
+}
+
 // SQLite's own busy timeout sleeps up to 100 ms between two looks at a busy file, so a commit
 // held up by a backup's copy would wait that much longer than the copy: this looks every few
 // milliseconds instead, up to the same time in all. A file that another copy's rebuild put a
@@ -58,12 +65,7 @@ int waitForBusyFile(void* handle, int looks) {
     constexpr int kLookMs = 4;
     if (looks >= Database::BusyTimeoutMs / kLookMs) return 0;
     sqlite3_sleep(kLookMs);
-    int moved = 0;
-    return sqlite3_file_control(static_cast<sqlite3*>(handle), "main", SQLITE_FCNTL_HAS_MOVED,
-                                &moved) == SQLITE_OK &&
-                   moved != 0
-               ? 0
-               : 1;
+    return fileHasMoved(static_cast<sqlite3*>(handle)) ? 0 : 1;
 }
 
 // Held while a connection is opened or closed and while a backup begins on one, so that the
@@ -240,11 +242,7 @@ bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_
 
 // Another running copy's Rebuild Database puts a new file under the name while this connection
 // still holds the old one, which no one reads again: a change written there would be lost.
-bool Database::fileReplaced() {
-    int moved = 0;
-    return sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
-           moved != 0;
-}
+bool Database::fileReplaced() { return fileHasMoved(db_); }
 
 // A file that is gone leaves nothing to follow: reads go on from the file still open, and a
 // change is refused (beginIfNeeded).

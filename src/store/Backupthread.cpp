@@ -186,19 +186,11 @@ Check checkCopy(const QString& path, qint64 bytes) {
     return checkFile(path);
 }
 
-// Hands what was written of the file at `path` to its drive, leaving its metadata to the final
-// sync.
-void flushFile(const QString& path) {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::close(fd);
-}
-
-bool syncFile(const QString& path) {
+// Hands the file at `path` to its drive; `dataOnly` leaves its metadata to a later whole sync.
+bool syncFile(const QString& path, bool dataOnly = false) {
     const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
     ::close(fd);
     return synced;
 }
@@ -251,7 +243,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
             break;
         }
         if (stepHook) stepHook();
-        if (++steps % kStepsPerFlush == 0) flushFile(files.temporary);
+        if (++steps % kStepsPerFlush == 0) syncFile(files.temporary, true);
         sqlite3_sleep(kPauseMs);
     }
     // SQLite makes an empty database of a copy of a file without a single page, which is no
