@@ -192,14 +192,10 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
             SaleJournal::totalsStep(SalesTotals::Period::Day, filed.date.date(), totals, false)};
         // A sale whose totals cannot be read would be recorded with its totals left undone for
         // good: it is refused before anything of it lasts.
-        for (const SaleJournal::Totals& step : journal.totals) {
-            const QString file = SalesTotals::path(step.period, step.date);
-            if (!SalesTotals::unreadable(file)) continue;
-            if (db) db->Rollback();
-            if (journalPath) platform::SafeFile::remove(*journalPath);
-            return notRecorded(
-                outcome, QStringLiteral("its sales totals file \"%1\" cannot be read").arg(file));
-        }
+        for (const SaleJournal::Totals& step : journal.totals)
+            if (step.after.isEmpty())
+                return refuse(QStringLiteral("its sales totals file \"%1\" cannot be read")
+                                  .arg(SalesTotals::path(step.period, step.date)));
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
         // A journal naming the old second would file the record twice.

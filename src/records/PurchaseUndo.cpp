@@ -40,9 +40,9 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // Too large to be a sale's record, or no file at all, it is not guessed at.
     const SaleRecord::Loaded loaded = SaleRecord::load(path);
     if (loaded.status != SaleRecord::Load::Read) return Result::Unreadable;
-    const std::optional<QByteArray> bytes = loaded.bytes;
+    const QByteArray& bytes = loaded.bytes;
     const std::optional<SaleRecord> sale =
-        SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes));
+        SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes));
     if (!sale) return Result::Unreadable;
     const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
     if (!db) return Result::Failed;
@@ -50,7 +50,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
     journal.recordName = name;
-    journal.recordBytes = *bytes;
+    journal.recordBytes = bytes;
 
     const auto rollBack = [&] {
         db->Rollback();
@@ -179,16 +179,16 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
     const SaleRecord::Loaded loaded = SaleRecord::load(path);
     if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
-    const std::optional<QByteArray> bytes = loaded.bytes;
+    const QByteArray& bytes = loaded.bytes;
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Redate;
     journal.recordName = from;
     journal.newName = to;
-    journal.recordBytes = *bytes;
+    journal.recordBytes = bytes;
     // A record that cannot be read counted nothing to move.
     if (const std::optional<SaleRecord> sale =
-            SaleRecord::parse(platform::TextEncoding::decodeUnknown(*bytes))) {
+            SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
         const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
         const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
         const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();

@@ -35,10 +35,6 @@ QString SalesTotals::path(Period period, QDate date) {
     return QDir(folder).filePath(name(period, date));
 }
 
-bool SalesTotals::unreadable(const QString& path) {
-    return QFileInfo::exists(path) && !platform::SafeFile::read(path);
-}
-
 QString SalesTotals::file(Period period, QDate date) {
     const QString path = SalesTotals::path(period, date);
     const QString folder = QFileInfo(path).path();

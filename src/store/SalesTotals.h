@@ -29,10 +29,6 @@ public:
     // cannot be made.
     static QString file(Period period, QDate date);
 
-    // True when something bears the name but cannot be read as a totals file (no regular file,
-    // or one the program may not read): a sale or undo would have to guess its totals.
-    static bool unreadable(const QString& path);
-
     // The three lines read in order; none when the file cannot be read.
     static std::optional<SalesTotals> read(const QString& path);
     // A file's bytes read as read() reads the file.
