@@ -435,9 +435,7 @@ Backupthread::Files Backupthread::currentFiles() {
     files.kept = {DatabaseStamp::path(),
                   platform::AppFolder::filePath(QString::fromLatin1(SettingsFile::kFileName))};
     const std::shared_ptr<platform::Database>& db = Globals::thedatabase;
-    if (db && db->isConnected() &&
-        ItemSchema::fileKey(db->path()) == ItemSchema::fileKey(files.source))
-        files.connection = db;
+    if (ItemDatabase::opensTheLiveFile(db)) files.connection = db;
     return files;
 }
 

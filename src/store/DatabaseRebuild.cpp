@@ -24,6 +24,7 @@
 #include "store/Backupthread.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
+#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 
@@ -526,11 +527,6 @@ QString keepOriginal(const QString& aside) {
     return QFile::rename(aside, kept) ? kept : aside;
 }
 
-bool opensTheLiveFile(const std::shared_ptr<Database>& db) {
-    return db && db->isConnected() &&
-           ItemSchema::fileKey(db->path()) == ItemSchema::fileKey(ItemSchema::livePath());
-}
-
 QString quotedNames(const QStringList& tables) {
     QStringList names;
     for (const QString& table : tables)
@@ -584,15 +580,14 @@ QString DatabaseRebuild::flattenPath() {
 
 bool DatabaseRebuild::canRun() {
     const std::shared_ptr<Database> db = Globals::thedatabase;
-    return opensTheLiveFile(db) && categoryTables(*db) &&
-           db->TableExists(ItemSchema::kCategoryList);
+    return ItemDatabase::opensTheLiveFile(db) && db->TableExists(ItemSchema::kCategoryList);
 }
 
 Outcome DatabaseRebuild::Rebuild(Report* out) {
     const std::shared_ptr<Database> db = Globals::thedatabase;
     const QString live = ItemSchema::livePath();
     // Only the item database file itself is ever replaced, and only from a working connection.
-    if (!opensTheLiveFile(db)) return Outcome::NotConnected;
+    if (!ItemDatabase::opensTheLiveFile(db)) return Outcome::NotConnected;
 
     // A file left by an earlier attempt is no part of this copy.
     const QString flatten = flattenPath();

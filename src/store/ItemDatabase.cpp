@@ -87,6 +87,11 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
     return db->Connect(path) ? db : nullptr;
 }
 
+bool ItemDatabase::opensTheLiveFile(const std::shared_ptr<platform::Database>& db) {
+    return db && db->isConnected() &&
+           ItemSchema::fileKey(db->path()) == ItemSchema::fileKey(ItemSchema::livePath());
+}
+
 QString ItemDatabase::setAside(const QString& path) {
     const QString target = ItemSchema::nextDamagedPath();
     if (!QFile::rename(path, target)) return QString();

@@ -18,6 +18,9 @@ public:
     // `path` is taken.
     static std::shared_ptr<platform::Database> createNew(const QString& path);
 
+    // Whether `db` is connected to the live item database file.
+    static bool opensTheLiveFile(const std::shared_ptr<platform::Database>& db);
+
     // Moves a file, with its journal or write-ahead log, to nextDamagedPath(); the new path, or
     // "" when the rename did not happen.
     static QString setAside(const QString& path);
