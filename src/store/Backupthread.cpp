@@ -322,25 +322,22 @@ Check copyDatabase(const Backupthread::Files& files) {
     return result;
 }
 
-// Tells the main thread, through the handler it installed, that the live file is damaged: once,
-// not at every run that finds the same damage.
-void reportDamage() {
-    if (damageKnown.exchange(true)) return;
-    damageFound = true;
+// Tells the main thread, through the handler it installed, of something found by a run: once,
+// not at every run that finds it again (`known` is cleared when a run finds it gone).
+void reportOnce(std::atomic<bool>& known, std::atomic<bool>& found,
+                const Backupthread::DamageHandler& handler) {
+    if (known.exchange(true)) return;
+    found = true;
     const std::lock_guard lock(damageHandlerMutex);
-    if (damageHandler && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), damageHandler,
-                                  Qt::QueuedConnection);
+    if (handler && QCoreApplication::instance())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), handler, Qt::QueuedConnection);
 }
 
-// Tells the main thread once that backups are given up while another connection keeps writing.
-void reportPause() {
-    if (pauseKnown.exchange(true)) return;
-    pauseFound = true;
-    const std::lock_guard lock(damageHandlerMutex);
-    if (pauseHandler && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), pauseHandler, Qt::QueuedConnection);
-}
+// The live file is damaged.
+void reportDamage() { reportOnce(damageKnown, damageFound, damageHandler); }
+
+// Backups are given up while another connection keeps writing.
+void reportPause() { reportOnce(pauseKnown, pauseFound, pauseHandler); }
 
 // An exclusive flock on a lock file beside the temporary copy: one run at a time per folder,
 // across running copies, and the kernel lets go of it when a process ends however it ends. The
