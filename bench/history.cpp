@@ -1,7 +1,8 @@
 // The transaction history's listing against a bare readdir of the same folder, in the same
 // iteration: "Show Last 100" and "Today" (thirty sales of the last day) over 50,000 record files,
-// and "Show Last 0" (every record, each labelled) over 200,000. The sales fall at scattered
-// seconds, in a time zone with daylight saving time (America/New_York unless TZ is set).
+// and "Show Last 0" (every record, each labelled) over 200,000. The sales fall at random seconds
+// of their hours (nearly every time of day has its own text), in a time zone with daylight
+// saving time (America/New_York unless TZ is set).
 // Targets: Show Last 100 within 2x the readdir, Show Last 0 within 3x ("vs_readdir_median").
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstring>
 #include <ctime>
@@ -36,9 +38,11 @@ QDateTime now() { return lastDay().addSecs(12 * 60 * 60); }
 bool buildFolder(const QString& path, int records) {
     const QDir folder(path);
     const QByteArray body("Receipt: A\r\r3/15/2026 @ 8:00:00 AM: \r--------------------\r");
+    // Each sale at a random second of its hour, as a shop's sales fall: over the years nearly
+    // every second of the day has its sales, each time of day its own text.
+    QRandomGenerator random(2026);
     for (int i = 0; i < records; ++i) {
-        // Each sale a scattered number of seconds into its hour, as a shop's sales fall.
-        const qint64 scatter = (qint64(i) * 7919) % kSpacing;
+        const qint64 scatter = random.bounded(kSpacing);
         const QDateTime at = i < kToday
                                  ? lastDay().addSecs(i * 60)
                                  : lastDay().addSecs(-qint64(i - kToday + 1) * kSpacing + scatter);

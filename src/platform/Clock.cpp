@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -117,6 +118,141 @@ QString Clock::longTime(QTime time, const QString& format) {
 QString Clock::shortTime(QTime time) {
     return withPlainBlanks(
         QLocale().toString(time, withoutTimeZone(QLocale().timeFormat(QLocale::ShortFormat))));
+}
+
+LongTimes::LongTimes(const QString& format) : format_(format) {
+    composed_ = parse();
+    // Each field depends on one part of the time alone, so every hour with minutes and seconds
+    // of one and of two digits shows whether the pieces read the form as the formatter does.
+    for (int hour = 0; composed_ && hour < 24; ++hour) {
+        for (const auto& [minute, second] : {std::pair{0, 0}, {5, 9}, {59, 10}, {10, 59}}) {
+            compose(hour, minute, second);
+            if (QStringView(written_) != Clock::longTime(QTime(hour, minute, second), format_)) {
+                composed_ = false;
+                break;
+            }
+        }
+    }
+    if (!composed_) made_.resize(24 * 60 * 60);
+}
+
+QStringView LongTimes::text(int secondOfDay) {
+    const int hour = secondOfDay / 3600;
+    const int minute = secondOfDay / 60 % 60;
+    const int second = secondOfDay % 60;
+    if (composed_) {
+        compose(hour, minute, second);
+        return QStringView(written_);
+    }
+    QString& made = made_[std::size_t(secondOfDay)];
+    if (made.isNull()) made = Clock::longTime(QTime(hour, minute, second), format_);
+    return made;
+}
+
+// The form read as the formatter reads it: quoted text as it stands ("''" a quote), "h", "H",
+// "m" and "s" once or twice (a longer run is read again from its third letter), "a" or "A"
+// with or without a "p" after it for the AM/PM text, and any other sign as itself. Any other
+// letter is a field not written here.
+bool LongTimes::parse() {
+    const QLocale locale;
+    for (int digit = 0; digit < 10; ++digit) digits_[digit] = locale.toString(digit);
+    const auto addText = [this](const QString& text) {
+        if (!pieces_.empty() && pieces_.back().field == Field::Text)
+            pieces_.back().text += withPlainBlanks(text);
+        else
+            pieces_.push_back({Field::Text, false, withPlainBlanks(text), {}});
+    };
+    bool twelveHours = false;
+    const QString& form = format_;
+    for (qsizetype i = 0; i < form.size();) {
+        const char16_t c = form.at(i).unicode();
+        if (c == u'\'') {
+            QString quoted;
+            ++i;
+            if (i < form.size() && form.at(i) == u'\'') {
+                quoted = QStringLiteral("'");
+                ++i;
+            } else {
+                while (i < form.size()) {
+                    if (form.at(i) != u'\'') {
+                        quoted += form.at(i++);
+                    } else if (i + 1 < form.size() && form.at(i + 1) == u'\'') {
+                        quoted += u'\'';
+                        i += 2;
+                    } else {
+                        break;
+                    }
+                }
+                if (i < form.size()) ++i;
+            }
+            addText(quoted);
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < form.size() && form.at(i + run) == c) ++run;
+        switch (c) {
+        case u'h':
+        case u'H':
+        case u'm':
+        case u's': {
+            run = std::min<qsizetype>(run, 2);
+            const Field field = c == u'h'   ? Field::Hour12
+                                : c == u'H' ? Field::Hour24
+                                : c == u'm' ? Field::Minute
+                                            : Field::Second;
+            pieces_.push_back({field, run == 2, {}, {}});
+            break;
+        }
+        case u'a':
+        case u'A': {
+            twelveHours = true;
+            const bool withP = i + 1 < form.size() && form.at(i + 1).toLower() == u'p';
+            run = withP ? 2 : 1;
+            QString am = locale.amText();
+            QString pm = locale.pmText();
+            // "AP" and "A" in capitals, "ap" and "a" in small letters, "Ap" and "aP" as given.
+            if (c == u'A' && (!withP || form.at(i + 1) == u'P')) {
+                am = am.toUpper();
+                pm = pm.toUpper();
+            } else if (c == u'a' && (!withP || form.at(i + 1) == u'p')) {
+                am = am.toLower();
+                pm = pm.toLower();
+            }
+            pieces_.push_back({Field::AmPm, false, withPlainBlanks(am), withPlainBlanks(pm)});
+            break;
+        }
+        default:
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
+            addText(QString(run, QChar(c)));
+        }
+        i += run;
+    }
+    // With an AM/PM text anywhere, "h" counts the hours 1 to 12.
+    if (!twelveHours)
+        for (Piece& piece : pieces_)
+            if (piece.field == Field::Hour12) piece.field = Field::Hour24;
+    return true;
+}
+
+void LongTimes::compose(int hour, int minute, int second) {
+    written_.clear();
+    const auto add = [this](const QString& text) {
+        written_.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    };
+    const auto addNumber = [&](int value, bool padded) {
+        if (padded || value >= 10) add(digits_[value / 10]);
+        add(digits_[value % 10]);
+    };
+    for (const Piece& piece : pieces_) {
+        switch (piece.field) {
+        case Field::Text: add(piece.text); break;
+        case Field::Hour12: addNumber(hour % 12 == 0 ? 12 : hour % 12, piece.padded); break;
+        case Field::Hour24: addNumber(hour, piece.padded); break;
+        case Field::Minute: addNumber(minute, piece.padded); break;
+        case Field::Second: addNumber(second, piece.padded); break;
+        case Field::AmPm: add(hour < 12 ? piece.text : piece.pmText); break;
+        }
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTime>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -41,6 +42,42 @@ public:
     // The locale's short time form (hours and minutes, 12- or 24-hour), without a time zone;
     // the re-dating dialog shows and reads it back.
     static QString shortTime(QTime time);
+};
+
+// The long time texts of many whole seconds of the day, each exactly as Clock::longTime gives
+// it: years of sales are labelled by the tens of thousands, and the locale's formatter takes
+// far longer per text than putting its fields together. The fields are written straight from
+// the form where it holds only hours, minutes, seconds and the AM/PM text, and where the
+// formatter gives the same texts for every hour of the day tried at the start; any other form
+// goes to the formatter, its texts kept for the seconds they were made for.
+class LongTimes {
+public:
+    explicit LongTimes(const QString& format = Clock::longTimeFormat());
+
+    // The text of the whole second `secondOfDay` (0 to 86399); valid until the next call.
+    QStringView text(int secondOfDay);
+
+    // Whether the texts are put together from the form's fields (not the formatter's).
+    bool composed() const { return composed_; }
+
+private:
+    enum class Field { Text, Hour12, Hour24, Minute, Second, AmPm };
+    struct Piece {
+        Field field;
+        bool padded;
+        QString text;
+        QString pmText;
+    };
+    bool parse();
+    void compose(int hour, int minute, int second);
+
+    QString format_;
+    std::vector<Piece> pieces_;
+    // The locale's digits 0 to 9, each as it writes them.
+    QString digits_[10];
+    bool composed_ = false;
+    std::u16string written_;
+    std::vector<QString> made_;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
+#include "platform/TextRows.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/FieldCommit.h"
@@ -285,10 +286,14 @@ void TransWin::updateList() {
     const QList<HistoryRow> rows = TransactionList::list(SaleRecord::folder(), EditField2->text(),
                                                          CheckBox1->isChecked(), Clock::now());
     ListBox1->deleteAllRows();
-    QList<QStringList> cells;
-    cells.reserve(rows.size());
-    for (const HistoryRow& row : rows) cells << QStringList{row.label, row.name};
-    ListBox1->addRows(cells);
+    // Straight into the list's own rows: years of records make no list of cells per row.
+    platform::TextRows cells;
+    for (const HistoryRow& row : rows) {
+        cells.addCell(row.label);
+        cells.addCell(row.name);
+        cells.endRow();
+    }
+    ListBox1->addRows(std::move(cells));
     if (ListBox1->rowCount() > 0)
         ListBox1->setListIndex(0);
     else

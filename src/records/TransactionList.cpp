@@ -2,17 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QHash>
 #include <QTime>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,27 +43,40 @@ std::u16string_view viewOf(const QString& text) {
 double leadingNumber(std::u16string_view name) { return Val(QStringView(name)); }
 double leadingNumber(std::string_view name) { return Val(QByteArrayView(name)); }
 
-// The entries of a folder as readdir gives them, their names' bytes kept in one block so that
-// years of records cost no string per name until one is shown.
+// The entries of a folder as readdir gives them. A name of up to 24 bytes (every record's)
+// is kept whole in its entry, so that years of records cost no string per name until one is
+// shown and most of the sort compares three numbers; a longer name's bytes go to one block.
 struct FolderEntries {
     struct Entry {
-        // The name's first 16 bytes as two big-endian numbers (zeros past its end), so that
-        // most comparisons of the sort need no look at the block.
-        quint64 head;
-        quint64 next;
+        char head[24];
         quint32 offset;
         quint16 size;
         bool folder;
+
+        // The name's first 24 bytes as three big-endian numbers, zeros past its end.
+        quint64 key(int part) const { return qFromBigEndian<quint64>(head + 8 * part); }
     };
+    static constexpr std::size_t kHeld = sizeof(Entry::head);
     std::string bytes;
     std::vector<Entry> entries;
     // Every name is ASCII, so that its bytes order as its string's code units do.
     bool ascii = true;
 
     std::string_view name(const Entry& entry) const {
+        if (entry.size <= kHeld) return std::string_view(entry.head, entry.size);
         return std::string_view(bytes).substr(entry.offset, entry.size);
     }
 };
+
+// Asks for large pages under a big block that is about to be filled: years of records make
+// tens of megabytes of rows at once, and a fault for each small page costs more than writing
+// it. Only advice: where the system gives none, the block fills as before.
+void adviseLargePages(const void* start, std::size_t size) {
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(start) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kLarge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // Read straight from the directory: years of records are many thousands of names, and the
 // entry itself tells a folder from a file. Only a link, or a file system that does not say,
@@ -69,6 +85,19 @@ FolderEntries readFolder(const QString& folder, bool folders) {
     FolderEntries read;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) return read;
+    // Room for as many entries as the folder's size could hold (an entry takes at least 12
+    // bytes of it where the size counts bytes), so that the list is not copied as it grows;
+    // room never filled is never touched.
+    struct stat self {};
+    if (::fstat(::dirfd(dir), &self) == 0 && self.st_size > 0) {
+        const std::size_t room = std::min<std::size_t>(std::size_t(self.st_size) / 12, 1 << 22);
+        try {
+            read.entries.reserve(room);
+            adviseLargePages(read.entries.data(), room * sizeof(FolderEntries::Entry));
+        } catch (const std::bad_alloc&) {
+            // The list grows as it is read instead.
+        }
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -79,12 +108,13 @@ FolderEntries readFolder(const QString& folder, bool folders) {
             (entry->d_type == DT_DIR ||
              ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
               ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISDIR(target.st_mode)));
-        unsigned char prefix[16] = {};
-        std::memcpy(prefix, name, std::min<std::size_t>(size, sizeof prefix));
-        read.entries.push_back({qFromBigEndian<quint64>(prefix),
-                                qFromBigEndian<quint64>(prefix + 8), quint32(read.bytes.size()),
-                                quint16(size), isFolder});
-        read.bytes.append(name, size);
+        FolderEntries::Entry& kept =
+            read.entries.emplace_back(FolderEntries::Entry{{}, 0, quint16(size), isFolder});
+        std::memcpy(kept.head, name, std::min(size, FolderEntries::kHeld));
+        if (size > FolderEntries::kHeld) {
+            kept.offset = quint32(read.bytes.size());
+            read.bytes.append(name, size);
+        }
         read.ascii = read.ascii && std::all_of(name, name + size, [](char c) {
                          return static_cast<unsigned char>(c) < 0x80;
                      });
@@ -150,67 +180,97 @@ SaleTime saleTime(std::basic_string_view<Char> name) {
     return {date.date(), date.time()};
 }
 
-// The labels of many sales seen at one moment, as TransactionList::label makes them: the
-// locale's forms worked out once, a day's text made once for its sales and a time's text once
-// for the sales at that time of day.
+// The labels of sales seen at one moment, as TransactionList::label makes them, in two parts:
+// the day with its comma, and the time. The locale's forms are worked out once and a day's
+// text made once for its sales; for many sales the time texts are put together from the
+// form's fields.
 class SaleLabels {
 public:
-    explicit SaleLabels(const QDateTime& now)
+    SaleLabels(const QDateTime& now, bool many)
         : today_(now.date()),
-          dateFormat_(Clock::shortDateFormat()),
-          timeFormat_(Clock::longTimeFormat()) {}
+          // Yesterday is named within the same month only.
+          yesterday_(today_.day() > 1 ? today_.addDays(-1) : QDate()),
+          dateFormat_(Clock::shortDateFormat()) {
+        if (many) times_.emplace();
+    }
 
-    // Appends the sale's label to `out`.
-    void appendLabel(const SaleTime& sale, QString& out) {
-        const QDate day = sale.day;
-        if (day == today_) {
-            out += QLatin1String("Today, ");
-        } else if (day.year() == today_.year() && day.month() == today_.month() &&
-                   today_.day() - day.day() == 1) {
-            out += QLatin1String("Yesterday, ");
-        } else {
-            if (day != day_) {
-                day_ = day;
-                dayText_ = Clock::shortDate(day, dateFormat_) + QStringLiteral(", ");
-            }
-            out += dayText_;
+    // The day's part of the sale's label; valid until the next call.
+    QStringView dayPart(QDate day) {
+        if (day == today_) return u"Today, ";
+        if (day == yesterday_ && day.isValid()) return u"Yesterday, ";
+        if (day != day_) {
+            day_ = day;
+            dayText_ = Clock::shortDate(day, dateFormat_) + QStringLiteral(", ");
         }
-        out += timeText(sale.time);
+        return dayText_;
+    }
+
+    // The time's part of the sale's label; valid until the next call.
+    QStringView timePart(QTime time) {
+        if (times_ && time.msec() == 0) return times_->text(time.msecsSinceStartOfDay() / 1000);
+        timeText_ = Clock::longTime(time);
+        return timeText_;
     }
 
 private:
-    QString timeText(QTime time) {
-        if (time.msec() != 0) return Clock::longTime(time, timeFormat_);
-        QString& text = times_[time.msecsSinceStartOfDay() / 1000];
-        if (text.isNull()) text = Clock::longTime(time, timeFormat_);
-        return text;
-    }
-
     QDate today_;
+    QDate yesterday_;
     QString dateFormat_;
-    QString timeFormat_;
     QDate day_;
     QString dayText_;
-    QHash<int, QString> times_;
+    std::optional<platform::LongTimes> times_;
+    QString timeText_;
 };
 
 }  // namespace
 
 QString TransactionList::label(const QDateTime& date, const QDateTime& now) {
-    QString text;
-    SaleLabels(now).appendLabel({date.date(), date.time()}, text);
+    SaleLabels labels(now, false);
+    QString text = labels.dayPart(date.date()).toString();
+    text += labels.timePart(date.time());
     return text;
 }
 
 namespace {
 
-// The `size` characters of `block` from `offset`, sharing its buffer: the string holds the block
-// as a copy of it would, and changing it copies its text out first while the block is shared.
-QString partOf(const QString& block, qsizetype offset, qsizetype size) {
-    QString::DataPointer part = block.data_ptr();
-    part.ptr += offset;
-    part.size = size;
-    return QString(std::move(part));
+// The rows' texts, written one after another into large blocks, each followed by a zero as a
+// string's text is, and handed out as strings that share their block: years of records make no
+// allocation per text. A string that is changed copies its text out first while its block is
+// shared, and the last string of a block frees it.
+class TextBlocks {
+public:
+    // Room for `size` more characters at write(), `rowsLeft` rows of about that size still to
+    // come.
+    char16_t* room(qsizetype size, qsizetype rowsLeft) {
+        if (end_ - next_ >= size) return next_;
+        QString block;
+        block.reserve(std::max(size, std::max<qsizetype>(rowsLeft, 16) * (size + size / 8)));
+        adviseLargePages(block.constData(), std::size_t(block.capacity()) * sizeof(char16_t));
+        // Written to only here: the strings that share it each see their own text.
+        next_ = reinterpret_cast<char16_t*>(block.data());
+        end_ = next_ + block.data_ptr().freeSpaceAtEnd();
+        block_ = std::move(block);
+        return next_;
+    }
+
+    // The `size` characters written at room()'s place, as a string; the next text goes after it.
+    QString take(qsizetype size) {
+        next_[size] = u'\0';
+        QString::DataPointer part = block_.data_ptr();
+        part.ptr = next_;
+        part.size = size;
+        next_ += size + 1;
+        return QString(std::move(part));
+    }
+
+private:
+    QString block_;
+    char16_t* next_ = nullptr;
+    char16_t* end_ = nullptr;
+};
+
+char16_t* written(char16_t* to, QStringView text) {
+    return std::copy(text.utf16(), text.utf16() + text.size(), to);
 }
 
 // The walk over the folder's items (ascending) that `rows` describes, whatever form the names
@@ -225,20 +285,12 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
     // The time zone as it is set now: localtime_r reads it only when asked, the date object at
     // each conversion.
     ::tzset();
-    SaleLabels labels(now);
-    // Every row's texts go into one block, each ended by a zero as a string's text is, and the
-    // rows' strings share it: years of records make no string per row.
-    struct Texts {
-        qsizetype label;
-        qint32 labelSize;
-        qint32 nameSize;
-        qsizetype item;
-    };
-    std::vector<Texts> texts;
-    QString block;
+    SaleLabels labels(now, true);
+    TextBlocks texts;
+    QList<HistoryRow> out;
     if (!todayOnly) {
-        texts.reserve(std::size_t(count - first));
-        block.reserve((count - first) * 48);
+        out.reserve(count - first);
+        adviseLargePages(out.constData(), std::size_t(out.capacity()) * sizeof(HistoryRow));
     }
     for (qsizetype i = count - 1; i >= first; --i) {
         if (names.passedOver(i)) continue;
@@ -256,25 +308,21 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
             if (sale.day > today) continue;
             break;
         }
-        Texts& row = texts.emplace_back(Texts{block.size(), 0, 0, i});
-        labels.appendLabel(sale, block);
-        row.labelSize = qint32(block.size() - row.label);
-        block += u'\0';
+        const QStringView day = labels.dayPart(sale.day);
+        const QStringView time = labels.timePart(sale.time);
+        const qsizetype nameSize = Names::kTextInBlock ? qsizetype(name.size()) + 1 : 0;
+        char16_t* to = texts.room(day.size() + time.size() + 1 + nameSize, i - first + 1);
+        to = written(written(to, day), time);
+        QString label = texts.take(day.size() + time.size());
+        QString text;
         if constexpr (Names::kTextInBlock) {
-            names.appendText(i, block);
-            row.nameSize = qint32(name.size());
-            block += u'\0';
+            to = texts.room(nameSize, 0);
+            std::copy(name.cbegin(), name.cend(), to);
+            text = texts.take(nameSize - 1);
+        } else {
+            text = names.text(i);
         }
-    }
-    QList<HistoryRow> out;
-    out.reserve(qsizetype(texts.size()));
-    for (const Texts& row : texts) {
-        QString name;
-        if constexpr (Names::kTextInBlock)
-            name = partOf(block, row.label + row.labelSize + 1, row.nameSize);
-        else
-            name = names.text(row.item);
-        out.append({partOf(block, row.label, row.labelSize), std::move(name)});
+        out.append(HistoryRow{std::move(label), std::move(text)});
     }
     return out;
 }
@@ -302,10 +350,6 @@ struct ByteNames {
     bool passedOver(qsizetype i) const { return sorted[i].folder || view(i).starts_with('.'); }
     static constexpr bool kTextInBlock = true;
     std::string_view view(qsizetype i) const { return read.name(sorted[i]); }
-    void appendText(qsizetype i, QString& out) const {
-        const std::string_view name = view(i);
-        out += QLatin1StringView(name.data(), qsizetype(name.size()));
-    }
 };
 
 }  // namespace
@@ -331,9 +375,9 @@ QList<HistoryRow> TransactionList::list(const QString& folder, const QString& sh
     std::vector<FolderEntries::Entry> sorted = std::move(read.entries);
     std::sort(sorted.begin(), sorted.end(),
               [&read](const FolderEntries::Entry& a, const FolderEntries::Entry& b) {
-                  // No name holds a zero byte, so the padded prefixes order as the names do.
-                  if (a.head != b.head) return a.head < b.head;
-                  if (a.next != b.next) return a.next < b.next;
+                  // No name holds a zero byte, so the padded beginnings order as the names do.
+                  for (int part = 0; part < 3; ++part)
+                      if (a.key(part) != b.key(part)) return a.key(part) < b.key(part);
                   return read.name(a) < read.name(b);
               });
     return walk(ByteNames{read, sorted}, showLast, todayOnly, now);

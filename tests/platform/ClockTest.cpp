@@ -124,6 +124,67 @@ private slots:
         QCOMPARE(Clock::longTime(QTime(0, 5, 9)), QString("12:05:09 AM"));
         QCOMPARE(Clock::longTime(QTime(12, 0, 0)), QString("12:00:00 PM"));
     }
+
+    // The texts put together for many times are the formatter's, in every locale Qt knows:
+    // seconds spread over the day and those where the hour, the AM/PM text and the digits turn.
+    void manyTimesReadAsTheFormatterWritesThem() {
+        QList<int> seconds;
+        for (int second = 0; second < 86400; second += 997) seconds << second;
+        seconds << 59 << 60 << 599 << 3599 << 3600 << 35999 << 43199 << 43200 << 46799 << 46800
+                << 86399;
+        int composed = 0;
+        const QList<QLocale> locales =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale& locale : locales) {
+            QLocale::setDefault(locale);
+            platform::LongTimes times;
+            composed += times.composed() ? 1 : 0;
+            for (const int second : seconds) {
+                const QString expected = Clock::longTime(QTime(0, 0).addSecs(second));
+                QVERIFY2(times.text(second) == expected,
+                         qPrintable(locale.name() + ": " + times.text(second).toString() +
+                                    " != " + expected));
+            }
+        }
+        // The forms of nearly every locale are put together, not formatted.
+        QVERIFY2(composed > locales.size() * 9 / 10, qPrintable(QString::number(composed)));
+        for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                      QLocale(QLocale::German, QLocale::Germany),
+                                      QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+            QLocale::setDefault(locale);
+            platform::LongTimes times;
+            QVERIFY(times.composed());
+            for (int second = 0; second < 86400; ++second)
+                QCOMPARE(times.text(second), Clock::longTime(QTime(0, 0).addSecs(second)));
+        }
+    }
+
+    // Forms no locale has today, read as the formatter reads them; a field the pieces do not
+    // write leaves the texts to the formatter.
+    void unusualFormsReadAsTheFormatterReadsThem_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("composed");
+        QTest::newRow("quoted text and quotes") << "h 'o''clock' mm''ss ''AP''" << true;
+        QTest::newRow("a quote left open") << "HH:mm:ss 'h" << true;
+        QTest::newRow("runs longer than two") << "hhh:mmm:sss" << true;
+        QTest::newRow("small am/pm") << "ap h.m.s" << true;
+        QTest::newRow("am/pm as given") << "h:mm:ss Ap aP" << true;
+        QTest::newRow("a single a") << "h:mm:ss a" << true;
+        QTest::newRow("no am/pm: 24 hours") << "h:mm:ss" << true;
+        QTest::newRow("signs of all kinds") << "H\u202Fmm\u00A0ss.,;-/ \u00B7" << true;
+        QTest::newRow("milliseconds") << "HH:mm:ss.zzz" << false;
+        QTest::newRow("a date letter") << "HH:mm:ss d" << false;
+    }
+    void unusualFormsReadAsTheFormatterReadsThem() {
+        QFETCH(QString, format);
+        platform::LongTimes times(format);
+        QTEST(times.composed(), "composed");
+        for (int second = 0; second < 86400; second += 7) {
+            const QString expected = Clock::longTime(QTime(0, 0).addSecs(second), format);
+            QVERIFY2(times.text(second) == expected,
+                     qPrintable(times.text(second).toString() + " != " + expected));
+        }
+    }
 };
 
 QTEST_MAIN(ClockTest)

@@ -238,6 +238,30 @@ private slots:
         QTEST(TransactionList::showLastCount(text), "count");
     }
 
+    // Short labels first (today's), then thousands of longer ones: the texts outgrow the room
+    // the first rows suggested, and every row still reads as it would alone.
+    void everyRowOfALongListingKeepsItsOwnTexts() {
+        TempAppFolder app;
+        const QDir folder(SaleRecord::folder());
+        QStringList names;
+        for (int minute = 0; minute < 5; ++minute) names << sale(3, 15, 9, minute);
+        const QDateTime longest(QDate(2025, 12, 28), QTime(23, 59, 59));
+        for (int i = 0; i < 3000; ++i)
+            names << SaleRecord::name(longest.addSecs(-qint64(i) * 3607));
+        for (const QString& name : names) writeFile(folder.filePath(name), "x");
+        const QList<HistoryRow> rows = TransactionList::list(folder.path(), "", false, kNow);
+        QCOMPARE(rows.size(), names.size());
+        std::sort(names.begin(), names.end(), std::greater<>());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].name, names[i]);
+            QCOMPARE(rows[i].label,
+                     TransactionList::label(
+                         platform::Clock::fromTotalSeconds(platform::Val(names[i])), kNow));
+            QCOMPARE(QStringView(rows[i].label.utf16()), QStringView(rows[i].label));
+            QCOMPARE(QStringView(rows[i].name.utf16()), QStringView(rows[i].name));
+        }
+    }
+
     // The folder itself: hidden files and sub-folders take places but give no rows, whatever
     // order the file system lists them in.
     void listsTheFolderByName() {
