@@ -191,39 +191,39 @@ bool LongTimes::parse() {
         qsizetype run = 1;
         while (i + run < form.size() && form.at(i + run) == c) ++run;
         switch (c) {
-        case u'h':
-        case u'H':
-        case u'm':
-        case u's': {
-            run = std::min<qsizetype>(run, 2);
-            const Field field = c == u'h'   ? Field::Hour12
-                                : c == u'H' ? Field::Hour24
-                                : c == u'm' ? Field::Minute
-                                            : Field::Second;
-            pieces_.push_back({field, run == 2, {}, {}});
-            break;
-        }
-        case u'a':
-        case u'A': {
-            twelveHours = true;
-            const bool withP = i + 1 < form.size() && form.at(i + 1).toLower() == u'p';
-            run = withP ? 2 : 1;
-            QString am = locale.amText();
-            QString pm = locale.pmText();
-            // "AP" and "A" in capitals, "ap" and "a" in small letters, "Ap" and "aP" as given.
-            if (c == u'A' && (!withP || form.at(i + 1) == u'P')) {
-                am = am.toUpper();
-                pm = pm.toUpper();
-            } else if (c == u'a' && (!withP || form.at(i + 1) == u'p')) {
-                am = am.toLower();
-                pm = pm.toLower();
+            case u'h':
+            case u'H':
+            case u'm':
+            case u's': {
+                run = std::min<qsizetype>(run, 2);
+                const Field field = c == u'h'   ? Field::Hour12
+                                    : c == u'H' ? Field::Hour24
+                                    : c == u'm' ? Field::Minute
+                                                : Field::Second;
+                pieces_.push_back({field, run == 2, {}, {}});
+                break;
             }
-            pieces_.push_back({Field::AmPm, false, withPlainBlanks(am), withPlainBlanks(pm)});
-            break;
-        }
-        default:
-            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
-            addText(QString(run, QChar(c)));
+            case u'a':
+            case u'A': {
+                twelveHours = true;
+                const bool withP = i + 1 < form.size() && form.at(i + 1).toLower() == u'p';
+                run = withP ? 2 : 1;
+                QString am = locale.amText();
+                QString pm = locale.pmText();
+                // "AP" and "A" in capitals, "ap" and "a" in small letters, "Ap" and "aP" as given.
+                if (c == u'A' && (!withP || form.at(i + 1) == u'P')) {
+                    am = am.toUpper();
+                    pm = pm.toUpper();
+                } else if (c == u'a' && (!withP || form.at(i + 1) == u'p')) {
+                    am = am.toLower();
+                    pm = pm.toLower();
+                }
+                pieces_.push_back({Field::AmPm, false, withPlainBlanks(am), withPlainBlanks(pm)});
+                break;
+            }
+            default:
+                if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return false;
+                addText(QString(run, QChar(c)));
         }
         i += run;
     }
@@ -245,12 +245,24 @@ void LongTimes::compose(int hour, int minute, int second) {
     };
     for (const Piece& piece : pieces_) {
         switch (piece.field) {
-        case Field::Text: add(piece.text); break;
-        case Field::Hour12: addNumber(hour % 12 == 0 ? 12 : hour % 12, piece.padded); break;
-        case Field::Hour24: addNumber(hour, piece.padded); break;
-        case Field::Minute: addNumber(minute, piece.padded); break;
-        case Field::Second: addNumber(second, piece.padded); break;
-        case Field::AmPm: add(hour < 12 ? piece.text : piece.pmText); break;
+            case Field::Text:
+                add(piece.text);
+                break;
+            case Field::Hour12:
+                addNumber(hour % 12 == 0 ? 12 : hour % 12, piece.padded);
+                break;
+            case Field::Hour24:
+                addNumber(hour, piece.padded);
+                break;
+            case Field::Minute:
+                addNumber(minute, piece.padded);
+                break;
+            case Field::Second:
+                addNumber(second, piece.padded);
+                break;
+            case Field::AmPm:
+                add(hour < 12 ? piece.text : piece.pmText);
+                break;
         }
     }
 }

@@ -73,7 +73,8 @@ struct FolderEntries {
 // it. Only advice: where the system gives none, the block fills as before.
 void adviseLargePages(const void* start, std::size_t size) {
     constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(start) + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t from =
+        (reinterpret_cast<std::uintptr_t>(start) + kLarge - 1) & ~(kLarge - 1);
     const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kLarge - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
@@ -239,8 +240,8 @@ namespace {
 // shared, and the last string of a block frees it.
 class TextBlocks {
 public:
-    // Room for `size` more characters at write(), `rowsLeft` rows of about that size still to
-    // come.
+    // Room for `size` more characters at the place returned, about `rowsLeft` rows of that
+    // size still to come.
     char16_t* room(qsizetype size, qsizetype rowsLeft) {
         if (end_ - next_ >= size) return next_;
         QString block;
@@ -311,13 +312,13 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
         const QStringView day = labels.dayPart(sale.day);
         const QStringView time = labels.timePart(sale.time);
         const qsizetype nameSize = Names::kTextInBlock ? qsizetype(name.size()) + 1 : 0;
-        char16_t* to = texts.room(day.size() + time.size() + 1 + nameSize, i - first + 1);
-        to = written(written(to, day), time);
+        // Today's sales are few, and the walk cannot tell how few before it ends.
+        const qsizetype rowsLeft = todayOnly ? out.size() + 1 : i - first + 1;
+        written(written(texts.room(day.size() + time.size() + 1 + nameSize, rowsLeft), day), time);
         QString label = texts.take(day.size() + time.size());
         QString text;
         if constexpr (Names::kTextInBlock) {
-            to = texts.room(nameSize, 0);
-            std::copy(name.cbegin(), name.cend(), to);
+            std::copy(name.cbegin(), name.cend(), texts.room(nameSize, 0));
             text = texts.take(nameSize - 1);
         } else {
             text = names.text(i);

@@ -133,8 +133,8 @@ private slots:
         seconds << 59 << 60 << 599 << 3599 << 3600 << 35999 << 43199 << 43200 << 46799 << 46800
                 << 86399;
         int composed = 0;
-        const QList<QLocale> locales =
-            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
         for (const QLocale& locale : locales) {
             QLocale::setDefault(locale);
             platform::LongTimes times;
