@@ -133,7 +133,6 @@ LongTimes::LongTimes(const QString& format) : format_(format) {
             }
         }
     }
-    if (!composed_) made_.resize(24 * 60 * 60);
 }
 
 QStringView LongTimes::text(int secondOfDay) {
@@ -144,7 +143,7 @@ QStringView LongTimes::text(int secondOfDay) {
         compose(hour, minute, second);
         return QStringView(written_);
     }
-    QString& made = made_[std::size_t(secondOfDay)];
+    QString& made = made_[secondOfDay];
     if (made.isNull()) made = Clock::longTime(QTime(hour, minute, second), format_);
     return made;
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -77,7 +78,7 @@ private:
     QString digits_[10];
     bool composed_ = false;
     std::u16string written_;
-    std::vector<QString> made_;
+    QHash<int, QString> made_;
 };
 
 }  // namespace platform

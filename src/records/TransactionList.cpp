@@ -1,7 +1,6 @@
 #include "records/TransactionList.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -154,6 +153,14 @@ struct SaleTime {
     QTime time;
 };
 
+// The local day and time of the name's leading number of seconds (second 0 for none), through
+// the date object.
+template <typename Char>
+SaleTime numberTime(std::basic_string_view<Char> name) {
+    const QDateTime date = Clock::fromTotalSeconds(leadingNumber(name));
+    return {date.date(), date.time()};
+}
+
 // The local day and time of a record name's seconds. For the seconds of 1970 to 2038 they come
 // straight from the system's time-zone rules, which the date object consults there too; any
 // other name goes through the date object.
@@ -177,8 +184,7 @@ SaleTime saleTime(std::basic_string_view<Char> name) {
             return {QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
                     QTime(local.tm_hour, local.tm_min, local.tm_sec)};
     }
-    const QDateTime date = Clock::fromTotalSeconds(leadingNumber(name));
-    return {date.date(), date.time()};
+    return numberTime(name);
 }
 
 // The labels of sales seen at one moment, as TransactionList::label makes them, in two parts:
@@ -300,10 +306,7 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
         // removed; it is never one of today's sales, nor does it end their walk.
         const bool record = isRecord(name);
         if (todayOnly && !record) continue;
-        const QDateTime strayDate =
-            record ? QDateTime() : Clock::fromTotalSeconds(leadingNumber(name));
-        const SaleTime sale =
-            record ? saleTime(name) : SaleTime{strayDate.date(), strayDate.time()};
+        const SaleTime sale = record ? saleTime(name) : numberTime(name);
         if (todayOnly && sale.day != today) {
             // A clock set wrong wrote a later sale: it hides none of today's.
             if (sale.day > today) continue;
