@@ -74,11 +74,17 @@ public:
         return time(baseline_, std::forward<Work>(work));
     }
 
-    // Keeps one iteration's figures of both sides where the caller measured them itself (the
-    // longest of many waits, say).
-    void add(double measuredMs, double baselineMs) {
-        measured_.push_back(measuredMs);
-        baseline_.push_back(baselineMs);
+    // Runs both sides of one iteration in the same turns as run(), where each side measures
+    // itself (the longest of many waits, say) and returns its figure in ms.
+    template <typename Measured, typename Baseline>
+    void runFigured(Measured&& measured, Baseline&& baseline) {
+        if (turn_++ % 2 == 0) {
+            measured_.push_back(measured());
+            baseline_.push_back(baseline());
+        } else {
+            baseline_.push_back(baseline());
+            measured_.push_back(measured());
+        }
     }
 
     // Sets "<name>_ms_min", "<name>_ms_median" for both sides, and "vs_<baseline>_min" and

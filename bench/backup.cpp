@@ -115,23 +115,14 @@ void BM_CommitsDuringBackups(benchmark::State& state) {
         const Clock::time_point end = Clock::now() + lastRun;
         return commitUntil([&] { return Clock::now() >= end; });
     };
-    unsigned turn = 0;
     for (auto _ : state) {
-        // The side without a backup lasts as long as the last run, so the first run goes first.
-        double with = 0;
-        double without = 0;
-        if (turn++ % 2 == 0) {
-            with = duringBackup();
-            without = withoutBackup();
-        } else {
-            without = withoutBackup();
-            with = duringBackup();
-        }
+        // The side without a backup lasts as long as the last run, which the first turn runs
+        // first.
+        paired.runFigured(duringBackup, withoutBackup);
         if (!good) {
             state.SkipWithError("a commit or a backup run failed");
             return;
         }
-        paired.add(with, without);
     }
     state.counters["commits"] = commits;
     paired.report(state, "longest_commit", "no_backup_longest_commit");
