@@ -179,11 +179,21 @@ private:
         return InventoryImport::run(store_->db(), csv(lines));
     }
 
-private slots:
-    void init() {
-        store_ = std::make_unique<TempStore>();
-        Globals::Currency = "$";
+    // Every listed category's items, as File > Export writes them.
+    QByteArray exportListed() {
+        return InventoryCsv::exportAll(store_->db(),
+                                       std::span<const QString>(Globals::categories).subspan(1));
     }
+
+    // An empty store in place of the one used, with `currency` as the currency symbol.
+    void replaceStore(const QString& currency) {
+        store_.reset();
+        store_ = std::make_unique<TempStore>();
+        Globals::Currency = currency;
+    }
+
+private slots:
+    void init() { replaceStore("$"); }
     void cleanup() { store_.reset(); }
 
     // Every named item of every listed category, in list order, each table once; a missing
@@ -211,8 +221,7 @@ private slots:
     }
 
     void emptyInventoryGivesTheHeadingAlone() {
-        const QByteArray bytes = InventoryCsv::exportAll(
-            store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+        const QByteArray bytes = exportListed();
         QCOMPARE(bytes, (kHeader + '\r').toUtf8());
         QCOMPARE(InventoryCsv::file({}), (kHeader + '\r').toUtf8());
     }
@@ -286,12 +295,9 @@ private slots:
             store_->addItem(item.table, item.name, item.id, item.price, item.stock,
                             details(item.info, item.wholesale, item.cost, item.sales));
         QVERIFY(store_->db().Commit());
-        const QByteArray bytes = InventoryCsv::exportAll(
-            store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+        const QByteArray bytes = exportListed();
 
-        store_.reset();
-        store_ = std::make_unique<TempStore>();
-        Globals::Currency = "$";
+        replaceStore("$");
         const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
         QVERIFY(text);
         QCOMPARE(text->encoding, QString("UTF-8"));
@@ -706,12 +712,9 @@ private slots:
         store_->addItem("Clothes", "Sock", "", 0.5, 0,
                         details("\"a\",b,c,d,e,f,g,h,i,j", "-3", "0", ""));
         QVERIFY(store_->db().Commit());
-        const QByteArray bytes = InventoryCsv::exportAll(
-            store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+        const QByteArray bytes = exportListed();
 
-        store_.reset();
-        store_ = std::make_unique<TempStore>();
-        Globals::Currency = currency;
+        replaceStore(currency);
         const InventoryImport::Outcome outcome =
             InventoryImport::run(store_->db(), *InventoryImport::decode(bytes));
         QVERIFY2(outcome.skipped.isEmpty() && outcome.unread.isEmpty(),
@@ -779,10 +782,8 @@ private slots:
         RandomItems random(seed);
         int differences = 0;
         for (int trip = 0; trip < trips; ++trip) {
-            store_.reset();
-            store_ = std::make_unique<TempStore>();
             const QString currency = random.currency();
-            Globals::Currency = currency;
+            replaceStore(currency);
             QStringList tables{"None"};
             QSet<QString> keys{CategoryNameKey("None")};
             for (int i = random.bounded(1, 4); i > 0; --i) {
@@ -798,12 +799,9 @@ private slots:
                                         random.id(), random.amount(), random.stock(),
                                         random.details()) > 0);
             QVERIFY(store_->db().Commit());
-            const QByteArray first = InventoryCsv::exportAll(
-                store_->db(), std::span<const QString>(Globals::categories).subspan(1));
+            const QByteArray first = exportListed();
 
-            store_.reset();
-            store_ = std::make_unique<TempStore>();
-            Globals::Currency = currency;
+            replaceStore(currency);
             const InventoryImport::Outcome outcome =
                 InventoryImport::run(store_->db(), *InventoryImport::decode(first));
             // The import stores the categories it makes; the window reads them from there.

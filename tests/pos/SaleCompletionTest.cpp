@@ -7,6 +7,7 @@
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
 #include "store/SalesTotals.h"
+#include "support/FailingJournal.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -235,11 +236,8 @@ private slots:
         commitFails_ = failing == "commit";
         platform::SafeFile::setCallHookForTesting(
             [&](platform::SafeFile::Call call, const QString& path) {
-                if (QFileInfo(path).absolutePath() != journalFolder) return true;
-                if (call == platform::SafeFile::Call::Remove) return journal == "removed";
-                // The journal's first writing goes through; writing it again fails.
-                return !(call == platform::SafeFile::Call::Rename && journal == "kept" &&
-                         QFileInfo::exists(path));
+                return QFileInfo(path).absolutePath() != journalFolder ||
+                       journalCallGoesThrough(journal, call, path);
             });
 
         const SaleCompletion::Outcome refused = complete(saleOf(fixtureRows()));

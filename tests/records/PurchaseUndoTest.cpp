@@ -7,6 +7,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "support/FailingJournal.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -188,10 +189,7 @@ private slots:
             [&](platform::SafeFile::Call call, const QString& path) {
                 const QString folder = QFileInfo(path).absolutePath();
                 if (folder == records) return call != platform::SafeFile::Call::Rename;
-                if (folder != journals) return true;
-                if (call == platform::SafeFile::Call::Remove) return journal == "removed";
-                return !(call == platform::SafeFile::Call::Rename && journal == "kept" &&
-                         QFileInfo::exists(path));
+                return folder != journals || journalCallGoesThrough(journal, call, path);
             });
         const auto run = [&] {
             if (change == "undo") return undo(name) == PurchaseUndo::Result::Undone;
