@@ -140,11 +140,7 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
                     const SaleJournal::Lock& lock, platform::Database* db,
                     const SalesTotalsList::Commit& commit) {
     if (SaleJournal::recover(lock, db, commit).unsettled) return false;
-    const QDir journals(SaleJournal::folder());
-    for (const QString& file : journals.entryList({QStringLiteral("*.journal")}, QDir::Files)) {
-        const std::optional<QByteArray> bytes = platform::SafeFile::read(journals.filePath(file));
-        const std::optional<SaleJournal> journal =
-            bytes ? SaleJournal::parse(*bytes) : std::nullopt;
+    for (const std::optional<SaleJournal>& journal : SaleJournal::remaining()) {
         if (!journal) return false;
         if (journal->cancelled) continue;
         for (const SaleJournal::Totals& step : journal->totals)

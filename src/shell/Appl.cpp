@@ -68,6 +68,15 @@ void tellStoreNotWritable() {
                                   .arg(QDir::toNativeSeparators(live)));
 }
 
+// The category list built again from the open store and its pop-up set to it, as no choice of
+// the user's.
+void reloadCategories(Main& main) {
+    main.buildCategory();
+    main.autochanged = true;
+    main.updateCategory();
+    main.autochanged = false;
+}
+
 void setMenuItemEnabled(const char* name) {
     if (QAction* item = MenuItem(QString::fromLatin1(name))) item->setEnabled(true);
 }
@@ -174,10 +183,7 @@ void Appl::Event_Open() {
     if (!Globals::thedatabase) return;
 
     Main& main = Main::instance();
-    main.buildCategory();
-    main.autochanged = true;
-    main.updateCategory();
-    main.autochanged = false;
+    reloadCategories(main);
     // The search delay armed with the window may have run out under a message of the opening,
     // over no store and no categories; the first search over the open store starts from here.
     main.Timer1->start();
@@ -281,11 +287,7 @@ bool Appl::FileCompactDatabase_Action() {
     Main::instance().close();
     Globals::LoadPref();
     // The rebuilt list may name tables that the list in memory did not.
-    Main& main = Main::instance();
-    main.buildCategory();
-    main.autochanged = true;
-    main.updateCategory();
-    main.autochanged = false;
+    reloadCategories(Main::instance());
     if (const QString told = DatabaseRebuild::closingMessage(report); !told.isEmpty()) {
         if (report.fromDamagedFile()) platform::Alerts::beep();
         platform::Alerts::message(told);

@@ -496,15 +496,19 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     return true;
 }
 
-bool SaleJournal::pendingFor(const QString& recordName) {
+QList<std::optional<SaleJournal>> SaleJournal::remaining() {
     const QDir journals(folder());
-    for (const QString& name : journalNames()) {
-        const std::optional<SaleJournal> journal = readJournal(journals.filePath(name));
-        if (journal && !journal->cancelled &&
-            (journal->recordName == recordName || journal->newName == recordName))
-            return true;
-    }
-    return false;
+    QList<std::optional<SaleJournal>> left;
+    for (const QString& name : journalNames()) left << readJournal(journals.filePath(name));
+    return left;
+}
+
+bool SaleJournal::pendingFor(const QString& recordName) {
+    const QList<std::optional<SaleJournal>> left = remaining();
+    return std::any_of(left.cbegin(), left.cend(), [&](const std::optional<SaleJournal>& journal) {
+        return journal && !journal->cancelled &&
+               (journal->recordName == recordName || journal->newName == recordName);
+    });
 }
 
 namespace {
@@ -695,11 +699,10 @@ void removeLeftovers() {
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy)[0-9]*\\z"));
     const QDir journals(SaleJournal::folder());
-    const QStringList left = journalNames();
+    const QList<std::optional<SaleJournal>> left = SaleJournal::remaining();
     QStringList named;
-    for (const QString& name : left)
-        if (const std::optional<SaleJournal> journal = readJournal(journals.filePath(name)))
-            named << journal->recordName;
+    for (const std::optional<SaleJournal>& journal : left)
+        if (journal) named << journal->recordName;
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
         !journals.entryList({QStringLiteral(".*.damaged*")}, QDir::Files | QDir::Hidden).isEmpty();

@@ -143,6 +143,9 @@ public:
     // step). False when it was not applied; the step is then Todo.
     bool writeTotals(const QString& path, qsizetype index);
 
+    // Every journal left in folder(), in name order; none for one that cannot be read or does
+    // not check out.
+    static QList<std::optional<SaleJournal>> remaining();
     // Whether a journal left in folder() names the record `recordName`: its sale or undo is
     // still to be finished.
     static bool pendingFor(const QString& recordName);
