@@ -288,7 +288,7 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
     for (; at < text.size(); ++at) {
         const char32_t c = text[at];
         if (QChar::isDigit(c)) {
-            runs.last().append(QChar(u'0' + QChar::digitValue(c)));
+            runs.last().append(AsciiDigit(c));
         } else if (separatorOf(c, locale) != Separator::None) {
             separators.append(c);
             runs.append(QString());

@@ -33,6 +33,9 @@ double Val(QByteArrayView text);
 // Val clamped into the 32-bit range, for stock counts typed or read as text.
 int ValInt32(const QString& text);
 
+// The ASCII digit of a decimal digit of any script (one QChar::isDigit takes): "\u0663" is "3".
+inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(digit)); }
+
 // What the user types as a number, read as written in the locale: a sign ("-", "+" or the
 // minus sign), digits of any script by their value, the locale's decimal sign (a point too where
 // the locale never groups with one, or where it cannot be grouping: "12.5" in German), and the
