@@ -351,14 +351,18 @@ std::optional<double> ValTyped(const QString& typed, const QLocale& locale) {
     return Val(*plain);
 }
 
-std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
-    const std::optional<double> value = ValTyped(typed, locale);
-    if (!value) return std::nullopt;
-    const double whole = std::trunc(*value);
+std::optional<int> WholeInt32(double value) {
+    const double whole = std::trunc(value);
     if (whole < static_cast<double>(std::numeric_limits<int>::min()) ||
         whole > static_cast<double>(std::numeric_limits<int>::max()))
         return std::nullopt;
     return static_cast<int>(whole);
+}
+
+std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
+    const std::optional<double> value = ValTyped(typed, locale);
+    if (!value) return std::nullopt;
+    return WholeInt32(*value);
 }
 
 QString EditableNumber(const QString& plain, const QLocale& locale) {

@@ -52,8 +52,10 @@ std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& lo
 
 // The number PlainTyped reads; none when it reads none.
 std::optional<double> ValTyped(const QString& typed, const QLocale& locale = QLocale());
-// A typed whole count: its fraction dropped toward zero; none when the text reads as no number
-// or the count leaves the 32-bit range, where it would be stored as another count.
+// A count from a number: its fraction dropped toward zero; none when the count leaves the 32-bit
+// range, where it would be stored as another count.
+std::optional<int> WholeInt32(double value);
+// A typed whole count, as WholeInt32 makes it; none also when the text reads as no number.
 std::optional<int> Int32Typed(const QString& typed, const QLocale& locale = QLocale());
 
 // A stored plain number as a field shows it to be typed over: the plain text, unless the locale
