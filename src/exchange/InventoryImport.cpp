@@ -196,9 +196,8 @@ public:
             numbers[field] = amount.value;
         }
         // A stock count is whole; a fraction is dropped as Val's integer drops it.
-        const double stock = std::trunc(numbers[Stock]);
-        if (stock < std::numeric_limits<qint32>::min() ||
-            stock > std::numeric_limits<qint32>::max())
+        const std::optional<int> stock = platform::WholeInt32(numbers[Stock]);
+        if (!stock)
             return QStringLiteral("a number too large in %1").arg(InventoryCsv::header()[Stock]);
         // A blank unit sales field stays blank.
         const QString sales =
@@ -223,7 +222,7 @@ public:
         item.category = isNew ? converted : known->name;
         item.id = f[Id];
         item.price = numbers[Retail];
-        item.quantity = int(stock);
+        item.quantity = *stock;
         item.description = ItemRecord::composeDetails(f[Information], wholesale, cost, sales);
 
         // One statement is undone alone when it fails; a line that also makes its category

@@ -43,7 +43,7 @@ std::optional<QStringList> numberFields(const QString& text) {
     QString current;
     for (char32_t c : characters) {
         if (QChar::isDigit(c)) {
-            current += QChar(u'0' + QChar::digitValue(c));
+            current += AsciiDigit(c);
         } else if (isSeparator(c)) {
             if (!current.isEmpty()) fields.append(current);
             current.clear();
@@ -63,7 +63,7 @@ std::optional<QStringList> slashFields(const QString& text) {
         QString digits;
         for (const uint c : part.toUcs4()) {
             if (!QChar::isDigit(c)) return std::nullopt;
-            digits += QChar(u'0' + QChar::digitValue(c));
+            digits += AsciiDigit(c);
         }
         if (digits.isEmpty()) return std::nullopt;
         fields.append(digits);
@@ -113,7 +113,7 @@ QString plainTimeText(const QString& text) {
     for (char32_t c : text.toUcs4()) {
         if (QChar::category(c) == QChar::Other_Format) continue;
         if (QChar::isDigit(c))
-            out += QChar(u'0' + QChar::digitValue(c));
+            out += AsciiDigit(c);
         else if (QChar::isSpace(c))
             out += u' ';
         else

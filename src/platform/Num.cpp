@@ -242,16 +242,22 @@ Grouping groupingOf(const QLocale& locale) {
     return {groups[groups.size() - 1].size(), groups[groups.size() - 2].size()};
 }
 
+// The locale's decimal and grouping signs, asked of it once for a whole text.
+struct Signs {
+    explicit Signs(const QLocale& locale)
+        : decimal(firstOf(locale.decimalPoint())), group(firstOf(locale.groupSeparator())) {}
+    char32_t decimal;
+    char32_t group;
+};
+
 enum class Separator { None, Group, Decimal, Either };
 
-Separator separatorOf(char32_t c, const QLocale& locale) {
-    const char32_t decimal = firstOf(locale.decimalPoint());
-    const char32_t group = firstOf(locale.groupSeparator());
+Separator separatorOf(char32_t c, const Signs& signs) {
     const bool groups =
-        separatorClass(c) == separatorClass(group) || (c == U',' && decimal == U'.');
+        separatorClass(c) == separatorClass(signs.group) || (c == U',' && signs.decimal == U'.');
     // A point is the decimal sign wherever the locale writes no other, and where it groups
     // only when it cannot be grouping.
-    const bool decimals = c == decimal || c == U'.';
+    const bool decimals = c == signs.decimal || c == U'.';
     if (groups && decimals) return Separator::Either;
     if (groups) return Separator::Group;
     if (decimals) return Separator::Decimal;
@@ -271,6 +277,7 @@ bool groupsAsLocale(const QStringList& runs, const Grouping& grouping) {
 }  // namespace
 
 std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
+    const Signs signs(locale);
     QList<char32_t> text;
     for (const char32_t c : typed.toUcs4())
         if (!isDirectionMark(c)) text.append(c);
@@ -288,8 +295,8 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
     for (; at < text.size(); ++at) {
         const char32_t c = text[at];
         if (QChar::isDigit(c)) {
-            runs.last().append(QChar(u'0' + QChar::digitValue(c)));
-        } else if (separatorOf(c, locale) != Separator::None) {
+            runs.last().append(AsciiDigit(c));
+        } else if (separatorOf(c, signs) != Separator::None) {
             separators.append(c);
             runs.append(QString());
         } else {
@@ -300,13 +307,13 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
     // Only the last separator may be the decimal sign.
     qsizetype wholeRuns = runs.size();
     for (qsizetype i = 0; i < separators.size(); ++i) {
-        const Separator kind = separatorOf(separators[i], locale);
+        const Separator kind = separatorOf(separators[i], signs);
         const bool last = i + 1 == separators.size();
         if (kind == Separator::Decimal && !last) return std::nullopt;
         if (kind == Separator::Decimal) wholeRuns = i + 1;
     }
     const Grouping grouping = groupingOf(locale);
-    if (!separators.isEmpty() && separatorOf(separators.last(), locale) == Separator::Either) {
+    if (!separators.isEmpty() && separatorOf(separators.last(), signs) == Separator::Either) {
         // A sign that groups before it too groups here; otherwise it groups where the digits
         // form a group, and is the decimal sign where they cannot.
         const bool groupedBefore = std::any_of(
@@ -344,14 +351,18 @@ std::optional<double> ValTyped(const QString& typed, const QLocale& locale) {
     return Val(*plain);
 }
 
-std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
-    const std::optional<double> value = ValTyped(typed, locale);
-    if (!value) return std::nullopt;
-    const double whole = std::trunc(*value);
+std::optional<int> WholeInt32(double value) {
+    const double whole = std::trunc(value);
     if (whole < static_cast<double>(std::numeric_limits<int>::min()) ||
         whole > static_cast<double>(std::numeric_limits<int>::max()))
         return std::nullopt;
     return static_cast<int>(whole);
+}
+
+std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
+    const std::optional<double> value = ValTyped(typed, locale);
+    if (!value) return std::nullopt;
+    return WholeInt32(*value);
 }
 
 QString EditableNumber(const QString& plain, const QLocale& locale) {

@@ -33,6 +33,9 @@ double Val(QByteArrayView text);
 // Val clamped into the 32-bit range, for stock counts typed or read as text.
 int ValInt32(const QString& text);
 
+// The ASCII digit of a decimal digit of any script (one QChar::isDigit takes): "\u0663" is "3".
+inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(digit)); }
+
 // What the user types as a number, read as written in the locale: a sign ("-", "+" or the
 // minus sign), digits of any script by their value, the locale's decimal sign (a point too where
 // the locale never groups with one, or where it cannot be grouping: "12.5" in German), and the
@@ -49,8 +52,10 @@ std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& lo
 
 // The number PlainTyped reads; none when it reads none.
 std::optional<double> ValTyped(const QString& typed, const QLocale& locale = QLocale());
-// A typed whole count: its fraction dropped toward zero; none when the text reads as no number
-// or the count leaves the 32-bit range, where it would be stored as another count.
+// A count from a number: its fraction dropped toward zero; none when the count leaves the 32-bit
+// range, where it would be stored as another count.
+std::optional<int> WholeInt32(double value);
+// A typed whole count, as WholeInt32 makes it; none also when the text reads as no number.
 std::optional<int> Int32Typed(const QString& typed, const QLocale& locale = QLocale());
 
 // A stored plain number as a field shows it to be typed over: the plain text, unless the locale

@@ -25,7 +25,7 @@ bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInse
 QString plainKey(const QString& typed) {
     const QList<uint> characters = typed.toUcs4();
     if (characters.size() == 1 && QChar::isDigit(characters[0]))
-        return QString(QChar(u'0' + QChar::digitValue(characters[0])));
+        return QString(platform::AsciiDigit(characters[0]));
     if (typed == QLocale().decimalPoint()) return QStringLiteral(".");
     return typed;
 }

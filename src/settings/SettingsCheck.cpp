@@ -46,8 +46,9 @@ SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
 }
 
 QString SettingsCheck::printSizeRefusal(const QString& size) {
-    const std::optional<int> points = platform::Int32Typed(size);
-    if (points && *points > 0 && *platform::ValTyped(size) < kMaxPrintSize + 1) return {};
+    // One whole point at least (the fraction is dropped where the size is kept).
+    const std::optional<double> points = platform::ValTyped(size);
+    if (points && *points >= 1 && *points < kMaxPrintSize + 1) return {};
     return QStringLiteral("The text size must be a number of points from 1 to %1.")
         .arg(kMaxPrintSize);
 }
