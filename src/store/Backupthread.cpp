@@ -443,8 +443,7 @@ bool Backupthread::isRefused(const Files& files) {
         if (ItemSchema::fileKey(ours) == backup) return true;
     // SQLite's own companions of the live file: the next opening would take a copy there for a
     // hot journal and delete it, and a copy written during a change would replace the real one.
-    for (const QString& suffix :
-         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix : ItemDatabase::kCompanionSuffixes)
         if (ItemSchema::fileKey(files.source + suffix) == backup) return true;
     // Only regular files are written and replaced: a pipe in the place of the backup, its
     // temporary copy or the lock would hold the run, and the quit that waits for it.
