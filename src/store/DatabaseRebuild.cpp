@@ -522,8 +522,8 @@ QString keepBackup() {
 
 // The damaged original, under the name of a file set aside as damaged.
 QString keepOriginal(const QString& aside) {
-    const QString kept = ItemSchema::nextDamagedPath();
-    return QFile::rename(aside, kept) ? kept : aside;
+    const QString kept = ItemDatabase::setAside(aside);
+    return kept.isEmpty() ? aside : kept;
 }
 
 QString quotedNames(const QStringList& tables) {
