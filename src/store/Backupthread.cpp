@@ -126,14 +126,9 @@ qint64 firstNumber(sqlite3* db, const char* sql, int& rc) {
 
 enum class Check { Sound, Damaged, Failed, Busy };
 
-// Opens a read transaction on `db` and reads its structure: until the transaction ends, no
-// commit can change the file. The file's size in bytes (its pages), 0 when it holds none.
-Check beginRead(sqlite3* db, qint64& bytes) {
-    bytes = 0;
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Check::Failed;
+// The size in bytes of the pages of the file open on `db`, kept in `bytes`.
+Check pageBytes(sqlite3* db, qint64& bytes) {
     int rc = SQLITE_OK;
-    firstNumber(db, "SELECT count(*) FROM sqlite_master", rc);
-    if (rc != SQLITE_ROW) return isDamage(rc) ? Check::Damaged : Check::Failed;
     const qint64 pages = firstNumber(db, "PRAGMA page_count", rc);
     if (rc != SQLITE_ROW) return Check::Failed;
     const qint64 pageSize = firstNumber(db, "PRAGMA page_size", rc);
@@ -141,6 +136,17 @@ Check beginRead(sqlite3* db, qint64& bytes) {
     bytes = pages * pageSize;
     // A file without a single page is no database, whatever an empty file checks.
     return pages > 0 ? Check::Sound : Check::Failed;
+}
+
+// Opens a read transaction on `db` and reads its structure: until the transaction ends, no
+// commit can change the file. A file without a page fails.
+Check beginRead(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Check::Failed;
+    int rc = SQLITE_OK;
+    firstNumber(db, "SELECT count(*) FROM sqlite_master", rc);
+    if (rc != SQLITE_ROW) return isDamage(rc) ? Check::Damaged : Check::Failed;
+    qint64 bytes = 0;
+    return pageBytes(db, bytes);
 }
 
 // Reads every page of the file open on `db` and proves it sound: the whole-file check that
@@ -173,14 +179,12 @@ Check checkWholeFile(sqlite3* db) {
 Check checkFile(const QString& source) {
     const Connection db = openConnection(source, SQLITE_OPEN_READONLY);
     if (!db) return Check::Failed;
-    qint64 bytes = 0;
-    const Check begun = beginRead(db.get(), bytes);
+    const Check begun = beginRead(db.get());
     return begun == Check::Sound ? checkWholeFile(db.get()) : begun;
 }
 
-// The copy, made while the live file was held still, holds the live file's bytes: checking it
-// checks the live file without holding it, and proves that the copy arrived whole, as long as
-// its pages.
+// The copy holds a committed state of the live file's pages: checking it checks the live file
+// without holding it, and proves that the copy arrived whole, as long as its pages.
 Check checkCopy(const QString& path, qint64 bytes) {
     if (QFileInfo(path).size() != bytes) return Check::Failed;
     return checkFile(path);
@@ -258,13 +262,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
     // A live file in write-ahead logging hands its header on, which would put the copy into
     // the log too: the backup is one file, in the rollback journal.
     if (!execute(target.get(), "PRAGMA journal_mode = DELETE")) return Check::Failed;
-    int read = SQLITE_OK;
-    const qint64 pages = firstNumber(target.get(), "PRAGMA page_count", read);
-    if (read != SQLITE_ROW) return Check::Failed;
-    const qint64 pageSize = firstNumber(target.get(), "PRAGMA page_size", read);
-    if (read != SQLITE_ROW) return Check::Failed;
-    bytes = pages * pageSize;
-    return pages > 0 ? Check::Sound : Check::Failed;
+    return pageBytes(target.get(), bytes);
 }
 
 // The name the old backup keeps for the moment after a new one took its place: ".<name>.old"
@@ -445,8 +443,7 @@ bool Backupthread::isRefused(const Files& files) {
         if (ItemSchema::fileKey(ours) == backup) return true;
     // SQLite's own companions of the live file: the next opening would take a copy there for a
     // hot journal and delete it, and a copy written during a change would replace the real one.
-    for (const QString& suffix :
-         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix : ItemDatabase::kCompanionSuffixes)
         if (ItemSchema::fileKey(files.source + suffix) == backup) return true;
     // Only regular files are written and replaced: a pipe in the place of the backup, its
     // temporary copy or the lock would hold the run, and the quit that waits for it.

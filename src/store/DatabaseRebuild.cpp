@@ -139,14 +139,15 @@ private:
     QString select(const QString& what) const {
         return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ") + quoted(table_);
     }
-    QString rowColumns() const {
-        return quoted(kRowid) + QStringLiteral(", ") + quotedList(columns_);
+    // The rowid and `columns`, for a select.
+    static QString rowColumns(const QStringList& columns) {
+        return quoted(kRowid) + QStringLiteral(", ") + quotedList(columns);
     }
 
     std::optional<RecordSet> rowsFrom(qint64 from, int limit) {
-        return db_.SQLSelect(
-            select(rowColumns()) + QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
-            {from, limit});
+        return db_.SQLSelect(select(rowColumns(columns_)) +
+                                 QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
+                             {from, limit});
     }
 
     // The first key at or after `from` (or the last one below it), as the table's tree finds
@@ -222,9 +223,7 @@ private:
             return true;
         }
         const std::optional<RecordSet> row =
-            db_.SQLSelect(select(quoted(kRowid) + QStringLiteral(", ") + quotedList(readable)) +
-                              QStringLiteral(" WHERE rowid = ?"),
-                          {key});
+            db_.SQLSelect(select(rowColumns(readable)) + QStringLiteral(" WHERE rowid = ?"), {key});
         if (!row || row->eof()) {
             whole_ = false;
             return true;
@@ -239,7 +238,7 @@ private:
         found = false;
         const QString where = QStringLiteral(" WHERE rowid = ?");
         if (const std::optional<RecordSet> row =
-                db_.SQLSelect(select(rowColumns()) + where, {rowid})) {
+                db_.SQLSelect(select(rowColumns(columns_)) + where, {rowid})) {
             found = !row->eof();
             return !found || keep(*row);
         }
@@ -523,8 +522,8 @@ QString keepBackup() {
 
 // The damaged original, under the name of a file set aside as damaged.
 QString keepOriginal(const QString& aside) {
-    const QString kept = ItemSchema::nextDamagedPath();
-    return QFile::rename(aside, kept) ? kept : aside;
+    const QString kept = ItemDatabase::setAside(aside);
+    return kept.isEmpty() ? aside : kept;
 }
 
 QString quotedNames(const QStringList& tables) {

@@ -97,8 +97,7 @@ QString ItemDatabase::setAside(const QString& path) {
     if (!QFile::rename(path, target)) return QString();
     // The journal or log goes with its file: beside the live name it would be played into the
     // next one.
-    for (const QString& suffix :
-         {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString& suffix : kCompanionSuffixes)
         if (QFileInfo::exists(path + suffix)) QFile::rename(path + suffix, target + suffix);
     return target;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace platform {
@@ -20,6 +21,11 @@ public:
 
     // Whether `db` is connected to the live item database file.
     static bool opensTheLiveFile(const std::shared_ptr<platform::Database>& db);
+
+    // The suffixes of SQLite's companions of a database file: its journal, or its write-ahead
+    // log and the log's index.
+    static inline const QStringList kCompanionSuffixes = {
+        QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
     // Moves a file, with its journal or write-ahead log, to nextDamagedPath(); the new path, or
     // "" when the rename did not happen.
