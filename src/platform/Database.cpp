@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -97,15 +99,17 @@ QString Database::QuoteIdentifier(const QString& name) {
 bool Database::Connect(const QString& path) {
     Close();
     const QFileInfo info(path);
-    if (!info.isFile()) return fail(QStringLiteral("The database file does not exist."));
+    if (!info.exists())
+        return fail(QStringLiteral("The database file does not exist."), Cause::Missing);
+    // Opening a named pipe or a device could wait for a writer, or read what is no file.
+    if (!info.isFile())
+        return fail(QStringLiteral("The database file is not a regular file."), Cause::NotAFile);
     if (!open(path, false)) return false;
     if (probe(leaveWriteAheadLog())) return succeed();
     const QString message = errorMessage_;
-    const bool busy = busy_;
+    const Cause cause = cause_;
     closeHandle();
-    fail(message);
-    busy_ = busy;
-    return false;
+    return fail(message, cause);
 }
 
 bool Database::CreateDatabaseFile(const QString& path) {
@@ -116,24 +120,34 @@ bool Database::CreateDatabaseFile(const QString& path) {
     // file a database that Connect accepts, also when nothing is ever stored in it.
     if (exec("PRAGMA user_version = 0")) return succeed();
     const QString message = errorMessage_;
+    const Cause cause = cause_;
     closeHandle();
     QFile::remove(path);
-    return fail(message);
+    return fail(message, cause);
 }
 
 bool Database::open(const QString& path, bool create) {
     // An absolute path never starts with "file:", so SQLite cannot read it as a URI.
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (absolute.toUtf8().size() > maxPathBytes())
+        return fail(QStringLiteral("The path of the database file is longer than the %1 bytes "
+                                   "the database can open.")
+                        .arg(maxPathBytes()),
+                    Cause::PathTooLong);
     // The backup thread steps its copy through the connection while the main thread uses it,
     // so SQLite serialises every call.
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
-        const QString message =
-            handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("Out of memory.");
+        if (!handle) return fail(QStringLiteral("Out of memory."));
+        const int systemError = sqlite3_system_errno(handle);
+        const Cause cause = causeOf(sqlite3_extended_errcode(handle), systemError);
+        QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        if (systemError != 0)
+            message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
         sqlite3_close_v2(handle);
-        return fail(message);
+        return fail(message, cause);
     }
     {
         const std::lock_guard lock(handleMutex());
@@ -145,12 +159,13 @@ bool Database::open(const QString& path, bool create) {
 }
 
 // SQLite opens any file without complaint and treats an empty one as an empty database, so
-// the file must show a database header, answer a read of its structure and be exactly as long
-// as its pages. That costs the same for any size of file; whether every page inside reads back
-// sound is the whole-file check's question (checkWholeFile), which the backup asks in the
-// background. The read lock holds the file still between the page count and the file's size.
-// In write-ahead logging the log holds committed pages too, so the file's own length proves
-// nothing there.
+// the file must show a database header, answer a read of its structure and be at least as long
+// as its pages. Bytes past the last page are no damage: SQLite never reads them, and a file
+// with a stray page appended reads back whole. That costs the same for any size of file;
+// whether every page inside reads back sound is the whole-file check's question
+// (checkWholeFile), which the backup asks in the background. The read lock holds the file still
+// between the page count and the file's size. In write-ahead logging the log holds committed
+// pages too, so the file's own length proves nothing there.
 bool Database::probe(bool rollbackJournal) {
     if (!exec("BEGIN")) return false;
     const auto pages = SQLSelect(
@@ -160,9 +175,9 @@ bool Database::probe(bool rollbackJournal) {
     exec("COMMIT");
     if (!pages) return false;
     const qint64 count = SqlValue::toInt64(pages->field(1));
-    if (count < 1) return fail(QStringLiteral("The file holds no database."));
-    if (rollbackJournal && count * SqlValue::toInt64(pages->field(2)) != fileSize)
-        return fail(QStringLiteral("The database file is damaged."));
+    if (count < 1) return fail(QStringLiteral("The file holds no database."), Cause::Damaged);
+    if (rollbackJournal && count * SqlValue::toInt64(pages->field(2)) > fileSize)
+        return fail(QStringLiteral("The database file is shorter than its pages."), Cause::Damaged);
     return true;
 }
 
@@ -212,23 +227,68 @@ void Database::closeHandle() {
     pendingLost_ = false;
 }
 
-bool Database::fail(const QString& message) {
+bool Database::fail(const QString& message, Cause cause) {
     error_ = true;
-    busy_ = false;
+    cause_ = cause;
     errorMessage_ = message;
     return false;
 }
 
 bool Database::failFromDatabase() {
-    const int code = sqlite3_errcode(db_);
-    fail(QString::fromUtf8(sqlite3_errmsg(db_)));
-    busy_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
-    return false;
+    return fail(QString::fromUtf8(sqlite3_errmsg(db_)),
+                causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+}
+
+Database::Cause Database::causeOf(int code, int systemError) {
+    switch (code & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_ROW:
+        case SQLITE_DONE:
+            return Cause::None;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return Cause::Busy;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return Cause::Damaged;
+        case SQLITE_FULL:
+            return Cause::DiskFull;
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+            break;
+        default:
+            return Cause::Other;
+    }
+    // Where SQLite only says "unable to open" or "disk I/O error", the system's reason tells
+    // what it was; for other codes the last system error may belong to an earlier call.
+    switch (systemError) {
+        case EACCES:
+        case EPERM:
+            return Cause::NoPermission;
+        case ENAMETOOLONG:
+            return Cause::PathTooLong;
+        case EISDIR:
+        case ENXIO:
+            return Cause::NotAFile;
+        case ENOSPC:
+        case EDQUOT:
+            return Cause::DiskFull;
+        default:
+            return Cause::Other;
+    }
+}
+
+// SQLite keeps room for the journal's name ("-journal") within its limit on a path.
+int Database::maxPathBytes() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return (vfs ? vfs->mxPathname : 512) - 8;
 }
 
 bool Database::succeed() {
     error_ = false;
-    busy_ = false;
+    cause_ = Cause::None;
     errorMessage_.clear();
     return true;
 }
@@ -367,8 +427,9 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             if (rc != SQLITE_ROW) {
                 if (!hadPending || inTransaction()) return failFromDatabase();
                 pendingLost_ = true;
-                return fail(QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') +
-                            kPendingLost);
+                return fail(
+                    QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') + kPendingLost,
+                    causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
             }
             if (each) (*each)(Cursor(raw));
             if (!rows) continue;

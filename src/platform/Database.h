@@ -49,11 +49,12 @@ public:
 
     // Opens an existing database file, never creating one, and proves that it holds a database
     // in a time that does not grow with the file: an empty or foreign file, a damaged header or
-    // structure, or a file longer or shorter than its pages does not connect. A file in
-    // write-ahead logging is put back into the rollback journal first, its log moved into it;
-    // while another connection holds it in the log, it is used in the log as it stands. A file
-    // that another connection keeps locked beyond the busy timeout does not connect either,
-    // and Busy() then says so. A connection that was open is closed first.
+    // structure, or a file shorter than its pages does not connect. Bytes past the last page
+    // are no damage: SQLite reads the file without them. A file in write-ahead logging is put
+    // back into the rollback journal first, its log moved into it; while another connection
+    // holds it in the log, it is used in the log as it stands. A file that another connection
+    // keeps locked beyond the busy timeout does not connect either. A connection that was open
+    // is closed first. cause() tells why a connection failed.
     bool Connect(const QString& path);
     // Reads every page of the connected file and proves it sound: a damage inside the file,
     // which Connect does not read, fails here. Takes a time that grows with the file.
@@ -69,8 +70,28 @@ public:
 
     bool Error() const { return error_; }
     QString ErrorMessage() const { return errorMessage_; }
+
+    // Why the last operation failed, as far as it shows. Only Damaged is about what the file
+    // holds; the others leave a file that may be perfectly sound.
+    enum class Cause {
+        None,          // it did not fail
+        Other,         // none of those below, or not known
+        Missing,       // no file bears the name
+        Damaged,       // the file holds no database, or a damaged one
+        Busy,          // another connection holds the file locked
+        NoPermission,  // the system refused to open the file
+        PathTooLong,   // the path is longer than the database can open
+        NotAFile,      // the name leads to a folder, a named pipe or a device
+        DiskFull,      // the disk had no room for what had to be written
+    };
+    Cause cause() const { return cause_; }
     // The last failure was another connection holding the file locked, not the file itself.
-    bool Busy() const { return busy_; }
+    bool Busy() const { return cause_ == Cause::Busy; }
+    // The cause of a failure that SQLite reported with `code` (primary or extended) while the
+    // system reported `systemError` (an errno value, 0 when none).
+    static Cause causeOf(int code, int systemError);
+    // The longest path, in bytes of UTF-8, that the database opens.
+    static int maxPathBytes();
 
     // Runs one or more statements; the values fill their "?" in order.
     bool SQLExecute(const QString& sql, const QVariantList& values = {});
@@ -193,14 +214,14 @@ private:
     bool followReplacedFile();
     bool bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next);
     bool exec(const char* sql);
-    bool fail(const QString& message);
+    bool fail(const QString& message, Cause cause = Cause::Other);
     bool failFromDatabase();
     bool succeed();
 
     sqlite3* db_ = nullptr;
     QString path_;
     bool error_ = false;
-    bool busy_ = false;
+    Cause cause_ = Cause::None;
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;

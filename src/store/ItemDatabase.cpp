@@ -1,11 +1,17 @@
 #include "store/ItemDatabase.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
@@ -29,19 +35,89 @@ bool clearOrphanJournal(const QString& path) {
 // make it again.
 bool holdsStore(Database& db) { return db.TableExists(ItemSchema::kCategoryList); }
 
-// Another program holds the file locked beyond the busy timeout: the file may be perfectly
-// sound, so it stays where it is, and nothing takes its place.
-void tellBusy() {
+// Whether a live file that would not open is to be set aside: only for what it holds (or for
+// a reason not known, as before). A file refused for any other reason may be perfectly sound.
+bool failedForItsContent(const Database& db) {
+    return db.cause() == Database::Cause::Damaged || db.cause() == Database::Cause::Other;
+}
+
+// The live file could not be opened for a reason that is no damage: it stays where it is, and
+// nothing takes its place, so the next start finds it again once the cause is gone.
+void tellLeftInPlace(const Database& db, const QString& live) {
+    const QString path = QDir::toNativeSeparators(live);
+    QString told;
+    switch (db.cause()) {
+        case Database::Cause::NoPermission:
+            told = QStringLiteral(
+                       "The database file could not be opened because the system refused this "
+                       "user access to it. It was left as it is: quit, allow this user to read "
+                       "and write \"%1\", and start again.")
+                       .arg(path);
+            break;
+        case Database::Cause::PathTooLong:
+            told = QStringLiteral(
+                       "The database file could not be opened because the path of its folder is "
+                       "too long: the database opens paths of at most %1 bytes, and \"%2\" has "
+                       "%3. It was left as it is: quit, move the program's folder to a shorter "
+                       "path, and start again.")
+                       .arg(Database::maxPathBytes())
+                       .arg(path)
+                       .arg(QFileInfo(live).absoluteFilePath().toUtf8().size());
+            break;
+        case Database::Cause::NotAFile:
+            told = QStringLiteral(
+                       "The database file could not be opened because \"%1\" is not a regular "
+                       "file. It was left as it is: quit, move it elsewhere, and start again.")
+                       .arg(path);
+            break;
+        case Database::Cause::DiskFull:
+            told = QStringLiteral(
+                "The database file could not be opened because the disk is full. It was left as "
+                "it is: quit, make room on the disk, and start again.");
+            break;
+        default:
+            // Another program holds the file locked beyond the busy timeout.
+            told = QStringLiteral(
+                "The database file is in use by another program and could not be opened. It was "
+                "left as it is: quit, and start again once the other program has let go of it.");
+            break;
+    }
     Alerts::beep();
-    Alerts::message(QStringLiteral(
-        "The database file is in use by another program and could not be opened. It was left as "
-        "it is: quit, and start again once the other program has let go of it."));
+    Alerts::message(told);
+}
+
+// Copies the backup to the free live name. Only a regular file is opened: a named pipe would
+// hold the start-up until something writes into it, and a device never ends.
+bool copyBackup(const QString& backup, const QString& live) {
+    if (platform::SafeFile::isOtherThanFile(backup)) return false;
+    const int fd =
+        ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    QFile source;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    QFile target(live);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    bool copied = true;
+    while (copied && !source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    }
+    copied = target.flush() && copied;
+    target.close();
+    if (!copied) target.remove();
+    return copied;
 }
 
 // Copies the backup to the live name, when `mayCopy`, and opens it there; says whether it
 // loaded. A copy that does not open as a store is left closed.
 bool loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
-    if (mayCopy && QFile::copy(backup, live) && db.Connect(live) && holdsStore(db)) {
+    if (mayCopy && copyBackup(backup, live) && db.Connect(live) && holdsStore(db)) {
         Alerts::message(QStringLiteral("The backup database file loaded successfully."));
         return true;
     }
@@ -134,15 +210,15 @@ void ItemDatabase::open() {
     bool noStore = emptyFile;
     if (db->Connect(live)) {
         if (holdsStore(*db)) return;
-        if (db->Busy()) {
+        if (db->Error() && !failedForItsContent(*db)) {
+            tellLeftInPlace(*db, live);
             db->Close();
-            tellBusy();
             return;
         }
         noStore = true;
         db->Close();
-    } else if (db->Busy()) {
-        tellBusy();
+    } else if (!failedForItsContent(*db)) {
+        tellLeftInPlace(*db, live);
         return;
     }
 
@@ -168,15 +244,19 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
     const QString live = ItemSchema::livePath();
     const QString backup = ItemSchema::backupPath();
     Alerts::beep();
-    Alerts::message(QStringLiteral("The database file could not be opened."));
-    const bool setAsideDone = !setAside(live).isEmpty();
+    const QString kept = setAside(live);
+    QString told = QStringLiteral("The database file could not be opened.");
+    if (!kept.isEmpty())
+        told += QStringLiteral(" The damaged file is kept as \"%1\".")
+                    .arg(QDir::toNativeSeparators(kept));
+    Alerts::message(told);
     if (!QFileInfo::exists(backup)) {
         // Without a backup the store starts afresh at once; the file set aside kept whatever
         // was in it.
-        if (noStore && setAsideDone) makeNewStore(live);
+        if (noStore && !kept.isEmpty()) makeNewStore(live);
         return;
     }
 
     // Only a live name that is free again may receive the copy: the damaged file is never lost.
-    loadBackup(*db, backup, live, setAsideDone);
+    loadBackup(*db, backup, live, !kept.isEmpty());
 }

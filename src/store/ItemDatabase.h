@@ -35,10 +35,13 @@ public:
     // a category list, an unconnected one (the file and its backup could not be opened), or
     // nothing (a new file could not be made). A live file that holds no store (empty, or
     // without a category list) counts as damaged; when there is no backup either, a new
-    // database takes its place at once. A file another program holds is not damaged: one it
-    // holds in write-ahead logging is opened as it stands, and one it keeps locked beyond the
-    // busy timeout is left where it is, unconnected, with nothing restored or made in its place.
-    // Each failure is told through platform::Alerts.
+    // database takes its place at once. Only a file that fails for what it holds is set aside
+    // (its new name is told). A file another program holds is not damaged: one it holds in
+    // write-ahead logging is opened as it stands, and one it keeps locked beyond the busy
+    // timeout is left where it is, unconnected, with nothing restored or made in its place; so
+    // is one that cannot be opened for another reason that is no damage (no permission, a path
+    // too long, no regular file). A backup that is not a regular file is never opened. Each
+    // failure is told through platform::Alerts.
     static void open();
 
     // The live file found damaged inside while the program runs (the opening reads only its

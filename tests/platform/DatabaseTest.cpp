@@ -14,6 +14,8 @@
 using platform::Database;
 using platform::RecordSet;
 
+Q_DECLARE_METATYPE(Database::Cause)
+
 namespace {
 
 // A new database file with the table Items(Name, Quantity, Image), committed and left open.
@@ -112,15 +114,17 @@ private slots:
     void connectRefusesFilesThatHoldNoDatabase_data() {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Database::Cause>("cause");
 
         QRandomGenerator random(1904);
         QByteArray noise(8192, '\0');
         for (char& byte : noise) byte = char(random.bounded(256));
-        QTest::newRow("random bytes") << true << noise;
-        QTest::newRow("text") << true << QByteArray("Name,Price\r\"Shirt\",12.5\r");
-        QTest::newRow("empty") << true << QByteArray();
+        const auto damaged = Database::Cause::Damaged;
+        QTest::newRow("random bytes") << true << noise << damaged;
+        QTest::newRow("text") << true << QByteArray("Name,Price\r\"Shirt\",12.5\r") << damaged;
+        QTest::newRow("empty") << true << QByteArray() << damaged;
         QTest::newRow("header then noise")
-            << true << QByteArray("SQLite format 3", 16) + noise.left(4080);
+            << true << QByteArray("SQLite format 3", 16) + noise.left(4080) << damaged;
 
         // A real database cut after its first page: the schema names pages that are gone.
         QTemporaryDir scratch;
@@ -131,22 +135,70 @@ private slots:
             for (int i = 0; i < 20; ++i)
                 QVERIFY(db.InsertRecord("Items", {{"Name", "item"}, {"Image", noise}}));
         }
-        QTest::newRow("cut short") << true << readFile(path).left(4096);
-        QTest::newRow("longer than its pages") << true << readFile(path) + noise.left(4096);
-        QTest::newRow("missing") << false << QByteArray();
+        QTest::newRow("cut short") << true << readFile(path).left(4096) << damaged;
+        QTest::newRow("cut inside its last page") << true << readFile(path).chopped(100) << damaged;
+        QTest::newRow("missing") << false << QByteArray() << Database::Cause::Missing;
     }
     void connectRefusesFilesThatHoldNoDatabase() {
         QFETCH(bool, exists);
         QFETCH(QByteArray, content);
+        QFETCH(Database::Cause, cause);
         if (exists) writeFile(itemsPath(), content);
         Database db;
         QVERIFY(!db.Connect(itemsPath()));
         QVERIFY(!db.isConnected());
         QVERIFY(db.Error());
+        QCOMPARE(db.cause(), cause);
         QVERIFY(!db.ErrorMessage().isEmpty());
         QVERIFY(!db.SQLExecute("CREATE TABLE T(a)"));
         QCOMPARE(QFileInfo::exists(itemsPath()), exists);
         if (exists) QCOMPARE(readFile(itemsPath()), content);
+    }
+
+    // Only what SQLite says of the file itself makes it damaged; where it only says it could not
+    // open or read, the system's reason tells the rest, and an errno left by an earlier call
+    // never turns another failure into one of the system's.
+    void failuresAreTracedToTheirCause_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<Database::Cause>("cause");
+        using C = Database::Cause;
+        QTest::newRow("not a database") << SQLITE_NOTADB << 0 << C::Damaged;
+        QTest::newRow("malformed") << SQLITE_CORRUPT << EACCES << C::Damaged;
+        QTest::newRow("busy") << SQLITE_BUSY << 0 << C::Busy;
+        QTest::newRow("locked in this process") << SQLITE_LOCKED_SHAREDCACHE << 0 << C::Busy;
+        QTest::newRow("full") << SQLITE_FULL << 0 << C::DiskFull;
+        QTest::newRow("cannot open: permission") << SQLITE_CANTOPEN << EACCES << C::NoPermission;
+        QTest::newRow("cannot open: not permitted") << SQLITE_CANTOPEN << EPERM << C::NoPermission;
+        QTest::newRow("cannot open: name too long")
+            << SQLITE_CANTOPEN << ENAMETOOLONG << C::PathTooLong;
+        QTest::newRow("cannot open: a folder") << SQLITE_CANTOPEN << EISDIR << C::NotAFile;
+        QTest::newRow("cannot open: no reason") << SQLITE_CANTOPEN << 0 << C::Other;
+        QTest::newRow("write error: no space") << SQLITE_IOERR_WRITE << ENOSPC << C::DiskFull;
+        QTest::newRow("read error") << SQLITE_IOERR_READ << EIO << C::Other;
+        QTest::newRow("syntax error, stale errno") << SQLITE_ERROR << EACCES << C::Other;
+    }
+    void failuresAreTracedToTheirCause() {
+        QFETCH(int, code);
+        QFETCH(int, systemError);
+        QFETCH(Database::Cause, cause);
+        QCOMPARE(Database::causeOf(code, systemError), cause);
+    }
+
+    // SQLite reads a file up to its last page: what lies past it does not make it damaged.
+    void aFileLongerThanItsPagesConnectsWithEveryRow() {
+        {
+            Database db;
+            createItems(db, itemsPath());
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(
+                    db.InsertRecord("Items", {{"Name", "item"}, {"Image", QByteArray(900, 'x')}}));
+        }
+        writeFile(itemsPath(), readFile(itemsPath()) + QByteArray(4096 + 13, char(0xA5)));
+        Database db;
+        QVERIFY(db.Connect(itemsPath()));
+        QCOMPARE(countRows(db, "Items"), 40);
+        QVERIFY(db.checkWholeFile());
     }
 
     // The opening reads the file's structure only; damage inside is for the whole-file check.

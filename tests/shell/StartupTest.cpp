@@ -236,8 +236,11 @@ private slots:
         AlertRecorder alerts;
         startProgram();
 
-        QCOMPARE(alerts.messages(), QStringList({"The database file could not be opened.",
-                                                 "The backup database file loaded successfully."}));
+        QCOMPARE(alerts.messages(),
+                 QStringList({"The database file could not be opened. The damaged file is kept "
+                              "as \"" +
+                                  folder.file("ItemsDatabase(Damaged).rsd") + "\".",
+                              "The backup database file loaded successfully."}));
         QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged).rsd")),
                  QByteArray("not a database at all"));
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
@@ -305,19 +308,22 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("damaged file restored")
             << true
-            << QStringList({"The database file could not be opened.",
+            << QStringList({"The database file could not be opened. The damaged file is kept as "
+                            "\"{folder}/ItemsDatabase(Damaged).rsd\".",
                             "The backup database file loaded successfully."});
         QTest::newRow("missing file restored")
             << false << QStringList({"The backup database file loaded successfully."});
     }
     void firstSearchWaitsForTheStoreAfterAStartupMessage() {
         QFETCH(bool, damaged);
+        QFETCH(QStringList, messages);
         TempAppFolder folder;
         writeBackupWithTwoItems();
         if (damaged) writeFile(ItemSchema::livePath(), "not a database at all");
         SlowReader alerts;
         startProgram();
-        QTEST(alerts.messages(), "messages");
+        for (QString& message : messages) message.replace("{folder}", folder.path());
+        QCOMPARE(alerts.messages(), messages);
         QVERIFY(alerts.delaysRunOut > 0);
 
         Main& main = Main::instance();

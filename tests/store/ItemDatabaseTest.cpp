@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -9,6 +11,7 @@
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/PermissionsEnforced.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -69,6 +72,38 @@ private:
 
 enum class Hold { WriteAheadLog, WriteLock };
 
+// A store file at `path` whose table "None" holds `count` items with pictures, enough to fill
+// many pages.
+void makeStoreWithItems(const QString& path, int count) {
+    makeStoreFile(path, "Stock");
+    Database db;
+    QVERIFY(db.Connect(path));
+    for (int i = 0; i < count; ++i)
+        QVERIFY(db.InsertRecord("None", {{"Name", QString("Item %1").arg(i)},
+                                         {"Searchterms", QString("item %1").arg(i)},
+                                         {"Price", 1.5 + i},
+                                         {"Quantity", i},
+                                         {"Image", QByteArray(700, char('a' + i % 26))}}));
+    QVERIFY(db.Close());
+}
+
+int itemCount(Database& db, const QString& table) {
+    const auto rows = db.SQLSelect("SELECT count(*) AS n FROM " + Database::QuoteIdentifier(table));
+    return rows ? rows->intValue("n") : -1;
+}
+
+// A folder below `base` whose path is longer than the database opens.
+QString tooLongFolder(const QString& base) {
+    QString folder = base;
+    while (folder.toUtf8().size() <= Database::maxPathBytes())
+        folder += "/" + QString(100, QChar('d'));
+    [&] { QVERIFY(QDir().mkpath(folder)); }();
+    return folder;
+}
+
+// Why a sound live file cannot be opened.
+enum class Refusal { PathTooLong, NoPermission, Folder };
+
 enum class Live { None, Damaged };
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
@@ -76,6 +111,7 @@ enum class Old { None, Damaged };
 }  // namespace
 
 Q_DECLARE_METATYPE(Hold)
+Q_DECLARE_METATYPE(Refusal)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Live)
 Q_DECLARE_METATYPE(Backup)
@@ -129,7 +165,9 @@ private slots:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<QStringList>("files");
 
-        const QString opened = "message: The database file could not be opened.";
+        const QString opened =
+            "message: The database file could not be opened. The damaged file is kept as "
+            "\"{folder}/ItemsDatabase(Damaged).rsd\".";
         QTest::newRow("creation fails")
             << true << Live::None << Backup::None << Old::None
             << QStringList{"message: Error creating the item database file."} << false
@@ -180,6 +218,7 @@ private slots:
         AlertRecorder alerts;
         ItemDatabase::open();
 
+        for (QString& event : events) event.replace("{folder}", folder.path());
         QCOMPARE(alerts.events, events);
         files.sort();
         QCOMPARE(filesIn(folder.path()), files);
@@ -209,7 +248,10 @@ private slots:
         QTest::addColumn<QStringList>("files");
 
         const QString building = ".ItemsDatabase.rsd.creating";
-        const QStringList setAside = {"beep", "message: The database file could not be opened."};
+        const QStringList setAside = {
+            "beep",
+            "message: The database file could not be opened. The damaged file is kept as "
+            "\"{folder}/ItemsDatabase(Damaged).rsd\"."};
         const QStringList restored =
             setAside + QStringList{"message: The backup database file loaded successfully."};
         for (auto [name, step] :
@@ -244,6 +286,7 @@ private slots:
 
         ItemDatabase::open();
 
+        for (QString& event : events) event.replace("{folder}", folder.path());
         QCOMPARE(alerts.events, events);
         files.sort();
         QCOMPARE(filesIn(folder.path()), files);
@@ -276,8 +319,11 @@ private slots:
         QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 2).rsd")),
                  QByteArray("second damage"));
         QCOMPARE(readFile(folder.file("ItemsDatabase(Damaged 3).rsd")), kDamaged);
-        QCOMPARE(alerts.messages().last(),
-                 QString("The backup database file loaded successfully."));
+        QCOMPARE(alerts.messages(),
+                 QStringList({"The database file could not be opened. The damaged file is kept "
+                              "as \"" +
+                                  folder.file("ItemsDatabase(Damaged 3).rsd") + "\".",
+                              "The backup database file loaded successfully."}));
     }
 
     void aChosenBackupIsRestoredFromWhereItLies() {
@@ -379,6 +425,152 @@ private slots:
         ItemDatabase::tellDamagedInside();
 
         QCOMPARE(alerts.events, QStringList({"beep", "message: " + message}));
+    }
+
+    // SQLite reads a file up to its last page and never past it: bytes appended after it are
+    // no damage, and the file is the store as it was last committed.
+    void aFileLongerThanItsPagesOpensWithEveryRow_data() {
+        QTest::addColumn<int>("appended");
+        QTest::newRow("a page appended") << 4096;
+        QTest::newRow("stray bytes appended") << 37;
+    }
+    void aFileLongerThanItsPagesOpensWithEveryRow() {
+        QFETCH(int, appended);
+        TempAppFolder folder;
+        makeStoreWithItems(folder.file(kLive), 300);
+        makeStoreFile(folder.file(kBackup), "Older backup");
+        {
+            QFile live(folder.file(kLive));
+            QVERIFY(live.open(QIODevice::Append));
+            QCOMPARE(live.write(QByteArray(appended, char(0x5A))), qint64(appended));
+        }
+        const QByteArray bytes = readFile(folder.file(kLive));
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, QStringList{});
+        QCOMPARE(filesIn(folder.path()), QStringList({kLive, kBackup}));
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase), QStringList({"None", "Stock"}));
+        QCOMPARE(itemCount(*Globals::thedatabase, "None"), 300);
+        QVERIFY(Globals::thedatabase->checkWholeFile());
+        Globals::thedatabase.reset();
+        QCOMPARE(readFile(folder.file(kLive)), bytes);
+    }
+
+    // A sound file the program is refused (a path longer than the database opens, no
+    // permission, a folder under its name) is not damaged: it stays as it is, byte for byte,
+    // the user is told why, and the backup beside it is not put in its place.
+    void aFileThatCannotBeOpenedForNoDamageIsLeftInPlace_data() {
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("path too long")
+            << Refusal::PathTooLong
+            << QString(
+                   "The database file could not be opened because the path of its folder is "
+                   "too long: the database opens paths of at most %1 bytes, and \"{live}\" "
+                   "has {length}. It was left as it is: quit, move the program's folder to a "
+                   "shorter path, and start again.")
+                   .arg(Database::maxPathBytes());
+        QTest::newRow("no permission")
+            << Refusal::NoPermission
+            << QString(
+                   "The database file could not be opened because the system refused this "
+                   "user access to it. It was left as it is: quit, allow this user to read "
+                   "and write \"{live}\", and start again.");
+        QTest::newRow("a folder under its name")
+            << Refusal::Folder
+            << QString(
+                   "The database file could not be opened because \"{live}\" is not a "
+                   "regular file. It was left as it is: quit, move it elsewhere, and start "
+                   "again.");
+    }
+    void aFileThatCannotBeOpenedForNoDamageIsLeftInPlace() {
+        QFETCH(Refusal, refusal);
+        QFETCH(QString, message);
+        TempAppFolder folder;
+        const QString appFolder =
+            refusal == Refusal::PathTooLong ? tooLongFolder(folder.path()) : folder.path();
+        platform::AppFolder::setPath(appFolder);
+        const QString live = ItemSchema::livePath();
+        const QString backup = ItemSchema::backupPath();
+        QCOMPARE(live, appFolder + "/" + kLive);
+        // Made where the database can reach, then moved into place.
+        QTemporaryDir work;
+        makeStoreFile(work.filePath(kBackup), "Backup");
+        QVERIFY(QFile::copy(work.filePath(kBackup), backup));
+        if (refusal == Refusal::Folder) {
+            QVERIFY(QDir().mkdir(live));
+        } else {
+            makeStoreWithItems(work.filePath(kLive), 20);
+            QVERIFY(QFile::copy(work.filePath(kLive), live));
+        }
+        const QByteArray liveBytes = readFile(live);
+        const QByteArray backupBytes = readFile(backup);
+        if (refusal == Refusal::NoPermission)
+            QVERIFY(QFile::setPermissions(live, QFileDevice::WriteOwner));
+        message.replace("{live}", live);
+        message.replace("{length}", QString::number(live.toUtf8().size()));
+        AlertRecorder alerts;
+
+        {
+            const PermissionsEnforced enforced;
+            if (refusal == Refusal::NoPermission) {
+                // The case holds only where the system does refuse the read.
+                const int fd = ::open(QFile::encodeName(live).constData(), O_RDONLY);
+                if (fd >= 0) ::close(fd);
+                QVERIFY2(fd < 0 && errno == EACCES, "the file's permissions are not enforced");
+            }
+            ItemDatabase::open();
+        }
+
+        QCOMPARE(alerts.events, QStringList({"beep", "message: " + message}));
+        QVERIFY(Globals::thedatabase && !Globals::thedatabase->isConnected());
+        QCOMPARE(filesIn(appFolder),
+                 refusal == Refusal::Folder ? QStringList{kBackup} : QStringList({kLive, kBackup}));
+        QVERIFY(QFileInfo(live).isDir() == (refusal == Refusal::Folder));
+        QVERIFY(QFile::setPermissions(live, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(live), liveBytes);
+        QCOMPARE(readFile(backup), backupBytes);
+    }
+
+    // A named pipe as the backup would hold the start-up for good once opened: it is refused
+    // as a backup that cannot be loaded, without being opened.
+    void aPipeAsTheBackupIsNotWaitedOn_data() {
+        QTest::addColumn<Live>("live");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("categories");
+        const QStringList notLoaded = {"beep",
+                                       "message: The backup database file could not be loaded."};
+        QTest::newRow("damaged live file")
+            << Live::Damaged
+            << QStringList{"beep",
+                           "message: The database file could not be opened. The damaged file is "
+                           "kept as \"{folder}/ItemsDatabase(Damaged).rsd\"."} +
+                   notLoaded
+            << QStringList{};
+        QTest::newRow("no live file") << Live::None << notLoaded << QStringList{"None"};
+    }
+    void aPipeAsTheBackupIsNotWaitedOn() {
+        QFETCH(Live, live);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, categories);
+        TempAppFolder folder;
+        if (live == Live::Damaged) writeFile(folder.file(kLive), kDamaged);
+        makePipe(folder.file(kBackup));
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        for (QString& event : events) event.replace("{folder}", folder.path());
+        QCOMPARE(alerts.events, events);
+        // The pipe is still there, as it was.
+        QVERIFY(QFileInfo::exists(folder.file(kBackup)) &&
+                !QFileInfo(folder.file(kBackup)).isFile());
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(Globals::thedatabase->isConnected(), !categories.isEmpty());
+        if (!categories.isEmpty()) QCOMPARE(categoryList(*Globals::thedatabase), categories);
     }
 
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
