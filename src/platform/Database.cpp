@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/DatabaseBackup.h"
+#include "platform/FileLocks.h"
 #include "platform/SqlValue.h"
 #include "platform/TextEncoding.h"
 
@@ -284,6 +285,24 @@ Database::Cause Database::causeOf(int code, int systemError) {
 int Database::maxPathBytes() {
     const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     return (vfs ? vfs->mxPathname : 512) - 8;
+}
+
+// SQLite's write lock is a lock on bytes past the first gigabyte of the file, which no page
+// ever holds: in the rollback journal the reserved and pending bytes and the shared range, in
+// write-ahead logging the writer's byte of the log's index.
+bool Database::writeLockedByAnotherCopy(const QString& path) {
+    constexpr qint64 kPendingByte = 0x40000000;
+    constexpr qint64 kLockBytes = 512;
+    constexpr qint64 kLogWriterByte = 120;
+    const auto heldByCopy = [](const QString& file, qint64 first, qint64 last) {
+        const QList<FileLocks::Lock> locks = FileLocks::heldOn(file);
+        return std::any_of(locks.begin(), locks.end(), [&](const FileLocks::Lock& lock) {
+            return lock.write && lock.start <= last && (lock.end < 0 || lock.end >= first) &&
+                   FileLocks::runsThisProgram(lock.pid);
+        });
+    };
+    return heldByCopy(path, kPendingByte, kPendingByte + kLockBytes - 1) ||
+           heldByCopy(path + QStringLiteral("-shm"), kLogWriterByte, kLogWriterByte);
 }
 
 bool Database::succeed() {

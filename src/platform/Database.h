@@ -92,6 +92,10 @@ public:
     static Cause causeOf(int code, int systemError);
     // The longest path, in bytes of UTF-8, that the database opens.
     static int maxPathBytes();
+    // Whether the write lock of the database file at `path` is held by another process that runs
+    // this same program: false when another program holds it, when this process does, or when
+    // the system does not say.
+    static bool writeLockedByAnotherCopy(const QString& path);
 
     // Runs one or more statements; the values fill their "?" in order.
     bool SQLExecute(const QString& sql, const QVariantList& values = {});

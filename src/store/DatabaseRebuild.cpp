@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QPair>
 #include <QSet>
 #include <algorithm>
@@ -458,22 +459,31 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
 
     Written written;
     bool copied = false;
+    // The fresh file's last failure, taken before the next call answers for it.
+    const auto diskFull = [](const Database& fresh) {
+        return fresh.cause() == Database::Cause::DiskFull;
+    };
+    bool full = false;
     {
         Database fresh;
-        if (!fresh.CreateDatabaseFile(target)) return Outcome::WriteFailed;
+        if (!fresh.CreateDatabaseFile(target))
+            return diskFull(fresh) ? Outcome::DiskFull : Outcome::WriteFailed;
         copied = std::all_of(plan->tables.begin(), plan->tables.end(),
                              [&](const QString& table) {
                                  return copyTable(source, fresh, table, written, report);
                              }) &&
                  copyCategoryList(fresh, plan->entries, written) && copyCommitMark(source, fresh) &&
                  fresh.Commit();
+        full = diskFull(fresh);
         // A copy that went wrong is not committed by the close.
         if (!copied) fresh.Rollback();
         copied = fresh.Close() && copied;
+        full = full || diskFull(fresh);
     }
     copied = copied && checksOut(target, written);
     if (!copied) ItemSchema::removeDatabaseFile(target);
-    return copied ? Outcome::Rebuilt : Outcome::WriteFailed;
+    if (copied) return Outcome::Rebuilt;
+    return full ? Outcome::DiskFull : Outcome::WriteFailed;
 }
 
 // While the files change names no backup run may start or go on: a copy taken then could be
@@ -595,7 +605,8 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // The write lock, held from the first read to the swap: a commit of another running copy
     // lands before the read, or waits and then finds the new file.
     Database::Mark hold(*db, QStringLiteral("rebuild"));
-    if (!hold.taken()) return Outcome::Busy;
+    if (!hold.taken())
+        return Database::writeLockedByAnotherCopy(live) ? Outcome::HeldByCopy : Outcome::Busy;
     Report report;
     // Damage the copy cannot see (in a page no copied row lies on, say) still keeps the
     // original and the backup made before.
@@ -703,12 +714,25 @@ QString DatabaseRebuild::failureMessage(Outcome outcome) {
     switch (outcome) {
         case Outcome::NotConnected:
             return QStringLiteral("The database is not open, so it cannot be rebuilt.");
-        case Outcome::Busy:
+        case Outcome::HeldByCopy:
             return QStringLiteral(
                 "Another running copy of the program is saving to the database. Please try "
                 "again.");
+        case Outcome::Busy:
+            return QStringLiteral(
+                "Another program is holding the database file, so it could not be rebuilt. "
+                "Please close that program and try again.");
         case Outcome::ReadFailed:
             return QStringLiteral("The database could not be read, so it was not rebuilt.");
+        case Outcome::DiskFull:
+            // The fresh copy is about as large as the file it is made from.
+            return QStringLiteral(
+                       "There is not enough room on the disk to rebuild the database. The rebuild "
+                       "writes a fresh copy beside it and needs about %1 free there. Please make "
+                       "room on the disk and try again.")
+                .arg(QLocale::c().formattedDataSize(
+                    std::max<qint64>(QFileInfo(ItemSchema::livePath()).size(), 1), 1,
+                    QLocale::DataSizeTraditionalFormat));
         case Outcome::WriteFailed:
         case Outcome::SwapFailed:
         case Outcome::Rebuilt:

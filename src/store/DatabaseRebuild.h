@@ -29,9 +29,11 @@ public:
     enum class Outcome {
         Rebuilt,
         NotConnected,  // no open item database to copy from
-        Busy,          // another running copy held the write lock
+        Busy,          // another program held the write lock, or who held it is not known
+        HeldByCopy,    // another running copy of the program held the write lock
         ReadFailed,    // the schema or the category list could not be read
         WriteFailed,   // the fresh file could not be made, filled or checked
+        DiskFull,      // the disk had no room for the fresh file
         SwapFailed,    // the fresh file could not take the old one's place
     };
 

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -18,6 +20,7 @@
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
 #include "support/DamagedFile.h"
+#include "support/FullDisk.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -167,6 +170,23 @@ int runAsOtherCopy(int argc, char* argv[]) {
         }
         std::fflush(stdout);
     }
+    return 0;
+}
+
+// The test program run as a second copy of the program that holds the write lock of the store
+// in the application folder given, with a change it has not committed, until its input ends a
+// line or closes.
+int holdWriteLockAsOtherCopy(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    platform::AppFolder::setPath(QString::fromLocal8Bit(argv[2]));
+    Database live;
+    if (!live.Connect(ItemSchema::livePath()) || !live.InsertRecord("None", {{"Name", "Pending"}}))
+        return 2;
+    std::puts("held");
+    std::fflush(stdout);
+    for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+    }
+    live.Rollback();
     return 0;
 }
 
@@ -508,6 +528,89 @@ private slots:
         }
     }
 
+    // A write lock held past the busy timeout refuses the rebuild. The message says a copy of
+    // the program holds it only when the system shows the holder runs this program; a plain
+    // connection of another program (here one in the test's own process, which is none of
+    // the program's) is named as another program.
+    void aHeldWriteLockIsToldByWhoHoldsIt_data() {
+        QTest::addColumn<bool>("byCopy");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another program")
+            << false << Outcome::Busy
+            << QString(
+                   "Another program is holding the database file, so it could not be "
+                   "rebuilt. Please close that program and try again.");
+        QTest::newRow("another running copy")
+            << true << Outcome::HeldByCopy
+            << QString(
+                   "Another running copy of the program is saving to the database. Please "
+                   "try again.");
+    }
+    void aHeldWriteLockIsToldByWhoHoldsIt() {
+        QFETCH(bool, byCopy);
+        QFETCH(Outcome, outcome);
+        QFETCH(QString, message);
+        makeShop();
+        const QByteArray before = readFile(ItemSchema::livePath());
+        QProcess copy;
+        sqlite3* plain = nullptr;
+        if (byCopy) {
+            copy.start(QCoreApplication::applicationFilePath(),
+                       {"--hold-write-lock", folder_->path()});
+            QVERIFY(copy.waitForStarted());
+            while (!copy.canReadLine()) QVERIFY(copy.waitForReadyRead(60000));
+            QCOMPARE(copy.readLine().trimmed(), QByteArray("held"));
+        } else {
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(ItemSchema::livePath()).constData(), &plain,
+                                     SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(plain,
+                                  "BEGIN IMMEDIATE; INSERT INTO \"None\" (Name) VALUES ('Pending')",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+
+        const Outcome got = DatabaseRebuild::Rebuild();
+
+        if (byCopy) {
+            copy.write("\n");
+            QVERIFY(copy.waitForFinished(60000));
+            QCOMPARE(copy.exitCode(), 0);
+        } else {
+            sqlite3_close_v2(plain);
+        }
+        QCOMPARE(got, outcome);
+        QCOMPARE(DatabaseRebuild::failureMessage(got), message);
+        QCOMPARE(readFile(ItemSchema::livePath()), before);
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(rowsOf(*Globals::thedatabase, "Tools").size(), 6);
+    }
+
+    // A disk without room for the fresh copy refuses the rebuild: the message says so and how
+    // much room the copy needs, about the size of the open file, which stays as it was.
+    void aRebuildWithoutRoomOnTheDiskSaysHowMuchItNeeds() {
+        makeShop();
+        const QByteArray before = readFile(ItemSchema::livePath());
+        Outcome outcome = Outcome::Rebuilt;
+        {
+            const FullDisk full("FlattenItemsDatabase.rsd", 4096);
+            outcome = DatabaseRebuild::Rebuild();
+        }
+        QCOMPARE(outcome, Outcome::DiskFull);
+        const QString room =
+            QLocale::c().formattedDataSize(before.size(), 1, QLocale::DataSizeTraditionalFormat);
+        QCOMPARE(DatabaseRebuild::failureMessage(outcome),
+                 QString("There is not enough room on the disk to rebuild the database. The "
+                         "rebuild writes a fresh copy beside it and needs about %1 free there. "
+                         "Please make room on the disk and try again.")
+                     .arg(room));
+        QCOMPARE(readFile(ItemSchema::livePath()), before);
+        QVERIFY(!QFileInfo::exists(DatabaseRebuild::flattenPath()));
+        QVERIFY(Globals::thedatabase->isConnected());
+        QCOMPARE(rowsOf(*Globals::thedatabase, "Tools").size(), 6);
+    }
+
     void leftoverFlattenFileIsReplaced() {
         makeShop();
         writeFile(DatabaseRebuild::flattenPath(), "left over from an earlier attempt");
@@ -568,6 +671,8 @@ private slots:
 // The test program doubles as the other running copy of the test above.
 int main(int argc, char* argv[]) {
     if (argc >= 3 && qstrcmp(argv[1], "--other-copy") == 0) return runAsOtherCopy(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--hold-write-lock") == 0)
+        return holdWriteLockAsOtherCopy(argc, argv);
     QCoreApplication app(argc, argv);
     DatabaseRebuildTest test;
     QTEST_SET_MAIN_SOURCE_PATH

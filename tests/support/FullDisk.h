@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// For its lifetime, SQLite finds the disk full for files whose name ends with `name` (their
+// journals included): a write that would take such a file past `room` bytes fails as it would
+// on a full disk. Every other file is written as usual.
+class FullDisk {
+public:
+    FullDisk(const QString& name, qint64 room);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
