@@ -177,6 +177,17 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     else if (outcome == SalesTotalsList::Redate::Failed)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved to %1.").arg(to));
+    else if (outcome == SalesTotalsList::Redate::Later)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals could not be moved now, nor the move taken back; "
+                           "they will be moved to %1 when Quorvel next starts.")
+                .arg(to));
+    else if (outcome == SalesTotalsList::Redate::MonthsLater)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals were moved to %1, but the months' totals could not "
+                           "all be moved with them. What failed will be tried again when Quorvel "
+                           "next starts.")
+                .arg(to));
 }
 
 void SalesWin::ListBox1_Change() {
