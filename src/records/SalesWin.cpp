@@ -254,12 +254,12 @@ bool SalesWin::FileClose_Action() { return FileCloseMenu::close(this); }
 void SalesWin::updatelist() {
     const Period kind = period();
     periods_ = SalesTotalsList::read(kind);
-    // The total of every file read, also of the periods Show Last leaves out.
-    const double total = SalesTotalsList::netProfit(periods_);
     QList<SalesPeriod> rows = periods_;
     if (ListBox1->sortedColumn() >= 0)
         SalesTotalsList::sort(rows, kind, ListBox1->sortedColumn(), ListBox1->sortDirection());
     SalesTotalsList::trim(rows, EditField1->text());
+    // The label adds up what the list shows: a period Show Last leaves out is not counted.
+    const double total = SalesTotalsList::netProfit(rows);
     // Each row's tag is its period's place in periods_, which the sort by a heading compares.
     QHash<QString, int> places;
     for (int i = 0; i < periods_.size(); ++i) places.insert(periods_[i].name, i);
