@@ -154,10 +154,6 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The date of a day's totals name, invalid for any other name.
 QDate dayOf(const QString& name) {
     const std::optional<int> key = SalesTotalsList::dateKey(SalesTotals::Period::Day, name);

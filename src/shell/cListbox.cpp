@@ -568,27 +568,20 @@ void cListbox::applyColumnWidths() {
     }
     const int share = unspecified > 0 ? qMax(0, available - used) / unspecified : 0;
     int total = 0;
-    for (int& width : widths) {
-        if (width < 0) width = share;
-        total += width;
-    }
+    for (const int width : widths) total += width < 0 ? share : width;
     // Widths wider than the list together are narrowed alike, rounded where each ends, so that
     // the last column ends at the visible edge and never runs under the scroll bar.
-    const bool narrowed = total > available;
+    const auto edge = [&](int sum) {
+        return total > available ? int(qint64(qMax(0, available)) * sum / total) : sum;
+    };
     int before = 0;
     for (int column = 0; column < columns; ++column) {
         const bool hidden = widths[column] == 0;
         setColumnHidden(column, hidden);
         if (hidden) continue;
-        int width = widths[column];
-        if (narrowed) {
-            const auto edge = [&](int sum) {
-                return int(qint64(qMax(0, available)) * sum / qMax(1, total));
-            };
-            width = edge(before + widths[column]) - edge(before);
-        }
-        before += widths[column];
-        setColumnWidth(column, width);
+        const int width = widths[column] < 0 ? share : widths[column];
+        setColumnWidth(column, edge(before + width) - edge(before));
+        before += width;
     }
 }
 
