@@ -783,6 +783,32 @@ private slots:
         QCOMPARE(snapshot(store_->db()), once);
     }
 
+    // The months' files cannot be written while a day moves into another month: the day has its
+    // new name and the journal stays with both months' steps, which the next start finishes.
+    void dayMovedWhileTheMonthsFailIsFinishedLater() {
+        addItems();
+        sell(QDateTime(QDate(2024, 3, 31), QTime(10, 0)));
+        const QByteArray day =
+            readFile(SalesTotals::path(SalesTotals::Period::Day, QDate(2024, 3, 31)));
+        failWritesIn("Revenue/Monthly");
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-31-2024", QDate(2024, 4, 1),
+                                         Globals::thedatabase.get(), commitStore),
+                 SalesTotalsList::Redate::MonthsLater);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, QDate(2024, 4, 1))), day);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 3, 1))), day);
+        QCOMPARE(journals().size(), 1);
+
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        Globals::thedatabase->Close();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 3, 1))),
+                 QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 4, 1))), day);
+        QCOMPARE(journals(), QStringList());
+    }
+
     // The Sales window deletes a month or re-dates a day while another copy's sale is halfway
     // through writing that file: the window waits for the sale, so the month deleted stays
     // deleted and the re-dated day takes the sale along; the days still add up to the month.
