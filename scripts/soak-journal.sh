@@ -4,7 +4,8 @@
 # fsync or commit, or at a random moment, and finishes what it left as the start-up does, until
 # the given number of operations (default 300) have been started; checks after each kill that the
 # records, the stock and every day's and month's totals (units, net profit, taxes) agree (once
-# days were moved, each month's days together; a deleted month is not compared), that nothing
+# days were moved, each month's days together; once days were moved into other months, each month
+# with its days and all days with the records; a deleted month is not compared), that nothing
 # hidden, made empty or misnamed is left behind, and prints how the cut operations ended. Not run
 # by CI. Needs a build with the tests (make test).
 #

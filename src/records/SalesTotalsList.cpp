@@ -143,11 +143,70 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
     for (const std::optional<SaleJournal>& journal : SaleJournal::remaining()) {
         if (!journal) return false;
         if (journal->cancelled) continue;
+        if (journal->kind == SaleJournal::Kind::DayMove && period == SalesTotals::Period::Day &&
+            (names.contains(SalesTotals::name(period, journal->dayFrom)) ||
+             names.contains(SalesTotals::name(period, journal->dayTo))))
+            return false;
         for (const SaleJournal::Totals& step : journal->totals)
             if (step.period == period && names.contains(SalesTotals::name(period, step.date)))
                 return false;
     }
     return true;
+}
+
+// The date of a day's totals name, invalid for any other name.
+QDate dayOf(const QString& name) {
+    const std::optional<int> key = SalesTotalsList::dateKey(SalesTotals::Period::Day, name);
+    return key ? QDate(*key / 10000, *key / 100 % 100, *key % 100) : QDate();
+}
+
+// Moves the day's totals file `from` to the day `to` of another month, and what it holds from
+// the old month's totals to the new one's, through a journal (SaleJournal::Kind::DayMove): every
+// file it writes is checked first, the file is renamed, then the two months are rewritten. A
+// stop at any step is finished or dropped by the next finish of the journals. The caller holds
+// the journal lock.
+SalesTotalsList::Redate moveDay(QDate from, QDate to) {
+    using Redate = SalesTotalsList::Redate;
+    using Period = SalesTotals::Period;
+    const QString fromPath = SalesTotals::path(Period::Day, from);
+    if (QFileInfo::exists(SalesTotals::path(Period::Day, to))) return Redate::Taken;
+    const std::optional<QByteArray> bytes = platform::SafeFile::read(fromPath);
+    if (!bytes) return Redate::Failed;
+    SaleJournal journal;
+    journal.kind = SaleJournal::Kind::DayMove;
+    journal.dayFrom = from;
+    journal.dayTo = to;
+    journal.dayBytes = *bytes;
+    const SalesTotals moving = SalesTotals::parse(*bytes);
+    journal.totals << SaleJournal::totalsStep(Period::Month, from, moving, true)
+                   << SaleJournal::totalsStep(Period::Month, to, moving, false);
+    // A month's file that cannot be read (a folder, a pipe, no permission) would leave the day
+    // moved without its month.
+    for (const SaleJournal::Totals& step : journal.totals)
+        if (step.after.isEmpty()) return Redate::Failed;
+    const std::optional<QString> path = journal.file();
+    if (!path) return Redate::Failed;
+    SaleJournal::step("journal");
+
+    const SaleJournal::RecordStep moved = journal.moveDay();
+    if (moved != SaleJournal::RecordStep::Written) {
+        // A journal that cannot be cancelled moves the day at the next finish.
+        if (!journal.cancel(*path)) return Redate::Later;
+        return moved == SaleJournal::RecordStep::Taken ? Redate::Taken : Redate::Failed;
+    }
+    journal.dayMoved = true;
+    SaleJournal::step("day");
+    bool kept = false;
+    for (qsizetype i = 0; i < journal.totals.size(); ++i) {
+        kept = !journal.writeTotals(*path, i) || kept;
+        SaleJournal::step(i == 0 ? "old month" : "new month");
+    }
+    if (kept) {
+        journal.refile(*path);
+        return Redate::MonthsLater;
+    }
+    platform::SafeFile::remove(*path);
+    return Redate::Renamed;
 }
 
 }  // namespace
@@ -161,6 +220,11 @@ SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& na
     const QDir dir(folder(period));
     const QString from = dir.filePath(name);
     if (!QFileInfo(from).isFile()) return Redate::Missing;
+    // A day moved into another month takes its totals with it; within its month they stay.
+    const QDate day = period == Period::Day ? dayOf(name) : QDate();
+    if (day.isValid() &&
+        SalesTotals::name(Period::Month, day) != SalesTotals::name(Period::Month, date))
+        return moveDay(day, date);
     switch (platform::SafeFile::renameNoReplace(from, dir.filePath(to))) {
         case platform::SafeFile::NewFile::Written:
             return Redate::Renamed;

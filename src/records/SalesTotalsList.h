@@ -75,9 +75,14 @@ public:
     // finished writes is neither renamed nor removed (Failed).
     using Commit = std::function<bool()>;
 
-    enum class Redate { Renamed, Unchanged, Missing, Taken, Failed };
+    // MonthsLater: the day has its new name, but a month's totals could not be rewritten: the
+    // journal that stays finishes them. Later: nothing moved now, and the journal that could not
+    // be cancelled moves the day and its months at the next finish.
+    enum class Redate { Renamed, Unchanged, Missing, Taken, Failed, MonthsLater, Later };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
-    // that bears that name already.
+    // that bears that name already. A day moved into another month takes its units, net profit
+    // and taxes from the old month's totals file to the new month's, all or nothing, as a
+    // re-dated sale does; within its month, and for a month, only the file's name changes.
     static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,
                          const Commit& commit);
 

@@ -177,6 +177,17 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     else if (outcome == SalesTotalsList::Redate::Failed)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved to %1.").arg(to));
+    else if (outcome == SalesTotalsList::Redate::Later)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals could not be moved now, nor the move taken back; "
+                           "they will be moved to %1 when Quorvel next starts.")
+                .arg(to));
+    else if (outcome == SalesTotalsList::Redate::MonthsLater)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals were moved to %1, but the months' totals could not "
+                           "all be moved with them. What failed will be tried again when Quorvel "
+                           "next starts.")
+                .arg(to));
 }
 
 void SalesWin::ListBox1_Change() {
@@ -243,12 +254,12 @@ bool SalesWin::FileClose_Action() { return FileCloseMenu::close(this); }
 void SalesWin::updatelist() {
     const Period kind = period();
     periods_ = SalesTotalsList::read(kind);
-    // The total of every file read, also of the periods Show Last leaves out.
-    const double total = SalesTotalsList::netProfit(periods_);
     QList<SalesPeriod> rows = periods_;
     if (ListBox1->sortedColumn() >= 0)
         SalesTotalsList::sort(rows, kind, ListBox1->sortedColumn(), ListBox1->sortDirection());
     SalesTotalsList::trim(rows, EditField1->text());
+    // The label adds up what the list shows: a period Show Last leaves out is not counted.
+    const double total = SalesTotalsList::netProfit(rows);
     // Each row's tag is its period's place in periods_, which the sort by a heading compares.
     QHash<QString, int> places;
     for (int i = 0; i < periods_.size(); ++i) places.insert(periods_[i].name, i);

@@ -67,7 +67,7 @@ public:
     bool FileClose_Action();
 
     // Refills the list from the folder of the period chosen, sorted as the list is, trimmed to
-    // the Show Last text; the total label then holds the net profit of every file read.
+    // the Show Last text; the total label then holds the net profit of the rows listed.
     void updatelist();
     // The total label from the listed rows (Net Profit cells), or the selected ones when two or
     // more are.

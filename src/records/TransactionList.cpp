@@ -286,8 +286,10 @@ char16_t* written(char16_t* to, QStringView text) {
 template <typename Names>
 QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const QDateTime& now) {
     const qsizetype count = names.size();
-    qsizetype first = 0;
-    if (!todayOnly && showLast > 0) first = std::max<qsizetype>(0, count - showLast);
+    // Show Last counts the sales listed: a hidden file, a sub-folder or a stray name among the
+    // newest items takes none of its places. -1: no limit.
+    const qsizetype limit = !todayOnly && showLast > 0 ? showLast : -1;
+    qsizetype sales = 0;
     const QDate today = now.date();
     // The time zone as it is set now: localtime_r reads it only when asked, the date object at
     // each conversion.
@@ -296,10 +298,10 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
     TextBlocks texts;
     QList<HistoryRow> out;
     if (!todayOnly) {
-        out.reserve(count - first);
+        out.reserve(limit < 0 ? count : std::min(count, limit));
         adviseLargePages(out.constData(), std::size_t(out.capacity()) * sizeof(HistoryRow));
     }
-    for (qsizetype i = count - 1; i >= first; --i) {
+    for (qsizetype i = count - 1; i >= 0 && sales != limit; --i) {
         if (names.passedOver(i)) continue;
         const auto name = names.view(i);
         // A stray name dates from its leading number (second 0 for none), so it can be seen and
@@ -316,7 +318,8 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
         const QStringView time = labels.timePart(sale.time);
         const qsizetype nameSize = Names::kTextInBlock ? qsizetype(name.size()) + 1 : 0;
         // Today's sales are few, and the walk cannot tell how few before it ends.
-        const qsizetype rowsLeft = todayOnly ? out.size() + 1 : i - first + 1;
+        const qsizetype rowsLeft =
+            todayOnly ? out.size() + 1 : (limit < 0 ? i + 1 : std::min(i + 1, limit - sales));
         written(written(texts.room(day.size() + time.size() + 1 + nameSize, rowsLeft), day), time);
         QString label = texts.take(day.size() + time.size());
         QString text;
@@ -327,6 +330,7 @@ QList<HistoryRow> walk(const Names& names, int showLast, bool todayOnly, const Q
             text = names.text(i);
         }
         out.append(HistoryRow{std::move(label), std::move(text)});
+        if (record) ++sales;
     }
     return out;
 }

@@ -25,10 +25,9 @@ public:
     // A record's name: exactly 20 digits, the sale's whole seconds since 1904.
     static bool isRecordName(const QString& name);
 
-    // Every entry of the folder (hidden files and sub-folders too, since they take their places
-    // among the items Show Last examines), in ascending name order, which is the order of the
-    // sales. With `folders`, the names of the entries that are folders (links to folders
-    // included) go there as well.
+    // Every entry of the folder (hidden files and sub-folders too), in ascending name order,
+    // which is the order of the sales. With `folders`, the names of the entries that are folders
+    // (links to folders included) go there as well.
     static QStringList folderItems(const QString& folder, QSet<QString>* folders = nullptr);
 
     // The label of a sale at `date` seen at `now`: "Today, <long time>", "Yesterday, <long
@@ -36,9 +35,9 @@ public:
     static QString label(const QDateTime& date, const QDateTime& now);
 
     // The rows of the folder's items `items` (ascending), newest first. Without `todayOnly` and
-    // with `showLast` above 0 only the last `showLast` items are examined; a hidden file or a
-    // sub-folder (`isFolder` tells) gives no row but takes its place, and a visible file whose
-    // name is no record's is listed at the time its leading number gives (second 0 for none).
+    // with `showLast` above 0 the walk ends once `showLast` sales are listed; a hidden file or a
+    // sub-folder (`isFolder` tells) gives no row, and a visible file whose name is no record's is
+    // listed at the time its leading number gives (second 0 for none), neither taking a place.
     // With `todayOnly` the walk lists today's sales, passes over stray items and sales dated
     // after today, and ends at the first sale before today.
     static QList<HistoryRow> rows(const QStringList& items, int showLast, bool todayOnly,

@@ -31,10 +31,26 @@ class CellDelegate : public QStyledItemDelegate {
 public:
     explicit CellDelegate(cListbox* list) : QStyledItemDelegate(list), list_(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
+    // The cell's options as it is drawn, its text elided where the cell is too narrow for it:
+    // "$1,29…" rather than a shorter amount cut at the cell's edge.
+    QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
         QStyleOptionViewItem cell(option);
         initStyleOption(&cell, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        // The room the style leaves the text: its text rectangle less the margin it keeps on
+        // either side.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int room =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
+        cell.text = cell.fontMetrics.elidedText(cell.text, Qt::ElideRight, qMax(0, room));
+        return cell;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = cellOption(option, index);
         const bool selected = cell.state & QStyle::State_Selected;
         // The list draws its selection itself; the style adds neither highlight nor focus frame.
         cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
@@ -432,6 +448,17 @@ QString cListbox::cell(int index, int column) const {
     return hasRow(index) && column >= 0 ? rows_->cell(index, column) : QString();
 }
 
+QString cListbox::shownText(int index, int column) const {
+    const QModelIndex at = rows_->index(index, column);
+    const auto* delegate = dynamic_cast<const CellDelegate*>(itemDelegate());
+    if (!at.isValid() || !delegate) return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.widget = this;
+    option.rect = visualRect(at);
+    return delegate->cellOption(option, at).text;
+}
+
 void cListbox::setCell(int index, int column, const QString& text) {
     if (hasRow(index) && column >= 0) rows_->setCell(index, column, text);
 }
@@ -540,10 +567,21 @@ void cListbox::applyColumnWidths() {
         used += widths[column];
     }
     const int share = unspecified > 0 ? qMax(0, available - used) / unspecified : 0;
+    int total = 0;
+    for (const int width : widths) total += width < 0 ? share : width;
+    // Widths wider than the list together are narrowed alike, rounded where each ends, so that
+    // the last column ends at the visible edge and never runs under the scroll bar.
+    const auto edge = [&](int sum) {
+        return total > available ? int(qint64(qMax(0, available)) * sum / total) : sum;
+    };
+    int before = 0;
     for (int column = 0; column < columns; ++column) {
         const bool hidden = widths[column] == 0;
         setColumnHidden(column, hidden);
-        if (!hidden) setColumnWidth(column, widths[column] < 0 ? share : widths[column]);
+        if (hidden) continue;
+        const int width = widths[column] < 0 ? share : widths[column];
+        setColumnWidth(column, edge(before + width) - edge(before));
+        before += width;
     }
 }
 

@@ -57,6 +57,9 @@ public:
 
     // Empty for a cell that was never set or a row that does not exist.
     QString cell(int row, int column) const;
+    // The cell's text as the list draws it at its column's present width: whole, or elided with
+    // "…" where the column is too narrow for it.
+    QString shownText(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     void setCellAlignment(int row, int column, Qt::Alignment alignment);
     // The alignment of the column's cells that have none of their own; 0 for the default.
@@ -87,6 +90,7 @@ public:
 
     // Comma-separated widths, one per column: pixels ("80") or a share of the list's width
     // ("45%"). A width of 0 hides its column; columns without a width share what is left.
+    // Widths that add up to more than the list's visible width are narrowed alike to fit it.
     void setColumnWidths(const QString& widths);
     // Shows the heading row with these titles.
     void setHeadings(const QStringList& headings);

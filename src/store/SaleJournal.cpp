@@ -104,6 +104,8 @@ const char* kindName(SaleJournal::Kind kind) {
             return "sale";
         case SaleJournal::Kind::Undo:
             return "undo";
+        case SaleJournal::Kind::DayMove:
+            return "daymove";
         case SaleJournal::Kind::Redate:
             break;
     }
@@ -111,8 +113,8 @@ const char* kindName(SaleJournal::Kind kind) {
 }
 
 std::optional<SaleJournal::Kind> kindOf(const QJsonValue& value) {
-    for (const SaleJournal::Kind kind :
-         {SaleJournal::Kind::Sale, SaleJournal::Kind::Undo, SaleJournal::Kind::Redate})
+    for (const SaleJournal::Kind kind : {SaleJournal::Kind::Sale, SaleJournal::Kind::Undo,
+                                         SaleJournal::Kind::Redate, SaleJournal::Kind::DayMove})
         if (value.toString() == QLatin1String(kindName(kind))) return kind;
     return std::nullopt;
 }
@@ -144,6 +146,21 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
     return document.object();
 }
 
+// A day's move's own parts: two valid days of different months and the file's bytes.
+bool readDayMove(const QJsonObject& root, SaleJournal& journal) {
+    journal.dayFrom = QDate::fromString(root.value("dayFrom").toString(), Qt::ISODate);
+    journal.dayTo = QDate::fromString(root.value("dayTo").toString(), Qt::ISODate);
+    const std::optional<QByteArray> bytes = fromBase64(root.value("dayBytes"));
+    if (!journal.dayFrom.isValid() || !journal.dayTo.isValid() || !bytes ||
+        !root.value("dayMoved").isBool() ||
+        SalesTotals::name(SalesTotals::Period::Month, journal.dayFrom) ==
+            SalesTotals::name(SalesTotals::Period::Month, journal.dayTo))
+        return false;
+    journal.dayBytes = *bytes;
+    journal.dayMoved = root.value("dayMoved").toBool();
+    return true;
+}
+
 // The parts both kinds of journal share: the kind, the record and whether it was filed, the id
 // and whether the change was cancelled. A journal written before ids and cancelling has
 // neither: its change is named by its kind and records, and it was never cancelled.
@@ -151,8 +168,11 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
     const std::optional<SaleJournal::Kind> kind = kindOf(root.value("kind"));
     if (!kind) return false;
     journal.kind = *kind;
+    // A day's move names no record: its day files instead.
+    const bool dayMove = journal.kind == SaleJournal::Kind::DayMove;
+    if (dayMove && !readDayMove(root, journal)) return false;
     journal.recordName = root.value("recordName").toString();
-    if (!isRecordName(journal.recordName)) return false;
+    if (!dayMove && !isRecordName(journal.recordName)) return false;
     if (journal.kind == SaleJournal::Kind::Redate) {
         journal.newName = root.value("newName").toString();
         if (!isRecordName(journal.newName)) return false;
@@ -284,6 +304,18 @@ QString saleOf(const QString& recordName) {
     return QStringLiteral("the sale of ") + SaleRecord::dateLine(date).chopped(2);
 }
 
+// What a journal's change was, as the user is told of it.
+QString whatOf(const SaleJournal& journal) {
+    if (journal.kind == SaleJournal::Kind::DayMove)
+        return QStringLiteral("the sales totals of %1 moved to %2")
+            .arg(platform::Clock::shortDate(journal.dayFrom),
+                 platform::Clock::shortDate(journal.dayTo));
+    return saleOf(journal.recordName) + (journal.kind == SaleJournal::Kind::Sale ? QString()
+                                         : journal.kind == SaleJournal::Kind::Undo
+                                             ? QStringLiteral(" taken back")
+                                             : QStringLiteral(" re-dated"));
+}
+
 // Sets a journal that must not run aside under a hidden name ending in `tag` (".damaged" for
 // one that cannot be read, ".copy" for a second journal of one change) that no other file
 // bears; the name, none when it could not be moved.
@@ -309,6 +341,19 @@ SaleJournal::RecordStep fileRecordLater(const QString& name, const QByteArray& b
         const SafeFile::NewFile filed = SafeFile::writeNew(path, bytes);
         if (filed == SafeFile::NewFile::Written) return SaleJournal::RecordStep::Written;
         if (filed == SafeFile::NewFile::Failed) return SaleJournal::RecordStep::Failed;
+    }
+    return SaleJournal::RecordStep::Failed;
+}
+
+// A step's rename: `from` takes the name `to` unless another file bears it (Taken).
+SaleJournal::RecordStep renameStep(const QString& from, const QString& to) {
+    switch (SafeFile::renameNoReplace(from, to)) {
+        case SafeFile::NewFile::Written:
+            return SaleJournal::RecordStep::Written;
+        case SafeFile::NewFile::Taken:
+            return SaleJournal::RecordStep::Taken;
+        case SafeFile::NewFile::Failed:
+            break;
     }
     return SaleJournal::RecordStep::Failed;
 }
@@ -354,6 +399,12 @@ QByteArray SaleJournal::bytes() const {
                      {"rows", rowArray},
                      {"totals", totalsArray}};
     if (kind == Kind::Redate) root.insert("newName", newName);
+    if (kind == Kind::DayMove) {
+        root.insert("dayFrom", dayFrom.toString(Qt::ISODate));
+        root.insert("dayTo", dayTo.toString(Qt::ISODate));
+        root.insert("dayBytes", base64(dayBytes));
+        root.insert("dayMoved", dayMoved);
+    }
     if (cancelled) root.insert("cancelled", true);
     const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
     return kHead + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
@@ -435,15 +486,15 @@ SaleJournal::RecordStep SaleJournal::moveRecord() const {
     if (SafeFile::read(to) == recordBytes) return RecordStep::Done;
     const QString from = SaleRecord::path(recordName);
     if (SafeFile::read(from) != recordBytes) return RecordStep::Failed;
-    switch (SafeFile::renameNoReplace(from, to)) {
-        case SafeFile::NewFile::Written:
-            return RecordStep::Written;
-        case SafeFile::NewFile::Taken:
-            return RecordStep::Taken;
-        case SafeFile::NewFile::Failed:
-            break;
-    }
-    return RecordStep::Failed;
+    return renameStep(from, to);
+}
+
+SaleJournal::RecordStep SaleJournal::moveDay() const {
+    const QString from = SalesTotals::path(SalesTotals::Period::Day, dayFrom);
+    const QString to = SalesTotals::path(SalesTotals::Period::Day, dayTo);
+    if (!QFileInfo::exists(from) && SafeFile::read(to) == dayBytes) return RecordStep::Done;
+    if (SafeFile::read(from) != dayBytes) return RecordStep::Failed;
+    return renameStep(from, to);
 }
 
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {
@@ -643,6 +694,15 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
             if (!work.refile(path)) unsettled = true;
             return Finish::Kept;
         }
+    } else if (work.kind == SaleJournal::Kind::DayMove && !work.dayMoved) {
+        const SaleJournal::RecordStep moved = work.moveDay();
+        changed = moved == SaleJournal::RecordStep::Written;
+        // The months' totals follow the day only once it has moved.
+        if (moved != SaleJournal::RecordStep::Written && moved != SaleJournal::RecordStep::Done) {
+            if (!work.refile(path)) unsettled = true;
+            return Finish::Kept;
+        }
+        work.dayMoved = true;
     } else if (work.kind == SaleJournal::Kind::Undo) {
         const QString hidden = SaleJournal::hiddenRecordPath(work.recordName);
         const bool there = QFileInfo::exists(hidden) ||
@@ -764,10 +824,7 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             continue;
         }
         ids.insert(journal->id);
-        const QString what = saleOf(journal->recordName) + (journal->kind == Kind::Sale ? QString()
-                                                            : journal->kind == Kind::Undo
-                                                                ? QStringLiteral(" taken back")
-                                                                : QStringLiteral(" re-dated"));
+        const QString what = whatOf(*journal);
         if (!db) {
             recovery.kept << what;
             recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);

@@ -37,8 +37,10 @@ class Database;
 // change whatever the journal's file is called, so a copy of a journal is never run twice.
 class SaleJournal {
 public:
-    // A re-dating gives the record a new name and moves its totals to the new date's files.
-    enum class Kind { Sale, Undo, Redate };
+    // A re-dating gives the record a new name and moves its totals to the new date's files. A
+    // day's move gives a day's totals file (Sales window) the name of a day of another month and
+    // moves what it holds from the old month's totals file to the new one's.
+    enum class Kind { Sale, Undo, Redate, DayMove };
 
     // One item row's change: the stock lowered by the whole units of `quantity` and the unit
     // sales raised by `quantity` itself (an undo's is negative), on the row `rowid` while it bears
@@ -87,6 +89,12 @@ public:
     QByteArray recordBytes;
     // A re-dating's new record name.
     QString newName;
+    // A day's move: the day whose totals file moves, the day it moves to, the file's bytes, and
+    // whether the file has its new name (noted once it has).
+    QDate dayFrom;
+    QDate dayTo;
+    QByteArray dayBytes;
+    bool dayMoved = false;
     // A sale's record is already filed: the journal keeps its name only to tell of it.
     bool recordDone = false;
     // The user version the commit of the rows in `inCommit` sets; 0 for none.
@@ -130,6 +138,10 @@ public:
     // The re-dated record under its new name: renamed while the old name holds its bytes.
     // Taken when another file bears the new name.
     RecordStep moveRecord() const;
+    // A day's move's totals file under its new name: renamed while the old name holds its bytes;
+    // Done when it bears the new name already (its bytes there, none under the old name). Taken
+    // when another file bears the new name.
+    RecordStep moveDay() const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
     // One totals file's step: `change` added to it, or taken off when `takeOff`, with the

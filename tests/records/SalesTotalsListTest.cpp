@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QtTest>
 #include <memory>
@@ -5,6 +7,7 @@
 #include "platform/Clock.h"
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
+#include "store/SaleJournal.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -12,6 +15,7 @@ using platform::Clock;
 using Period = SalesTotalsList::Period;
 
 Q_DECLARE_METATYPE(Period)
+Q_DECLARE_METATYPE(SalesTotalsList::Redate)
 
 namespace {
 
@@ -242,6 +246,69 @@ private slots:
             SalesTotalsList::Redate::Taken);
         QCOMPARE(readFile(dailyFolder() + "/03-14-2024"), QByteArray("3\r12.5\r1.25\r"));
         QCOMPARE(readFile(dailyFolder() + "/03-15-2024"), QByteArray("1\r2\r0.5\r"));
+    }
+
+    // A day moved into another month takes its units, net profit and taxes from the old
+    // month's file to the new one's; a month's file that cannot be read or written, or a new
+    // day that has totals already, moves nothing. No journal stays.
+    void dayMovedIntoAnotherMonthTakesItsTotals_data() {
+        QTest::addColumn<QString>("december");
+        QTest::addColumn<QString>("novemberKind");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<SalesTotalsList::Redate>("outcome");
+        QTest::newRow("into a month with totals")
+            << "5\r50\r5\r"
+            << "file" << false << SalesTotalsList::Redate::Renamed;
+        QTest::newRow("into a month without a file")
+            << QString() << "file" << false << SalesTotalsList::Redate::Renamed;
+        QTest::newRow("the new month's file is a folder")
+            << "folder"
+            << "file" << false << SalesTotalsList::Redate::Failed;
+        QTest::newRow("the old month's file is a pipe")
+            << "5\r50\r5\r"
+            << "pipe" << false << SalesTotalsList::Redate::Failed;
+        QTest::newRow("the new day has totals") << "5\r50\r5\r"
+                                                << "file" << true << SalesTotalsList::Redate::Taken;
+    }
+    void dayMovedIntoAnotherMonthTakesItsTotals() {
+        QFETCH(QString, december);
+        QFETCH(QString, novemberKind);
+        QFETCH(bool, taken);
+        QFETCH(SalesTotalsList::Redate, outcome);
+        writeTotals(dailyFolder(), "11-29-2026", "8\r60\r6\r");
+        writeTotals(dailyFolder(), "11-30-2026", "2\r20.5\r2.25\r");
+        if (taken) writeTotals(dailyFolder(), "12-01-2026", "1\r1\r0\r");
+        if (novemberKind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(monthlyFolder() + "/11-2026").constData(), 0644),
+                     0);
+        else
+            writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
+        if (december == "folder")
+            QVERIFY(QDir(monthlyFolder()).mkdir("12-2026"));
+        else if (!december.isEmpty())
+            writeTotals(monthlyFolder(), "12-2026", december.toLatin1());
+        const QStringList days = filesIn(dailyFolder());
+
+        QCOMPARE(
+            SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr, {}),
+            outcome);
+        QCOMPARE(filesIn(SaleJournal::folder()).filter(".journal"), QStringList());
+        const auto month = [](const QString& name) {
+            return readFile(monthlyFolder() + '/' + name);
+        };
+        if (outcome != SalesTotalsList::Redate::Renamed) {
+            QCOMPARE(filesIn(dailyFolder()), days);
+            QCOMPARE(readFile(dailyFolder() + "/11-30-2026"), QByteArray("2\r20.5\r2.25\r"));
+            if (novemberKind == "file") QCOMPARE(month("11-2026"), QByteArray("10\r80.5\r8.25\r"));
+            if (december != "folder") QCOMPARE(month("12-2026"), december.toLatin1());
+            return;
+        }
+        QCOMPARE(filesIn(dailyFolder()), QStringList({"11-29-2026", "12-01-2026"}));
+        QCOMPARE(readFile(dailyFolder() + "/12-01-2026"), QByteArray("2\r20.5\r2.25\r"));
+        // Each month holds what its days hold.
+        QCOMPARE(month("11-2026"), QByteArray("8\r60\r6\r"));
+        QCOMPARE(month("12-2026"), december.isEmpty() ? QByteArray("2\r20.5\r2.25\r")
+                                                      : QByteArray("7\r70.5\r7.25\r"));
     }
 
     void removesByTheStoredName() {

@@ -90,7 +90,7 @@ private slots:
     }
 
     // Thirty days over a year's end, Show Last 12: the twelve latest in date order; the label
-    // holds the net profit of all thirty until the selection changes.
+    // holds the net profit of those twelve at once, the days left out not counted.
     void listsTheLatestDaysAndTotalsThem() {
         const QDate first(2024, 12, 20);
         for (int i = 0; i < 30; ++i) writeDay(first.addDays(i), i + 1, 10 + i);
@@ -114,8 +114,8 @@ private slots:
         QCOMPARE(win.ListBox1->cell(0, 1), QString("19"));
         QCOMPARE(win.ListBox1->cell(0, 2), QString("$28.00"));
         QCOMPARE(win.ListBox1->cell(0, 3), QString("$2.80"));
-        // 10 + 11 + ... + 39.
-        QCOMPARE(win.StaticText3->text(), QString("$735.00"));
+        // 28 + 29 + ... + 39.
+        QCOMPARE(win.StaticText3->text(), QString("$402.00"));
 
         // One row: the listed rows; two: those two; Select All: the listed rows again.
         win.ListBox1->setListIndex(0);
@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(Globals::vSaleType, 1);
         QCOMPARE(Globals::limitMonth, 12);
         QCOMPARE(column(*win.ListBox1, 0), QStringList({"12/2024", "01/2025", "02/2025"}));
-        QCOMPARE(win.StaticText3->text(), QString("$20.00"));
+        QCOMPARE(win.StaticText3->text(), QString("$15.00"));
 
         win.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -152,9 +152,13 @@ private slots:
         QCOMPARE(again.ListBox1->rowCount(), 4);
     }
 
-    // Return commits the count and refills; the window stays open.
+    // Return commits the count and refills; the window stays open. The count is of periods
+    // listed: a hidden file, a sub-folder and a note among the newest names take no place.
     void showLastCommitsOnReturn() {
         for (int day = 1; day <= 5; ++day) writeDay(QDate(2025, 1, day), 1, 1);
+        writeFile(daily(".01-06-2025"), "1\r1\r0\r");
+        QVERIFY(QDir(SalesTotalsList::folder(Period::Day)).mkdir("01-07-2025"));
+        writeFile(daily("zz note"), "1\r1\r0\r");
         SalesWin& win = SalesWin::instance();
         win.show();
         QCOMPARE(win.ListBox1->rowCount(), 5);
@@ -162,6 +166,7 @@ private slots:
         QTest::keyClick(win.EditField1, Qt::Key_Return);
         QCOMPARE(Globals::limitMonth, 2);
         QCOMPARE(column(*win.ListBox1, 0), QStringList({"01/04/2025", "01/05/2025"}));
+        QCOMPARE(win.StaticText3->text(), QString("$2.00"));
         QVERIFY(SalesWin::exists() && win.isVisible());
         win.EditField1->setText("none");
         QTest::keyClick(win.EditField1, Qt::Key_Enter);
@@ -387,11 +392,11 @@ private slots:
     }
 
     // The report's total is the label as the window shows it: right after the refill the net
-    // profit of every day, also those Show Last leaves out; with rows chosen, their sum.
+    // profit of the days listed, not of those Show Last leaves out; with rows chosen, their sum.
     void reportTotalIsTheLabel_data() {
         QTest::addColumn<QList<int>>("chosen");
         QTest::addColumn<QString>("total");
-        QTest::newRow("after the refill") << QList<int>{} << "$330.00";
+        QTest::newRow("after the refill") << QList<int>{} << "$230.00";
         QTest::newRow("two rows chosen") << QList<int>{0, 2} << "$220.00";
     }
     void reportTotalIsTheLabel() {

@@ -89,9 +89,9 @@ private slots:
         QTEST(TransactionList::isRecordName(name), "record");
     }
 
-    // Which items the walk lists, newest first: Show Last counts the items examined, strays
-    // included; a visible stray is listed, a hidden one is not; today-only lists today's sales
-    // whatever the count says.
+    // Which items the walk lists, newest first: Show Last counts the sales listed; a visible
+    // stray is listed without taking a place, a hidden one is not listed; today-only lists
+    // today's sales whatever the count says.
     void walksTheNewestItems_data() {
         QTest::addColumn<QStringList>("items");
         QTest::addColumn<int>("showLast");
@@ -103,13 +103,15 @@ private slots:
         QTest::newRow("last 50 of 13") << items << 50 << false << reversed(items);
         QTest::newRow("0 lists every item") << items << 0 << false << reversed(items);
         QTest::newRow("-1 lists every item") << items << -1 << false << reversed(items);
-        // "zz" sorts after every record: it takes one of the three places.
-        QTest::newRow("a stray name takes a place")
-            << items + QStringList{"zz note"} << 3 << false
-            << QStringList{"zz note"} + reversed(items.mid(11));
-        QTest::newRow("a hidden file takes a place")
+        // "zz" sorts after every record: listed, it leaves the three places to sales.
+        QTest::newRow("a stray name takes no place")
+            << items + QStringList{"zz note", "zz other"} << 3 << false
+            << QStringList{"zz other", "zz note"} + reversed(items.mid(10));
+        QTest::newRow("a hidden file takes no place")
             << QStringList{".hidden"} + items + QStringList{".note"} << 3 << false
-            << reversed(items.mid(11));
+            << reversed(items.mid(10));
+        QTest::newRow("a stray older than the last sale listed is not reached")
+            << QStringList{"0000000000388"} + items << 13 << false << reversed(items);
         QTest::newRow("a stray name among all")
             << QStringList{"0000000000388"} + items << 0 << false
             << reversed(items) + QStringList{"0000000000388"};
@@ -262,7 +264,7 @@ private slots:
         }
     }
 
-    // The folder itself: hidden files and sub-folders take places but give no rows, whatever
+    // The folder itself: hidden files and sub-folders give no rows and take no places, whatever
     // order the file system lists them in.
     void listsTheFolderByName() {
         TempAppFolder app;
@@ -271,13 +273,16 @@ private slots:
         for (const QString& name : reversed(items)) writeFile(folder.filePath(name), "x");
         QVERIFY(folder.mkdir(sale(3, 15, 11, 30)));
         writeFile(folder.filePath(".zz-hidden"), "x");
-        QCOMPARE(namesOf(TransactionList::list(folder.path(), "3", false, kNow)),
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "2", false, kNow)),
                  QStringList({sale(3, 15, 11), sale(3, 15, 10)}));
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "3", false, kNow)),
+                 reversed(items.mid(10)));
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "", false, kNow)), reversed(items));
-        // A fraction examines one item more: the sub-folder alone, or it and the newest sale.
-        QCOMPARE(namesOf(TransactionList::list(folder.path(), "0.5", false, kNow)), QStringList());
-        QCOMPARE(namesOf(TransactionList::list(folder.path(), "1.5", false, kNow)),
+        // A fraction lists one sale more.
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "0.5", false, kNow)),
                  QStringList{sale(3, 15, 11)});
+        QCOMPARE(namesOf(TransactionList::list(folder.path(), "1.5", false, kNow)),
+                 QStringList({sale(3, 15, 11), sale(3, 15, 10)}));
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "1", true, kNow)),
                  reversed(items.mid(10)));
     }

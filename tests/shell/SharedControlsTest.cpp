@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <numeric>
@@ -673,6 +674,57 @@ private slots:
         QVERIFY(list->isColumnHidden(1));
         QCOMPARE(list->columnWidth(2), 100);
         QCOMPARE(list->columnWidth(3), width - qRound(width * 0.25) - 100);
+    }
+
+    // The main window's result list at several widths, tall enough for the vertical scroll bar:
+    // the columns narrow together so the last ends at the visible edge, with no scrolling
+    // sideways, and an amount too wide for its cell is elided, never cut to a shorter amount.
+    void columnsStayInTheListAndAmountsElide_data() {
+        QTest::addColumn<int>("width");
+        // 1 elided, 0 whole, -1 either, as the style's font decides.
+        QTest::addColumn<int>("elided");
+        QTest::newRow("narrow") << 200 << 1;
+        QTest::newRow("the main window's default") << 381 << -1;
+        QTest::newRow("a window 1,000 pixels wide") << 681 << -1;
+        QTest::newRow("wide enough for every width") << 1200 << 0;
+    }
+    void columnsStayInTheListAndAmountsElide() {
+        QFETCH(int, width);
+        QFETCH(int, elided);
+        QWidget window;
+        auto* list = new cListbox(&window);
+        list->setGeometry(0, 0, width, 200);
+        list->setHeadings({"Description", "Category", "Inventory", "", "", "Sales", "Price", "ID"});
+        list->setColumnWidths("45%,100,80,0,0,80,100,100");
+        list->setColumnAlignment(6, Qt::AlignRight);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QList<QStringList> rows;
+        for (int i = 0; i < 40; ++i)
+            rows << QStringList{"Garden rake", "Tools", "12", "", "", "3", "$1,299.00", "SKU:12"};
+        list->addRows(rows);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+
+        int end = 0;
+        for (int column = 0; column < list->columnCount(); ++column)
+            if (!list->isColumnHidden(column))
+                end =
+                    std::max(end, list->columnViewportPosition(column) + list->columnWidth(column));
+        QVERIFY2(end <= list->viewport()->width(), qPrintable(QString::number(end)));
+
+        for (const int column : {6, 7}) {
+            const QString whole = list->cell(0, column);
+            const QString shown = list->shownText(0, column);
+            const bool cut = shown != whole;
+            if (cut) {
+                QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+                QVERIFY2(whole.startsWith(shown.chopped(1)), qPrintable(shown));
+            }
+            if (column == 6 && elided >= 0) QCOMPARE(cut, elided == 1);
+        }
     }
 
     void editableCellReportsItsEdit() {

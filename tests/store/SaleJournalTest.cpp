@@ -141,7 +141,7 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     }
-    if (kind == "sale" || kind == "undo" || kind == "redate")
+    if (kind == "sale" || kind == "undo" || kind == "redate" || kind == "daymove")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
         });
@@ -161,6 +161,12 @@ int runAsChild(int argc, char* argv[]) {
         return PurchaseUndo::redate(Globals::thedatabase.get(), records().value(0),
                                     SaleRecord::name(kSaleDate.addMonths(1)), commitStore)
                            .outcome == SaleRecord::Rename::Renamed
+                   ? 0
+                   : 3;
+    if (kind == "daymove")
+        return SalesTotalsList::redate(SalesTotals::Period::Day, "03-31-2024", QDate(2024, 4, 1),
+                                       Globals::thedatabase.get(),
+                                       commitStore) == SalesTotalsList::Redate::Renamed
                    ? 0
                    : 3;
     QDateTime date = kSaleDate.addSecs(QRandomGenerator::global()->bounded(1000000));
@@ -256,7 +262,10 @@ int runAsChild(int argc, char* argv[]) {
                 say("op delete " + name);
                 SalesTotalsList::remove(period, name, Globals::thedatabase.get(), commit);
             } else {
-                const QDate day(name.right(4).toInt(), name.left(2).toInt(), random.bounded(1, 29));
+                // One move in three crosses into the next month.
+                const QDate day =
+                    QDate(name.right(4).toInt(), name.left(2).toInt(), random.bounded(1, 29))
+                        .addMonths(random.bounded(3) == 0 ? 1 : 0);
                 say("op move " + name + ' ' + SalesTotals::name(period, day));
                 SalesTotalsList::redate(period, name, day, Globals::thedatabase.get(), commit);
             }
@@ -297,9 +306,11 @@ Snapshot snapshot(Database& db) {
 // so the stock and the unit sales follow from their count, and every day's and month's totals
 // file holds the units, net profit and taxes of the records of its day or month. Empty when they
 // agree, else what disagrees. Once the Sales window moved days within their months, each
-// month's day files together hold the records of the month; a month it deleted is not compared.
-QString disagreement(Database& db, bool daysMoved = false,
-                     const QSet<QString>& deletedMonths = {}) {
+// month's day files together hold the records of the month; once it moved days into other
+// months, each month holds what its days hold and all the days what the records hold. A month
+// it deleted is not compared.
+QString disagreement(Database& db, bool daysMoved = false, const QSet<QString>& deletedMonths = {},
+                     bool daysCrossed = false) {
     const QStringList sales = records();
     QStringList wrong;
     std::optional<platform::RecordSet> rows =
@@ -356,6 +367,24 @@ QString disagreement(Database& db, bool daysMoved = false,
         const QString path = platform::AppFolder::filePath("Revenue/Monthly/" + month);
         expected.remove(path);
         files.remove(path);
+    }
+    if (daysCrossed) {
+        SalesTotals recorded;
+        SalesTotals held;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            if (it.key().startsWith("days of ")) recorded += *it;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.key().startsWith("days of ")) held += *it;
+        const QDir months(platform::AppFolder::filePath("Revenue/Monthly"));
+        expected.clear();
+        expected["all days"] = recorded;
+        files["all days"] = held;
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            if (it.key().startsWith("days of ") && !deletedMonths.contains(it.key().mid(8)))
+                expected[months.filePath(it.key().mid(8))] = *it;
+        for (const QString& name : months.entryList(QDir::Files))
+            if (!deletedMonths.contains(name) && !expected.contains(months.filePath(name)))
+                expected[months.filePath(name)] = {};
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const SalesTotals held = files.value(it.key());
@@ -416,6 +445,7 @@ int runSoak(int argc, char* argv[]) {
     QMap<QString, int> cutKinds;
     QMap<QString, int> startedKinds;
     bool daysMoved = false;
+    bool daysCrossed = false;
     QSet<QString> deletedMonths;
     while (started < operations) {
         ++rounds;
@@ -447,6 +477,10 @@ int runSoak(int argc, char* argv[]) {
             const QStringList words = line.split(' ');
             if (words.value(0) == "op") ++startedKinds[words.value(1)];
             if (words.value(1) == "move") daysMoved = true;
+            // MM-DD-YYYY: the month and the year.
+            const auto monthOf = [](const QString& day) { return day.left(2) + day.right(4); };
+            if (words.value(1) == "move" && monthOf(words.value(2)) != monthOf(words.value(3)))
+                daysCrossed = true;
             if (words.value(1) == "delete") deletedMonths << words.value(2);
         }
         // The operation cut: announced without its end.
@@ -466,7 +500,8 @@ int runSoak(int argc, char* argv[]) {
         SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
-        if (const QString wrong = disagreement(*Globals::thedatabase, daysMoved, deletedMonths);
+        if (const QString wrong =
+                disagreement(*Globals::thedatabase, daysMoved, deletedMonths, daysCrossed);
             !wrong.isEmpty()) {
             ++half;
             std::printf("round %d: books wrong: %s\n", rounds, qPrintable(wrong));
@@ -686,6 +721,92 @@ private slots:
         Globals::thedatabase = openStore();
         QVERIFY(again.message().isEmpty());
         QCOMPARE(snapshot(store_->db()), once);
+    }
+
+    // The Sales window moves the last day of March to the first of April in a child process
+    // killed right after one of its steps: the next start finishes the move, March's month
+    // holds its remaining day and April's the day moved, and finishing again changes nothing.
+    void dayMovedAcrossAMonthEndKilledAfterEachStep_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("told");
+        for (const auto& [step, told] : QList<std::pair<QString, bool>>{{"journal", true},
+                                                                        {"day", true},
+                                                                        {"old month", true},
+                                                                        {"new month", false},
+                                                                        {"-", false}})
+            QTest::addRow("killed after %s", qPrintable(step)) << step << told;
+    }
+    void dayMovedAcrossAMonthEndKilledAfterEachStep() {
+        QFETCH(QString, step);
+        QFETCH(bool, told);
+        addItems();
+        sell();
+        sell(QDateTime(QDate(2024, 3, 31), QTime(10, 0)));
+        const auto totals = [](SalesTotals::Period period, QDate date) {
+            return SalesTotals::read(SalesTotals::path(period, date)).value_or(SalesTotals{-1});
+        };
+        const SalesTotals day = totals(SalesTotals::Period::Day, QDate(2024, 3, 31));
+        const SalesTotals fifth = totals(SalesTotals::Period::Day, QDate(2024, 3, 5));
+        Globals::thedatabase->Close();
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "daymove", step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
+        if (step == "-") QCOMPARE(child.exitCode(), 0);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(recovery.completed.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(recovery.message().contains("the sales totals of 3/31/2024 moved to 4/1/2024"),
+                     qPrintable(recovery.message()));
+        QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
+        QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")),
+                 QStringList({"03-05-2024", "04-01-2024"}));
+        const auto same = [](const SalesTotals& a, const SalesTotals& b) {
+            return a.units == b.units && std::fabs(a.netProfit - b.netProfit) < 0.005 &&
+                   std::fabs(a.taxFees - b.taxFees) < 0.005;
+        };
+        QCOMPARE(totals(SalesTotals::Period::Day, QDate(2024, 4, 1)), day);
+        QVERIFY(same(totals(SalesTotals::Period::Month, QDate(2024, 3, 1)), fifth));
+        QVERIFY(same(totals(SalesTotals::Period::Month, QDate(2024, 4, 1)), day));
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+
+        const Snapshot once = snapshot(store_->db());
+        Globals::thedatabase->Close();
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+        Globals::thedatabase = openStore();
+        QCOMPARE(snapshot(store_->db()), once);
+    }
+
+    // The months' files cannot be written while a day moves into another month: the day has its
+    // new name and the journal stays with both months' steps, which the next start finishes.
+    void dayMovedWhileTheMonthsFailIsFinishedLater() {
+        addItems();
+        sell(QDateTime(QDate(2024, 3, 31), QTime(10, 0)));
+        const QByteArray day =
+            readFile(SalesTotals::path(SalesTotals::Period::Day, QDate(2024, 3, 31)));
+        failWritesIn("Revenue/Monthly");
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-31-2024", QDate(2024, 4, 1),
+                                         Globals::thedatabase.get(), commitStore),
+                 SalesTotalsList::Redate::MonthsLater);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, QDate(2024, 4, 1))), day);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 3, 1))), day);
+        QCOMPARE(journals().size(), 1);
+
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        Globals::thedatabase->Close();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 3, 1))),
+                 QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 4, 1))), day);
+        QCOMPARE(journals(), QStringList());
     }
 
     // The Sales window deletes a month or re-dates a day while another copy's sale is halfway
