@@ -173,28 +173,48 @@ std::optional<QDate> DateParser::parse(const QString& text) {
 
 std::optional<QTime> DateParser::parseTime(const QString& text) {
     const QLocale locale;
+    const QString pmText = plainTimeText(locale.pmText());
+    const QString amText = plainTimeText(locale.amText());
     QString time = plainTimeText(text);
-    bool pm = takeMarker(time, plainTimeText(locale.pmText()));
-    bool am = !pm && takeMarker(time, plainTimeText(locale.amText()));
+    bool pm = takeMarker(time, pmText);
+    bool am = !pm && takeMarker(time, amText);
     if (!pm && !am) {
-        pm = time.contains(QStringLiteral("PM"), Qt::CaseInsensitive);
-        am = time.contains(QStringLiteral("AM"), Qt::CaseInsensitive);
+        pm = takeMarker(time, QStringLiteral("PM"));
+        am = !pm && takeMarker(time, QStringLiteral("AM"));
     }
-    // The hour is the first number, whatever words the locale puts before it ("Kl. 14.45").
-    static const QRegularExpression number(QStringLiteral("[+-]?\\.?[0-9]"));
-    time = time.mid(std::max<qsizetype>(0, time.indexOf(number)));
-    const QString separator =
-        plainTimeText(hourMinuteSeparator(locale.timeFormat(QLocale::ShortFormat)));
-    if (!time.contains(u':') && !separator.trimmed().isEmpty()) {
-        const qsizetype at = time.indexOf(separator);
-        if (at >= 0) time.replace(at, separator.size(), QStringLiteral(":"));
-    }
-    double hour = std::trunc(Val(time.section(u':', 0, 0)));
-    const double minute = std::trunc(Val(time.section(u':', 1, 1).section(u' ', 0, 0)));
+    // The words the locale writes before the hour or after the minute ("Kl. 14.45") may stand
+    // there; any other text is no time.
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString sample = plainTimeText(Clock::shortTime(QTime(14, 45)));
+    takeMarker(sample, pmText);
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto first = std::find_if(sample.cbegin(), sample.cend(), isDigit);
+    const auto last = std::find_if(sample.crbegin(), sample.crend(), isDigit).base();
+    const QString before = QStringView(sample.cbegin(), first).trimmed().toString();
+    const QString after =
+        first == sample.cend() ? QString() : QStringView(last, sample.cend()).trimmed().toString();
+    time = time.trimmed();
+    if (!before.isEmpty() && time.startsWith(before, Qt::CaseInsensitive))
+        time = time.mid(before.size()).trimmed();
+    if (!after.isEmpty() && time.endsWith(after, Qt::CaseInsensitive)) time.chop(after.size());
+    // Hours, minutes and seconds between ":", "." or "h" as people write them, or the locale's
+    // own separator ("14 h 45").
+    QString separators = QStringLiteral(":|\\.|[hH]");
+    const QString own = plainTimeText(hourMinuteSeparator(format)).trimmed();
+    if (!own.isEmpty()) separators += u'|' + QRegularExpression::escape(own);
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\s*([0-9]{1,2})(?:\\s*(?:%1)\\s*([0-9]{1,2})"
+                       "(?:\\s*(?:%1)\\s*([0-9]{1,2}))?)?\\s*")
+            .arg(separators)));
+    const QRegularExpressionMatch read = form.match(time);
+    if (!read.hasMatch()) return std::nullopt;
+    int hour = read.captured(1).toInt();
+    const int minute = read.captured(2).toInt();
+    const int second = read.captured(3).toInt();
     if (pm && hour != 12) hour += 12;
     if (hour == 12 && am) hour = 0;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
-    return QTime(static_cast<int>(hour), static_cast<int>(minute));
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return QTime(hour, minute, second);
 }
 
 std::optional<QDate> DateParser::parseMonthDayYear(const QString& text) {

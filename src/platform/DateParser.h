@@ -24,11 +24,12 @@ public:
     // date is its 1st.
     static std::optional<QDate> parseMonthYear(const QString& text);
 
-    // A time of day typed as hour ":" minute, in the 24-hour form ("14:45") or the 12-hour one
-    // ("2:45 PM", "12:15 AM"); a text without ":" gives minute 0, one without a number hour 0.
-    // The locale's own short time form reads back too: its digits, its separator ("14.45") and
-    // its AM/PM texts wherever they stand ("오후 2:45"). None when the hour or minute falls
-    // outside the day.
+    // A time of day typed as hour, minute and second, the last two optional, in the 24-hour form
+    // ("14:45", "14:45:30") or the 12-hour one ("2:45 PM", "12:15 AM"). ":", "." and "h" separate
+    // them in every locale ("14.45", "14h45"). The locale's own short time form reads back too:
+    // its digits, its separator, its AM/PM texts wherever they stand ("오후 2:45") and the words
+    // it writes around the numbers ("Kl. 14.45"). None for any other text, the empty one
+    // included, and when a number falls outside the day ("25:00").
     static std::optional<QTime> parseTime(const QString& text);
 };
 

@@ -239,7 +239,8 @@ Grouping groupingOf(const QLocale& locale) {
     const QStringList groups = locale.toString(1234567890123LL).split(separator);
     // A locale that writes no grouping at all still groups in threes when typed.
     if (groups.size() < 3) return {};
-    return {groups[groups.size() - 1].size(), groups[groups.size() - 2].size()};
+    // Counted in digits, not in UTF-16 units: Chakma digits take two each.
+    return {groups[groups.size() - 1].toUcs4().size(), groups[groups.size() - 2].toUcs4().size()};
 }
 
 // The locale's decimal and grouping signs, asked of it once for a whole text.
@@ -340,8 +341,20 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
 }
 
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {
-    QString number = typed.trimmed();
-    if (number.endsWith(u'%') || number.endsWith(locale.percent())) number.chop(1);
+    // The locale's sign may be more than one character ("\u066A\u061C" in Arabic), and people
+    // type it with or without the direction marks around it.
+    const auto withoutMarks = [](const QString& text) {
+        QString out;
+        for (const char32_t c : text.toUcs4())
+            if (!isDirectionMark(c)) out += QString::fromUcs4(&c, 1);
+        return out;
+    };
+    QString number = withoutMarks(typed).trimmed();
+    const QString localeSign = withoutMarks(locale.percent());
+    if (!localeSign.isEmpty() && number.endsWith(localeSign))
+        number.chop(localeSign.size());
+    else if (number.endsWith(u'%'))
+        number.chop(1);
     return PlainTyped(number, locale);
 }
 
@@ -361,7 +374,8 @@ std::optional<int> WholeInt32(double value) {
 
 std::optional<int> Int32Typed(const QString& typed, const QLocale& locale) {
     const std::optional<double> value = ValTyped(typed, locale);
-    if (!value) return std::nullopt;
+    // A fraction typed into a count is refused rather than cut: "2,7" is no count of 2.
+    if (!value || std::trunc(*value) != *value) return std::nullopt;
     return WholeInt32(*value);
 }
 

@@ -47,7 +47,8 @@ inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(
 // typed, "." as the point, no grouping, no "+"); none when the text reads as no number that way,
 // the empty text included. Nothing is ever cut at a separator.
 std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale = QLocale());
-// The same for a number of percent, which may carry the percent sign after it ("8%").
+// The same for a number of percent, which may carry after it "%" or the locale's own percent
+// sign, with or without its direction marks ("8%", Arabic "\u0668\u066B\u0665\u066A\u061C").
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale = QLocale());
 
 // The number PlainTyped reads; none when it reads none.
@@ -55,7 +56,8 @@ std::optional<double> ValTyped(const QString& typed, const QLocale& locale = QLo
 // A count from a number: its fraction dropped toward zero; none when the count leaves the 32-bit
 // range, where it would be stored as another count.
 std::optional<int> WholeInt32(double value);
-// A typed whole count, as WholeInt32 makes it; none also when the text reads as no number.
+// A typed whole count; none when the text reads as no number, as one with a fraction, or as one
+// beyond the 32-bit range.
 std::optional<int> Int32Typed(const QString& typed, const QLocale& locale = QLocale());
 
 // A stored plain number as a field shows it to be typed over: the plain text, unless the locale

@@ -136,6 +136,12 @@ CartRow::QuantityEdit CartRow::editQuantity(const QString& before) {
     return outcome;
 }
 
+QString CartRow::shownQuantity(const QString& stored) { return platform::EditableNumber(stored); }
+
+QString CartRow::storedQuantity(const QString& shown) {
+    return platform::PlainTyped(shown).value_or(shown);
+}
+
 bool CartRow::lowerByOne() {
     // Adding 0 turns the -0 that truncating -0.5 gives into 0, which Str writes without a sign.
     const double left = std::trunc(Val(cell(Quantity)) - 1) + 0.0;

@@ -86,6 +86,11 @@ public:
     // `before`; a stock row asking for more than its stock gets the stock. The line total
     // follows.
     QuantityEdit editQuantity(const QString& before);
+    // The quantity cell shows the stored quantity as the locale writes it for typing over
+    // (platform::EditableNumber), so that the shown text reads back as the same quantity: a
+    // German "0.125" would read as 125. storedQuantity reads the shown text back.
+    static QString shownQuantity(const QString& stored);
+    static QString storedQuantity(const QString& shown);
     // One unit less, the quantity made whole (truncated); True when nothing is left.
     bool lowerByOne();
 

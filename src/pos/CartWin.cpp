@@ -170,12 +170,14 @@ bool CartWin::ListBox1_CompareRows(int row1, int row2, int column, int& result) 
 }
 
 void CartWin::ListBox1_CellGotFocus(int row, int column) {
-    if (column == CartRow::Quantity) editStart_ = ListBox1->cell(row, column);
+    if (column == CartRow::Quantity) editStart_ = this->row(row).cell(CartRow::Quantity);
 }
 
 void CartWin::ListBox1_CellLostFocus(int row, int column) {
     if (column != CartRow::Quantity) return;
     CartRow edited = this->row(row);
+    // Judged as the user left it: the text shown, typed over or not.
+    edited.setCell(CartRow::Quantity, ListBox1->cell(row, CartRow::Quantity));
     switch (edited.editQuantity(editStart_)) {
         case CartRow::QuantityEdit::Kept:
             break;
@@ -456,6 +458,7 @@ void CartWin::lowerQuantity() {
 CartRow CartWin::row(int index) const {
     CartRow out;
     for (int c = 0; c < CartRow::CellCount; ++c) out.cells[c] = ListBox1->cell(index, c);
+    out.setCell(CartRow::Quantity, CartRow::storedQuantity(out.cell(CartRow::Quantity)));
     out.setTag(ListBox1->rowTag(index));
     return out;
 }
@@ -474,6 +477,8 @@ void CartWin::setRow(int index, const CartRow& row) {
     } else {
         for (int c = 0; c < CartRow::CellCount; ++c) ListBox1->setCell(index, c, row.cells[c]);
     }
+    ListBox1->setCell(index, CartRow::Quantity,
+                      CartRow::shownQuantity(row.cell(CartRow::Quantity)));
     ListBox1->setCellEditable(index, CartRow::Quantity, true);
     ListBox1->setCellAlignment(index, CartRow::Quantity, Qt::AlignHCenter);
     ListBox1->setCellAlignment(index, CartRow::LineTotal, Qt::AlignRight);

@@ -30,6 +30,13 @@ QString plainKey(const QString& typed) {
     return typed;
 }
 
+// A typed key that groups thousands where the user's locale writes numbers ("." in German,
+// "," in English): it goes into the number as typed, and the reader takes it as grouping.
+bool isGroupingKey(const QString& key) {
+    if (key.isEmpty() || key.trimmed().isEmpty() || key == QLocale().decimalPoint()) return false;
+    return platform::PlainTyped(u'1' + key + QStringLiteral("000")) == QStringLiteral("1000");
+}
+
 }  // namespace
 
 const QStringList& CheckoutKeypad::captions() {
@@ -55,6 +62,7 @@ const QStringList& CheckoutKeypad::captions() {
 }
 
 QStringList CheckoutKeypad::keyCaptions(const QString& typed, KeySource source) {
+    if (isGroupingKey(typed)) return {};
     const QString key = plainKey(typed);
     if (key == QStringLiteral("/")) return {key, kDivide};
     if (key == QStringLiteral("*")) return {kTimes};
@@ -86,8 +94,11 @@ void CheckoutKeypad::press(const QString& buttonCaption) {
     const QString& key = buttonCaption;
     const bool lastIsOperator = !last.isEmpty() && !isDigit(last) && last != QStringLiteral("(") &&
                                 last != QStringLiteral(")");
-    if (key == QStringLiteral(".") && last != QStringLiteral(".")) {
-        input += key;
+    // The point button writes the decimal sign as the locale writes it, so that a number the
+    // user types with the locale's grouping reads as one.
+    const QString decimal = QLocale().decimalPoint();
+    if (key == QStringLiteral(".") && !input.endsWith(decimal)) {
+        input += decimal;
     } else if (lastIsOperator && !same(key, kClear) && !same(key, kDelete) && key != kEquals &&
                !isDigit(key)) {
         // An operator or point right after an operator or point: refused, silently.
@@ -108,6 +119,12 @@ void CheckoutKeypad::press(const QString& buttonCaption) {
 }
 
 bool CheckoutKeypad::type(const QString& key, KeySource source) {
+    if (isGroupingKey(key)) {
+        // Only between digits, as in "1.000"; the input changed, so the next push evaluates.
+        if (isDigit(input.right(1))) input += key;
+        caption = kCalculate;
+        return true;
+    }
     bool pressed = false;
     for (const QString& wanted : keyCaptions(key, source)) {
         const QString found = findCaption(wanted);
@@ -130,14 +147,23 @@ void CheckoutKeypad::typeParenthesis(const QString& key) {
 bool CheckoutKeypad::calculate() {
     QString expression = input;
     expression.replace(kTimes, QStringLiteral("*")).replace(kDivide, QStringLiteral("/"));
-    const auto value = KeypadExpression::evaluate(expression);
+    QString unreadNumber;
+    const auto value = KeypadExpression::evaluate(expression, QLocale(), &unreadNumber);
     // The value as printed text and read back, as a script's print would hand it over.
     const double tendered = value ? platform::Val(platform::Str(*value)) : 0;
     const double change = tendered - Globals::roundUpCents(Globals::getAmount(amountToPay));
     // An amount no money text holds to the cent would be shown with other digits than the sale
     // records; such a result is refused like one that does not evaluate, and no tender shown
     // before is left standing beside the refused input.
-    if (!value || !CartTotals::holdsExactly(tendered) || !CartTotals::holdsExactly(change)) {
+    if (!value)
+        refusal = unreadNumber.isEmpty()
+                      ? kCannotCalculate
+                      : QStringLiteral("Problem: \"%1\" is not a number!").arg(unreadNumber);
+    else if (!CartTotals::holdsExactly(tendered) || !CartTotals::holdsExactly(change))
+        refusal = kTooLarge;
+    else
+        refusal.clear();
+    if (!refusal.isEmpty()) {
         cashTender = Globals::getDollar(0);
         changeDue = Globals::getDollar(0);
         return false;
@@ -185,5 +211,7 @@ QString CheckoutKeypad::amountText(double value) {
         text.remove(0, 1);
     else if (text.startsWith(QStringLiteral("-0.")))
         text.remove(1, 1);
-    return text;
+    // In the locale's decimal sign, so that digits typed after it extend the fraction:
+    // "25,00" then "5" is 25.005 in German, where "25.005" would be 25005.
+    return text.replace(u'.', QLocale().decimalPoint());
 }

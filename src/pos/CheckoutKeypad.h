@@ -15,6 +15,10 @@ public:
     static inline const QString kCalculate = QStringLiteral("Calculate");
     static inline const QString kCheckout = QStringLiteral("Checkout");
     static inline const QString kDivide = QStringLiteral("\u00F7");
+    static inline const QString kCannotCalculate =
+        QStringLiteral("Problem: The input cannot be calculated!");
+    static inline const QString kTooLarge =
+        QStringLiteral("Problem: The amount is too large for the check-out!");
 
     // Where a typed key arrived: the window itself, or the input field, where Return, line
     // feed and Enter also press "=" and parentheses do nothing.
@@ -32,7 +36,8 @@ public:
     static const QStringList& captions();
     // The captions a typed key presses, in the order they are looked for. Of "/" and the
     // division sign, which both look for both captions, only the one shown exists. A digit of
-    // any script presses its ASCII digit, the locale's decimal sign the point.
+    // any script presses its ASCII digit, the locale's decimal sign the point; the locale's
+    // grouping sign presses none (type() writes it into the number).
     static QStringList keyCaptions(const QString& key, KeySource source);
     // The shown caption that `text` finds, letter case ignored; empty when none does.
     static QString findCaption(const QString& text);
@@ -46,6 +51,8 @@ public:
     QString cashTender;
     QString changeDue;
     QString caption = kCalculate;
+    // Why the latest evaluation was refused, for the window to tell; empty when it was not.
+    QString refusal;
 
     // The default button may be pushed only while there is input.
     bool canPush() const { return !input.isEmpty(); }
@@ -54,17 +61,19 @@ public:
     // leaves the default button at "Calculate".
     void press(const QString& buttonCaption);
     // A typed key as the window's handlers take it: the captions it finds are pressed; "("
-    // and ")" typed in the window go straight to the input. Returns true when a keypad button
-    // was pressed (the window then hands the focus to the default button).
+    // and ")" typed in the window go straight to the input, and so does the locale's grouping
+    // sign typed after a digit. Returns true when a keypad button was pressed or a grouping
+    // sign typed (the window then hands the focus to the default button).
     bool type(const QString& key, KeySource source);
     // "(" or ")" typed in the window, kept only where it can start or close a group.
     void typeParenthesis(const QString& key);
 
-    // Evaluates the input; an amount or change that no money text holds to the cent
-    // (CartTotals::holdsExactly) is refused like an input that does not evaluate. On success the
-    // input becomes the amount with two decimals, Cash Tender that amount and Change Due that
-    // amount less the amount to pay rounded up to whole cents, and the default button reads
-    // "Checkout". On failure the input stays, and Cash Tender and Change Due go back to zero.
+    // Evaluates the input, each number read as the locale writes it; an amount or change that no
+    // money text holds to the cent (CartTotals::holdsExactly) is refused like an input that does
+    // not evaluate. On success the input becomes the amount with two decimals, Cash Tender that
+    // amount and Change Due that amount less the amount to pay rounded up to whole cents, and
+    // the default button reads "Checkout". On failure the input stays, Cash Tender and Change
+    // Due go back to zero, and `refusal` says why.
     bool calculate();
 
     // The default button: "Calculate" evaluates; "Checkout" evaluates again and judges the
@@ -78,6 +87,7 @@ public:
     // old one, so the next push must evaluate again. The results keep their texts until then.
     void paymentChanged(const QString& newAmountToPay);
 
-    // Two decimals, no grouping, nothing before the point below 1 (".50", "-.50").
+    // Two decimals after the locale's decimal sign, no grouping, nothing before it below 1
+    // (".50", "-.50"; ",50" in German).
     static QString amountText(double value);
 };

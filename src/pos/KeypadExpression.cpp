@@ -4,13 +4,16 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Num.h"
+
 namespace {
 
 // Recursive descent over the text; every rule returns none as soon as anything is wrong, so a
 // fault anywhere fails the whole evaluation.
 class Parser {
 public:
-    explicit Parser(QStringView text) : text_(text) {}
+    Parser(QStringView text, const QLocale& locale, QString* unreadNumber)
+        : text_(text), locale_(locale), unreadNumber_(unreadNumber) {}
 
     std::optional<double> whole() {
         const auto value = sum();
@@ -21,6 +24,8 @@ public:
 
 private:
     QStringView text_;
+    const QLocale& locale_;
+    QString* unreadNumber_;
     qsizetype at_ = 0;
     int depth_ = 0;
 
@@ -90,25 +95,25 @@ private:
         return value;
     }
 
+    static bool endsNumber(char16_t c) {
+        return c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'(' || c == u')' ||
+               c == u' ' || c == u'\t';
+    }
+
+    // Everything up to the next operator, parenthesis or blank is one number, digits and the
+    // locale's signs alike, read as the user wrote it.
     std::optional<double> number() {
         skipBlanks();
-        std::string digits;
-        bool anyDigit = false;
-        bool point = false;
-        for (; at_ < text_.size(); ++at_) {
-            const char16_t c = text_[at_].unicode();
-            if (c >= u'0' && c <= u'9') {
-                anyDigit = true;
-            } else if (c == u'.' && !point) {
-                point = true;
-            } else {
-                break;
-            }
-            digits += static_cast<char>(c);
+        const qsizetype start = at_;
+        while (at_ < text_.size() && !endsNumber(text_[at_].unicode())) ++at_;
+        if (at_ == start) return std::nullopt;
+        const QStringView written = text_.mid(start, at_ - start);
+        const std::optional<QString> plain = platform::PlainTyped(written.toString(), locale_);
+        if (!plain) {
+            if (unreadNumber_) *unreadNumber_ = written.toString();
+            return std::nullopt;
         }
-        if (!anyDigit) return std::nullopt;
-        // A number ending in its point reads as the whole number before it.
-        if (digits.back() == '.') digits.pop_back();
+        const std::string digits = plain->toStdString();
         double value = 0;
         const auto [end, error] =
             std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -119,4 +124,7 @@ private:
 
 }  // namespace
 
-std::optional<double> KeypadExpression::evaluate(QStringView text) { return Parser(text).whole(); }
+std::optional<double> KeypadExpression::evaluate(QStringView text, const QLocale& locale,
+                                                 QString* unreadNumber) {
+    return Parser(text, locale, unreadNumber).whole();
+}

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QLocale>
+#include <QString>
 #include <QStringView>
 #include <optional>
 
-// The arithmetic the check-out keypad builds, read by our own parser: decimal numbers (digits
-// with an optional point and fraction; a number may begin or end with its point), "+", "-",
+// The arithmetic the check-out keypad builds, read by our own parser: numbers as the locale
+// writes them, each read by the one reader of typed numbers (platform::PlainTyped: its decimal
+// sign and grouping; a number may begin or end with its decimal sign), "+", "-",
 // "*" and "/" with "*" and "/" binding more tightly and equal operators taken from left to
 // right, parentheses, and any number of "+" or "-" signs before an operand. Blanks between
 // tokens are skipped. The arithmetic is on doubles.
@@ -17,5 +20,8 @@ class KeypadExpression {
 public:
     static constexpr int kMaxNesting = 200;
 
-    static std::optional<double> evaluate(QStringView text);
+    // With `unreadNumber`, the first number of the text that the locale reads as no number
+    // ("1.5.5") is written there when that is why the evaluation fails.
+    static std::optional<double> evaluate(QStringView text, const QLocale& locale = QLocale(),
+                                          QString* unreadNumber = nullptr);
 };

@@ -13,7 +13,6 @@
 
 #include "platform/Alerts.h"
 #include "platform/KeyText.h"
-#include "platform/Num.h"
 #include "pos/CartWin.h"
 #include "pos/PaymentFee.h"
 #include "pos/ReceiptPrint.h"
@@ -166,7 +165,7 @@ CheckoutOutcome cOutWin::CheckOut(const CheckoutCart& cart, int paymentRow,
     if (automatic) {
         // Paid with the total as the cash tendered: one push calculates, the second accepts
         // when nothing is still needed.
-        window->EditField1->setText(platform::Str(Globals::getAmount(cart.total())));
+        window->EditField1->setText(CheckoutKeypad::amountText(Globals::getAmount(cart.total())));
         window->PushButton1->click();
         window->PushButton1->click();
         if (!window->btnreturn) window->restoreCart();
@@ -329,6 +328,12 @@ void cOutWin::showKeypad() {
     StaticText5->setText(keypad_.cashTender);
     StaticText6->setText(keypad_.changeDue);
     PushButton1->setText(keypad_.caption);
+    // A refused input is told, as every other field tells its own, once the window shows it.
+    if (!keypad_.refusal.isEmpty()) {
+        Alerts::beep();
+        Alerts::message(keypad_.refusal);
+        keypad_.refusal.clear();
+    }
 }
 
 void cOutWin::restoreCart() {

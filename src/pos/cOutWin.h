@@ -123,6 +123,7 @@ private:
     void ClearFocus();
     // A typed key: the keypad buttons it finds are pressed, by their captions.
     void typeKey(const QString& key, CheckoutKeypad::KeySource source);
+    // Mirrors the keypad's texts into the controls and tells a refused input.
     void showKeypad();
     void restoreCart();
 };

@@ -97,9 +97,18 @@ void SalesTotalsList::sort(QList<SalesPeriod>& rows, Period period, int column,
                      });
 }
 
+std::optional<int> SalesTotalsList::showLastCount(const QString& showLastText) {
+    if (showLastText.trimmed().isEmpty()) return 0;
+    const std::optional<QString> plain = platform::PlainTyped(showLastText);
+    if (!plain) return std::nullopt;
+    return platform::ValInt32(*plain);
+}
+
 void SalesTotalsList::trim(QList<SalesPeriod>& rows, const QString& showLastText) {
-    if (!(platform::Val(showLastText) > 0)) return;
-    const qsizetype keep = platform::ValInt32(showLastText);
+    // "0.5" is above 0 with a whole part of 0: it keeps no row.
+    const QString plain = platform::PlainTyped(showLastText).value_or(QString());
+    if (!(platform::Val(plain) > 0)) return;
+    const qsizetype keep = platform::ValInt32(plain);
     if (keep < rows.size()) rows.remove(0, rows.size() - keep);
 }
 

@@ -55,8 +55,13 @@ public:
     // Stable, so rows that compare equal keep their order.
     static void sort(QList<SalesPeriod>& rows, Period period, int column, Qt::SortOrder order);
 
-    // Keeps the last n rows, n the whole part of the Show Last text's number; a text whose
-    // number is not above 0 (empty, letters, zero, negative) keeps every row.
+    // The count a Show Last text stores: the whole part of the number typed, read as the locale
+    // writes it (platform::PlainTyped: "1.000" is a thousand in German), 0 for a blank text;
+    // none for a text that reads as no number.
+    static std::optional<int> showLastCount(const QString& showLastText);
+    // Keeps the last n rows, n the whole part of the Show Last text's number as showLastCount
+    // reads it; a text whose number is not above 0 (blank, zero, negative) or that reads as no
+    // number keeps every row.
     static void trim(QList<SalesPeriod>& rows, const QString& showLastText);
 
     static double netProfit(const QList<SalesPeriod>& rows);

@@ -137,7 +137,14 @@ void SalesWin::PopupMenu1_Change() {
 void SalesWin::EditField1_Open() { EditField1->setText(platform::Str(Globals::limitMonth)); }
 
 void SalesWin::EditField1_LostFocus() {
-    Globals::limitMonth = platform::ValInt32(EditField1->text());
+    const std::optional<int> count = SalesTotalsList::showLastCount(EditField1->text());
+    if (!count) {
+        // A text that reads as no count is refused, and the count in force shown again.
+        platform::Alerts::beep();
+        EditField1->setText(platform::Str(Globals::limitMonth));
+    } else {
+        Globals::limitMonth = *count;
+    }
     updatelist();
 }
 

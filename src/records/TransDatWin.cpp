@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/Alerts.h"
+#include "records/TransactionList.h"
+
 namespace {
 
 QLineEdit* makeField(QWidget* parent, const char* name, const char* text, const QRect& geometry) {
@@ -57,6 +60,13 @@ TransDatWin::TransDatWin(QWidget* parent)
 void TransDatWin::PushButton2_Action() { reject(); }
 
 void TransDatWin::PushButton1_Action() {
+    // A text that names no date or time is told, and the dialog stays for it to be put right.
+    const QString refusal = TransactionList::redateRefusal(EditField1->text(), EditField2->text());
+    if (!refusal.isEmpty()) {
+        platform::Alerts::beep();
+        platform::Alerts::message(refusal);
+        return;
+    }
     btnreturned = true;
     accept();
 }

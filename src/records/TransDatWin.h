@@ -9,7 +9,8 @@ class QPushButton;
 
 // The "Transaction Date/Time" dialog in which a sale of the history gets another date and
 // time. A fresh dialog per use; OK sets btnreturned, Cancel and the close box leave it false.
-// The fields are plain text: what they hold is read only after OK.
+// The fields are plain text, read when OK is pushed: texts that name no date and time are
+// told and keep the dialog open.
 class TransDatWin : public QDialog {
     Q_OBJECT
 public:

@@ -176,7 +176,14 @@ void TransWin::CheckBox1_Action() {
 }
 
 void TransWin::EditField2_LostFocus() {
-    Globals::ShowLast = TransactionList::showLastCount(EditField2->text());
+    const std::optional<int> count = TransactionList::showLastCount(EditField2->text());
+    if (!count) {
+        // A text that reads as no count is refused, and the count in force shown again.
+        platform::Alerts::beep();
+        EditField2->setText(platform::Str(Globals::ShowLast));
+    } else {
+        Globals::ShowLast = *count;
+    }
     updateList();
 }
 

@@ -371,7 +371,7 @@ QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, 
 QList<HistoryRow> TransactionList::list(const QString& folder, const QString& showLastText,
                                         bool todayOnly, const QDateTime& now) {
     FolderEntries read = readFolder(folder, true);
-    const int showLast = showLastCount(showLastText);
+    const int showLast = showLastCount(showLastText).value_or(0);
     if (!read.ascii) {
         // A name of other characters orders by its string's code units, not its bytes.
         QSet<QString> folders;
@@ -391,10 +391,13 @@ QList<HistoryRow> TransactionList::list(const QString& folder, const QString& sh
     return walk(ByteNames{read, sorted}, showLast, todayOnly, now);
 }
 
-int TransactionList::showLastCount(const QString& text) {
+std::optional<int> TransactionList::showLastCount(const QString& text) {
+    if (text.trimmed().isEmpty()) return 0;
+    const std::optional<QString> plain = platform::PlainTyped(text);
+    if (!plain) return std::nullopt;
     // The walk starts at the whole number of Count - (N - 1), so a fraction takes one more item.
-    const double count = Val(text);
-    if (!(count > 0)) return platform::ValInt32(text);
+    const double count = Val(*plain);
+    if (!(count > 0)) return platform::ValInt32(*plain);
     return count >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                             : int(std::ceil(count));
 }
@@ -408,4 +411,13 @@ std::optional<QDateTime> TransactionList::redatedTime(const QString& dateText,
     const QDateTime at(*day, *time);
     if (!at.isValid() || Clock::toTotalSeconds(at) < 0) return std::nullopt;
     return at;
+}
+
+QString TransactionList::redateRefusal(const QString& dateText, const QString& timeText) {
+    if (redatedTime(dateText, timeText)) return {};
+    if (!platform::DateParser::parse(dateText))
+        return QStringLiteral("Problem: \"%1\" is not a date!").arg(dateText);
+    if (!platform::DateParser::parseTime(timeText))
+        return QStringLiteral("Problem: \"%1\" is not a time of day!").arg(timeText);
+    return QStringLiteral("Problem: A sale cannot be dated before 1904!");
 }

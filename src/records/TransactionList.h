@@ -49,15 +49,18 @@ public:
     static QList<HistoryRow> list(const QString& folder, const QString& showLastText,
                                   bool todayOnly, const QDateTime& now);
 
-    // The number of items a Show Last text lets the walk examine: its leading number, a
-    // fraction rounded up ("0.5" examines one item). A number not above 0 (every item) is cut
-    // to its whole part, 0 when there is none.
-    static int showLastCount(const QString& text);
+    // The number of items a Show Last text lets the walk examine: the number typed, read as the
+    // locale writes it (platform::PlainTyped: "1.000" is a thousand in German), a fraction
+    // rounded up ("0.5" examines one item). A number not above 0 (every item) is cut to its
+    // whole part, 0 for a blank text; none for a text that reads as no number.
+    static std::optional<int> showLastCount(const QString& text);
 
     // The new time of a re-dated sale from the dialog's texts: the day the date text names,
-    // the hour and minute read from the time text in its 12-hour ("2:45 PM", "12:15 AM") or
-    // 24-hour ("14:45") form, no seconds. None when the date text is not a date, when the
-    // hour or minute falls outside the day, or when the time lies before the epoch of record
-    // names.
+    // the time of day the time text names (platform::DateParser::parseTime: "2:45 PM",
+    // "14.45", seconds only where typed). None when the date text is not a date, the time text
+    // no time of day, or the time lies before the epoch of record names.
     static std::optional<QDateTime> redatedTime(const QString& dateText, const QString& timeText);
+    // Why redatedTime reads no time from the texts, as the dialog tells it; empty when it reads
+    // one.
+    static QString redateRefusal(const QString& dateText, const QString& timeText);
 };

@@ -132,7 +132,8 @@ void receiptWin::PushButton2_Action() {
     }
     if (Globals::AskPassword()) {
         Globals::printreceipt = CheckBox1->isChecked();
-        Globals::rTextSize = *platform::Int32Typed(EditField1->text());
+        // The size may be typed with a fraction, which is dropped.
+        Globals::rTextSize = *platform::WholeInt32(*platform::ValTyped(EditField1->text()));
         Globals::rTextFont = PopupMenu1->currentText();
         Globals::useInvoice = CheckBox2->isChecked();
         Globals::invoiceSetup = InvoiceSetup2;

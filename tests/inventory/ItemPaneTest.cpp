@@ -169,7 +169,7 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("same number") << 5 << "5" << false << 0;
         QTest::newRow("negative") << 7 << "-3" << true << -3;
-        QTest::newRow("fraction made whole") << 0 << "7.9" << true << 7;
+        QTest::newRow("fraction refused") << 0 << "7.9" << false << 0;
         QTest::newRow("fraction of the stored count") << 7 << "7.9" << false << 0;
         QTest::newRow("grouped thousands") << 7 << "1,000" << true << 1000;
         QTest::newRow("the largest count") << 1 << "2147483647" << true << INT_MAX;
@@ -195,8 +195,9 @@ private slots:
         QTest::addColumn<bool>("refused");
         QTest::newRow("a thousand") << "1.000" << 1000 << false;
         QTest::newRow("two thousand") << "2.000" << 2000 << false;
-        QTest::newRow("decimal comma made whole") << "7,9" << 7 << false;
-        QTest::newRow("grouped, with a decimal part") << "1.234,5" << 1234 << false;
+        QTest::newRow("decimal comma, no fraction") << "7,0" << 7 << false;
+        QTest::newRow("fraction") << "2,7" << 8 << true;
+        QTest::newRow("grouped, with a fraction") << "1.234,5" << 8 << true;
         QTest::newRow("letters after the count") << "8 boxes" << 8 << true;
         QTest::newRow("English form") << "1,234.5" << 8 << true;
         QTest::newRow("beyond 32 bits") << "3.000.000.000" << 8 << true;

@@ -136,15 +136,9 @@ private slots:
         QTest::newRow("name of blanks is a name") << "name"
                                                   << "   "
                                                   << "Searchterms" << QVariant("   ");
-        QTest::newRow("fractional stock drops the fraction") << "inventory"
-                                                             << "7.9"
-                                                             << "Quantity" << QVariant(7);
         QTest::newRow("negative stock") << "inventory"
                                         << "-3"
                                         << "Quantity" << QVariant(-3);
-        QTest::newRow("negative fractional stock") << "inventory"
-                                                   << "-2.5"
-                                                   << "Quantity" << QVariant(-2);
         QTest::newRow("grouped price") << "retailPrice"
                                        << "1,234"
                                        << "Price" << QVariant(1234.0);
@@ -185,9 +179,9 @@ private slots:
         QTest::newRow("grouped price") << "retailPrice"
                                        << "1.234,56"
                                        << "Price" << QVariant(1234.56);
-        QTest::newRow("stock with a fraction") << "inventory"
-                                               << "3,7"
-                                               << "Quantity" << QVariant(3);
+        QTest::newRow("stock with a zero fraction") << "inventory"
+                                                    << "3,0"
+                                                    << "Quantity" << QVariant(3);
         QTest::newRow("wholesale price") << "wholesalePrice"
                                          << "12,50"
                                          << "Description" << QVariant("::;::12.50::;::0::;::0");
@@ -241,6 +235,10 @@ private slots:
                                          << "lots" << stock;
         QTest::newRow("stock beyond 32 bits") << "inventory"
                                               << "3000000000" << stock;
+        QTest::newRow("stock with a fraction") << "inventory"
+                                               << "7.9" << stock;
+        QTest::newRow("negative stock with a fraction") << "inventory"
+                                                        << "-2.5" << stock;
     }
     void numbersThatReadNoOtherWayAreRefused() {
         QFETCH(QString, field);

@@ -211,8 +211,8 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::newRow("colon in the ID") << "ab:1"
                                          << "3" << 1 << "AB-1" << 3 << "Tools";
-        QTest::newRow("fractional stock") << ""
-                                          << "2.75" << 1 << "" << 2 << "Tools";
+        QTest::newRow("stock with a zero fraction") << ""
+                                                    << "2.0" << 1 << "" << 2 << "Tools";
         QTest::newRow("negative stock, other category") << "x"
                                                         << "-4" << 2 << "X" << -4 << "Garden";
     }

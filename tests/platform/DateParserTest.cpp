@@ -94,7 +94,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QTime>("time");
         QTest::newRow("point outside its locale") << "en_US"
-                                                  << "14.45" << QTime(14, 0);
+                                                  << "14.45" << QTime(14, 45);
         QTest::newRow("12-hour typed in German") << "de_DE"
                                                  << "2:45 pm" << QTime(14, 45);
         QTest::newRow("da_DK point") << "da_DK"
@@ -113,6 +113,36 @@ private slots:
                                             << "B14:45" << QTime(14, 45);
         QTest::newRow("ar_SA digits") << "ar_SA" << QStringLiteral("٢:٤٥ م") << QTime(14, 45);
     }
+    // Hours, minutes and seconds as people write them anywhere; every other text is refused
+    // (an invalid time here) rather than read as the hour it starts with, or as midnight.
+    void readsTimesAsWrittenOrNotAtAll_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        const auto row = [](const char* locale, const QString& text, QTime time) {
+            QTest::addRow("%s '%s'", locale, qPrintable(text)) << locale << text << time;
+        };
+        row("de_DE", "14.45", QTime(14, 45));
+        row("de_DE", "14h45", QTime(14, 45));
+        row("de_DE", "14:45:30", QTime(14, 45, 30));
+        row("de_DE", " 9:05 ", QTime(9, 5));
+        row("en_US", "14h45", QTime(14, 45));
+        row("en_US", "2.45 PM", QTime(14, 45));
+        row("en_US", "14", QTime(14, 0));
+        row("fr_CA", "14 h 45", QTime(14, 45));
+        row("de_DE", "abc", QTime());
+        row("de_DE", "", QTime());
+        row("de_DE", "25:00", QTime());
+        row("de_DE", "14:60", QTime());
+        row("de_DE", "14:45:60", QTime());
+        row("de_DE", "14,45", QTime());
+        row("de_DE", "14:45 abc", QTime());
+        row("de_DE", "14:45:30:10", QTime());
+        row("en_US", "13:00 PM", QTime());
+        row("en_US", "-1:30", QTime());
+    }
+    void readsTimesAsWrittenOrNotAtAll() { readsTimes(); }
+
     void readsTimes() {
         QFETCH(QString, locale);
         QFETCH(QString, text);

@@ -258,7 +258,7 @@ private slots:
         const QLocale german(QLocale::German, QLocale::Germany);
         QCOMPARE(platform::Int32Typed("2147483647", german), 2147483647);
         QCOMPARE(platform::Int32Typed("-2147483648", german), -2147483647 - 1);
-        QCOMPARE(platform::Int32Typed("2,9", german), 2);
+        QVERIFY(!platform::Int32Typed("2,9", german));
         QVERIFY(!platform::Int32Typed("2.147.483.648", german));
         QVERIFY(!platform::Int32Typed("3000000000", german));
         QVERIFY(!platform::Int32Typed("", german));
@@ -287,6 +287,100 @@ private slots:
                  QStringLiteral("1,234"));
         QCOMPARE(platform::EditableNumber("12.5", QLocale(QLocale::German, QLocale::Germany)),
                  QStringLiteral("12.5"));
+    }
+
+    // What a user types into a window's number, count or percent field, read as written in its
+    // locale or refused: never cut at a separator, never a count with its fraction dropped.
+    void typedFieldsReadAsWrittenOrNotAtAll_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reading");
+        const auto row = [](const char* locale, const char* kind, const QString& typed,
+                            const char* reading) {
+            QTest::addRow("%s %s '%s'", locale, kind, qPrintable(typed))
+                << locale << kind << typed << reading;
+        };
+        row("de_DE", "number", "0,125", "0.125");
+        row("de_DE", "number", "1.000", "1000");
+        row("de_DE", "number", "1.234,50", "1234.5");
+        row("de_DE", "number", "1.5.5", "refused");
+        row("en_US", "count", "1,000", "1000");
+        row("de_DE", "count", "1.000", "1000");
+        row("ar_EG", "count", "\u0662", "2");
+        row("de_DE", "count", "2,0", "2");
+        row("en_US", "count", "abc", "refused");
+        row("de_DE", "count", "2,7", "refused");
+        row("en_US", "count", "2.7", "refused");
+        row("en_US", "count", "-0.5", "refused");
+        row("en_US", "count", "2147483648", "refused");
+        row("ar_EG", "percent", "\u0668\u066B\u0665\u066A", "8.5");
+        row("ar_EG", "percent", "\u0668\u066B\u0665\u066A\u061C", "8.5");
+        row("ar_EG", "percent", "\u061C\u0668\u066B\u0665\u061C\u066A", "8.5");
+        row("ar_EG", "percent", "8.5%", "8.5");
+        row("fr_FR", "percent", "8,5\u202F%", "8.5");
+        row("ar_EG", "percent", "\u0668\u066B\u0665\u066A\u066A", "refused");
+        row("ar_EG", "percent", "\u066A", "refused");
+        // Each locale's own writing of a rate with its own percent sign.
+        for (const char* name : {"ar_EG", "fa_IR", "ar_SA", "tr_TR", "de_CH", "fr_FR"}) {
+            const QLocale locale{QString::fromLatin1(name)};
+            row(name, "percent", locale.toString(8.5) + locale.percent(), "8.5");
+        }
+    }
+    void typedFieldsReadAsWrittenOrNotAtAll() {
+        QFETCH(QString, locale);
+        QFETCH(QString, kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, reading);
+        const QLocale in{locale};
+        std::optional<QString> read;
+        if (kind == "count") {
+            const std::optional<int> count = platform::Int32Typed(typed, in);
+            if (count) read = QString::number(*count);
+        } else {
+            const std::optional<QString> plain = kind == "percent"
+                                                     ? platform::PlainTypedPercent(typed, in)
+                                                     : platform::PlainTyped(typed, in);
+            if (plain) read = Str(Val(*plain));
+        }
+        QCOMPARE(read.value_or("refused"), reading);
+    }
+
+    // Every locale Qt knows: a stored quantity, price or rate shown for typing over, and the
+    // locale's own writing of it (its digits and decimal sign; its grouping below ten thousand,
+    // past which Qt writes a first group of four digits in some locales), read back as the same
+    // number; a rate also with the locale's percent sign after it.
+    void shownNumbersReadBackInEveryLocale() {
+        const QList<double> quantities{0.125, 1.5, 2, 1000, 1234.567, 0.001, -0.25, 2500000};
+        const QList<double> prices{12.5, 1234.56, 0.99, 1000000, 0.5, -5};
+        const QList<double> rates{8.25, 0.125, 100, 7.5, 0.5};
+        QStringList misread;
+        const auto check = [&misread](const QLocale& locale, double value, const QString& shown,
+                                      const std::optional<QString>& read) {
+            if (!read || Val(*read) != value)
+                misread << QString("%1: %2 shown \"%3\" read as %4")
+                               .arg(locale.name(), Str(value), shown, read.value_or("nothing"));
+        };
+        for (const QLocale& locale : QLocale::matchingLocales(
+                 QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            QLocale ungrouped = locale;
+            ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
+            for (const double value : quantities + prices) {
+                QStringList shown{platform::EditableNumber(Str(value), locale),
+                                  ungrouped.toString(value, 'f', QLocale::FloatingPointShortest)};
+                if (std::abs(value) < 10000)
+                    shown << locale.toString(value, 'f', QLocale::FloatingPointShortest);
+                for (const QString& text : shown)
+                    check(locale, value, text, platform::PlainTyped(text, locale));
+            }
+            for (const double rate : rates) {
+                const QString shown = platform::EditableNumber(Str(rate), locale);
+                check(locale, rate, shown, platform::PlainTypedPercent(shown, locale));
+                const QString withSign = shown + locale.percent();
+                check(locale, rate, withSign, platform::PlainTypedPercent(withSign, locale));
+            }
+        }
+        QVERIFY2(misread.isEmpty(), qPrintable(misread.join(u'\n')));
     }
 };
 

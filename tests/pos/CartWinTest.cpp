@@ -312,6 +312,32 @@ private slots:
         QTEST(cart.ListBox1->cell(0, 2), "lineTotal");
     }
 
+    // A three-decimal quantity in German shows as German writes it, so the cell left unchanged
+    // reads back as the same quantity: "0,125" of a $500 line stays $62.50, never 125 units.
+    void quantityCellLeftUnchangedKeepsItsValue() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        CartWin& cart = CartWin::instance();
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* fees = static_cast<AddFeesWin*>(dialog);
+            fees->EditField2->setText("Repair");
+            fees->EditField1->setText("500");
+            fees->PushButton1->click();
+        });
+        cart.PushButton5->click();
+        QCOMPARE(cart.ListBox1->rowCount(), 1);
+        AlertRecorder alerts;
+        typeQuantity(cart, 0, "0,125");
+        QCOMPARE(cart.ListBox1->cell(0, 2), "$62.50");
+        for (int again = 0; again < 2; ++again) {
+            const QString shown = cart.ListBox1->cell(0, 1);
+            typeQuantity(cart, 0, shown);
+            QCOMPARE(cart.ListBox1->cell(0, 1), shown);
+            QCOMPARE(platform::ValTyped(shown), 0.125);
+            QCOMPARE(cart.ListBox1->cell(0, 2), "$62.50");
+        }
+        QVERIFY(alerts.events.isEmpty());
+    }
+
     // No line and no total of the cart may go past what a money text holds, which would show
     // no number and be read back as nothing: the change is refused with a message.
     void amountsPastTheMoneyTextAreRefused() {
@@ -844,8 +870,8 @@ private slots:
         QCOMPARE(column(*main.ListBox1, 2), QStringList({"2", "100", "4", "3"}));
     }
 
-    // A tender of 10^34 on the keypad is refused like an expression that does not evaluate: the
-    // check-out cannot be confirmed, and no sale is recorded.
+    // A tender of 10^34 on the keypad is refused like an expression that does not evaluate, and
+    // each push says so: the check-out cannot be confirmed, and no sale is recorded.
     void tenderNoMoneyTextHoldsRecordsNoSale() {
         CartWin& cart = cartWith({3});
         AlertRecorder alerts;
@@ -863,7 +889,8 @@ private slots:
         QVERIFY(payment.seen);
         QVERIFY(QDir(store_->file("Transactions")).entryList(QDir::Files).isEmpty());
         QCOMPARE(cart.ListBox1->rowCount(), 1);
-        QCOMPARE(alerts.events, QStringList());
+        const QStringList told{"beep", "message: " + CheckoutKeypad::kTooLarge};
+        QCOMPARE(alerts.events, told + told);
     }
 
     // Return in an empty search field pushes the disabled button: nothing is sold.

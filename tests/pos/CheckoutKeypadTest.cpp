@@ -124,30 +124,44 @@ private slots:
         QTEST(keypad.input, "expected");
     }
 
-    // The locale's decimal sign types the point and its digits the ASCII digits; a comma where
-    // the point is the decimal sign types nothing.
+    // The locale's decimal sign types the point and its digits the ASCII digits; its grouping
+    // sign goes into the number, which is read as the locale writes it. The amount comes back
+    // with the locale's decimal sign.
     void localeKeys_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("cashTender");
-        QTest::newRow("German comma") << "de_DE" << QStringList{"2", "0", ",", "0", "0"} << "20.00"
+        const QString arabicPoint(QChar(0x066B));
+        QTest::newRow("German comma") << "de_DE" << QStringList{"2", "0", ",", "0", "0"} << "20,00"
                                       << "$20.00";
-        QTest::newRow("French comma") << "fr_FR" << QStringList{"2", "0", ",", "0", "0"} << "20.00"
+        QTest::newRow("German grouping")
+            << "de_DE" << QStringList{"1", ".", "0", "0", "0"} << "1000,00"
+            << "$1,000.00";
+        QTest::newRow("German grouping and comma")
+            << "de_DE" << QStringList{"1", ".", "2", "3", "4", ",", "5", "0"} << "1234,50"
+            << "$1,234.50";
+        QTest::newRow("French comma") << "fr_FR" << QStringList{"2", "0", ",", "0", "0"} << "20,00"
                                       << "$20.00";
-        QTest::newRow("US comma") << "en_US" << QStringList{"2", "0", ",", "0", "0"} << "2000.00"
-                                  << "$2,000.00";
+        QTest::newRow("US grouping") << "en_US" << QStringList{"1", ",", "0", "0", "0"} << "1000.00"
+                                     << "$1,000.00";
+        QTest::newRow("US comma that groups nothing")
+            << "en_US" << QStringList{"2", "0", ",", "0", "0"} << "20,00"
+            << "$.00";
+        QTest::newRow("grouping sign after no digit") << "de_DE" << QStringList{".", "5"} << "5,00"
+                                                      << "$5.00";
         QTest::newRow("Arabic decimal sign")
-            << "ar_EG" << QStringList{"2", "0", QString(QChar(0x066B)), "5", "0"} << "20.50"
+            << "ar_EG" << QStringList{"2", "0", arabicPoint, "5", "0"} << "20" + arabicPoint + "50"
             << "$20.50";
         QTest::newRow("Arabic-Indic digits")
-            << "ar_EG" << QStringList{QString(QChar(0x0662)), QString(QChar(0x0660))} << "20.00"
+            << "ar_EG" << QStringList{QString(QChar(0x0662)), QString(QChar(0x0660))}
+            << "20" + arabicPoint + "00"
             << "$20.00";
         QTest::newRow("Persian digits and decimal sign")
             << "fa_IR"
             << QStringList{QString(QChar(0x06F2)), QString(QChar(0x06F0)), QString(QChar(0x066B)),
                            QString(QChar(0x06F5))}
-            << "20.50"
+            << "20" + arabicPoint + "50"
             << "$20.50";
     }
     void localeKeys() {
@@ -158,6 +172,54 @@ private slots:
         for (const QString& key : keys + QStringList{"="}) keypad.type(key, Source::Window);
         QTEST(keypad.input, "expected");
         QTEST(keypad.cashTender, "cashTender");
+    }
+
+    // The keypad's point button is the decimal sign wherever the point groups; digits typed
+    // after a shown amount extend its fraction.
+    void pointButtonIsTheDecimalSign() {
+        const DefaultLocale shown{QLocale(QLocale::German, QLocale::Germany)};
+        CheckoutKeypad keypad = keypadWith("", "$10.00");
+        for (const char* caption : {"1", ".", "2", "5"}) keypad.press(caption);
+        QCOMPARE(keypad.input, "1,25");
+        QVERIFY(keypad.calculate());
+        QCOMPARE(keypad.cashTender, "$1.25");
+        keypad = keypadWith("25", "$10.00");
+        QVERIFY(keypad.calculate());
+        keypad.press("7");
+        QCOMPARE(keypad.input, "25,007");
+        QVERIFY(keypad.calculate());
+        QCOMPARE(keypad.cashTender, "$25.01");
+    }
+
+    // Every refused evaluation says why, for the window to tell.
+    void refusalSaysWhy_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("two points") << "en_US"
+                                    << "1.5.5"
+                                    << "Problem: \"1.5.5\" is not a number!";
+        QTest::newRow("German two groupings with a comma between")
+            << "de_DE"
+            << "2+1.234.5"
+            << "Problem: \"1.234.5\" is not a number!";
+        QTest::newRow("trailing operator") << "en_US"
+                                           << "5+" << CheckoutKeypad::kCannotCalculate;
+        QTest::newRow("divide by zero") << "en_US"
+                                        << "5" + kDivide + "0" << CheckoutKeypad::kCannotCalculate;
+        QTest::newRow("10^13") << "en_US"
+                               << "10000000000000" << CheckoutKeypad::kTooLarge;
+    }
+    void refusalSaysWhy() {
+        QFETCH(QString, locale);
+        QFETCH(QString, input);
+        const DefaultLocale shown{QLocale(locale)};
+        CheckoutKeypad keypad = keypadWith(input, "$10.00");
+        QVERIFY(!keypad.calculate());
+        QTEST(keypad.refusal, "refusal");
+        keypad.input = "5";
+        QVERIFY(keypad.calculate());
+        QVERIFY(keypad.refusal.isEmpty());
     }
 
     // A parenthesis does not pass through the keypad: the default button keeps its caption.

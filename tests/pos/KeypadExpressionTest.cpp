@@ -12,6 +12,8 @@ const std::optional<double> kFails = std::nullopt;
 class KeypadExpressionTest : public QObject {
     Q_OBJECT
 private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void evaluates_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<double>>("value");
@@ -85,6 +87,43 @@ private slots:
         QTest::newRow("long run of open parentheses") << QString(n, u'(') << kFails;
     }
     void longInputs() { evaluates(); }
+
+    // Each number is read as the locale writes it, grouping included; a number the locale reads
+    // no other way fails the evaluation and is named.
+    void numbersAsTheLocaleWritesThem_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<double>>("value");
+        QTest::addColumn<QString>("unread");
+        QTest::newRow("German grouping") << "de_DE"
+                                         << "1.000" << std::optional(1000.0) << "";
+        QTest::newRow("German grouping and comma") << "de_DE"
+                                                   << "1.234,50" << std::optional(1234.5) << "";
+        QTest::newRow("German sum") << "de_DE"
+                                    << "1.000+2,5*(2)" << std::optional(1005.0) << "";
+        QTest::newRow("German two points") << "de_DE"
+                                           << "1.5.5" << kFails << "1.5.5";
+        QTest::newRow("English grouping") << "en_US"
+                                          << "(1,000)*2" << std::optional(2000.0) << "";
+        QTest::newRow("English two points") << "en_US"
+                                            << "2+1.5.5" << kFails << "1.5.5";
+        QTest::newRow("English comma in no group") << "en_US"
+                                                   << "20,00" << kFails << "20,00";
+        QTest::newRow("Arabic decimal sign")
+            << "ar_EG" << QStringLiteral("12\u066B5+1") << std::optional(13.5) << "";
+        QTest::newRow("no number named for a trailing operator") << "de_DE"
+                                                                 << "2+" << kFails << "";
+    }
+    void numbersAsTheLocaleWritesThem() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(std::optional<double>, value);
+        QString unread;
+        const auto result = KeypadExpression::evaluate(text, QLocale(locale), &unread);
+        QCOMPARE(result.has_value(), value.has_value());
+        if (value) QCOMPARE(*result, *value);
+        QTEST(unread, "unread");
+    }
 };
 
 QTEST_GUILESS_MAIN(KeypadExpressionTest)

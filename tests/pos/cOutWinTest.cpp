@@ -231,7 +231,7 @@ private slots:
         ModalAnswer answer([](QDialog* dialog) {
             auto* window = qobject_cast<cOutWin*>(dialog);
             typeText(*window, QString::fromUtf8("20\u066B50"));
-            QCOMPARE(window->EditField1->text(), "20.50");
+            QCOMPARE(window->EditField1->text(), QString::fromUtf8("20\u066B50"));
             typeText(*window, "=");
             QCOMPARE(window->StaticText5->text(), "$20.50");
             window->PushButton1->click();
@@ -243,22 +243,49 @@ private slots:
         QCOMPARE(outcome.changeDue, "$5.87");
     }
 
-    // In German "1.234,50" on the keypad is no amount: the calculation is refused and the tender
-    // and change shown before go, so nothing on screen stands for the refused input.
-    void refusedCalculationClearsTheTenderShown() {
+    // In German the keys "1.000" tender a thousand and "1.234,50" tender 1,234.50, as the
+    // locale writes them.
+    void germanKeysTenderTheAmountWritten() {
         const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        AlertRecorder alerts;
+        FakeCart cart("$8.00", "$100.00");
+        cOutWin window(cart.link());
+        typeKeys(window, "1.000=");
+        QCOMPARE(window.EditField1->text(), "1000,00");
+        QCOMPARE(window.StaticText5->text(), "$1,000.00");
+        QCOMPARE(window.StaticText6->text(), "$900.00");
+        typeKeys(window, "c1.234,50=");
+        QCOMPARE(window.StaticText5->text(), "$1,234.50");
+        window.PushButton1->click();
+        window.PushButton1->click();
+        QVERIFY(window.btnreturn);
+        QVERIFY(alerts.events.isEmpty());
+    }
+
+    // A refused calculation beeps and says why; the tender and change shown before go, so
+    // nothing on screen stands for the refused input.
+    void refusedCalculationIsToldAndClearsTheTenderShown_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two points") << "1.5.5="
+                                    << "Problem: \"1.5.5\" is not a number!";
+        QTest::newRow("10^13") << "10000000000000="
+                               << "Problem: The amount is too large for the check-out!";
+    }
+    void refusedCalculationIsToldAndClearsTheTenderShown() {
+        QFETCH(QString, keys);
+        const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedStates));
         AlertRecorder alerts;
         FakeCart cart("$8.00", "$100.00");
         cOutWin window(cart.link());
         typeKeys(window, "150=");
         QCOMPARE(window.StaticText5->text(), "$150.00");
-        typeKeys(window, "c1.234,50=");
-        QCOMPARE(window.EditField1->text(), "1.234.50");
+        typeKeys(window, "c" + keys);
+        QCOMPARE(window.EditField1->text(), keys.chopped(1));
         QCOMPARE(window.StaticText5->text(), "$.00");
         QCOMPARE(window.StaticText6->text(), "$.00");
-        window.PushButton1->click();
-        QVERIFY(!window.btnreturn);
-        QVERIFY(alerts.events.isEmpty());
+        QFETCH(QString, message);
+        QCOMPARE(alerts.events, (QStringList{"beep", "message: " + message}));
     }
 
     void windowKeysDriveTheKeypad() {
@@ -315,7 +342,8 @@ private slots:
         window.PushButton1->click();
         QVERIFY(!window.btnreturn);
         QCOMPARE(window.PushButton1->text(), "Calculate");
-        QVERIFY(alerts.events.isEmpty());
+        const QStringList told{"beep", "message: " + CheckoutKeypad::kCannotCalculate};
+        QCOMPARE(alerts.events, told + told);
     }
 
     void changeOfZeroIsAcceptedAndACentShortIsNot_data() {

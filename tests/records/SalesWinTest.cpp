@@ -168,10 +168,45 @@ private slots:
         QCOMPARE(column(*win.ListBox1, 0), QStringList({"01/04/2025", "01/05/2025"}));
         QCOMPARE(win.StaticText3->text(), QString("$2.00"));
         QVERIFY(SalesWin::exists() && win.isVisible());
-        win.EditField1->setText("none");
+        win.EditField1->setText("");
         QTest::keyClick(win.EditField1, Qt::Key_Enter);
         QCOMPARE(Globals::limitMonth, 0);
         QCOMPARE(win.ListBox1->rowCount(), 5);
+    }
+
+    // The count is read as the locale writes it; a text that reads as no number is refused with
+    // a beep and the count in force is shown again.
+    void showLastReadsTheCountAsWritten_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("German grouping") << "de_DE"
+                                         << "1.000" << 1000 << "1.000" << 5;
+        QTest::newRow("Arabic digit")
+            << "ar_EG" << QStringLiteral("\u0662") << 2 << QStringLiteral("\u0662") << 2;
+        QTest::newRow("letters") << "en_US"
+                                 << "none" << 3 << "3" << 3;
+        QTest::newRow("trailing letters") << "en_US"
+                                          << "2x" << 3 << "3" << 3;
+    }
+    void showLastReadsTheCountAsWritten() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const DefaultLocale typedIn{QLocale(locale)};
+        for (int day = 1; day <= 5; ++day) writeDay(QDate(2025, 1, day), 1, 1);
+        Globals::limitMonth = 3;
+        AlertRecorder alerts;
+        SalesWin& win = SalesWin::instance();
+        win.show();
+        QCOMPARE(win.ListBox1->rowCount(), 3);
+        win.EditField1->setText(typed);
+        QTest::keyClick(win.EditField1, Qt::Key_Return);
+        QTEST(Globals::limitMonth, "stored");
+        QTEST(win.EditField1->text(), "shown");
+        QTEST(win.ListBox1->rowCount(), "rows");
+        QCOMPARE(alerts.beeps(), Globals::limitMonth == 3 ? 1 : 0);
     }
 
     // A heading sorts by amounts as numbers, and a refill keeps that order for its trim: the

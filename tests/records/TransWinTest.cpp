@@ -21,6 +21,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/PrintChecks.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
@@ -207,10 +208,41 @@ private slots:
         QCOMPARE(Globals::ShowLast, 5);
         QVERIFY(TransWin::exists());
 
-        win.EditField2->setText("letters");
+        win.EditField2->setText("");
         QTest::keyClick(win.EditField2, Qt::Key_Enter);
         QCOMPARE(win.ListBox1->rowCount(), 10);
         QCOMPARE(Globals::ShowLast, 0);
+    }
+
+    // The count is read as the locale writes it: "1.000" in German lists a thousand sales.
+    void showLastReadsAGermanThousand() {
+        const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        // Only the names count for the listing: empty files stand for the older sales.
+        for (int minute = 0; minute < 1005; ++minute)
+            writeFile(SaleRecord::path(at(1, 0).addSecs(60 * minute)), QByteArray());
+        recordSale(at(14, 10));
+        TransWin& win = TransWin::instance();
+        QCOMPARE(win.ListBox1->rowCount(), 50);
+        win.EditField2->setText("1.000");
+        QTest::keyClick(win.EditField2, Qt::Key_Return);
+        QCOMPARE(win.ListBox1->rowCount(), 1000);
+        QCOMPARE(Globals::ShowLast, 1000);
+    }
+
+    // A text that reads as no count is refused with a beep, and the count in force shown again.
+    void showLastRefusesWhatIsNoCount() {
+        for (int day = 5; day <= 14; ++day) recordSale(at(day, 10));
+        Globals::ShowLast = 4;
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        for (const char* typed : {"letters", "2x"}) {
+            win.EditField2->setText(typed);
+            QTest::keyClick(win.EditField2, Qt::Key_Return);
+            QCOMPARE(win.EditField2->text(), QString("4"));
+            QCOMPARE(Globals::ShowLast, 4);
+            QCOMPARE(win.ListBox1->rowCount(), 4);
+        }
+        QCOMPARE(alerts.events, (QStringList{"beep", "beep"}));
     }
 
     void todayOnlyIsStoredAndFilters() {
@@ -420,21 +452,30 @@ private slots:
         QVERIFY(alerts.events.isEmpty());
     }
 
-    // Cancel, a date that is no date, and a minute another sale already has: no name changes.
+    // Cancel, a date that is no date, a time that is no time, and a minute another sale
+    // already has: no name changes. A text that names no date or time is told with a beep, and
+    // the dialog stays open for it (here it is then cancelled).
     void redatingThatCannotBeDoneChangesNothing_data() {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
         QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("told");
         QTest::newRow("cancel") << "3/14/2026"
-                                << "9:00 AM" << false;
+                                << "9:00 AM" << false << "";
         QTest::newRow("not a date") << "99/99/99"
-                                    << "9:00 AM" << true;
+                                    << "9:00 AM" << true << "Problem: \"99/99/99\" is not a date!";
         QTest::newRow("letters") << "soon"
-                                 << "9:00 AM" << true;
-        QTest::newRow("out of range") << "3/14/2026"
-                                      << "25:70" << true;
+                                 << "9:00 AM" << true << "Problem: \"soon\" is not a date!";
+        QTest::newRow("out of range")
+            << "3/14/2026"
+            << "25:70" << true << "Problem: \"25:70\" is not a time of day!";
+        QTest::newRow("letters for the time")
+            << "3/14/2026"
+            << "abc" << true << "Problem: \"abc\" is not a time of day!";
+        QTest::newRow("no time") << "3/14/2026"
+                                 << "" << true << "Problem: \"\" is not a time of day!";
         QTest::newRow("another sale's minute") << "3/15/2026"
-                                               << "9:00 AM" << true;
+                                               << "9:00 AM" << true << "";
     }
     void redatingThatCannotBeDoneChangesNothing() {
         QFETCH(QString, date);
@@ -448,11 +489,14 @@ private slots:
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setListIndex(1);
+        QFETCH(QString, told);
+        bool stayedOpen = false;
         ModalAnswer answer([&](QDialog* dialog) {
             auto* dates = qobject_cast<TransDatWin*>(dialog);
             dates->EditField1->setText(date);
             dates->EditField2->setText(time);
             (ok ? dates->PushButton1 : dates->PushButton2)->click();
+            stayedOpen = dates->isVisible();
         });
         win.ListBox1_DoubleClick();
         QVERIFY(answer.seen);
@@ -461,6 +505,36 @@ private slots:
         QCOMPARE(readFile(SaleRecord::path(at(15, 9))), newer);
         QCOMPARE(column(*win.ListBox1, 0),
                  QStringList({"Today, 9:00:00 AM", "Yesterday, 10:00:00 AM"}));
+        QCOMPARE(stayedOpen, !told.isEmpty());
+        const QStringList alertsWanted =
+            told.isEmpty() ? QStringList() : QStringList{"beep", "message: " + told};
+        QCOMPARE(alerts.events, alertsWanted);
+    }
+
+    // The time as German writes it, "14.45", files the sale at 14:45; "14h45" and seconds typed
+    // are read as written too.
+    void redatingReadsTheTimeAsWritten_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QDateTime>("filed");
+        QTest::newRow("German point") << "14.45" << at(14, 14, 45);
+        QTest::newRow("h") << "14h45" << at(14, 14, 45);
+        QTest::newRow("seconds") << "14:45:30" << at(14, 14, 45, 30);
+    }
+    void redatingReadsTheTimeAsWritten() {
+        QFETCH(QString, time);
+        QFETCH(QDateTime, filed);
+        const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        recordSale(at(14, 10));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        ModalAnswer answer([&time](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField2->setText(time);
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        QVERIFY(answer.seen);
+        QCOMPARE(filesIn(SaleRecord::folder()), QStringList{SaleRecord::name(filed)});
         QVERIFY(alerts.events.isEmpty());
     }
 

@@ -6,6 +6,7 @@
 #include "platform/Num.h"
 #include "records/TransactionList.h"
 #include "store/SaleRecord.h"
+#include "support/DefaultLocale.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -221,23 +222,47 @@ private slots:
         }
     }
 
-    // A fraction examines one more item, as the walk from Count - (N - 1) does.
+    // A fraction examines one more item, as the walk from Count - (N - 1) does. The count is
+    // read as the locale writes it; a text that reads as no number is none (-2 here).
     void showLastCountIsTheItemsExamined_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("count");
-        QTest::newRow("5") << "5" << 5;
-        QTest::newRow("fraction") << "2.9" << 3;
-        QTest::newRow("a little over") << "2.1" << 3;
-        QTest::newRow("below one") << "0.5" << 1;
-        QTest::newRow("huge") << "1e300" << std::numeric_limits<int>::max();
-        QTest::newRow("blank first") << " 7x" << 7;
-        QTest::newRow("letters") << "abc" << 0;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("negative") << "-4" << -4;
+        const int refused = -2;
+        QTest::newRow("5") << "en_US"
+                           << "5" << 5;
+        QTest::newRow("fraction") << "en_US"
+                                  << "2.9" << 3;
+        QTest::newRow("a little over") << "en_US"
+                                       << "2.1" << 3;
+        QTest::newRow("below one") << "en_US"
+                                   << "0.5" << 1;
+        QTest::newRow("huge") << "en_US" << QString(300, u'9') << std::numeric_limits<int>::max();
+        QTest::newRow("empty") << "en_US"
+                               << "" << 0;
+        QTest::newRow("blank") << "en_US"
+                               << "  " << 0;
+        QTest::newRow("negative") << "en_US"
+                                  << "-4" << -4;
+        QTest::newRow("en_US grouping") << "en_US"
+                                        << "1,000" << 1000;
+        QTest::newRow("de_DE grouping") << "de_DE"
+                                        << "1.000" << 1000;
+        QTest::newRow("de_DE fraction") << "de_DE"
+                                        << "2,5" << 3;
+        QTest::newRow("ar_EG digit") << "ar_EG" << QStringLiteral("\u0662") << 2;
+        QTest::newRow("letters") << "en_US"
+                                 << "abc" << refused;
+        QTest::newRow("trailing letters") << "en_US"
+                                          << " 7x" << refused;
+        QTest::newRow("exponent") << "en_US"
+                                  << "1e3" << refused;
     }
     void showLastCountIsTheItemsExamined() {
+        QFETCH(QString, locale);
         QFETCH(QString, text);
-        QTEST(TransactionList::showLastCount(text), "count");
+        const DefaultLocale typedIn{QLocale(locale)};
+        QTEST(TransactionList::showLastCount(text).value_or(-2), "count");
     }
 
     // Short labels first (today's), then thousands of longer ones: the texts outgrow the room
@@ -375,7 +400,13 @@ private slots:
         QTest::newRow("no minutes") << "3/5/2024"
                                     << "7" << QDateTime(day, QTime(7, 0));
         QTest::newRow("no time") << "3/5/2024"
-                                 << "" << QDateTime(day, QTime(0, 0));
+                                 << "" << QDateTime();
+        QTest::newRow("letters for the time") << "3/5/2024"
+                                              << "abc" << QDateTime();
+        QTest::newRow("German point") << "3/5/2024"
+                                      << "14.45" << QDateTime(day, QTime(14, 45));
+        QTest::newRow("seconds typed") << "3/5/2024"
+                                       << "14:45:30" << QDateTime(day, QTime(14, 45, 30));
         // A day off the epoch on either side, in every time zone.
         QTest::newRow("just after the epoch")
             << "1/2/1904"

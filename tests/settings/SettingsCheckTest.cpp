@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<bool>("refused");
         QTest::newRow("100") << "100" << false;
         QTest::newRow("grouped") << "1,000" << false;
-        QTest::newRow("fraction") << "10.5" << false;
+        QTest::newRow("fraction") << "2.7" << true;
+        QTest::newRow("no fraction after the point") << "10.0" << false;
         QTest::newRow("word") << "many" << true;
         QTest::newRow("empty") << "" << true;
         QTest::newRow("beyond 32 bits") << "3000000000" << true;
