@@ -503,7 +503,11 @@ bool copyTable(Database& source, Database& target, const QString& table, Written
         ItemRecord::Fields fields = ItemRecord::copyFields(row);
         fields.prepend({kRowid, row.int64Value(kRowid)});
         if (!ItemStore::insertFields(target, table, fields)) return false;
-        placement.alreadyRead(table, row.int64Value(kRowid), row.stringValue(kName));
+        // A row read column by column lacks the columns that did not read.
+        QStringList lost;
+        for (const QString& column : kCopiedColumns)
+            if (!row.hasField(column)) lost.append(column);
+        placement.alreadyRead(table, row.int64Value(kRowid), row.stringValue(kName), lost);
         ++count;
         return true;
     });
@@ -538,6 +542,13 @@ bool placePageRows(const ItemPageRows::Scan& scan, PageRowPlacement& placement, 
             if (entry.first == table) entry.second += count;
         // A table whose tree gave nothing but whose rows came from the pages is not empty.
         if (report.notReached.removeAll(table) > 0) report.notReadWhole.append(table);
+    }
+    for (const PageRowPlacement::Partial& item : placement.completed()) {
+        for (Report::LostFields& lost : report.lostFields)
+            if (lost.table == item.table && lost.item == item.item)
+                for (const QString& column : item.columns) lost.columns.removeAll(column);
+        report.lostFields.removeIf(
+            [](const Report::LostFields& lost) { return lost.columns.isEmpty(); });
     }
     report.fromPages = placement.placed();
     for (const PageRowPlacement::Partial& item : placement.partial())
@@ -618,8 +629,8 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
 }
 
 // The plan of a salvage from the pages alone: the category list as they give it, the item
-// tables of the readable schema (every category of the backup's list where the schema does not
-// read), and the tables the rows need.
+// tables of the readable schema (every category of the backup's list where neither the schema
+// nor the list reads), and the tables the rows need.
 Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
     Plan plan;
     addPageEntries(plan, scan);
@@ -628,7 +639,8 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
         return std::any_of(tables.begin(), tables.end(),
                            [&](const QString& t) { return SameCategoryName(t, table); });
     };
-    if (!scan.schemaRead) {
+    // Only where neither the schema nor the list reads whole can a category lack both.
+    if (!scan.schemaRead && !scan.categoryListWhole) {
         BackupList backup;
         for (const QString& entry : backup.entries().value_or(QStringList{}))
             if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
@@ -645,6 +657,21 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
     completeList(plan, tables, scan.categoryListWhole, {}, report);
     if (!scan.categoryListWhole) report.notReadWhole.append(ItemSchema::kCategoryList);
     return plan;
+}
+
+// Writes a fresh store at `target` from the pages of the file at `damaged` alone.
+Outcome salvagePages(const QString& damaged, const QString& target, Report& report) {
+    const ItemPageRows::Scan scan = ItemPageRows::read(damaged);
+    if (!scan.opened) return Outcome::ReadFailed;
+    report.damaged = true;
+    const Plan plan = planSalvage(scan, report);
+    return writeFresh(target, [&](Database& fresh, Written& written) {
+        PageRowPlacement placement(fresh);
+        for (const QString& table : plan.tables)
+            if (!makeTable(fresh, table, written, placement)) return false;
+        return placePageRows(scan, placement, written, report) &&
+               copyCategoryList(fresh, plan.entries, written);
+    });
 }
 
 // While the files change names no backup run may start or go on: a copy taken then could be
@@ -786,7 +813,12 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // Damage the copy cannot see (in a page no copied row lies on, say) still keeps the
     // original and the backup made before.
     report.damaged = !db->checkWholeFile();
-    const Outcome copied = copyInto(*db, flatten, report);
+    Outcome copied = copyInto(*db, flatten, report);
+    // A schema or category list that SQL cannot read leaves the pages to read from.
+    if (copied == Outcome::ReadFailed) {
+        report = Report{};
+        copied = salvagePages(live, flatten, report);
+    }
     if (copied != Outcome::Rebuilt) {
         hold.undo();
         return copied;
@@ -844,18 +876,8 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
 
 Outcome DatabaseRebuild::salvageFile(const QString& damagedPath, const QString& freshPath,
                                      Report* out) {
-    const ItemPageRows::Scan scan = ItemPageRows::read(damagedPath);
-    if (!scan.opened) return Outcome::ReadFailed;
     Report report;
-    report.damaged = true;
-    const Plan plan = planSalvage(scan, report);
-    const Outcome outcome = writeFresh(freshPath, [&](Database& fresh, Written& written) {
-        PageRowPlacement placement(fresh);
-        for (const QString& table : plan.tables)
-            if (!makeTable(fresh, table, written, placement)) return false;
-        return placePageRows(scan, placement, written, report) &&
-               copyCategoryList(fresh, plan.entries, written);
-    });
+    const Outcome outcome = salvagePages(damagedPath, freshPath, report);
     if (outcome == Outcome::Rebuilt && out) *out = report;
     return outcome;
 }

@@ -93,9 +93,9 @@ public:
     // not exist yet, from every item row the pages of `damagedPath` still give, each in the
     // table the file shows or its Category column names; the category list as far as the file
     // gives it, then the good backup's list (ItemSchema::backupPath()), then new entries. Where
-    // the file's schema does not read, every category of the backup's list is made too. The
-    // damaged file is only read. The store at `freshPath` is committed, closed and checked; on
-    // failure none is left there. `report` says what came back (fromPages per table,
+    // neither the file's schema nor its list reads, every category of the backup's list is made
+    // too. The damaged file is only read. The store at `freshPath` is committed, closed and
+    // checked; on failure none is left there. `report` says what came back (fromPages per table,
     // fromBackup, madeAnew, unplacedTable) and which pages could not be read (unreadablePages).
     //
     // For the opening: with a live file that does not connect and no backup that opens as a

@@ -155,6 +155,25 @@ ItemPageRows::Scan ItemPageRows::read(const QString& path) {
     claimed.unite(schemaTree.pages);
     scan.schemaRead = schemaTree.unreadable.isEmpty();
     QList<SchemaRow> schema;
+    QSet<QString> schemaNames;
+    // Adds the schema's rows on a leaf; false when one of its rows is none.
+    const auto readSchema = [&](const QList<SqlitePages::Row>& rows) {
+        bool all = true;
+        for (const SqlitePages::Row& row : rows) {
+            const QList<Value>& v = row.values;
+            if (v.size() != 5 || v[0].type != Type::Text || v[1].type != Type::Text ||
+                v[3].type != Type::Integer || v[3].integer < 0 || v[3].integer > 0xffffffffLL) {
+                all = false;
+                continue;
+            }
+            const QString name = pages.text(v[1]);
+            if (schemaNames.contains(name)) continue;
+            schemaNames.insert(name);
+            schema.append({pages.text(v[0]), name, quint32(v[3].integer),
+                           v[4].type == Type::Text ? pages.text(v[4]) : QString()});
+        }
+        return all;
+    };
     for (const quint32 leaf : schemaTree.leaves) {
         int skipped = 0;
         const auto rows = pages.leafRows(leaf, &overflow, &skipped);
@@ -162,22 +181,23 @@ ItemPageRows::Scan ItemPageRows::read(const QString& path) {
             scan.schemaRead = false;
             unreadable.insert(leaf);
         }
-        for (const SqlitePages::Row& row : rows.value_or(QList<SqlitePages::Row>{})) {
-            const QList<Value>& v = row.values;
-            if (v.size() != 5 || v[0].type != Type::Text || v[1].type != Type::Text ||
-                v[3].type != Type::Integer)
-                continue;
-            if (v[3].integer < 1 || v[3].integer > 0xffffffffLL) continue;
-            schema.append({pages.text(v[0]), pages.text(v[1]), quint32(v[3].integer),
-                           v[4].type == Type::Text ? pages.text(v[4]) : QString()});
-        }
+        // A leaf of the schema's tree that holds other rows was reached through a damaged link.
+        if (rows && !readSchema(*rows)) scan.schemaRead = false;
     }
     for (const quint32 page : schemaTree.unreadable) unreadable.insert(page);
+    const QSet<quint32> free = pages.freePages();
+    // Where the schema's tree does not read, its leaves that it no longer reaches still name
+    // the tables and their root pages.
+    if (!scan.schemaRead)
+        for (quint32 page = 2; page <= pages.pageCount(); ++page)
+            if (!schemaTree.pages.contains(page) && !free.contains(page) &&
+                pages.kind(page) == SqlitePages::PageKind::TableLeaf)
+                if (const auto rows = pages.leafRows(page)) readSchema(*rows);
 
     QHash<QString, bool> orderOf;
     QSet<QString> categoryKeys;
     for (const SchemaRow& entry : schema) {
-        if (entry.type != QLatin1String("table")) continue;
+        if (entry.type != QLatin1String("table") || entry.root < 1) continue;
         const SqlitePages::Tree tree = pages.tableTree(entry.root);
         claimed.unite(tree.pages);
         for (const quint32 page : tree.unreadable) unreadable.insert(page);
@@ -214,14 +234,13 @@ ItemPageRows::Scan ItemPageRows::read(const QString& path) {
     for (const SchemaRow& entry : schema)
         if (entry.type == QLatin1String("index") && entry.root >= 2) claimed.insert(entry.root);
 
-    const QSet<quint32> free = pages.freePages();
+    // Every leaf is read, the leaves of other trees too: a damaged link can put a table's leaf
+    // under another tree, and only item rows pass the shape check.
     for (quint32 page = 2; page <= pages.pageCount(); ++page) {
         if (free.contains(page)) continue;
         const SqlitePages::PageKind kind = pages.kind(page);
         if (kind != SqlitePages::PageKind::TableLeaf) continue;
         const bool owned = owner.contains(page) && !contested.contains(page);
-        // A leaf a readable tree reaches but that is no item table's holds no item.
-        if (!owned && claimed.contains(page) && !contested.contains(page)) continue;
         const QString table = owned ? owner.value(page) : QString();
         int skipped = 0;
         const auto rows = pages.leafRows(page, &overflow, &skipped);

@@ -27,12 +27,14 @@ public:
     // The fresh file's table whose name is `table` as the database compares names; empty when
     // none is.
     QString tableNamed(const QString& table) const;
-    // A row that SQL read into `table`.
-    void alreadyRead(const QString& table, qint64 rowid, const QString& name);
+    // A row that SQL read into `table`, without the columns `lost` that did not read.
+    void alreadyRead(const QString& table, qint64 rowid, const QString& name,
+                     const QStringList& lost = {});
 
     // The table a row read from the pages goes to; empty when it names none of the fresh file's.
     QString tableFor(const ItemPageRows::Row& row) const;
-    // Writes the row into `table` unless it is there already. False when the insert fails.
+    // Writes the row into `table` unless it is there already; a row there that lacks columns
+    // the page gives gets them. False when the write fails.
     bool place(const ItemPageRows::Row& row, const QString& table);
 
     // Rows written from the pages, per table, in the order the tables first took one.
@@ -44,12 +46,22 @@ public:
         QStringList columns;
     };
     const QList<Partial>& partial() const { return partial_; }
+    // Rows SQL read without some columns that the pages then gave, and which.
+    const QList<Partial>& completed() const { return completed_; }
 
 private:
     platform::Database& fresh_;
-    // Keyed by CategoryNameKey: the exact name, and each rowid written with its item's name.
+    // Keyed by CategoryNameKey: the exact name, and each rowid written with its item's name and
+    // the columns it lacks.
     QHash<QString, QString> tables_;
-    QHash<QString, QHash<qint64, QString>> rows_;
+    struct Known {
+        QString name;
+        QStringList lost;
+    };
+    bool complete(const ItemPageRows::Row& row, const QString& table, Known& known);
+
+    QHash<QString, QHash<qint64, Known>> rows_;
     QList<QPair<QString, qint64>> placed_;
     QList<Partial> partial_;
+    QList<Partial> completed_;
 };
