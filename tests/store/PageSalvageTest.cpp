@@ -3,7 +3,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "maintenance/CategoryEntry.h"
+#include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "store/CategoryName.h"
@@ -46,13 +46,7 @@ void cut(Damaged& file, qint64 length, int pageSize) {
 // One row as a rebuilt or salvaged store holds it.
 struct KeptRow {
     QString table;
-    QString name;
-    QString id;
-    QString category;
-    double price = 0;
-    int quantity = 0;
-    QByteArray image;
-    QString description;
+    ItemRecord item;
 };
 
 // A repair that gave no store: one row without a name, saying why.
@@ -68,11 +62,7 @@ QList<KeptRow> keptRows(Database& db) {
         if (SameCategoryName(table, ItemSchema::kCategoryList)) continue;
         auto set = ItemStore::allItems(db, table);
         if (!set) return failed(table + QStringLiteral(" does not read"));
-        for (; !set->eof(); set->moveNext())
-            rows.append({table, set->stringValue("Name"), set->stringValue("ID"),
-                         set->stringValue("Category"), set->doubleValue("Price"),
-                         set->intValue("Quantity"), set->blobValue("Image"),
-                         set->stringValue("Description")});
+        for (; !set->eof(); set->moveNext()) rows.append({table, ItemRecord::fromRecordSet(*set)});
     }
     return rows;
 }
@@ -84,26 +74,27 @@ void checkKept(const ShopFile& shop, const QList<KeptRow>& kept, const Damaged& 
                const QSet<QString>& readBySql = {}) {
     QSet<QString> names;
     for (const KeptRow& row : kept) {
-        const int at = shop.rowNamed(row.name);
-        QVERIFY2(at >= 0, qPrintable("not in the fixture: " + row.table + " / " + row.name));
-        QVERIFY2(!names.contains(row.name), qPrintable("kept twice: " + row.name));
-        names.insert(row.name);
-        const ShopRow& original = shop.rows[at];
-        QCOMPARE(row.table, original.table);
-        QCOMPARE(row.id, original.id);
-        QCOMPARE(row.category, original.category);
-        QCOMPARE(row.price, original.price);
-        QCOMPARE(row.quantity, original.quantity);
+        const QString& name = row.item.name;
+        const int at = shop.rowNamed(name);
+        QVERIFY2(at >= 0, qPrintable("not in the fixture: " + row.table + " / " + name));
+        QVERIFY2(!names.contains(name), qPrintable("kept twice: " + name));
+        names.insert(name);
+        const ItemRecord& original = shop.rows[at].item;
+        QCOMPARE(row.table, shop.rows[at].table);
+        QCOMPARE(row.item.id, original.id);
+        QCOMPARE(row.item.category, original.category);
+        QCOMPARE(row.item.price, original.price);
+        QCOMPARE(row.item.quantity, original.quantity);
         // Bytes of a damaged page can read as a value of the right length (a zeroed last page
         // of a chain reads as its end): no reader can tell, SQLite included.
         if (shop.valuesIntact(at, damage.pages, damage.pagesLeft)) {
-            QCOMPARE(row.image, original.image);
-            QCOMPARE(row.description, original.description);
+            QCOMPARE(row.item.image, original.image);
+            QCOMPARE(row.item.description, original.description);
         }
     }
     for (const int at : shop.rowsOnIntactLeaves(damage.pages, damage.pagesLeft))
-        QVERIFY2(names.contains(shop.rows[at].name),
-                 qPrintable("a row on an intact leaf is lost: " + shop.rows[at].name));
+        QVERIFY2(names.contains(shop.rows[at].item.name),
+                 qPrintable("a row on an intact leaf is lost: " + shop.rows[at].item.name));
     for (const QString& name : readBySql)
         QVERIFY2(names.contains(name), qPrintable("a row SQL reads is lost: " + name));
 }
@@ -117,7 +108,8 @@ QSet<QString> namesSqlReads(const QString& path, const ShopFile& shop) {
         auto set = db.SQLSelect(
             "SELECT Name FROM " + Database::QuoteIdentifier(row.table) + " WHERE rowid = ?",
             {row.rowid});
-        if (set && !set->eof() && set->stringValue("Name") == row.name) names.insert(row.name);
+        if (set && !set->eof() && set->stringValue("Name") == row.item.name)
+            names.insert(row.item.name);
     }
     return names;
 }
@@ -356,7 +348,7 @@ private slots:
             const QList<KeptRow> kept = repair(shop, report);
             Globals::ResetAll();
             const QString which = QStringLiteral("run %1").arg(run);
-            if (kept.size() == 1 && kept[0].name.isEmpty()) {
+            if (kept.size() == 1 && kept[0].item.name.isEmpty()) {
                 // A repair that could not start reads nothing SQL could read either.
                 QVERIFY2(bySql.isEmpty(), qPrintable(which + ": " + kept[0].table));
                 continue;

@@ -89,34 +89,34 @@ ShopFile makeShopFile(const QString& path, const ShopShape& shape, quint32 seed)
             for (int i = 0; i < count; ++i) {
                 ShopRow row;
                 row.table = table;
-                row.name = QStringLiteral("%1 item %2").arg(table).arg(i);
-                row.id = QStringLiteral("ID-%1-%2").arg(t).arg(i);
-                row.category = table;
-                row.price = random.bounded(100000) / 100.0;
-                row.quantity = int(random.bounded(2000)) - 100;
-                if (i % shape.pictureEvery == 0) row.image = pictures[i % 3];
-                row.description =
+                row.item.name = QStringLiteral("%1 item %2").arg(table).arg(i);
+                row.item.id = QStringLiteral("ID-%1-%2").arg(t).arg(i);
+                row.item.category = table;
+                row.item.price = random.bounded(100000) / 100.0;
+                row.item.quantity = int(random.bounded(2000)) - 100;
+                if (i % shape.pictureEvery == 0) row.item.image = pictures[i % 3];
+                row.item.description =
                     words(random, int(random.bounded(shape.descriptionLength / 2,
                                                      shape.descriptionLength * 3 / 2 + 1)));
-                const QByteArray texts[] = {row.name.toUtf8(), row.name.toLower().toUtf8(),
-                                            row.id.toUtf8(), row.category.toUtf8(),
-                                            row.description.toUtf8()};
+                const QByteArray texts[] = {
+                    row.item.name.toUtf8(), row.item.name.toLower().toUtf8(), row.item.id.toUtf8(),
+                    row.item.category.toUtf8(), row.item.description.toUtf8()};
                 sqlite3_bind_text(insert, 1, texts[0].constData(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(insert, 2, texts[1].constData(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(insert, 3, texts[2].constData(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(insert, 4, texts[3].constData(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_double(insert, 5, row.price);
-                sqlite3_bind_int(insert, 6, row.quantity);
-                if (row.image.isEmpty())
+                sqlite3_bind_double(insert, 5, row.item.price);
+                sqlite3_bind_int(insert, 6, row.item.quantity);
+                if (row.item.image.isEmpty())
                     sqlite3_bind_null(insert, 7);
                 else
-                    sqlite3_bind_blob(insert, 7, row.image.constData(), int(row.image.size()),
-                                      SQLITE_TRANSIENT);
+                    sqlite3_bind_blob(insert, 7, row.item.image.constData(),
+                                      int(row.item.image.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(insert, 8, texts[4].constData(), -1, SQLITE_TRANSIENT);
                 QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
                 sqlite3_reset(insert);
                 row.rowid = sqlite3_last_insert_rowid(db);
-                shop.byName.insert(row.name, int(shop.rows.size()));
+                shop.byName.insert(row.item.name, int(shop.rows.size()));
                 shop.rows.append(row);
             }
             sqlite3_finalize(insert);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "maintenance/ItemRecord.h"
+
 // The shape of a shop's item database for damage tests.
 struct ShopShape {
     // Category tables besides the big one; every third is made in the order with Category
@@ -25,13 +27,7 @@ struct ShopShape {
 struct ShopRow {
     QString table;
     qint64 rowid = 0;
-    QString name;
-    QString id;
-    QString category;
-    double price = 0;
-    int quantity = 0;
-    QByteArray image;
-    QString description;
+    ItemRecord item;
 };
 
 // A shop's item database written with SQLite itself, and its page map as SQLite's `dbstat`
