@@ -214,8 +214,8 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
         if (!overflows) {
             values = decodeRecord(payload, local, qint64(size));
         } else {
+            // Grown page by page, so no more is allocated than the chain really holds.
             QByteArray bytes(reinterpret_cast<const char*>(payload), local);
-            bytes.reserve(qint64(size));
             qint64 remaining = qint64(size) - local;
             quint32 next = be32(payload + local);
             QSet<quint32> chain;

@@ -814,8 +814,9 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // original and the backup made before.
     report.damaged = !db->checkWholeFile();
     Outcome copied = copyInto(*db, flatten, report);
-    // A schema or category list that SQL cannot read leaves the pages to read from.
-    if (copied == Outcome::ReadFailed) {
+    // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
+    // read from; a sound file without them is no item database to rebuild.
+    if (copied == Outcome::ReadFailed && report.damaged) {
         report = Report{};
         copied = salvagePages(live, flatten, report);
     }

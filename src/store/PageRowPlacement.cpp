@@ -25,7 +25,8 @@ void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QSt
 }
 
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
-    if (!row.table.isEmpty()) return tableNamed(row.table);
+    if (const QString owner = tableNamed(row.table); !row.table.isEmpty() && !owner.isEmpty())
+        return owner;
     return row.category.isEmpty() ? QString() : tableNamed(ConvertCategoryName(row.category));
 }
 
