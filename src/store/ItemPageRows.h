@@ -15,8 +15,8 @@
 //
 // A row is taken only when its record has the shape of an item table's row (the eight columns
 // of either creation order, each of a type the column holds) and a name; nothing else on a page
-// is ever turned into an item. Pages on the freelist are not read, so a deleted item does not
-// come back.
+// is ever turned into an item. Pages on the freelist (as far as the header shows it) are not
+// read, so a deleted item does not come back.
 class ItemPageRows {
 public:
     struct Row {
