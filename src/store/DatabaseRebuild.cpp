@@ -422,6 +422,9 @@ void completeList(Plan& plan, const QStringList& tables, bool listWhole,
         const QString table = tableOfKey.take(keyOfEntry(entry.text));
         if (!table.isEmpty()) plan.tables.append(table);
     }
+    // The table for rows whose table could not be told is a message of its own.
+    report.addedToList.removeAll(report.unplacedTable);
+    report.madeAnew.removeAll(report.unplacedTable);
 }
 
 // Adds the entries that the list's pages give and the plan lacks, under their rowids.

@@ -417,6 +417,50 @@ private slots:
             "list."));
     }
 
+    // Rows under a damaged root page come back from the pages by the category each names: the
+    // shop's "Tools" (under its own rowid, or a new one where Tools holds another item there),
+    // "Gone", which the list names but the file has no table of, and, for rows that name none,
+    // one new category that the message names.
+    void rowsNoTreeReachesGoToTheCategoryTheyName() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        const QStringList categories = {"", "Tools", "Gone"};
+        const QStringList ids = {"", "T1", "T2"};
+        for (int i = 0; i < 300; ++i)
+            insert(old, "Paint",
+                   row(QString("Tin %1").arg(i), "", ids[i % 3], categories[i % 3], 1, i, {},
+                       QString(200, 'x')));
+        QVERIFY(old.Commit());
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::TableRoot, "Paint");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(report.unplacedTable, QString("Recovered"));
+        QCOMPARE(report.addedToList, QStringList({"Orphan"}));
+        QCOMPARE(report.madeAnew, QStringList());
+        QCOMPARE(categoryList(db), kEntries + QStringList({"Orphan:0:", "Recovered:0:"}));
+        QCOMPARE(namesOf(db, "Paint"), QStringList({"Blue"}));
+        QCOMPARE(namesOf(db, "Recovered").size(), 100);
+        QCOMPARE(namesOf(db, "Gone").size(), 100);
+        const QStringList tools = namesOf(db, "Tools");
+        QCOMPARE(tools.size(), 4 + 100);
+        QVERIFY(tools.contains("Tin 1") && tools.contains("Say \"hi\""));
+        for (const QString& name : namesOf(db, "Recovered")) QCOMPARE(name.mid(4).toInt() % 3, 0);
+        const QList<QPair<QString, qint64>> fromPages = {
+            {"Paint", 1}, {"Recovered", 100}, {"Tools", 100}, {"Gone", 100}};
+        QCOMPARE(report.fromPages, fromPages);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("Rows the tables could not reach were read from the file's "
+                                  "pages: 1 in \"Paint\", 100 in \"Recovered\", 100 in "
+                                  "\"Tools\", 100 in \"Gone\". Rows whose table could not be "
+                                  "told are in the new category \"Recovered\"."),
+                 qPrintable(message));
+    }
+
     // A picture whose page is damaged costs the item its picture (and the details stored after
     // it), not its name, code, price or stock; the closing message names what it lost.
     void anItemKeepsWhatReadsOfItsRow() {
