@@ -26,8 +26,10 @@
 #include "store/CategoryName.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
+#include "store/ItemPageRows.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
+#include "store/PageRowPlacement.h"
 
 using platform::Database;
 using platform::RecordSet;
@@ -348,12 +350,131 @@ std::optional<QStringList> categoryTables(Database& source) {
     return tables;
 }
 
-// The category list: the file's readable entries; when some do not read, the entries the
-// program holds in memory stand in for them; then an entry for each table that no entry names,
-// the one in memory when there is one, else a new category's.
-std::optional<Plan> planCopy(Database& source, Report& report) {
+// The good backup's category list, read once when first asked for; none when there is no
+// backup that opens as a store. Only a regular file is opened: a pipe would wait for a writer.
+class BackupList {
+public:
+    const std::optional<QStringList>& entries() {
+        if (read_) return entries_;
+        read_ = true;
+        const QString backup = ItemSchema::backupPath();
+        if (!QFileInfo(backup).isFile() ||
+            ItemSchema::fileKey(backup) == ItemSchema::fileKey(ItemSchema::livePath()))
+            return entries_;
+        Database db;
+        if (db.Connect(backup)) entries_ = ItemStore::categoryEntries(db);
+        db.Close();
+        return entries_;
+    }
+    std::optional<QString> entryOf(const QString& table) {
+        if (!entries()) return std::nullopt;
+        for (const QString& entry : *entries_)
+            if (SameCategoryName(CategoryEntry::name(entry), table)) return entry;
+        return std::nullopt;
+    }
+
+private:
+    bool read_ = false;
+    std::optional<QStringList> entries_;
+};
+
+QString keyOfEntry(const QString& entry) { return CategoryNameKey(CategoryEntry::name(entry)); }
+
+// Completes the category list of `plan` for `tables`: where the list did not read whole, the
+// entries the program holds in memory stand in for those that did not read; then each table
+// that no entry names gets the entry in memory, else (where the list did not read whole) the
+// backup's, else a new category's. Then the tables, each once, in the order of the first entry
+// that names it.
+void completeList(Plan& plan, const QStringList& tables, bool listWhole,
+                  const QStringList& inMemory, Report& report) {
+    const auto listed = [&plan](const QString& entry) {
+        return std::any_of(plan.entries.begin(), plan.entries.end(),
+                           [&](const Entry& e) { return e.text == entry; });
+    };
+    if (!listWhole)
+        for (const QString& entry : inMemory)
+            if (!listed(entry)) plan.entries.append({std::nullopt, entry});
+
+    QHash<QString, QString> tableOfKey;
+    for (const QString& table : tables) tableOfKey.insert(CategoryNameKey(table), table);
+    QSet<QString> named;
+    for (const Entry& entry : plan.entries) named.insert(keyOfEntry(entry.text));
+    BackupList backup;
+    for (const QString& table : tables) {
+        if (named.contains(CategoryNameKey(table))) continue;
+        const auto remembered =
+            std::find_if(inMemory.begin(), inMemory.end(),
+                         [&](const QString& e) { return keyOfEntry(e) == CategoryNameKey(table); });
+        if (remembered != inMemory.end()) {
+            plan.entries.append({std::nullopt, *remembered});
+        } else if (const std::optional<QString> kept =
+                       listWhole ? std::nullopt : backup.entryOf(table)) {
+            plan.entries.append({std::nullopt, *kept});
+            report.fromBackup.append(table);
+        } else {
+            plan.entries.append(
+                {std::nullopt, CategoryEntry::compose(table, QStringLiteral("0"), {})});
+            (listWhole ? report.addedToList : report.madeAnew).append(table);
+        }
+        named.insert(CategoryNameKey(table));
+    }
+
+    for (const Entry& entry : plan.entries) {
+        const QString table = tableOfKey.take(keyOfEntry(entry.text));
+        if (!table.isEmpty()) plan.tables.append(table);
+    }
+    // The table for rows whose table could not be told is a message of its own.
+    report.addedToList.removeAll(report.unplacedTable);
+    report.madeAnew.removeAll(report.unplacedTable);
+}
+
+// Adds the entries that the list's pages give and the plan lacks, under their rowids.
+void addPageEntries(Plan& plan, const ItemPageRows::Scan& scan) {
+    QSet<qint64> rowids;
+    for (const Entry& entry : plan.entries)
+        if (entry.rowid) rowids.insert(*entry.rowid);
+    for (const auto& [rowid, text] : scan.categoryEntries)
+        if (!rowids.contains(rowid)) plan.entries.append({rowid, text});
+}
+
+// The tables that rows read from the pages need beyond `tables`: the category each row whose
+// page no readable tree reaches names, then one new table for rows that name none. Its name is
+// put in `unplaced`.
+QStringList tablesForPageRows(const ItemPageRows::Scan& scan, const QStringList& tables,
+                              QString& unplaced) {
+    QSet<QString> keys;
+    for (const QString& table : tables) keys.insert(CategoryNameKey(table));
+    keys.insert(CategoryNameKey(ItemSchema::kCategoryList));
+    QStringList more;
+    bool homeless = false;
+    for (const ItemPageRows::Row& row : scan.rows) {
+        if (!row.table.isEmpty() && keys.contains(CategoryNameKey(row.table))) continue;
+        const QString category = ConvertCategoryName(row.category);
+        if (category.trimmed().isEmpty() ||
+            CategoryNameKey(category) == CategoryNameKey(ItemSchema::kCategoryList)) {
+            homeless = true;
+            continue;
+        }
+        if (keys.contains(CategoryNameKey(category))) continue;
+        keys.insert(CategoryNameKey(category));
+        more.append(category);
+    }
+    if (homeless) {
+        unplaced = QStringLiteral("Recovered");
+        for (int n = 2; keys.contains(CategoryNameKey(unplaced)); ++n)
+            unplaced = QStringLiteral("Recovered %1").arg(n);
+        more.append(unplaced);
+    }
+    return more;
+}
+
+// The category list: the file's readable entries, then those its pages give; then the list
+// completed for every table of the file and every table rows from the pages need.
+std::optional<Plan> planCopy(Database& source, const ItemPageRows::Scan* scan, Report& report,
+                             QStringList& inSource) {
     const std::optional<QStringList> found = categoryTables(source);
     if (!found || !source.TableExists(ItemSchema::kCategoryList)) return std::nullopt;
+    inSource = *found;
 
     Plan plan;
     TableSalvage list(source, ItemSchema::kCategoryList, {kName}, [&plan](const RecordSet& row) {
@@ -361,50 +482,24 @@ std::optional<Plan> planCopy(Database& source, Report& report) {
         return true;
     });
     list.run();
-    const QStringList inMemory = Globals::categories.mid(1);
-    const auto listed = [&plan](const QString& entry) {
-        return std::any_of(plan.entries.begin(), plan.entries.end(),
-                           [&](const Entry& e) { return e.text == entry; });
-    };
-    if (!list.whole()) {
+    bool whole = list.whole();
+    if (!whole) {
         report.notReadWhole.append(ItemSchema::kCategoryList);
-        for (const QString& entry : inMemory)
-            if (!listed(entry)) plan.entries.append({std::nullopt, entry});
-    }
-
-    QHash<QString, QString> tableOfKey;
-    for (const QString& table : *found) tableOfKey.insert(CategoryNameKey(table), table);
-    const auto keyOf = [](const QString& entry) {
-        return CategoryNameKey(CategoryEntry::name(entry));
-    };
-    QSet<QString> named;
-    for (const Entry& entry : plan.entries) named.insert(keyOf(entry.text));
-    for (const QString& table : *found) {
-        if (named.contains(CategoryNameKey(table))) continue;
-        const auto remembered =
-            std::find_if(inMemory.begin(), inMemory.end(),
-                         [&](const QString& e) { return keyOf(e) == CategoryNameKey(table); });
-        if (remembered != inMemory.end()) {
-            plan.entries.append({std::nullopt, *remembered});
-        } else {
-            plan.entries.append(
-                {std::nullopt, CategoryEntry::compose(table, QStringLiteral("0"), {})});
-            report.addedToList.append(table);
+        if (scan) {
+            addPageEntries(plan, *scan);
+            whole = scan->categoryListWhole;
         }
-        named.insert(CategoryNameKey(table));
     }
-
-    // Each table once, in the order of the first entry that names it.
-    for (const Entry& entry : plan.entries) {
-        const QString table = tableOfKey.take(keyOf(entry.text));
-        if (!table.isEmpty()) plan.tables.append(table);
-    }
+    QStringList tables = *found;
+    if (scan) tables += tablesForPageRows(*scan, tables, report.unplacedTable);
+    completeList(plan, tables, whole, Globals::categories.mid(1), report);
     return plan;
 }
 
 bool copyTable(Database& source, Database& target, const QString& table, Written& written,
-               Report& report) {
+               Report& report, PageRowPlacement& placement) {
     if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A)) return false;
+    placement.addTable(table);
     qint64 count = 0;
     TableSalvage rows(source, table, kCopiedColumns, [&](const RecordSet& row) {
         if (row.stringValue(kName).isEmpty()) return true;
@@ -412,6 +507,11 @@ bool copyTable(Database& source, Database& target, const QString& table, Written
         ItemRecord::Fields fields = ItemRecord::copyFields(row);
         fields.prepend({kRowid, row.int64Value(kRowid)});
         if (!ItemStore::insertFields(target, table, fields)) return false;
+        // A row read column by column lacks the columns that did not read.
+        QStringList lost;
+        for (const QString& column : kCopiedColumns)
+            if (!row.hasField(column)) lost.append(column);
+        placement.alreadyRead(table, row.int64Value(kRowid), row.stringValue(kName), lost);
         ++count;
         return true;
     });
@@ -420,6 +520,44 @@ bool copyTable(Database& source, Database& target, const QString& table, Written
         (rows.reached() == 0 ? report.notReached : report.notReadWhole).append(table);
     report.lostFields.append(rows.lost());
     written.append({table, count});
+    return true;
+}
+
+// A table of the fresh file that no table of the source fills.
+bool makeTable(Database& target, const QString& table, Written& written,
+               PageRowPlacement& placement) {
+    if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A)) return false;
+    placement.addTable(table);
+    written.append({table, 0});
+    return true;
+}
+
+// Writes the rows from the pages that the copy does not hold yet, and tells what came of them.
+bool placePageRows(const ItemPageRows::Scan& scan, PageRowPlacement& placement, Written& written,
+                   Report& report) {
+    for (const ItemPageRows::Row& row : scan.rows) {
+        QString table = placement.tableFor(row);
+        if (table.isEmpty() && !report.unplacedTable.isEmpty()) table = report.unplacedTable;
+        if (table.isEmpty()) continue;
+        if (!placement.place(row, table)) return false;
+    }
+    for (const auto& [table, count] : placement.placed()) {
+        for (auto& entry : written)
+            if (entry.first == table) entry.second += count;
+        // A table whose tree gave nothing but whose rows came from the pages is not empty.
+        if (report.notReached.removeAll(table) > 0) report.notReadWhole.append(table);
+    }
+    for (const PageRowPlacement::Partial& item : placement.completed()) {
+        for (Report::LostFields& lost : report.lostFields)
+            if (lost.table == item.table && lost.item == item.item)
+                for (const QString& column : item.columns) lost.columns.removeAll(column);
+        report.lostFields.removeIf(
+            [](const Report::LostFields& lost) { return lost.columns.isEmpty(); });
+    }
+    report.fromPages = placement.placed();
+    for (const PageRowPlacement::Partial& item : placement.partial())
+        report.lostFields.append({item.table, item.item, item.columns});
+    report.unreadablePages = scan.unreadablePages;
     return true;
 }
 
@@ -451,12 +589,9 @@ bool copyCommitMark(Database& source, Database& fresh) {
     return mark && fresh.SetUserVersion(*mark);
 }
 
-// Writes the copy of `source` into a new database file at `target`, committed, closed and
-// checked. On failure no file is left at `target`.
-Outcome copyInto(Database& source, const QString& target, Report& report) {
-    const std::optional<Plan> plan = planCopy(source, report);
-    if (!plan) return Outcome::ReadFailed;
-
+// Writes into a new database file at `target` with `fill`, then commits, closes and checks it.
+// On failure no file is left at `target`.
+Outcome writeFresh(const QString& target, const std::function<bool(Database&, Written&)>& fill) {
     Written written;
     bool copied = false;
     // The fresh file's last failure, taken before the next call answers for it.
@@ -468,12 +603,7 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
         Database fresh;
         if (!fresh.CreateDatabaseFile(target))
             return diskFull(fresh) ? Outcome::DiskFull : Outcome::WriteFailed;
-        copied = std::all_of(plan->tables.begin(), plan->tables.end(),
-                             [&](const QString& table) {
-                                 return copyTable(source, fresh, table, written, report);
-                             }) &&
-                 copyCategoryList(fresh, plan->entries, written) && copyCommitMark(source, fresh) &&
-                 fresh.Commit();
+        copied = fill(fresh, written) && fresh.Commit();
         full = diskFull(fresh);
         // A copy that went wrong is not committed by the close.
         if (!copied) fresh.Rollback();
@@ -484,6 +614,77 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
     if (!copied) ItemSchema::removeDatabaseFile(target);
     if (copied) return Outcome::Rebuilt;
     return full ? Outcome::DiskFull : Outcome::WriteFailed;
+}
+
+// Writes the copy of `source` into a new database file at `target`, committed, closed and
+// checked. Over a damaged file, the rows SQL cannot reach come from its pages.
+Outcome copyInto(Database& source, const QString& target, Report& report) {
+    std::optional<ItemPageRows::Scan> scan;
+    if (report.damaged) {
+        scan = ItemPageRows::read(source.path());
+        if (!scan->opened) scan.reset();
+    }
+    QStringList inSource;
+    const std::optional<Plan> plan = planCopy(source, scan ? &*scan : nullptr, report, inSource);
+    if (!plan) return Outcome::ReadFailed;
+
+    return writeFresh(target, [&](Database& fresh, Written& written) {
+        PageRowPlacement placement(fresh);
+        for (const QString& table : plan->tables) {
+            const bool made = inSource.contains(table)
+                                  ? copyTable(source, fresh, table, written, report, placement)
+                                  : makeTable(fresh, table, written, placement);
+            if (!made) return false;
+        }
+        return (!scan || placePageRows(*scan, placement, written, report)) &&
+               copyCategoryList(fresh, plan->entries, written) && copyCommitMark(source, fresh);
+    });
+}
+
+// The plan of a salvage from the pages alone: the category list as they give it, the item
+// tables of the readable schema (every category of the backup's list where neither the schema
+// nor the list reads), and the tables the rows need.
+Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
+    Plan plan;
+    addPageEntries(plan, scan);
+    QStringList tables = scan.tables;
+    const auto known = [&tables](const QString& table) {
+        return std::any_of(tables.begin(), tables.end(),
+                           [&](const QString& t) { return SameCategoryName(t, table); });
+    };
+    // Only where neither the schema nor the list reads whole can a category lack both.
+    if (!scan.schemaRead && !scan.categoryListWhole) {
+        BackupList backup;
+        for (const QString& entry : backup.entries().value_or(QStringList{}))
+            if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
+                !table.trimmed().isEmpty() && !known(table) &&
+                !SameCategoryName(table, ItemSchema::kCategoryList))
+                tables.append(table);
+    }
+    tables += tablesForPageRows(scan, tables, report.unplacedTable);
+    // A store always has a category; a new one starts with the bare "None".
+    if (tables.isEmpty() && plan.entries.isEmpty()) {
+        plan.entries.append({std::nullopt, ItemSchema::kFirstCategory});
+        tables.append(ItemSchema::kFirstCategory);
+    }
+    completeList(plan, tables, scan.categoryListWhole, {}, report);
+    if (!scan.categoryListWhole) report.notReadWhole.append(ItemSchema::kCategoryList);
+    return plan;
+}
+
+// Writes a fresh store at `target` from the pages of the file at `damaged` alone.
+Outcome salvagePages(const QString& damaged, const QString& target, Report& report) {
+    const ItemPageRows::Scan scan = ItemPageRows::read(damaged);
+    if (!scan.opened) return Outcome::ReadFailed;
+    report.damaged = true;
+    const Plan plan = planSalvage(scan, report);
+    return writeFresh(target, [&](Database& fresh, Written& written) {
+        PageRowPlacement placement(fresh);
+        for (const QString& table : plan.tables)
+            if (!makeTable(fresh, table, written, placement)) return false;
+        return placePageRows(scan, placement, written, report) &&
+               copyCategoryList(fresh, plan.entries, written);
+    });
 }
 
 // While the files change names no backup run may start or go on: a copy taken then could be
@@ -559,6 +760,21 @@ QString fieldWords(const QStringList& columns) {
     return out.join(QStringLiteral(", "));
 }
 
+// Page numbers, runs of three or more written as ranges.
+QString pageList(const QList<quint32>& pages) {
+    QStringList parts;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1) ++j;
+        if (j - i >= 2)
+            parts.append(QStringLiteral("%1-%2").arg(pages[i]).arg(pages[j]));
+        else
+            for (qsizetype k = i; k <= j; ++k) parts.append(QString::number(pages[k]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 std::function<void()> swapHook;
 
 // A replaced connection, kept open with its lock until the program ends; nothing was written
@@ -611,7 +827,13 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // Damage the copy cannot see (in a page no copied row lies on, say) still keeps the
     // original and the backup made before.
     report.damaged = !db->checkWholeFile();
-    const Outcome copied = copyInto(*db, flatten, report);
+    Outcome copied = copyInto(*db, flatten, report);
+    // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
+    // read from; a sound file without them is no item database to rebuild.
+    if (copied == Outcome::ReadFailed && report.damaged) {
+        report = Report{};
+        copied = salvagePages(live, flatten, report);
+    }
     if (copied != Outcome::Rebuilt) {
         hold.undo();
         return copied;
@@ -667,6 +889,14 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     return Outcome::Rebuilt;
 }
 
+Outcome DatabaseRebuild::salvageFile(const QString& damagedPath, const QString& freshPath,
+                                     Report* out) {
+    Report report;
+    const Outcome outcome = salvagePages(damagedPath, freshPath, report);
+    if (outcome == Outcome::Rebuilt && out) *out = report;
+    return outcome;
+}
+
 void DatabaseRebuild::setSwapHookForTesting(std::function<void()> hook) {
     swapHook = std::move(hook);
 }
@@ -675,13 +905,27 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
     QStringList told;
     if (report.fromDamagedFile()) {
         told.append(QStringLiteral("The database was rebuilt from a damaged file."));
-        QString kept = QStringLiteral("Every row that could be read was kept");
-        kept += report.notReadWhole.isEmpty()
-                    ? QStringLiteral(".")
-                    : QStringLiteral(", but these tables could not be read whole: %1.")
-                          .arg(quotedNames(report.notReadWhole));
-        told.append(kept);
+        if (!report.lostAnything()) told.append(QStringLiteral("Every row was kept."));
     }
+    if (!report.fromPages.isEmpty()) {
+        QStringList counts;
+        for (const auto& [table, count] : report.fromPages)
+            counts.append(QStringLiteral("%1 in %2").arg(count).arg(quotedNames({table})));
+        told.append(QStringLiteral("Rows the tables could not reach were read from the file's "
+                                   "pages: %1.")
+                        .arg(counts.join(QStringLiteral(", "))));
+    }
+    if (!report.unplacedTable.isEmpty())
+        told.append(QStringLiteral("Rows whose table could not be told are in the new category "
+                                   "%1.")
+                        .arg(quotedNames({report.unplacedTable})));
+    if (!report.unreadablePages.isEmpty())
+        told.append(QStringLiteral("These pages of the file could not be read: %1.")
+                        .arg(pageList(report.unreadablePages)));
+    if (!report.notReadWhole.isEmpty())
+        told.append(QStringLiteral("These tables could not be read whole, so rows of them may be "
+                                   "lost: %1.")
+                        .arg(quotedNames(report.notReadWhole)));
     if (!report.notReached.isEmpty())
         told.append(QStringLiteral("No row of these tables could be read, so their categories "
                                    "are empty: %1.")
@@ -697,6 +941,14 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
             line += QStringLiteral("; and %1 more").arg(report.lostFields.size() - kItemsNamed);
         told.append(line + QLatin1Char('.'));
     }
+    if (!report.fromBackup.isEmpty())
+        told.append(QStringLiteral("The category list could not be read whole; these categories "
+                                   "were taken from the backup's list: %1.")
+                        .arg(quotedNames(report.fromBackup)));
+    if (!report.madeAnew.isEmpty())
+        told.append(QStringLiteral("These categories could not be read from any category list "
+                                   "and were made anew, without fee or tax rate: %1.")
+                        .arg(quotedNames(report.madeAnew)));
     if (!report.addedToList.isEmpty())
         told.append(QStringLiteral("These tables were not in the category list and are now "
                                    "categories of their own: %1.")

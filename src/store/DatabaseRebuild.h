@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,9 +16,12 @@
 // Over a file damaged inside, every row that SQLite reads by its rowid is kept: a key that a
 // damaged page hands back is checked against its neighbour before the copy goes on from it,
 // and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
-// keeps its other columns. The damaged original is then kept beside the store, and the backup
-// made before the rebuild under a name of its own, so the backup that follows cannot take the
-// last good copy away.
+// keeps its other columns. Then the item rows that the tables' trees could not reach (under a
+// damaged inner or root page) are read from the file's pages (ItemPageRows), each once. Entries
+// of the category list that the file does not give come from the list in memory, then from the
+// good backup's list, before they are made anew. The damaged original is then kept beside the
+// store, and the backup made before the rebuild under a name of its own, so the backup that
+// follows cannot take the last good copy away.
 //
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
@@ -43,8 +47,19 @@ public:
         QStringList notReadWhole;
         // Tables none of whose rows could be reached: kept empty, with their entry.
         QStringList notReached;
-        // Tables that no entry named, now in the category list as new categories.
+        // Tables that the category list, read whole, did not name: now new categories.
         QStringList addedToList;
+        // Tables the list did not give where it could not be read: their entries as the good
+        // backup's list has them, or made anew without fee or tax rate.
+        QStringList fromBackup;
+        QStringList madeAnew;
+        // Rows read from the file's pages because SQL could not reach them, per table.
+        QList<QPair<QString, qint64>> fromPages;
+        // The new table that took rows from the pages whose table could not be told; empty when
+        // there were none.
+        QString unplacedTable;
+        // Pages of the file that could not be read, ascending.
+        QList<quint32> unreadablePages;
         // Items kept without the fields that could not be read.
         struct LostFields {
             QString table;
@@ -61,7 +76,8 @@ public:
         bool damaged = false;
 
         bool lostAnything() const {
-            return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty();
+            return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
+                   !unreadablePages.isEmpty();
         }
         bool fromDamagedFile() const { return damaged || lostAnything(); }
     };
@@ -73,6 +89,23 @@ public:
     // connected fresh file (Rebuilt), or the old file, connected as before (every other
     // outcome; after a failed swap it is connected anew when it can be).
     static Outcome Rebuild(Report* report = nullptr);
+
+    // The salvage of a database file that SQLite cannot open as a store (its schema page or
+    // header overwritten, the file cut short): writes a fresh store at `freshPath`, which must
+    // not exist yet, from every item row the pages of `damagedPath` still give, each in the
+    // table the file shows or its Category column names; the category list as far as the file
+    // gives it, then the good backup's list (ItemSchema::backupPath()), then new entries. Where
+    // neither the file's schema nor its list reads, every category of the backup's list is made
+    // too. The damaged file is only read. The store at `freshPath` is committed, closed and
+    // checked; on failure none is left there. `report` says what came back (fromPages per table,
+    // fromBackup, madeAnew, unplacedTable) and which pages could not be read (unreadablePages).
+    //
+    // For the opening: with a live file that does not connect and no backup that opens as a
+    // store, set the live file aside, call salvageFile(asidePath, ItemSchema::livePath(), &r),
+    // connect the result (Rebuilt) and tell closingMessage(r). Outcomes: Rebuilt, ReadFailed
+    // (the file has no page that reads as the format's), WriteFailed.
+    static Outcome salvageFile(const QString& damagedPath, const QString& freshPath,
+                               Report* report = nullptr);
 
     // Whether a rebuild can start: the item database is open and its schema reads.
     static bool canRun();

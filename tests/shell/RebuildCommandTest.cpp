@@ -71,14 +71,18 @@ private slots:
 
         Appl::App()->FileCompactDatabase_Action();
 
-        QCOMPARE(alerts.events,
-                 QStringList({"beep",
-                              "message: The database was rebuilt from a damaged file. Every row "
-                              "that could be read was kept, but these tables could not be read "
-                              "whole: \"Stock\". The damaged file is kept as \"" +
-                                  QDir::toNativeSeparators(
-                                      QDir(store_->path()).filePath("ItemsDatabase(Damaged).rsd")) +
-                                  "\"."}));
+        QCOMPARE(alerts.events.size(), 2);
+        QCOMPARE(alerts.events[0], QString("beep"));
+        const QString& told = alerts.events[1];
+        QVERIFY2(told.startsWith("message: The database was rebuilt from a damaged file. These "
+                                 "pages of the file could not be read: "),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith("These tables could not be read whole, so rows of them may be "
+                               "lost: \"Stock\". The damaged file is kept as \"" +
+                               QDir::toNativeSeparators(
+                                   QDir(store_->path()).filePath("ItemsDatabase(Damaged).rsd")) +
+                               "\"."),
+                 qPrintable(told));
         QVERIFY(Main::instance().isVisible());
         QVERIFY(Globals::thedatabase->checkWholeFile());
     }

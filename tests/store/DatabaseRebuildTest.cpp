@@ -348,37 +348,63 @@ private slots:
         QCOMPARE(report.keptOriginal, original);
         QCOMPARE(readFile(original), damaged);
         QCOMPARE(report.keptBackup, QString());
-        QCOMPARE(DatabaseRebuild::closingMessage(report),
-                 QString("The database was rebuilt from a damaged file. Every row that could be "
-                         "read was kept, but these tables could not be read whole: \"Tools\". No "
-                         "row of these tables could be read, so their categories are empty: "
-                         "\"Paint\". These tables were not in the category list and are now "
-                         "categories of their own: \"Orphan\". The damaged file is kept as \"") +
-                     QDir::toNativeSeparators(original) + "\".");
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(!message.contains("Every row"), qPrintable(message));
+        QVERIFY2(message.contains("These tables could not be read whole, so rows of them may be "
+                                  "lost: \"Tools\". No row of these tables could be read, so "
+                                  "their categories are empty: \"Paint\". "),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith("These tables were not in the category list and are now "
+                                  "categories of their own: \"Orphan\". The damaged file is kept "
+                                  "as \"" +
+                                  QDir::toNativeSeparators(original) + "\"."),
+                 qPrintable(message));
 
         QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
     }
 
     // A damaged category list loses no table: every table with the item columns is carried
     // with all its items, and the list is made again from the entries the program holds, then
-    // a new category's entry for each table that none names.
+    // the good backup's list (fee and tax rate included), then a new category's entry for each
+    // table that none names; the message tells which came from where.
     void aDamagedCategoryListLosesNoTable_data() {
         QTest::addColumn<QStringList>("inMemory");
+        QTest::addColumn<QStringList>("backup");
         QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QStringList>("added");
-        QTest::newRow("no list in memory")
-            << QStringList{""} << QStringList{"None:0:", "Tools:0:", "Paint:0:", "Orphan:0:"}
+        QTest::addColumn<QStringList>("fromBackup");
+        QTest::addColumn<QStringList>("madeAnew");
+        QTest::newRow("no list in memory, no backup")
+            << QStringList{""} << QStringList{}
+            << QStringList{"None:0:", "Tools:0:", "Paint:0:", "Orphan:0:"} << QStringList{}
             << QStringList{"None", "Tools", "Paint", "Orphan"};
         QTest::newRow("the list in memory")
-            << QStringList{"", "None", "Tools:1.5:0.05"}
-            << QStringList{"None", "Tools:1.5:0.05", "Paint:0:", "Orphan:0:"}
+            << QStringList{"", "None", "Tools:1.5:0.05"} << QStringList{}
+            << QStringList{"None", "Tools:1.5:0.05", "Paint:0:", "Orphan:0:"} << QStringList{}
+            << QStringList{"Paint", "Orphan"};
+        QTest::newRow("the backup's list")
+            << QStringList{""} << QStringList{"None", "Tools:1.5:0.05", "Paint:2:0.1", "Gone"}
+            << QStringList{"None", "Tools:1.5:0.05", "Paint:2:0.1", "Orphan:0:"}
+            << QStringList{"None", "Tools", "Paint"} << QStringList{"Orphan"};
+        QTest::newRow("the list in memory before the backup's")
+            << QStringList{"", "Tools:3:0.2"} << QStringList{"None", "Tools:1.5:0.05"}
+            << QStringList{"Tools:3:0.2", "None", "Paint:0:", "Orphan:0:"} << QStringList{"None"}
             << QStringList{"Paint", "Orphan"};
     }
     void aDamagedCategoryListLosesNoTable() {
         QFETCH(QStringList, inMemory);
+        QFETCH(QStringList, backup);
         QFETCH(QStringList, entries);
-        QFETCH(QStringList, added);
+        QFETCH(QStringList, fromBackup);
+        QFETCH(QStringList, madeAnew);
         makeShop();
+        if (!backup.isEmpty()) {
+            Database kept;
+            QVERIFY(kept.CreateDatabaseFile(ItemSchema::defaultBackupPath()));
+            QVERIFY(kept.SQLExecute(ItemSchema::createCategoryList()));
+            for (const QString& entry : backup)
+                QVERIFY(kept.InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}}));
+            QVERIFY(kept.Close());
+        }
         QVERIFY(Globals::thedatabase->Close());
         damageInside(ItemSchema::livePath(), Damage::TableRoot, "categorylist3750");
         const QByteArray damaged = readFile(ItemSchema::livePath());
@@ -389,7 +415,15 @@ private slots:
         QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
 
         QCOMPARE(report.notReadWhole, QStringList({"categorylist3750"}));
-        QCOMPARE(report.addedToList, added);
+        QCOMPARE(report.fromBackup, fromBackup);
+        QCOMPARE(report.madeAnew, madeAnew);
+        QCOMPARE(report.addedToList, QStringList());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QCOMPARE(message.contains("were taken from the backup's list"), !fromBackup.isEmpty());
+        QVERIFY2(message.contains("and were made anew, without fee or tax rate: \"" +
+                                  madeAnew.join("\", \"") + "\"."),
+                 qPrintable(message));
+        QVERIFY(!message.contains("not in the category list"));
         Database& db = *Globals::thedatabase;
         QCOMPARE(categoryList(db), entries);
         QCOMPARE(rowsOf(db, "None").size(), 0);
@@ -398,9 +432,53 @@ private slots:
                  QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, "")}));
         QCOMPARE(rowsOf(db, "Orphan").size(), 1);
         QCOMPARE(readFile(report.keptOriginal), damaged);
-        QVERIFY(DatabaseRebuild::closingMessage(report).startsWith(
-            "The database was rebuilt from a damaged file. Every row that could be read was kept, "
-            "but these tables could not be read whole: the category list."));
+        QVERIFY(DatabaseRebuild::closingMessage(report).contains(
+            "These tables could not be read whole, so rows of them may be lost: the category "
+            "list."));
+    }
+
+    // Rows under a damaged root page come back from the pages by the category each names: the
+    // shop's "Tools" (under its own rowid, or a new one where Tools holds another item there),
+    // "Gone", which the list names but the file has no table of, and, for rows that name none,
+    // one new category that the message names.
+    void rowsNoTreeReachesGoToTheCategoryTheyName() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        const QStringList categories = {"", "Tools", "Gone"};
+        const QStringList ids = {"", "T1", "T2"};
+        for (int i = 0; i < 300; ++i)
+            insert(old, "Paint",
+                   row(QString("Tin %1").arg(i), "", ids[i % 3], categories[i % 3], 1, i, {},
+                       QString(200, 'x')));
+        QVERIFY(old.Commit());
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::TableRoot, "Paint");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(report.unplacedTable, QString("Recovered"));
+        QCOMPARE(report.addedToList, QStringList({"Orphan"}));
+        QCOMPARE(report.madeAnew, QStringList());
+        QCOMPARE(categoryList(db), kEntries + QStringList({"Orphan:0:", "Recovered:0:"}));
+        QCOMPARE(namesOf(db, "Paint"), QStringList({"Blue"}));
+        QCOMPARE(namesOf(db, "Recovered").size(), 100);
+        QCOMPARE(namesOf(db, "Gone").size(), 100);
+        const QStringList tools = namesOf(db, "Tools");
+        QCOMPARE(tools.size(), 4 + 100);
+        QVERIFY(tools.contains("Tin 1") && tools.contains("Say \"hi\""));
+        for (const QString& name : namesOf(db, "Recovered")) QCOMPARE(name.mid(4).toInt() % 3, 0);
+        const QList<QPair<QString, qint64>> fromPages = {
+            {"Paint", 1}, {"Recovered", 100}, {"Tools", 100}, {"Gone", 100}};
+        QCOMPARE(report.fromPages, fromPages);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("Rows the tables could not reach were read from the file's "
+                                  "pages: 1 in \"Paint\", 100 in \"Recovered\", 100 in "
+                                  "\"Tools\", 100 in \"Gone\". Rows whose table could not be "
+                                  "told are in the new category \"Recovered\"."),
+                 qPrintable(message));
     }
 
     // A picture whose page is damaged costs the item its picture (and the details stored after
@@ -432,10 +510,13 @@ private slots:
         QCOMPARE(report.lostFields[0].item, QString("Anvil"));
         QCOMPARE(report.lostFields[0].columns, QStringList({"Image", "Description"}));
         QVERIFY(QFileInfo::exists(report.keptOriginal));
-        QVERIFY(DatabaseRebuild::closingMessage(report).startsWith(
-            "The database was rebuilt from a damaged file. Every row that could be read was "
-            "kept. These items were kept without what could not be read: \"Anvil\" in \"Tools\" "
-            "(picture, details). "));
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.startsWith("The database was rebuilt from a damaged file. These pages of "
+                                    "the file could not be read: "),
+                 qPrintable(message));
+        QVERIFY2(message.contains("These items were kept without what could not be read: "
+                                  "\"Anvil\" in \"Tools\" (picture, details). "),
+                 qPrintable(message));
     }
 
     // The backup made before a rebuild that lost rows is kept under its own name, so the backup

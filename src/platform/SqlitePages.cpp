@@ -1,0 +1,354 @@
+#include "platform/SqlitePages.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr int kHeaderSize = 100;
+constexpr int kSmallestPage = 512;
+constexpr int kLargestPage = 65536;
+// Deeper than any table tree a file of 2^32 pages can hold: a walk that goes further is in a loop
+// the visited pages did not catch.
+constexpr int kDeepestTree = 40;
+// The smallest cell any b-tree page holds.
+constexpr int kSmallestCell = 4;
+
+quint32 be16(const uchar* p) { return quint32(p[0]) << 8 | p[1]; }
+quint32 be32(const uchar* p) {
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// A varint of SQLite's format read from [p, end): its length, 0 when it runs past `end`.
+int varint(const uchar* p, const uchar* end, quint64& value) {
+    value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end) return 0;
+        if (i == 8) {
+            value = value << 8 | p[i];
+            return 9;
+        }
+        value = value << 7 | (p[i] & 0x7f);
+        if (!(p[i] & 0x80)) return i + 1;
+    }
+    return 0;
+}
+
+// The bytes a value of the serial type takes; none for the two types the format reserves.
+std::optional<quint64> valueSize(quint64 type) {
+    static constexpr int kFixed[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    if (type < 10) return kFixed[type];
+    if (type < 12) return std::nullopt;
+    return (type - 12) / 2;
+}
+
+qint64 signedInteger(const uchar* p, int bytes) {
+    quint64 value = (p[0] & 0x80) ? ~quint64(0) : 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return qint64(value);
+}
+
+}  // namespace
+
+bool SqlitePages::open(const QString& path) {
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::ReadOnly)) return false;
+    size_ = file_.size();
+    if (size_ < kSmallestPage) return false;
+    data_ = file_.map(0, size_);
+    if (!data_) {
+        copy_ = file_.readAll();
+        if (copy_.size() != size_) return false;
+        data_ = reinterpret_cast<const uchar*>(copy_.constData());
+    }
+    headerRead_ = readHeader();
+    if (!headerRead_) {
+        pageSize_ = guessPageSize();
+        usable_ = pageSize_;
+        pagesInHeader_ = 0;
+        firstTrunk_ = 0;
+        encoding_ = 1;
+    }
+    if (pageSize_ == 0) return false;
+    pageCount_ = quint32(std::min<qint64>(size_ / pageSize_, 0xfffffffe));
+    return pageCount_ > 0;
+}
+
+bool SqlitePages::readHeader() {
+    static const char kMagic[] = "SQLite format 3";
+    if (std::memcmp(data_, kMagic, sizeof kMagic) != 0) return false;
+    const quint32 size = be16(data_ + 16) == 1 ? kLargestPage : be16(data_ + 16);
+    if (size < kSmallestPage || size > kLargestPage || (size & (size - 1)) != 0) return false;
+    const int reserved = data_[20];
+    // The payload fractions are fixed by the format.
+    if (data_[21] != 64 || data_[22] != 32 || data_[23] != 32) return false;
+    if (int(size) - reserved < 480) return false;
+    const quint32 encoding = be32(data_ + 56);
+    if (encoding > 3) return false;
+    pageSize_ = int(size);
+    usable_ = int(size) - reserved;
+    encoding_ = encoding == 0 ? 1 : int(encoding);
+    // The page count in the header holds only while the change counter it was written with does.
+    pagesInHeader_ = be32(data_ + 92) == be32(data_ + 24) ? be32(data_ + 28) : 0;
+    firstTrunk_ = be32(data_ + 32);
+    return true;
+}
+
+// The page size under which most pages of the file read as well-formed b-tree pages: under a
+// wrong one, page boundaries fall where no page header is, or cell pointers point past the page.
+int SqlitePages::guessPageSize() const {
+    int best = 0;
+    qint64 bestPages = 0;
+    for (int size = kSmallestPage; size <= kLargestPage; size *= 2) {
+        const qint64 pages = size_ / size;
+        qint64 good = 0;
+        for (qint64 n = 1; n <= pages; ++n)
+            if (const PageKind kind = layout(quint32(n), size, size).kind;
+                kind != PageKind::Missing && kind != PageKind::Other)
+                ++good;
+        if (good > bestPages) {
+            bestPages = good;
+            best = size;
+        }
+    }
+    return best;
+}
+
+const uchar* SqlitePages::page(quint32 number) const {
+    return data_ + qint64(number - 1) * pageSize_;
+}
+
+SqlitePages::Layout SqlitePages::layout(quint32 number, int pageSize, int usable) const {
+    Layout out;
+    if (number < 1 || qint64(number) * pageSize > size_) return out;
+    const uchar* p = data_ + qint64(number - 1) * pageSize;
+    out.kind = PageKind::Other;
+    const int at = number == 1 ? kHeaderSize : 0;
+    PageKind kind = PageKind::Other;
+    switch (p[at]) {
+        case 2:
+            kind = PageKind::IndexInterior;
+            break;
+        case 5:
+            kind = PageKind::TableInterior;
+            break;
+        case 10:
+            kind = PageKind::IndexLeaf;
+            break;
+        case 13:
+            kind = PageKind::TableLeaf;
+            break;
+        default:
+            return out;
+    }
+    const bool interior = kind == PageKind::IndexInterior || kind == PageKind::TableInterior;
+    const int headerSize = interior ? 12 : 8;
+    const int cells = int(be16(p + at + 3));
+    const int contentStart = be16(p + at + 5) == 0 ? kLargestPage : int(be16(p + at + 5));
+    const int pointersEnd = at + headerSize + 2 * cells;
+    if (pointersEnd > contentStart || contentStart > usable) return out;
+    const int freeblock = int(be16(p + at + 1));
+    if (freeblock != 0 && (freeblock < pointersEnd || freeblock > usable - 4)) return out;
+    if (p[at + 7] > 60) return out;
+    // A right child past the end of the file is a page the file lost, not a wrong layout.
+    if (interior && be32(p + at + 8) < 2) return out;
+    for (int i = 0; i < cells; ++i) {
+        const int cell = int(be16(p + at + headerSize + 2 * i));
+        if (cell < contentStart || cell > usable - kSmallestCell) return out;
+    }
+    out.kind = kind;
+    out.headerAt = at;
+    out.cells = cells;
+    return out;
+}
+
+int SqlitePages::cellOffset(const uchar* p, const Layout& layout, int cell) const {
+    const bool interior =
+        layout.kind == PageKind::IndexInterior || layout.kind == PageKind::TableInterior;
+    return int(be16(p + layout.headerAt + (interior ? 12 : 8) + 2 * cell));
+}
+
+SqlitePages::PageKind SqlitePages::kind(quint32 number) const {
+    return layout(number, pageSize_, usable_).kind;
+}
+
+std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
+                                                             QSet<quint32>* overflowPages,
+                                                             int* skipped) const {
+    const Layout l = layout(number, pageSize_, usable_);
+    if (l.kind != PageKind::TableLeaf) return std::nullopt;
+    const uchar* p = page(number);
+    const uchar* end = p + usable_;
+    const qint64 overflowRoom = usable_ - 4;
+    // The longest payload that could lie in this file: a page's worth on the leaf, the rest in
+    // overflow pages of which the file has at most pageCount_.
+    const quint64 longest = quint64(usable_) + quint64(pageCount_) * quint64(overflowRoom);
+    QList<Row> rows;
+    int left = 0;
+    for (int i = 0; i < l.cells; ++i) {
+        ++left;
+        const uchar* cell = p + cellOffset(p, l, i);
+        quint64 size = 0;
+        quint64 rowid = 0;
+        const int sizeBytes = varint(cell, end, size);
+        if (sizeBytes == 0) continue;
+        const int rowidBytes = varint(cell + sizeBytes, end, rowid);
+        if (rowidBytes == 0 || size > longest) continue;
+        const uchar* payload = cell + sizeBytes + rowidBytes;
+        // How much of the payload stays on the page, by the format's rule for table leaves.
+        const qint64 most = usable_ - 35;
+        const qint64 least = (qint64(usable_) - 12) * 32 / 255 - 23;
+        qint64 local = qint64(size);
+        if (qint64(size) > most) {
+            const qint64 k = least + (qint64(size) - least) % overflowRoom;
+            local = k <= most ? k : least;
+        }
+        const bool overflows = local < qint64(size);
+        if ((payload - p) + local + (overflows ? 4 : 0) > usable_) continue;
+
+        std::optional<QList<Value>> values;
+        if (!overflows) {
+            values = decodeRecord(payload, local, qint64(size));
+        } else {
+            // Grown page by page, so no more is allocated than the chain really holds.
+            QByteArray bytes(reinterpret_cast<const char*>(payload), local);
+            qint64 remaining = qint64(size) - local;
+            quint32 next = be32(payload + local);
+            QSet<quint32> chain;
+            while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
+                const uchar* over = page(next);
+                const quint32 after = be32(over);
+                const bool last = remaining <= overflowRoom;
+                // A page whose own link does not fit the chain is not the page the chain had.
+                if (last ? after != 0 : (after < 2 || after > pageCount_)) break;
+                const qint64 take = std::min(remaining, overflowRoom);
+                bytes.append(reinterpret_cast<const char*>(over + 4), take);
+                remaining -= take;
+                chain.insert(next);
+                next = after;
+            }
+            if (overflowPages) overflowPages->unite(chain);
+            values = decodeRecord(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
+                                  qint64(size));
+        }
+        if (!values) continue;
+        rows.append({qint64(rowid), std::move(*values)});
+        --left;
+    }
+    if (skipped) *skipped = left;
+    return rows;
+}
+
+std::optional<QList<SqlitePages::Value>> SqlitePages::decodeRecord(const uchar* bytes,
+                                                                   qint64 available, qint64 size) {
+    if (available > size || available < 1) return std::nullopt;
+    quint64 headerSize = 0;
+    const int first = varint(bytes, bytes + available, headerSize);
+    if (first == 0 || headerSize < quint64(first) || headerSize > quint64(available))
+        return std::nullopt;
+    const uchar* headerEnd = bytes + headerSize;
+    QList<quint64> types;
+    quint64 body = 0;
+    for (const uchar* at = bytes + first; at < headerEnd;) {
+        quint64 type = 0;
+        const int length = varint(at, headerEnd, type);
+        if (length == 0) return std::nullopt;
+        const std::optional<quint64> bytesOf = valueSize(type);
+        if (!bytesOf || *bytesOf > quint64(size)) return std::nullopt;
+        body += *bytesOf;
+        if (body > quint64(size)) return std::nullopt;
+        types.append(type);
+        at += length;
+    }
+    if (headerSize + body != quint64(size)) return std::nullopt;
+
+    QList<Value> values;
+    values.reserve(types.size());
+    qint64 offset = qint64(headerSize);
+    for (const quint64 type : types) {
+        const qint64 length = qint64(*valueSize(type));
+        Value value;
+        if (offset + length > available) {
+            value.type = Value::Type::Lost;
+        } else {
+            const uchar* v = bytes + offset;
+            if (type == 0) {
+                value.type = Value::Type::Null;
+            } else if (type <= 6) {
+                value.type = Value::Type::Integer;
+                value.integer = signedInteger(v, int(length));
+            } else if (type == 7) {
+                quint64 raw = 0;
+                for (int i = 0; i < 8; ++i) raw = raw << 8 | v[i];
+                value.type = Value::Type::Real;
+                std::memcpy(&value.real, &raw, sizeof raw);
+            } else if (type == 8 || type == 9) {
+                value.type = Value::Type::Integer;
+                value.integer = type == 9 ? 1 : 0;
+            } else {
+                value.type = type % 2 == 0 ? Value::Type::Blob : Value::Type::Text;
+                value.bytes = QByteArray(reinterpret_cast<const char*>(v), length);
+            }
+        }
+        values.append(std::move(value));
+        offset += length;
+    }
+    return values;
+}
+
+SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
+    Tree tree;
+    std::vector<std::pair<quint32, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [number, depth] = pending.back();
+        pending.pop_back();
+        if (tree.pages.contains(number)) continue;
+        tree.pages.insert(number);
+        const Layout l = layout(number, pageSize_, usable_);
+        if (l.kind == PageKind::TableLeaf) {
+            tree.leaves.append(number);
+            continue;
+        }
+        if (l.kind != PageKind::TableInterior || depth >= kDeepestTree) {
+            tree.unreadable.append(number);
+            continue;
+        }
+        const uchar* p = page(number);
+        // Right-most first onto the stack, so the leaves come out in key order.
+        pending.emplace_back(be32(p + l.headerAt + 8), depth + 1);
+        for (int i = l.cells - 1; i >= 0; --i)
+            pending.emplace_back(be32(p + cellOffset(p, l, i)), depth + 1);
+    }
+    return tree;
+}
+
+QSet<quint32> SqlitePages::freePages() const {
+    QSet<quint32> free;
+    if (!headerRead_) return free;
+    QSet<quint32> trunks;
+    for (quint32 trunk = firstTrunk_;
+         trunk >= 2 && trunk <= pageCount_ && !trunks.contains(trunk);) {
+        trunks.insert(trunk);
+        free.insert(trunk);
+        const uchar* p = page(trunk);
+        const quint32 leaves = be32(p + 4);
+        if (leaves > quint32(usable_ - 8) / 4) break;
+        for (quint32 i = 0; i < leaves; ++i)
+            if (const quint32 leaf = be32(p + 8 + 4 * i); leaf >= 2 && leaf <= pageCount_)
+                free.insert(leaf);
+        trunk = be32(p);
+    }
+    return free;
+}
+
+QString SqlitePages::text(const Value& value) const {
+    if (encoding_ == 1) return QString::fromUtf8(value.bytes);
+    QStringDecoder decode(encoding_ == 2 ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    return decode(value.bytes);
+}
+
+}  // namespace platform

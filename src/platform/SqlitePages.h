@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// A reader of SQLite's documented file format, for what SQL cannot reach in a damaged file: the
+// header, table b-trees and the rows on their leaf pages, overflow chains and the freelist.
+// Debian's SQLite has no page-reading virtual table, so this reads the bytes itself.
+//
+// The file is trusted for nothing: every page number, offset and length is checked against the
+// file before it is used, trees and chains visit a page at most once, and no buffer is sized
+// from a length the file gives beyond what the file could hold. A page that does not check out
+// reads as nothing, never as a guess. It only reads; the file is opened read-only and mapped.
+class SqlitePages {
+public:
+    SqlitePages() = default;
+    SqlitePages(const SqlitePages&) = delete;
+    SqlitePages& operator=(const SqlitePages&) = delete;
+
+    // One value of a record as stored.
+    struct Value {
+        enum class Type { Null, Integer, Real, Text, Blob, Lost };
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        // Text in the file's encoding, or a blob.
+        QByteArray bytes;
+    };
+
+    // One row of a table leaf page.
+    struct Row {
+        qint64 rowid = 0;
+        // The record's values in column order; those whose bytes lie in an overflow page that
+        // does not read are Lost.
+        QList<Value> values;
+    };
+
+    enum class PageKind { Missing, Other, IndexInterior, TableInterior, IndexLeaf, TableLeaf };
+
+    // Maps the file at `path`; false when it cannot be read or holds not one whole page. The
+    // page size is the header's; where the header does not read, the one the pages fit best.
+    bool open(const QString& path);
+
+    bool headerRead() const { return headerRead_; }
+    int pageSize() const { return pageSize_; }
+    // Whole pages in the file, numbered from 1.
+    quint32 pageCount() const { return pageCount_; }
+    // Pages the header says the file has; 0 when the header does not read or does not say.
+    quint32 pagesInHeader() const { return pagesInHeader_; }
+
+    // What the page's b-tree header says it is, when its layout checks out.
+    PageKind kind(quint32 page) const;
+    // The rows of a table leaf page; none when the page is no well-formed table leaf. A cell
+    // that does not decode is left out and counted in `skipped`; `overflowPages` gets every
+    // overflow page that was read.
+    std::optional<QList<Row>> leafRows(quint32 page, QSet<quint32>* overflowPages = nullptr,
+                                       int* skipped = nullptr) const;
+
+    // The table tree under `root`, as far as it reads.
+    struct Tree {
+        QList<quint32> leaves;
+        // Pages the tree points to that are no page of a table tree.
+        QList<quint32> unreadable;
+        // Every page reached, leaves and unreadable ones included.
+        QSet<quint32> pages;
+    };
+    Tree tableTree(quint32 root) const;
+
+    // The pages on the freelist, as far as its trunk pages read; none when the header does not
+    // read.
+    QSet<quint32> freePages() const;
+
+    // A text value as a string, in the file's text encoding.
+    QString text(const Value& value) const;
+
+    // The record format on its own: the values of a record whose first `available` bytes of
+    // `size` are at hand; none when its header does not add up to `size`.
+    static std::optional<QList<Value>> decodeRecord(const uchar* bytes, qint64 available,
+                                                    qint64 size);
+
+private:
+    struct Layout {
+        PageKind kind = PageKind::Missing;
+        int headerAt = 0;
+        int cells = 0;
+    };
+    Layout layout(quint32 page, int pageSize, int usable) const;
+    const uchar* page(quint32 number) const;
+    int cellOffset(const uchar* page, const Layout& layout, int cell) const;
+    bool readHeader();
+    int guessPageSize() const;
+
+    QFile file_;
+    const uchar* data_ = nullptr;
+    qint64 size_ = 0;
+    QByteArray copy_;
+    bool headerRead_ = false;
+    int pageSize_ = 0;
+    int usable_ = 0;
+    int encoding_ = 1;
+    quint32 pageCount_ = 0;
+    quint32 pagesInHeader_ = 0;
+    quint32 firstTrunk_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "store/PageRowPlacement.h"
+
+#include <algorithm>
+
+#include "platform/Database.h"
+#include "platform/RecordSet.h"
+#include "store/CategoryName.h"
+#include "store/ItemStore.h"
+
+void PageRowPlacement::addTable(const QString& table) {
+    tables_.insert(CategoryNameKey(table), table);
+}
+
+bool PageRowPlacement::hasTable(const QString& table) const {
+    return tables_.contains(CategoryNameKey(table));
+}
+
+QString PageRowPlacement::tableNamed(const QString& table) const {
+    return tables_.value(CategoryNameKey(table));
+}
+
+void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QString& name,
+                                   const QStringList& lost) {
+    rows_[CategoryNameKey(table)].insert(rowid, {name, lost});
+}
+
+QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
+    if (const QString owner = tableNamed(row.table); !row.table.isEmpty() && !owner.isEmpty())
+        return owner;
+    return row.category.isEmpty() ? QString() : tableNamed(ConvertCategoryName(row.category));
+}
+
+bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table) {
+    const QString name = row.fields.value(0).second.toString();
+    QHash<qint64, Known>& taken = rows_[CategoryNameKey(table)];
+    ItemRecord::Fields fields = row.fields;
+    const bool byTree = !row.table.isEmpty() && SameCategoryName(row.table, table);
+    if (const auto there = taken.find(row.rowid); there != taken.end()) {
+        // The tree says whose row it is, so the rowid says which; by the category alone, only
+        // the same item under the same rowid is the same row.
+        if (byTree || there->name == name)
+            return there->name != name || complete(row, table, *there);
+        if (!ItemStore::insertFields(fresh_, table, fields)) return false;
+        taken.insert(fresh_.lastInsertRowid(), {name, row.lost});
+    } else {
+        fields.prepend({QStringLiteral("rowid"), row.rowid});
+        if (!ItemStore::insertFields(fresh_, table, fields)) return false;
+        taken.insert(row.rowid, {name, row.lost});
+    }
+    auto counted = std::find_if(placed_.begin(), placed_.end(),
+                                [&](const auto& entry) { return entry.first == table; });
+    if (counted == placed_.end())
+        placed_.append({table, 1});
+    else
+        ++counted->second;
+    if (!row.lost.isEmpty()) partial_.append({table, name, row.lost});
+    return true;
+}
+
+// Gives the row SQL read the columns it lacks that the page holds.
+bool PageRowPlacement::complete(const ItemPageRows::Row& row, const QString& table, Known& known) {
+    QStringList given;
+    for (const QString& column : known.lost)
+        if (!row.lost.contains(column)) given.append(column);
+    if (given.isEmpty()) return true;
+    std::optional<platform::RecordSet> there = ItemStore::selectByRowid(fresh_, table, row.rowid);
+    if (!there || there->eof()) return false;
+    for (const auto& [column, value] : row.fields)
+        if (given.contains(column)) there->setField(column, value);
+    // A row without a picture has no Image field: the column stays empty.
+    if (!there->update()) return false;
+    for (const QString& column : given) known.lost.removeAll(column);
+    completed_.append({table, known.name, given});
+    return true;
+}

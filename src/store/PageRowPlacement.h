@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "store/ItemPageRows.h"
+
+namespace platform {
+class Database;
+}
+
+// Puts item rows read from a file's pages into the fresh store a salvage writes, each once: to
+// the table whose tree reaches its page, else to the table its Category column names, else to
+// the table for rows whose table cannot be told. A row of a table that SQL already read under
+// the same rowid is that row again and is left out; a row whose table only its category tells,
+// and whose rowid there holds another item, is another item and takes a new rowid.
+class PageRowPlacement {
+public:
+    explicit PageRowPlacement(platform::Database& fresh) : fresh_(fresh) {}
+
+    // A table of the fresh file, under its exact name.
+    void addTable(const QString& table);
+    bool hasTable(const QString& table) const;
+    // The fresh file's table whose name is `table` as the database compares names; empty when
+    // none is.
+    QString tableNamed(const QString& table) const;
+    // A row that SQL read into `table`, without the columns `lost` that did not read.
+    void alreadyRead(const QString& table, qint64 rowid, const QString& name,
+                     const QStringList& lost = {});
+
+    // The table a row read from the pages goes to; empty when it names none of the fresh file's.
+    QString tableFor(const ItemPageRows::Row& row) const;
+    // Writes the row into `table` unless it is there already; a row there that lacks columns
+    // the page gives gets them. False when the write fails.
+    bool place(const ItemPageRows::Row& row, const QString& table);
+
+    // Rows written from the pages, per table, in the order the tables first took one.
+    const QList<QPair<QString, qint64>>& placed() const { return placed_; }
+    // Items written with columns left out, and which.
+    struct Partial {
+        QString table;
+        QString item;
+        QStringList columns;
+    };
+    const QList<Partial>& partial() const { return partial_; }
+    // Rows SQL read without some columns that the pages then gave, and which.
+    const QList<Partial>& completed() const { return completed_; }
+
+private:
+    platform::Database& fresh_;
+    // Keyed by CategoryNameKey: the exact name, and each rowid written with its item's name and
+    // the columns it lacks.
+    QHash<QString, QString> tables_;
+    struct Known {
+        QString name;
+        QStringList lost;
+    };
+    bool complete(const ItemPageRows::Row& row, const QString& table, Known& known);
+
+    QHash<QString, QHash<qint64, Known>> rows_;
+    QList<QPair<QString, qint64>> placed_;
+    QList<Partial> partial_;
+    QList<Partial> completed_;
+};

@@ -1,0 +1,144 @@
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/SqlitePages.h"
+#include "support/TestFiles.h"
+
+using platform::SqlitePages;
+using Type = SqlitePages::Value::Type;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
+// A database with one table "t" of two rows written by SQLite: a short text and a blob of
+// `blobSize` bytes, so that a large one spills into overflow pages.
+void makeFile(const QString& path, int blobSize) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const QByteArray sql =
+        "PRAGMA page_size = 1024; CREATE TABLE t(a, b);"
+        "INSERT INTO t VALUES ('short', x'01');"
+        "INSERT INTO t VALUES ('long', zeroblob(" +
+        QByteArray::number(blobSize) + "));";
+    QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+quint32 be32(const QByteArray& bytes, qint64 at) {
+    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 |
+           quint32(quint8(bytes[at + 2])) << 8 | quint8(bytes[at + 3]);
+}
+
+}  // namespace
+
+class SqlitePagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Records whose header does not add up are refused whole; one that does gives each value
+    // whose bytes are at hand, and marks the rest lost.
+    void decodesOnlyRecordsThatAddUp_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("types");
+        // Header of 4 bytes: NULL, 8-bit integer 7, text of 2 bytes "hi", then the body.
+        const QByteArray good = QByteArray::fromHex("0400011107") + "hi";
+        QTest::newRow("whole") << good << 7 << 7
+                               << QList<int>{int(Type::Null), int(Type::Integer), int(Type::Text)};
+        QTest::newRow("last value beyond what is at hand")
+            << good.left(5) << 5 << 7
+            << QList<int>{int(Type::Null), int(Type::Integer), int(Type::Lost)};
+        QTest::newRow("size longer than header and body") << good << 7 << 8 << QList<int>{};
+        QTest::newRow("reserved serial type")
+            << QByteArray::fromHex("020a") << 2 << 2 << QList<int>{};
+        QTest::newRow("header longer than the record")
+            << QByteArray::fromHex("7f00") << 2 << 2 << QList<int>{};
+        QTest::newRow("header size of zero")
+            << QByteArray::fromHex("0000") << 2 << 2 << QList<int>{};
+        // A text of 2^62 bytes: its size must not wrap the sum round to the record's length.
+        QTest::newRow("huge text length")
+            << QByteArray::fromHex("0a") + QByteArray::fromHex("ffffffffffffffff0d") << 10 << 10
+            << QList<int>{};
+        QTest::newRow("varint runs past the header")
+            << QByteArray::fromHex("0281") << 2 << 2 << QList<int>{};
+    }
+    void decodesOnlyRecordsThatAddUp() {
+        QFETCH(QByteArray, record);
+        QFETCH(int, available);
+        QFETCH(int, size);
+        QFETCH(QList<int>, types);
+        const auto values = SqlitePages::decodeRecord(
+            reinterpret_cast<const uchar*>(record.constData()), available, size);
+        QCOMPARE(values.has_value(), !types.isEmpty());
+        if (!values) return;
+        QList<int> got;
+        for (const SqlitePages::Value& value : *values) got.append(int(value.type));
+        QCOMPARE(got, types);
+        QCOMPARE(values->at(1).integer, 7);
+        if (values->at(2).type == Type::Text) QCOMPARE(values->at(2).bytes, QByteArray("hi"));
+    }
+
+    // A blob on overflow pages reads whole; an overflow chain that loops back on itself or
+    // points past the file costs the value, never the row or a hang.
+    void overflowChainsAreFollowedOnlyWhereTheyHold_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("sound") << 0;
+        QTest::newRow("a link to itself") << 1;
+        QTest::newRow("a link past the file") << 2;
+    }
+    void overflowChainsAreFollowedOnlyWhereTheyHold() {
+        QFETCH(int, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.db");
+        makeFile(path, 5000);
+        QByteArray bytes = readFile(path);
+        // Table t's root (page 2) is a leaf; the long row's overflow chain starts on page 3.
+        const qint64 first = 2 * 1024;
+        QCOMPARE(be32(bytes, first), quint32(4));
+        if (damage == 1) bytes.replace(first, 4, QByteArray::fromHex("00000003"));
+        if (damage == 2) bytes.replace(first, 4, QByteArray::fromHex("00ffffff"));
+        writeFile(path, bytes);
+
+        SqlitePages pages;
+        QVERIFY(pages.open(path));
+        QVERIFY(pages.headerRead());
+        QCOMPARE(pages.pageSize(), 1024);
+        QCOMPARE(pages.kind(2), SqlitePages::PageKind::TableLeaf);
+        const auto rows = pages.leafRows(2);
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), 2);
+        QCOMPARE(pages.text(rows->at(0).values[0]), QString("short"));
+        QCOMPARE(rows->at(1).rowid, 2);
+        QCOMPARE(pages.text(rows->at(1).values[0]), QString("long"));
+        if (damage == 0) {
+            QCOMPARE(rows->at(1).values[1].type, Type::Blob);
+            QCOMPARE(rows->at(1).values[1].bytes, QByteArray(5000, '\0'));
+        } else {
+            QCOMPARE(rows->at(1).values[1].type, Type::Lost);
+        }
+    }
+
+    // Without its header the page size is found from the pages themselves.
+    void findsThePageSizeWithoutTheHeader() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.db");
+        makeFile(path, 20000);
+        QByteArray bytes = readFile(path);
+        bytes.replace(0, 100, QByteArray(100, '\xee'));
+        writeFile(path, bytes);
+
+        SqlitePages pages;
+        QVERIFY(pages.open(path));
+        QVERIFY(!pages.headerRead());
+        QCOMPARE(pages.pageSize(), 1024);
+        QCOMPARE(pages.tableTree(1).leaves, QList<quint32>{1});
+        QCOMPARE(pages.leafRows(2)->size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(SqlitePagesTest)
+#include "SqlitePagesTest.moc"
