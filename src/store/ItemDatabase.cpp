@@ -250,13 +250,52 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
         told += QStringLiteral(" The damaged file is kept as \"%1\".")
                     .arg(QDir::toNativeSeparators(kept));
     Alerts::message(told);
-    if (!QFileInfo::exists(backup)) {
-        // Without a backup the store starts afresh at once; the file set aside kept whatever
-        // was in it.
-        if (noStore && !kept.isEmpty()) makeNewStore(live);
+    // Only a live name that is free again may receive the copy: the damaged file is never lost.
+    if (QFileInfo::exists(backup) && loadBackup(*db, backup, live, !kept.isEmpty())) return;
+    if (kept.isEmpty()) return;
+    // A copy of the backup that did not open as a store is no one's data: the backup is still
+    // there, and the name is needed for the salvage.
+    if (QFileInfo::exists(live) && !ItemSchema::removeDatabaseFile(live)) return;
+    salvageAtOpening(kept, noStore);
+}
+
+void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
+    const QString live = ItemSchema::livePath();
+    DatabaseRebuild::Report report;
+    qint64 items = 0;
+    int categories = 0;
+    if (DatabaseRebuild::salvageFile(kept, live, &report) == DatabaseRebuild::Outcome::Rebuilt) {
+        for (const auto& [table, count] : report.fromPages) {
+            items += count;
+            if (count > 0) ++categories;
+        }
+        // A store of no item (a file cut off while it was being made, say) is no salvage: the
+        // shop starts afresh with its first category, as a new store does.
+        if (items == 0 && !ItemSchema::removeDatabaseFile(live)) return;
+    }
+    if (items == 0) {
+        // The file set aside keeps whatever was in it.
+        makeNewStore(live);
+        if (!noStore && Globals::thedatabase)
+            Alerts::message(QStringLiteral(
+                "No item could be read from the damaged file, so an empty database was made."));
         return;
     }
-
-    // Only a live name that is free again may receive the copy: the damaged file is never lost.
-    loadBackup(*db, backup, live, !kept.isEmpty());
+    auto db = std::make_shared<Database>();
+    if (!db->Connect(live)) {
+        Alerts::message(QStringLiteral("The database file could not be opened."));
+        return;
+    }
+    Globals::thedatabase = db;
+    QString told = QStringLiteral(
+                       "No backup could be loaded, so the items were read from the damaged file "
+                       "itself: %1 %2 in %3 %4 came back.")
+                       .arg(items)
+                       .arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+                       .arg(categories)
+                       .arg(categories == 1 ? QStringLiteral("category")
+                                            : QStringLiteral("categories"));
+    const QString closing = DatabaseRebuild::closingMessage(report);
+    if (!closing.isEmpty()) told += QLatin1Char(' ') + closing;
+    Alerts::message(told);
 }

@@ -54,4 +54,8 @@ public:
 private:
     // The opening's answer to a live file that would not open; `noStore` when it held no store.
     static void restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore);
+    // With no backup that loads: the rows of the file set aside as `kept` are salvaged from its
+    // pages into a fresh store under the live name, and the user is told what came back; a file
+    // that gives nothing leaves a new empty store.
+    static void salvageAtOpening(const QString& kept, bool noStore);
 };

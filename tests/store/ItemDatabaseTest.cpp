@@ -12,6 +12,7 @@
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
 #include "support/PermissionsEnforced.h"
+#include "support/ShopFile.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -105,6 +106,20 @@ QString tooLongFolder(const QString& base) {
 enum class Refusal { PathTooLong, NoPermission, Folder };
 
 enum class Live { None, Damaged };
+// Damage after which SQLite no longer opens a shop's file as a database.
+enum class Unopenable { SchemaPage, Header, CutInHalf };
+enum class BackupKind { None, Pipe };
+
+// Overwrites `length` bytes at `offset` with noise.
+void overwrite(const QString& path, qint64 offset, qint64 length) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QByteArray noise(length, 0);
+    QRandomGenerator random(7);
+    for (char& byte : noise) byte = char(random.bounded(256));
+    QCOMPARE(file.write(noise), length);
+}
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
 
@@ -114,6 +129,8 @@ Q_DECLARE_METATYPE(Hold)
 Q_DECLARE_METATYPE(Refusal)
 Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(Live)
+Q_DECLARE_METATYPE(Unopenable)
+Q_DECLARE_METATYPE(BackupKind)
 Q_DECLARE_METATYPE(Backup)
 Q_DECLARE_METATYPE(Old)
 
@@ -176,14 +193,19 @@ private slots:
             << false << Live::Damaged << Backup::Good << Old::None
             << QStringList{"beep", opened, "message: The backup database file loaded successfully."}
             << true << QStringList{kLive, kDamagedName, kBackup};
+        // Nothing of the damaged file reads as a store either, so the shop starts afresh; the
+        // file stays aside.
+        const QString nothingRead =
+            "message: No item could be read from the damaged file, so an empty database was made.";
         QTest::newRow("damaged live, damaged backup")
             << false << Live::Damaged << Backup::Damaged << Old::None
             << QStringList{"beep", opened, "beep",
-                           "message: The backup database file could not be loaded."}
-            << false << QStringList{kLive, kDamagedName, kBackup};
+                           "message: The backup database file could not be loaded.", nothingRead}
+            << true << QStringList{kLive, kDamagedName, kBackup};
         QTest::newRow("damaged live, no backup")
-            << false << Live::Damaged << Backup::None << Old::None << QStringList{"beep", opened}
-            << false << QStringList{kDamagedName};
+            << false << Live::Damaged << Backup::None << Old::None
+            << QStringList{"beep", opened, nothingRead} << true
+            << QStringList{kLive, kDamagedName};
         QTest::newRow("old file cannot be read")
             << false << Live::None << Backup::None << Old::Damaged
             << QStringList{"beep", "message: The old database file could not be loaded."} << true
@@ -229,8 +251,7 @@ private slots:
         if (backup != Backup::None) QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
         // The live name holds the backup's copy, except where a damaged backup gave way to a
         // new database.
-        if (backup == Backup::Good || live == Live::Damaged)
-            QCOMPARE(readFile(folder.file(kLive)), backupBytes);
+        if (backup == Backup::Good) QCOMPARE(readFile(folder.file(kLive)), backupBytes);
         if (connected)
             QCOMPARE(categoryList(*Globals::thedatabase), backup == Backup::Good
                                                               ? QStringList({"None", "Restored"})
@@ -548,8 +569,10 @@ private slots:
             << QStringList{"beep",
                            "message: The database file could not be opened. The damaged file is "
                            "kept as \"{folder}/ItemsDatabase(Damaged).rsd\"."} +
-                   notLoaded
-            << QStringList{};
+                   notLoaded +
+                   QStringList{"message: No item could be read from the damaged file, so an "
+                               "empty database was made."}
+            << QStringList{"None"};
         QTest::newRow("no live file") << Live::None << notLoaded << QStringList{"None"};
     }
     void aPipeAsTheBackupIsNotWaitedOn() {
@@ -571,6 +594,87 @@ private slots:
         QVERIFY(Globals::thedatabase);
         QCOMPARE(Globals::thedatabase->isConnected(), !categories.isEmpty());
         if (!categories.isEmpty()) QCOMPARE(categoryList(*Globals::thedatabase), categories);
+    }
+
+    // With no backup that loads, a live file SQLite cannot open gives up its rows to a fresh
+    // store at once: every row on a leaf page the damage left intact comes back, in its own
+    // category, and nothing that was not in the file.
+    void anUnopenableFileIsSalvagedWhenNoBackupLoads_data() {
+        QTest::addColumn<Unopenable>("harm");
+        QTest::addColumn<BackupKind>("backup");
+        QTest::newRow("schema page, no backup") << Unopenable::SchemaPage << BackupKind::None;
+        QTest::newRow("header, no backup") << Unopenable::Header << BackupKind::None;
+        QTest::newRow("cut in half, no backup") << Unopenable::CutInHalf << BackupKind::None;
+        QTest::newRow("schema page, a pipe as the backup")
+            << Unopenable::SchemaPage << BackupKind::Pipe;
+    }
+    void anUnopenableFileIsSalvagedWhenNoBackupLoads() {
+        QFETCH(Unopenable, harm);
+        QFETCH(BackupKind, backup);
+        TempAppFolder folder;
+        ShopShape shape;
+        shape.tables = 6;
+        shape.bigTableRows = 600;
+        const ShopFile shop = makeShopFile(folder.file(kLive), shape, 11);
+        const QByteArray whole = readFile(folder.file(kLive));
+        QSet<quint32> damaged;
+        quint32 pagesLeft = shop.pages;
+        switch (harm) {
+            case Unopenable::SchemaPage:
+                overwrite(folder.file(kLive), 0, shop.pageSize);
+                damaged.insert(1);
+                break;
+            case Unopenable::Header:
+                overwrite(folder.file(kLive), 0, 100);
+                break;
+            case Unopenable::CutInHalf:
+                pagesLeft = shop.pages / 2;
+                QVERIFY(QFile::resize(folder.file(kLive), qint64(pagesLeft) * shop.pageSize));
+                break;
+        }
+        const QByteArray harmed = readFile(folder.file(kLive));
+        if (backup == BackupKind::Pipe) makePipe(folder.file(kBackup));
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        Database& db = *Globals::thedatabase;
+        const QSet<int> intact = shop.rowsOnIntactLeaves(damaged, pagesLeft);
+        QVERIFY(intact.size() > shop.rows.size() / 3);
+        for (int row : intact) {
+            const ShopRow& expected = shop.rows[row];
+            const auto found = db.SQLSelect("SELECT Price FROM " +
+                                                Database::QuoteIdentifier(expected.table) +
+                                                " WHERE Name = ?",
+                                            {expected.item.name});
+            QVERIFY2(found && !found->eof(), qPrintable(expected.item.name));
+            QCOMPARE(found->doubleValue("Price"), expected.item.price);
+        }
+        qint64 kept = 0;
+        auto tables = db.SQLSelect(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> ?",
+            {ItemSchema::kCategoryList});
+        QVERIFY(tables);
+        for (; !tables->eof(); tables->moveNext()) {
+            auto names = db.SQLSelect(
+                "SELECT Name FROM " + Database::QuoteIdentifier(tables->stringValue("name")));
+            QVERIFY(names);
+            for (; !names->eof(); names->moveNext(), ++kept)
+                QVERIFY2(shop.byName.contains(names->stringValue("Name")),
+                         qPrintable(names->stringValue("Name")));
+        }
+        QVERIFY(kept >= intact.size());
+        // The damaged file is kept as it was left, and the user is told what came back.
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        QVERIFY(harmed != whole);
+        const QString told =
+            QString("message: No backup could be loaded, so the items were read from the "
+                    "damaged file itself: %1 items in ")
+                .arg(kept);
+        QVERIFY2(std::any_of(alerts.events.begin(), alerts.events.end(),
+                             [&](const QString& event) { return event.startsWith(told); }),
+                 qPrintable(alerts.events.join("\n")));
     }
 
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {
