@@ -313,6 +313,39 @@ private slots:
         QVERIFY(!QFile::exists(file("ItemsDatabase_bak.rsd")));
     }
 
+    // A backup kept on another drive through a symbolic link: each copy is taken beside the
+    // file the link leads to and replaces it there; the link stays a link.
+    void aLinkedBackupStaysALinkAndItsFileIsUpdated_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the default backup") << false;
+        QTest::newRow("a chosen backup") << true;
+    }
+    void aLinkedBackupStaysALinkAndItsFileIsUpdated() {
+        QFETCH(bool, chosen);
+        makeStoreFile(ItemSchema::livePath(), "Old state");
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("Shop backup.rsd");
+        const QString link = file(chosen ? "chosen.rsd" : "ItemsDatabase_bak.rsd");
+        QVERIFY(QFile::link(target, link));
+        if (chosen) Globals::databaseBackupFile = link;
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        {
+            Database live;
+            QVERIFY(live.Connect(ItemSchema::livePath()));
+            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
+        }
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(categoriesIn(target), QStringList({"None", "Old state", "New state"}));
+        QCOMPARE(filesIn(elsewhere.path()), QStringList{"Shop backup.rsd"});
+        QVERIFY(!QFileInfo::exists(file("temp.rsd")));
+    }
+
     void aCommitDuringTheCopyKeepsTheMark() {
         makeStoreFile(ItemSchema::livePath(), "Before");
         Globals::databasechanged_bak = true;
@@ -364,6 +397,10 @@ private slots:
                                            << "nothing";
         QTest::newRow("a named pipe") << "backup.rsd"
                                       << "pipe";
+        QTest::newRow("a link to the live database") << "backup.rsd"
+                                                     << "link to the live database";
+        QTest::newRow("links that loop") << "backup.rsd"
+                                         << "links that loop";
         // Opened to be written, the pipe would hold the run and the quit that waits for it.
         QTest::newRow("a pipe as the temporary copy") << "ItemsDatabase_bak.rsd"
                                                       << "pipe beside";
@@ -377,6 +414,10 @@ private slots:
         if (there == "file" && !QFile::exists(path)) writeFile(path, "one of our own files");
         if (there == "pipe") makePipe(path);
         if (there == "pipe beside") makePipe(file("temp.rsd"));
+        if (there == "link to the live database")
+            QVERIFY(QFile::link(ItemSchema::livePath(), path));
+        if (there == "links that loop")
+            QVERIFY(QFile::link(file("loop"), path) && QFile::link(path, file("loop")));
         const QByteArray before = there == "file" ? readFile(path) : QByteArray();
         Globals::databaseBackupFile = path;
         Globals::databasechanged_bak = true;
@@ -386,6 +427,7 @@ private slots:
         if (there == "file") QCOMPARE(readFile(path), before);
         if (there == "nothing" || there == "pipe beside") QVERIFY(!QFileInfo::exists(path));
         if (there == "pipe") QCOMPARE(QFileInfo(path).isFile(), false);
+        if (there.startsWith("link")) QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(categoriesIn(ItemSchema::livePath()), QStringList({"None", "Live"}));
         QVERIFY(Globals::databasechanged_bak);
         QVERIFY(!Globals::copying);
