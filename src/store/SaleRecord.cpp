@@ -109,8 +109,8 @@ SaleLine splitItemLine(QStringView head, const KnownCategories& known) {
         if (c == u':') {
             second = first;
             first = at;
-            quantityReads =
-                second >= 0 && isPlainDecimal(head.mid(first + 1, second - first - 1).toString());
+            quantityReads = second > first + 1 &&
+                            isPlainDecimal(head.mid(first + 1, second - first - 1).toString());
             closesOverOpens = 0;
             categoryPaired = true;
             continue;

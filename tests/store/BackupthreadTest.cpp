@@ -49,6 +49,13 @@ void makeLoggedLive(int rows) {
     QVERIFY(db->Close());
 }
 
+// A change to the live file, committed by a connection of its own.
+void addLiveCategory(const QString& name) {
+    Database live;
+    QVERIFY(live.Connect(ItemSchema::livePath()));
+    QVERIFY(live.InsertRecord("categorylist3750", {{"Name", name}}));
+}
+
 bool addLogRow(Database& db) {
     return db.SQLExecute("insert into Log values ((select n + 1 from Counter), zeroblob(16000))") &&
            db.SQLExecute("update Counter set n = n + 1") && db.Commit();
@@ -256,11 +263,7 @@ private slots:
         makeStoreFile(ItemSchema::livePath(), "Old state");
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
-        {
-            Database live;
-            QVERIFY(live.Connect(ItemSchema::livePath()));
-            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
-        }
+        addLiveCategory("New state");
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
@@ -282,11 +285,7 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(file("ItemsDatabase_bak.rsd")).constData(),
                         QFile::encodeName(file("Kept.rsd")).constData()),
                  0);
-        {
-            Database live;
-            QVERIFY(live.Connect(ItemSchema::livePath()));
-            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
-        }
+        addLiveCategory("New state");
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
@@ -330,11 +329,7 @@ private slots:
         if (chosen) Globals::databaseBackupFile = link;
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
-        {
-            Database live;
-            QVERIFY(live.Connect(ItemSchema::livePath()));
-            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
-        }
+        addLiveCategory("New state");
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
