@@ -27,6 +27,11 @@ SafeFile::CallHook& callHook() {
     return hook;
 }
 
+SafeFile::ReadHook& readHook() {
+    static SafeFile::ReadHook hook;
+    return hook;
+}
+
 thread_local QString lastErrorText;
 
 // False, with errno set, when a test fails the call.
@@ -34,6 +39,15 @@ bool callAllowed(SafeFile::Call call, const QString& path) {
     if (!callHook()) return true;
     errno = 0;
     if (callHook()(call, path)) return true;
+    if (errno == 0) errno = EIO;
+    return false;
+}
+
+// False, with errno set, when a test fails the read.
+bool readAllowed(const QString& path) {
+    if (!readHook()) return true;
+    errno = 0;
+    if (readHook()(path)) return true;
     if (errno == 0) errno = EIO;
     return false;
 }
@@ -136,7 +150,7 @@ std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 max
     // pipe put there after the look cannot hold the program either; and looked at again once
     // open, which settles what was opened.
     struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
+    if (!readAllowed(path) || ::stat(name.constData(), &info) != 0) {
         noteError(errno);
         return std::nullopt;
     }
@@ -187,6 +201,29 @@ bool SafeFile::isOtherThanFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+std::optional<QString> SafeFile::linkTarget(const QString& path) {
+    // The system's own bound on a chain of links.
+    constexpr int kMostLinks = 40;
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (int links = 0; links <= kMostLinks; ++links) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat info {};
+        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        QByteArray target(qsizetype(std::max<off_t>(info.st_size, 0)) + 1, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        // A link changed while it was read is read again.
+        if (length < 0 || length >= target.size()) {
+            if (length < 0) return at;
+            continue;
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        at = QFileInfo(next).isAbsolute() ? next : QFileInfo(at).absolutePath() + u'/' + next;
+    }
+    noteError(ELOOP);
+    return std::nullopt;
+}
+
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
@@ -217,14 +254,18 @@ SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& 
 
 bool SafeFile::write(const QString& path, const QByteArray& bytes,
                      std::optional<QFileDevice::Permissions> permissions) {
-    const QFileInfo target(path);
+    // Renamed over a link, the file would replace the link and leave the file it leads to as it
+    // was; the temporary file is made beside that file, since a rename stays on one drive.
+    const std::optional<QString> written = linkTarget(path);
+    if (!written) return false;
+    const QFileInfo target(*written);
     QFile temp;
-    if (refusedTarget(path) || !prepare(target, bytes, temp, permissions)) return false;
+    if (refusedTarget(*written) || !prepare(target, bytes, temp, permissions)) return false;
     // rename(2) replaces the old file in one step; QFile::rename refuses an existing target.
-    if (callAllowed(Call::Rename, path) &&
+    if (callAllowed(Call::Rename, *written) &&
         std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(target.absoluteFilePath()).constData()) == 0) {
-        syncFolder(path);
+        syncFolder(*written);
         return true;
     }
     noteError(errno);
@@ -257,6 +298,8 @@ bool SafeFile::remove(const QString& path) {
 QString SafeFile::lastError() { return lastErrorText; }
 
 void SafeFile::setCallHookForTesting(CallHook hook) { callHook() = std::move(hook); }
+
+void SafeFile::setReadHookForTesting(ReadHook hook) { readHook() = std::move(hook); }
 
 void SafeFile::setBeforeReplaceHookForTesting(BeforeReplaceHook hook) {
     beforeReplaceHook() = std::move(hook);

@@ -34,8 +34,13 @@ public:
     // file and for a name that nothing bears.
     static bool isOtherThanFile(const QString& path);
 
+    // The name that a chain of symbolic links at `path` ends in, whether anything bears it or
+    // not; `path` itself when it is no link. None for a chain that loops or runs too long.
+    static std::optional<QString> linkTarget(const QString& path);
+
     // False when anything fails; the old file, if any, is then left as it was and the
-    // temporary file is removed. What is not a regular file is never replaced.
+    // temporary file is removed. What is not a regular file is never replaced. A symbolic link
+    // stays a link: the file it leads to is the one written, its temporary file made beside it.
     // Given permissions, the file is readable only as they allow, whatever the old one allowed:
     // the temporary file has them before it holds a byte.
     static bool write(const QString& path, const QByteArray& bytes,
@@ -70,6 +75,11 @@ public:
     enum class Call { Rename, Remove, Sync };
     using CallHook = std::function<bool(Call call, const QString& path)>;
     static void setCallHookForTesting(CallHook hook);
+
+    // Called before each read with the path read; returning false fails the read as the system
+    // would, as the hooks above do. Empty removes it.
+    using ReadHook = std::function<bool(const QString& path)>;
+    static void setReadHookForTesting(ReadHook hook);
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDir>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -12,7 +13,33 @@
 #include "store/PasswordHash.h"
 #include "store/SettingsFile.h"
 
+namespace {
+
+void tellSettingsUnreadable(const QString& why) {
+    platform::Alerts::beep();
+    platform::Alerts::message(
+        QStringLiteral("The settings file \"%1\" could not be read (%2). Quorvel runs with its "
+                       "default settings and keeps the file as it is: changes to the settings "
+                       "are not saved while it cannot be read.")
+            .arg(QDir::toNativeSeparators(SettingsBinding::path()), why));
+}
+
+void tellSettingsKept() {
+    platform::Alerts::message(
+        QStringLiteral("The settings were not saved, so that the settings file \"%1\", which "
+                       "could not be read, is kept as it is.")
+            .arg(QDir::toNativeSeparators(SettingsBinding::path())));
+}
+
+}  // namespace
+
 void Globals::SavePref() {
+    // Written now, the defaults would take the place of the shop's own settings for good.
+    if (!settingsUnreadable.isEmpty()) {
+        if (!settingsKeptTold) tellSettingsKept();
+        settingsKeptTold = true;
+        return;
+    }
     Main& main = Main::instance();
     SettingsValues v = SettingsBinding::currentValues(main);
     v.mainWidth = main.ExpandedWidth();
@@ -37,6 +64,10 @@ void Globals::LoadPref() {
     v.popupMenu3Row = 0;
     v.listBox1Row = 0;
     const SettingsFile::ReadResult read = SettingsFile::load(SettingsBinding::path(), v);
+    // Told once: a load after a rebuild that finds the file as unreadable says nothing new.
+    if (!read.unreadable.isEmpty() && settingsUnreadable.isEmpty())
+        tellSettingsUnreadable(read.unreadable);
+    settingsUnreadable = read.unreadable;
     if (!read.opened) {
         main.updateCategory();
         main.UpdateResults();

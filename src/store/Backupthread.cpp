@@ -423,7 +423,11 @@ QString Backupthread::backupFile() {
 Backupthread::Files Backupthread::currentFiles() {
     Files files;
     files.source = ItemSchema::livePath();
-    files.backup = ItemSchema::backupPath();
+    // A backup reached through a symbolic link (on another drive, say) is replaced where the
+    // link leads, the copy taken in that file's folder, since a rename stays on one drive; a
+    // chain of links that loops keeps its name and is refused.
+    const QString chosen = ItemSchema::backupPath();
+    files.backup = platform::SafeFile::linkTarget(chosen).value_or(chosen);
     const QDir folder = QFileInfo(files.backup).absoluteDir();
     files.temporary = folder.filePath(QStringLiteral("temp.rsd"));
     files.lock = folder.filePath(QStringLiteral(".temp.rsd.lock"));
@@ -447,7 +451,8 @@ bool Backupthread::isRefused(const Files& files) {
         if (ItemSchema::fileKey(files.source + suffix) == backup) return true;
     // Only regular files are written and replaced: a pipe in the place of the backup, its
     // temporary copy or the lock would hold the run, and the quit that waits for it.
-    return platform::SafeFile::isOtherThanFile(files.backup) ||
+    return QFileInfo(files.backup).isSymLink() ||
+           platform::SafeFile::isOtherThanFile(files.backup) ||
            platform::SafeFile::isOtherThanFile(files.temporary) ||
            platform::SafeFile::isOtherThanFile(files.lock);
 }

@@ -37,7 +37,9 @@ public:
         Busy,     // another connection kept writing, starting the copy again each time
     };
 
-    // The files of one run, taken on the main thread when the run starts.
+    // The files of one run, taken on the main thread when the run starts. A backup that is a
+    // symbolic link is the file the link leads to, and the temporary copy and the lock lie
+    // beside that file.
     struct Files {
         QString source;
         QString backup;
@@ -54,7 +56,7 @@ public:
     // A backup that is the live database or one of SQLite's companions of it ("-journal",
     // "-wal", "-shm"), the settings file, the stamp file or the temporary copy itself is never
     // written; nor is anything while the backup, the temporary copy or the lock is no regular
-    // file.
+    // file, or while the backup's links loop.
     static bool isRefused(const Files& files);
 
     // The backup file the owner chose (Globals::databaseBackupFile), empty for the default

@@ -107,6 +107,8 @@ void Globals::ResetAll() {
     showtoday = false;
     limitMonth = 0;
     vSaleType = 0;
+    settingsUnreadable.clear();
+    settingsKeptTold = false;
     ItemStore::setLastUpdate(0);
 }
 

@@ -61,6 +61,11 @@ public:
     static inline bool showtoday = false;
     static inline int limitMonth = 0;
     static inline int vSaleType = 0;
+    // Why the settings file that is there could not be read at the last load; empty when it
+    // was read or was not there. While set, the file is never written over, so the shop's
+    // settings are not lost to the defaults; whether that was told at a save.
+    static inline QString settingsUnreadable;
+    static inline bool settingsKeptTold = false;
 
     static int ubound(const QStringList& list) { return static_cast<int>(list.size()) - 1; }
     // The category entries without the empty element 0.

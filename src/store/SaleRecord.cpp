@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <span>
+#include <vector>
 
 #include "maintenance/CategoryEntry.h"
 #include "platform/AppFolder.h"
@@ -40,73 +41,122 @@ QString itemLine(const SaleLine& line) {
            QStringLiteral(")::") + Str(line.amount);
 }
 
-// Whether parentheses open and close in pairs through `text`.
-bool balanced(QStringView text) {
-    int depth = 0;
-    for (QChar c : text) {
-        if (c == u'(') ++depth;
-        if (c == u')' && --depth < 0) return false;
+// The categories the store knows, by the key under which the database takes two names as one,
+// gathered once per record.
+class KnownCategories {
+public:
+    KnownCategories() {
+        for (const QString& entry : Globals::categoryEntries()) {
+            const QString name = CategoryEntry::name(entry);
+            if (name.isEmpty()) continue;
+            keys_.insert(CategoryNameKey(name));
+            longest_ = std::max(longest_, name.size());
+        }
     }
-    return depth == 0;
-}
+    // A text longer than every known name is no category, and is never copied to be looked up.
+    bool contains(QStringView name) const {
+        return !name.isEmpty() && name.size() <= longest_ &&
+               keys_.contains(CategoryNameKey(name.toString()));
+    }
 
-bool isKnownCategory(const QString& name) {
-    if (name.isEmpty()) return false;
-    const std::span<const QString> entries = Globals::categoryEntries();
-    return std::any_of(entries.begin(), entries.end(), [&name](const QString& entry) {
-        return SameCategoryName(CategoryEntry::name(entry), name);
-    });
-}
+private:
+    QSet<QString> keys_;
+    qsizetype longest_ = 0;
+};
 
 // The name and the group of an item line without its amount: name "(" category ":" quantity
-// ":" id ")". Names and categories may hold parentheses, so the group's "(" is chosen among
-// those whose group reads (a category, which holds no ":", a number, an id): the one whose
-// category the store knows, else the one that leaves the name and the category with their
-// parentheses in pairs, else the last. A line with no such group is read from the last "(" before
-// its last ")", or as a name alone.
-SaleLine splitItemLine(const QString& head) {
+// ":" id ")". A category holds no ":" and a quantity is a number, so a "(" opens a group that
+// reads when the text from it up to its first ":" is followed by a number and a second ":"; the
+// id is the rest up to the final ")", colons and all. Names, categories and ids may hold
+// parentheses, so the group's "(" is chosen among those: the one whose category the store knows,
+// the longest such category first (a category "Garden (Tools" holds "Tools"), one that leaves
+// the item a name before one that leaves none; else the one that leaves the name and the
+// category with their parentheses in pairs; else the last. A line with no such group is read
+// from the last "(" before its last ")", or as a name alone.
+// One pass from the right end, so a line of any length reads in time linear in its length.
+SaleLine splitItemLine(QStringView head, const KnownCategories& known) {
     SaleLine line;
     const qsizetype close = head.lastIndexOf(u')');
+    const qsizetype lastOpen = close < 0 ? -1 : head.left(close).lastIndexOf(u'(');
+    if (lastOpen < 0) {
+        line.name = head.toString();
+        return line;
+    }
+    // Whether the name before each position has its parentheses in pairs.
+    std::vector<bool> pairedBefore(size_t(close) + 1);
+    qsizetype depth = 0;
+    bool negative = false;
+    for (qsizetype i = 0; i <= close; ++i) {
+        pairedBefore[size_t(i)] = depth == 0 && !negative;
+        if (head[i] == u'(') ++depth;
+        if (head[i] == u')' && --depth < 0) negative = true;
+    }
+
     struct Candidate {
-        qsizetype open;
-        QString category;
+        qsizetype open = -1;
+        qsizetype colon = -1;
     };
-    QList<Candidate> candidates;
-    for (qsizetype open = close < 0 ? -1 : head.lastIndexOf(u'(', close); open >= 0;
-         open = open > 0 ? head.lastIndexOf(u'(', open - 1) : -1) {
-        const QString group = head.mid(open + 1, close - open - 1);
-        if (group.count(u':') >= 2 && isPlainDecimal(group.section(u':', 1, 1)))
-            candidates.append({open, group.section(u':', 0, 0)});
-    }
-    if (candidates.isEmpty()) {
-        const qsizetype open = close < 0 ? -1 : head.lastIndexOf(u'(', close);
-        if (open < 0) {
-            line.name = head;
-            return line;
+    Candidate knownBest, paired, last;
+    bool knownBestNamed = false;
+    // The two nearest colons right of the scan, whether the text between them is a number, and
+    // the parentheses of the text from the scan up to the nearer colon read from its right end.
+    qsizetype first = -1, second = -1;
+    bool quantityReads = false;
+    qsizetype closesOverOpens = 0;
+    bool categoryPaired = true;
+    for (qsizetype at = close - 1; at >= 0; --at) {
+        const QChar c = head[at];
+        if (c == u':') {
+            second = first;
+            first = at;
+            quantityReads = second > first + 1 &&
+                            isPlainDecimal(head.mid(first + 1, second - first - 1).toString());
+            closesOverOpens = 0;
+            categoryPaired = true;
+            continue;
         }
-        candidates.append({open, head.mid(open + 1, close - open - 1).section(u':', 0, 0)});
+        if (c == u'(' && quantityReads) {
+            if (last.open < 0) last = {at, first};
+            const QStringView category = head.mid(at + 1, first - at - 1);
+            const bool named = at > 0;
+            // Scanning leftwards each category is longer than the one before under the same colon.
+            if (known.contains(category) &&
+                (knownBest.open < 0 || (named && !knownBestNamed) ||
+                 (named == knownBestNamed &&
+                  category.size() > knownBest.colon - knownBest.open - 1))) {
+                knownBest = {at, first};
+                knownBestNamed = named;
+            }
+            if (paired.open < 0 && categoryPaired && closesOverOpens == 0 &&
+                pairedBefore[size_t(at)])
+                paired = {at, first};
+        }
+        if (c == u'(' && --closesOverOpens < 0) categoryPaired = false;
+        if (c == u')') ++closesOverOpens;
     }
-    // Last first: the order in which each rule prefers them.
-    const auto pick = [&]() -> const Candidate& {
-        for (const Candidate& candidate : candidates)
-            if (isKnownCategory(candidate.category)) return candidate;
-        for (const Candidate& candidate : candidates)
-            if (balanced(QStringView(head).left(candidate.open)) && balanced(candidate.category))
-                return candidate;
-        return candidates.first();
-    };
-    const Candidate& chosen = pick();
-    const QString group = head.mid(chosen.open + 1, close - chosen.open - 1);
-    line.name = head.left(chosen.open);
-    line.category = chosen.category;
-    line.quantity = group.section(u':', 1, 1);
-    line.id = group.section(u':', 2, 2);
+    Candidate chosen = knownBest.open >= 0 ? knownBest : paired.open >= 0 ? paired : last;
+    if (chosen.open < 0) {
+        // No group reads: the last "(", its category up to the first ":".
+        chosen = {lastOpen, head.mid(lastOpen, close - lastOpen).indexOf(u':')};
+        if (chosen.colon >= 0) chosen.colon += lastOpen;
+    }
+    line.name = head.left(chosen.open).toString();
+    if (chosen.colon < 0) {
+        line.category = head.mid(chosen.open + 1, close - chosen.open - 1).toString();
+        return line;
+    }
+    line.category = head.mid(chosen.open + 1, chosen.colon - chosen.open - 1).toString();
+    const QStringView rest = head.mid(chosen.colon + 1, close - chosen.colon - 1);
+    const qsizetype idColon = rest.indexOf(u':');
+    line.quantity = (idColon < 0 ? rest : rest.left(idColon)).toString();
+    if (idColon >= 0) line.id = rest.mid(idColon + 1).toString();
     return line;
 }
 
-SaleLine parseItemLine(const QString& text) {
+SaleLine parseItemLine(const QString& text, const KnownCategories& known) {
     const qsizetype amountAt = text.lastIndexOf(QStringLiteral("::"));
-    SaleLine line = splitItemLine(amountAt < 0 ? text : text.left(amountAt));
+    SaleLine line =
+        splitItemLine(amountAt < 0 ? QStringView(text) : QStringView(text).left(amountAt), known);
     if (amountAt >= 0) line.amount = Val(text.mid(amountAt + 2));
     return line;
 }
@@ -171,10 +221,11 @@ QString detailValue(const QString& totals, const QString& key, qsizetype from = 
 }
 
 // An item line as the history shows it; its amount as money text reads too.
-SaleLine detailLine(const QString& text) {
+SaleLine detailLine(const QString& text, const KnownCategories& known) {
     const qsizetype amountAt = text.lastIndexOf(QStringLiteral("::"));
-    SaleLine line = splitItemLine(amountAt < 0 ? text : text.left(amountAt));
-    line.amount = Globals::getAmount(text.section(QStringLiteral("::"), -1));
+    SaleLine line =
+        splitItemLine(amountAt < 0 ? QStringView(text) : QStringView(text).left(amountAt), known);
+    line.amount = Globals::getAmount(amountAt < 0 ? text : text.mid(amountAt + 2));
     return line;
 }
 
@@ -229,8 +280,9 @@ std::optional<SaleRecord> SaleRecord::parse(const QString& text) {
     SaleRecord record;
     const QString first = lines.value(0);
     record.receiptId = first.mid(first.indexOf(u':') + 1).trimmed();
+    const KnownCategories known;
     for (qsizetype i = separators[0] + 1; i < separators[1]; ++i)
-        if (!lines[i].isEmpty()) record.lines << parseItemLine(lines[i]);
+        if (!lines[i].isEmpty()) record.lines << parseItemLine(lines[i], known);
 
     const QString totals = lines.mid(separators[1] + 1).join(u'\r');
     QString payment = valueAfter(totals, kPaymentType).value_or(QString());
@@ -324,7 +376,8 @@ SaleRecord SaleRecord::details(const QString& text) {
     const Blocks blocks = blocksOf(text);
     SaleRecord record;
     record.receiptId = blocks.head.value(0).section(u':', 1, 1).trimmed();
-    for (const QString& line : blocks.items) record.lines << detailLine(line);
+    const KnownCategories known;
+    for (const QString& line : blocks.items) record.lines << detailLine(line, known);
     const QString totals = blocks.totals.join(u'\r');
     const auto amount = [&totals](const QString& key, qsizetype from = 0) {
         return Globals::getAmount(detailValue(totals, key, from));
@@ -347,13 +400,16 @@ QString SaleRecord::reprintText(const QString& text, const QString& companyAddre
     QString out = cr + companyAddress + cr + cr;
     for (const QString& line : blocks.head) out += line + cr;
     out += kSeparator;
+    const KnownCategories known;
     for (const QString& line : blocks.items) {
-        const SaleLine item = detailLine(line);
+        const SaleLine item = detailLine(line, known);
         const qint32 quantity = unitsOf(item.quantity);
-        out +=
-            cr +
-            (quantity == 1 ? QStringLiteral("   ") + item.name : Str(quantity) + u' ' + item.name) +
-            QStringLiteral("::") + Globals::getDollar(item.amount);
+        // Appended piece by piece: a long name is copied once, not once per piece.
+        out += cr;
+        out += quantity == 1 ? QStringLiteral("   ") : Str(quantity) + u' ';
+        out += item.name;
+        out += QStringLiteral("::");
+        out += Globals::getDollar(item.amount);
     }
     out += cr + kSeparator + cr;
     // The totals the check-out's receipt prints: up to Change Due, without the net profit.

@@ -41,8 +41,9 @@ struct SaleLine {
 //     Net Profit:: <amount>
 //
 // Amounts are plain numbers (Str). Nothing is quoted or escaped: the readers find an item
-// line's amount after its last "::" and its group between the last "(" and ")" before that,
-// and each totals value after its label's "::".
+// line's amount after its last "::", its group between a "(" and the ")" before that (the "("
+// whose category the store knows, when names or categories hold parentheses), its id after the
+// group's second ":" with every ":" it holds, and each totals value after its label's "::".
 class SaleRecord {
 public:
     // The sale's date and time in whole seconds; it names the file and writes line 3. Not read

@@ -1,5 +1,6 @@
 #include "store/SettingsFile.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/BinaryStream.h"
@@ -320,6 +321,9 @@ bool SettingsFile::save(const QString& path, const SettingsValues& values) {
 
 SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues& into) {
     const std::optional<QByteArray> bytes = platform::SafeFile::read(path);
-    if (!bytes) return ReadResult{};
-    return decode(*bytes, into);
+    if (bytes) return decode(*bytes, into);
+    ReadResult result;
+    // No file is a first start; anything else there is the shop's settings, out of reach.
+    if (QFileInfo::exists(path)) result.unreadable = platform::SafeFile::lastError();
+    return result;
 }

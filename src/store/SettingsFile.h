@@ -35,6 +35,10 @@ public:
         int sectionsRead = 0;
         // Every section the version announces (at most 23) was read whole.
         bool complete = false;
+        // load: why a file that is there could not be read (no right to read it, a folder or
+        // a pipe in its place, a read error), as the system says it; empty otherwise, also
+        // when no file is there.
+        QString unreadable;
     };
 
     // Version 23 with all sections. Texts carry UTF-8; a text or blob longer than kMaxBytes is
@@ -51,7 +55,8 @@ public:
     // writable by its owner only; false when it could not be written, and then the old file is
     // as it was.
     static bool save(const QString& path, const SettingsValues& values);
-    // A missing or unreadable file reads nothing: opened is false and `into` is untouched.
+    // A missing or unreadable file reads nothing: opened is false and `into` is untouched;
+    // `unreadable` tells the second from the first.
     static ReadResult load(const QString& path, SettingsValues& into);
 
     // One text: True, the UTF-8 triple, the Int16 byte length, the bytes.

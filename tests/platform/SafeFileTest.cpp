@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QtTest>
 
 #include "platform/SafeFile.h"
@@ -154,6 +156,69 @@ private slots:
         QCOMPARE(part->whole, whole);
         QCOMPARE(part->bytes.size(), std::min(size, limit));
         QCOMPARE(part->bytes.left(11), QByteArray("Receipt: X\r").left(int(std::min(size, limit))));
+    }
+
+    // A file reached through a symbolic link is replaced where the link leads, the temporary
+    // file made beside it (a rename cannot cross drives); the link stays as it was.
+    void linkStaysALinkAndItsFileIsWritten_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("absolute link") << "ABS"
+                                       << "elsewhere/settings.bin" << true;
+        QTest::newRow("relative link") << "../elsewhere/settings.bin"
+                                       << "elsewhere/settings.bin" << true;
+        QTest::newRow("link to a link") << "CHAIN"
+                                        << "elsewhere/settings.bin" << true;
+        QTest::newRow("link to nothing yet") << "ABS"
+                                             << "elsewhere/settings.bin" << false;
+    }
+    void linkStaysALinkAndItsFileIsWritten() {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, targetExists);
+        TempAppFolder folder;
+        const QDir root(folder.path());
+        QVERIFY(root.mkpath("app") && root.mkpath("elsewhere"));
+        const QString targetPath = root.filePath(target);
+        if (targetExists) put(targetPath, "old settings");
+        const QString path = root.filePath("app/Quorvel Settings.bin");
+        QString linkText = link == "ABS" ? targetPath : link;
+        if (link == "CHAIN") {
+            QVERIFY(QFile::link(targetPath, root.filePath("elsewhere/middle")));
+            linkText = root.filePath("elsewhere/middle");
+        }
+        QVERIFY(::symlink(QFile::encodeName(linkText).constData(),
+                          QFile::encodeName(path).constData()) == 0);
+        QString seenTemp;
+        SafeFile::setBeforeReplaceHookForTesting([&](const QString& tempPath) {
+            seenTemp = tempPath;
+            return true;
+        });
+
+        QVERIFY(SafeFile::write(path, "new settings"));
+
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(),
+                 QFileInfo(link == "CHAIN" ? linkText : targetPath).absoluteFilePath());
+        QCOMPARE(contentOf(targetPath), QByteArray("new settings"));
+        QCOMPARE(QFileInfo(seenTemp).absolutePath(), QFileInfo(targetPath).absolutePath());
+        QVERIFY(QFileInfo(seenTemp).fileName().startsWith('.'));
+        QCOMPARE(namesIn(root.filePath("app")), QStringList{"Quorvel Settings.bin"});
+    }
+
+    void linksThatLoopAreLeftAlone() {
+        TempAppFolder folder;
+        const QString a = folder.file("a");
+        const QString b = folder.file("b");
+        QVERIFY(QFile::link(b, a) && QFile::link(a, b));
+        QVERIFY(!SafeFile::linkTarget(a));
+        QVERIFY(!SafeFile::write(a, "settings"));
+        QCOMPARE(QFileInfo(a).symLinkTarget(), b);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            (QStringList{"a", "b"}));
     }
 
     void replacedFileKeepsItsPermissions() {

@@ -257,6 +257,20 @@ private slots:
         QCOMPARE(readFile(dayFile()), QByteArray("-8\r0\r0\r"));
     }
 
+    void undoFindsTheItemInACategoryHoldingAnother() {
+        // "Garden (Tools" ends in the name of "Tools": the line's category is the longer one.
+        store_->addCategory("Garden (Tools");
+        store_->addItem("Garden (Tools", "Rake", "SKU:12", 9, 4, "");
+        QVERIFY(store_->db().Commit());
+        QStringList gone;
+        const QString name = addRecord(kSaleDate, record("Rake(Garden (Tools:2:SKU:12)::18\r"));
+
+        QCOMPARE(undo(name, &gone), PurchaseUndo::Result::Undone);
+
+        QCOMPARE(item("Rake", "Garden (Tools"), QString("6 ::;::::;::::;::-2"));
+        QCOMPARE(gone, QStringList());
+    }
+
     void failedStepLeavesTheSaleWhole_data() {
         QTest::addColumn<QString>("step");
         QTest::newRow("stock statement") << "stock";

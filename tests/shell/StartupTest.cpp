@@ -125,6 +125,7 @@ private slots:
         closeProgramWindows();
         Globals::ResetAll();
         platform::AppFolder::setWritableCheckForTesting({});
+        platform::SafeFile::setReadHookForTesting({});
     }
 
     void firstStartMakesEverythingAndQuitWritesTheSettings() {
@@ -531,9 +532,87 @@ private slots:
         QVERIFY(Main::instance().isVisible());
         QVERIFY(Globals::logoPic.isNull());
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
-        QCOMPARE(alerts.messages(), QStringList());
+        // Only the settings are told of: the shop's own, out of reach, are never replaced.
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY(alerts.messages().first().startsWith("The settings file"));
         quitProgram();
         for (const QString& pipe : pipes) QVERIFY(platform::SafeFile::isOtherThanFile(pipe));
+    }
+
+    // Settings that are there but cannot be read are told at the start, the program runs on
+    // the defaults, and the file is left as it was: the shop's lock password, payment types and
+    // company lines are not lost to the defaults. That the settings were not saved is told
+    // once, however many saves follow.
+    void unreadableSettingsAreToldAndKept_data() {
+        QTest::addColumn<QString>("spoilt");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << "folder"
+                                  << "Not a regular file";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "Not a regular file";
+        QTest::newRow("a read error") << "read error"
+                                      << "Input/output error";
+        QTest::newRow("no right to read it") << "mode"
+                                             << "Permission denied";
+    }
+    void unreadableSettingsAreToldAndKept() {
+        QFETCH(QString, spoilt);
+        QFETCH(QString, why);
+        TempAppFolder folder;
+        const QString path = SettingsBinding::path();
+        QByteArray bytes;
+        if (spoilt == "folder") QVERIFY(QDir(folder.path()).mkdir(QFileInfo(path).fileName()));
+        if (spoilt == "pipe") makePipe(path);
+        if (spoilt == "read error" || spoilt == "mode") {
+            QVERIFY(SettingsFile::save(path, someSettings()));
+            bytes = readFile(path);
+        }
+        if (spoilt == "read error")
+            platform::SafeFile::setReadHookForTesting([path](const QString& read) {
+                if (read != path) return true;
+                errno = EIO;
+                return false;
+            });
+        if (spoilt == "mode") {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            if (::access(QFile::encodeName(path).constData(), R_OK) == 0)
+                QSKIP("this user may read a file of mode 000 (root): the system never refuses");
+        }
+        const QString told = "The settings file \"" + QDir::toNativeSeparators(path) +
+                             "\" could not be read (" + why + ").";
+        AlertRecorder alerts;
+        startProgram();
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY2(alerts.messages().first().startsWith(told), qPrintable(alerts.messages().first()));
+        QCOMPARE(Globals::BackUpTime, 240.0);
+        QVERIFY(Main::instance().isVisible());
+
+        // As a rebuild saves and loads them, then the quit.
+        Globals::SavePref();
+        Globals::LoadPref();
+        quitProgram();
+        platform::SafeFile::setReadHookForTesting({});
+
+        QCOMPARE(alerts.messages().size(), 2);
+        QVERIFY(alerts.messages().last().startsWith("The settings were not saved"));
+        if (spoilt == "folder") QVERIFY(QFileInfo(path).isDir());
+        if (spoilt == "pipe") QVERIFY(platform::SafeFile::isOtherThanFile(path));
+        if (spoilt == "mode") QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        if (!bytes.isEmpty()) QCOMPARE(readFile(path), bytes);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList({"." + QFileInfo(path).fileName() + "*"}, QDir::Hidden | QDir::Files),
+            QStringList());
+    }
+
+    // A settings file that is not there yet is a first start, nothing to tell.
+    void missingSettingsAreNoUnreadableSettings() {
+        TempAppFolder folder;
+        AlertRecorder alerts;
+        startProgram();
+        quitProgram();
+        QCOMPARE(alerts.messages(), QStringList());
+        QVERIFY(QFileInfo(SettingsBinding::path()).isFile());
     }
 
     // A shop whose folder cannot be written is still that shop: the start-up says so, naming

@@ -49,6 +49,13 @@ void makeLoggedLive(int rows) {
     QVERIFY(db->Close());
 }
 
+// A change to the live file, committed by a connection of its own.
+void addLiveCategory(const QString& name) {
+    Database live;
+    QVERIFY(live.Connect(ItemSchema::livePath()));
+    QVERIFY(live.InsertRecord("categorylist3750", {{"Name", name}}));
+}
+
 bool addLogRow(Database& db) {
     return db.SQLExecute("insert into Log values ((select n + 1 from Counter), zeroblob(16000))") &&
            db.SQLExecute("update Counter set n = n + 1") && db.Commit();
@@ -256,11 +263,7 @@ private slots:
         makeStoreFile(ItemSchema::livePath(), "Old state");
         Globals::databasechanged_bak = true;
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
-        {
-            Database live;
-            QVERIFY(live.Connect(ItemSchema::livePath()));
-            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
-        }
+        addLiveCategory("New state");
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
@@ -282,11 +285,7 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(file("ItemsDatabase_bak.rsd")).constData(),
                         QFile::encodeName(file("Kept.rsd")).constData()),
                  0);
-        {
-            Database live;
-            QVERIFY(live.Connect(ItemSchema::livePath()));
-            QVERIFY(live.InsertRecord("categorylist3750", {{"Name", "New state"}}));
-        }
+        addLiveCategory("New state");
         Globals::databasechanged_bak = true;
 
         QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
@@ -311,6 +310,35 @@ private slots:
                  QStringList({"None", "Live"}));
         QCOMPARE(filesIn(elsewhere.path()), QStringList{"Shop backup.rsd"});
         QVERIFY(!QFile::exists(file("ItemsDatabase_bak.rsd")));
+    }
+
+    // A backup kept on another drive through a symbolic link: each copy is taken beside the
+    // file the link leads to and replaces it there; the link stays a link.
+    void aLinkedBackupStaysALinkAndItsFileIsUpdated_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("the default backup") << false;
+        QTest::newRow("a chosen backup") << true;
+    }
+    void aLinkedBackupStaysALinkAndItsFileIsUpdated() {
+        QFETCH(bool, chosen);
+        makeStoreFile(ItemSchema::livePath(), "Old state");
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("Shop backup.rsd");
+        const QString link = file(chosen ? "chosen.rsd" : "ItemsDatabase_bak.rsd");
+        QVERIFY(QFile::link(target, link));
+        if (chosen) Globals::databaseBackupFile = link;
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        addLiveCategory("New state");
+        Globals::databasechanged_bak = true;
+
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QCOMPARE(categoriesIn(target), QStringList({"None", "Old state", "New state"}));
+        QCOMPARE(filesIn(elsewhere.path()), QStringList{"Shop backup.rsd"});
+        QVERIFY(!QFileInfo::exists(file("temp.rsd")));
     }
 
     void aCommitDuringTheCopyKeepsTheMark() {
@@ -364,6 +392,10 @@ private slots:
                                            << "nothing";
         QTest::newRow("a named pipe") << "backup.rsd"
                                       << "pipe";
+        QTest::newRow("a link to the live database") << "backup.rsd"
+                                                     << "link to the live database";
+        QTest::newRow("links that loop") << "backup.rsd"
+                                         << "links that loop";
         // Opened to be written, the pipe would hold the run and the quit that waits for it.
         QTest::newRow("a pipe as the temporary copy") << "ItemsDatabase_bak.rsd"
                                                       << "pipe beside";
@@ -377,6 +409,10 @@ private slots:
         if (there == "file" && !QFile::exists(path)) writeFile(path, "one of our own files");
         if (there == "pipe") makePipe(path);
         if (there == "pipe beside") makePipe(file("temp.rsd"));
+        if (there == "link to the live database")
+            QVERIFY(QFile::link(ItemSchema::livePath(), path));
+        if (there == "links that loop")
+            QVERIFY(QFile::link(file("loop"), path) && QFile::link(path, file("loop")));
         const QByteArray before = there == "file" ? readFile(path) : QByteArray();
         Globals::databaseBackupFile = path;
         Globals::databasechanged_bak = true;
@@ -386,6 +422,7 @@ private slots:
         if (there == "file") QCOMPARE(readFile(path), before);
         if (there == "nothing" || there == "pipe beside") QVERIFY(!QFileInfo::exists(path));
         if (there == "pipe") QCOMPARE(QFileInfo(path).isFile(), false);
+        if (there.startsWith("link")) QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(categoriesIn(ItemSchema::livePath()), QStringList({"None", "Live"}));
         QVERIFY(Globals::databasechanged_bak);
         QVERIFY(!Globals::copying);

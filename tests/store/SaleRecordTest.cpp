@@ -2,6 +2,9 @@
 
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
+#include "pos/CartRow.h"
+#include "pos/SaleCompletion.h"
 #include "store/Globals.h"
 #include "store/SaleRecord.h"
 #include "support/DefaultLocale.h"
@@ -26,6 +29,13 @@ SaleRecord twoLineSale(const QDateTime& date) {
 }  // namespace
 
 Q_DECLARE_METATYPE(SaleLine)
+
+// Every field, so that a line read otherwise shows where.
+char* toString(const SaleLine& line) {
+    return QTest::toString(
+        QStringList{line.name, line.category, line.quantity, line.id, QString::number(line.amount)}
+            .join(u'|'));
+}
 
 class SaleRecordTest : public QObject {
     Q_OBJECT
@@ -301,6 +311,100 @@ private slots:
         QCOMPARE(parsed->lines, (QList<SaleLine>{item, widget}));
         QCOMPARE(details.lines, (QList<SaleLine>{item, widget}));
         QCOMPARE(details.paymentType, QString("Cash"));
+    }
+
+    // What the check-out writes for an item is what the history and the undo read, whatever
+    // the name, category and id hold, with categories nested in each other in the store.
+    void saleReadsBackAsTheCheckOutWroteIt_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("categories");
+        const QStringList nested{"Tools", "Garden (Tools:2:", "(Tools"};
+        QTest::newRow("id with a colon") << "Widget"
+                                         << "Tools"
+                                         << "SKU:12" << nested;
+        QTest::newRow("id of colons") << "Widget"
+                                      << "Tools"
+                                      << "::a::b:" << nested;
+        QTest::newRow("id with parentheses") << "Widget"
+                                             << "Tools"
+                                             << "(x):(y" << nested;
+        QTest::newRow("id that reads as a group") << "Widget"
+                                                  << "Tools"
+                                                  << "a(b:3:c" << nested;
+        QTest::newRow("category holding a known category") << "Rake"
+                                                           << "Garden (Tools"
+                                                           << "R1" << nested;
+        QTest::newRow("category opening with a parenthesis") << "Rake"
+                                                             << "(Tools"
+                                                             << "R2" << nested;
+        QTest::newRow("category held by the others") << "Hoe"
+                                                     << "Tools"
+                                                     << "H1" << nested;
+        QTest::newRow("name ending in a group's start") << "Rake(Garden "
+                                                        << "Tools"
+                                                        << "R3" << QStringList{"Tools"};
+        QTest::newRow("name of parentheses") << "((("
+                                             << "Tools"
+                                             << "P" << QStringList{"Tools", "Garden (Tools"};
+        QTest::newRow("name like a group") << "Bolt(Nuts:4:x)"
+                                           << "Tools"
+                                           << "B" << nested;
+        QTest::newRow("name with colons") << "A::B: 3:4"
+                                          << "Tools"
+                                          << "None" << nested;
+        QTest::newRow("quotes") << "\"Big\" 'Bag'"
+                                << "Bags \"x\""
+                                << "'q'" << QStringList{"Bags \"x\"", "x\""};
+        QTest::newRow("category with a closing parenthesis")
+            << "Ball"
+            << "Kids)"
+            << "K)1" << QStringList{"Kids)", "Kids"};
+        QTest::newRow("category the store no longer knows") << "Tee (kids)"
+                                                            << "Shirts (old)"
+                                                            << "T:1" << QStringList{"Tools"};
+        QTest::newRow("non-ASCII") << "Äpfel (süß)"
+                                   << "Obst (frisch)"
+                                   << "Ü:1" << QStringList{"Obst (frisch)", "frisch)"};
+        QTest::newRow("category in another case") << "Saw"
+                                                  << "garden (tools"
+                                                  << "S" << nested;
+        QTest::newRow("special cost") << "Repair (x)"
+                                      << ""
+                                      << "None" << nested;
+    }
+    void saleReadsBackAsTheCheckOutWroteIt() {
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QString, id);
+        QFETCH(QStringList, categories);
+        CartRow row;
+        row.setCell(CartRow::Name, name);
+        row.setCell(CartRow::Category, category);
+        row.setCell(CartRow::Quantity, "2.5");
+        row.setCell(CartRow::ProductId, id);
+        row.setCell(CartRow::LineTotal, Globals::getDollar(1299));
+        CartRow widget;
+        widget.cells = {"Widget", "2", Globals::getDollar(12.5), "", "Tools", "", "", "AB1", ""};
+        SaleCompletion::Sale sale;
+        sale.date = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+        sale.rows = {row, widget};
+        sale.paymentName = "Cash";
+        const QByteArray written = SaleCompletion::record(sale, 1).bytes();
+
+        const QStringList kept = Globals::categories;
+        Globals::categories = QStringList{QString()} + categories;
+        const QString text = platform::TextEncoding::decodeUnknown(written);
+        const std::optional<SaleRecord> undone = SaleRecord::parse(text);
+        const SaleRecord shown = SaleRecord::details(text);
+        Globals::categories = kept;
+
+        const QList<SaleLine> lines{{name, category, "2.5", id, 1299},
+                                    {"Widget", "Tools", "2", "AB1", 12.5}};
+        QVERIFY(undone);
+        QCOMPARE(undone->lines, lines);
+        QCOMPARE(shown.lines, lines);
     }
 
     void reprintTextIsTheReceiptOfTheRecord() {

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/BinaryStream.h"
+#include "platform/SafeFile.h"
 #include "store/SettingsFile.h"
+#include "support/TestFiles.h"
 
 using platform::BinaryReader;
 using platform::BinaryWriter;
@@ -693,7 +695,56 @@ private slots:
         QVERIFY(!result.opened);
         QVERIFY(!result.versionRead);
         QCOMPARE(result.sectionsRead, 0);
+        QVERIFY(result.unreadable.isEmpty());
         QVERIFY(read == prefilled());
+    }
+
+    // What is there but cannot be read is told apart from no file, with the system's reason.
+    void loadTellsWhyAFileThereCannotBeRead_data() {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << "folder"
+                                  << "Not a regular file";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "Not a regular file";
+        QTest::newRow("a read error") << "read error"
+                                      << "Input/output error";
+    }
+    void loadTellsWhyAFileThereCannotBeRead() {
+        QFETCH(QString, there);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Quorvel Settings.bin");
+        if (there == "folder") QVERIFY(QDir(dir.path()).mkdir("Quorvel Settings.bin"));
+        if (there == "pipe") makePipe(path);
+        if (there == "read error") {
+            QVERIFY(SettingsFile::save(path, fixtureValues()));
+            platform::SafeFile::setReadHookForTesting([](const QString&) { return false; });
+        }
+        SettingsValues read = prefilled();
+        const auto result = SettingsFile::load(path, read);
+        platform::SafeFile::setReadHookForTesting({});
+        QVERIFY(!result.opened);
+        QCOMPARE(result.unreadable, why);
+        QVERIFY(read == prefilled());
+    }
+
+    // Settings kept elsewhere through a symbolic link are saved there, and the link stays.
+    void saveThroughALinkWritesItsFile() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("elsewhere"));
+        const QString target = dir.filePath("elsewhere/settings.bin");
+        writeFile(target, "old settings");
+        const QString path = dir.filePath("Quorvel Settings.bin");
+        QVERIFY(QFile::link(target, path));
+
+        QVERIFY(SettingsFile::save(path, fixtureValues()));
+
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        SettingsValues read = prefilled();
+        QVERIFY(SettingsFile::load(target, read).complete);
+        QVERIFY(read == fixtureValues());
     }
 
     void saveIntoAMissingFolderFails() {
