@@ -242,19 +242,24 @@ Grouping groupingOf(const QLocale& locale) {
     return {groups[groups.size() - 1].size(), groups[groups.size() - 2].size()};
 }
 
-// The locale's decimal and grouping signs, asked of it once for a whole text.
+// The decimal and grouping signs of a number, asked of the locale once for a whole text.
 struct Signs {
     explicit Signs(const QLocale& locale)
         : decimal(firstOf(locale.decimalPoint())), group(firstOf(locale.groupSeparator())) {}
+    Signs(char32_t decimal, char32_t group, bool blanksAndApostrophes)
+        : decimal(decimal), group(group), blanksAndApostrophes(blanksAndApostrophes) {}
     char32_t decimal;
     char32_t group;
+    // Blanks and apostrophes group as well as the group sign.
+    bool blanksAndApostrophes = false;
 };
 
 enum class Separator { None, Group, Decimal, Either };
 
 Separator separatorOf(char32_t c, const Signs& signs) {
-    const bool groups =
-        separatorClass(c) == separatorClass(signs.group) || (c == U',' && signs.decimal == U'.');
+    const bool groups = separatorClass(c) == separatorClass(signs.group) ||
+                        (c == U',' && signs.decimal == U'.') ||
+                        (signs.blanksAndApostrophes && (isBlank(c) || isApostrophe(c)));
     // A point is the decimal sign wherever the locale writes no other, and where it groups
     // only when it cannot be grouping.
     const bool decimals = c == signs.decimal || c == U'.';
@@ -264,20 +269,23 @@ Separator separatorOf(char32_t c, const Signs& signs) {
     return Separator::None;
 }
 
-// Whether the runs of digits between grouping signs group a whole part as the locale does.
+// Whether the runs of digits between grouping signs group a whole part as the locale does. No
+// one writes a grouped number with a leading zero: "0.500" is a half where "." may be the
+// decimal sign, and no number where it can only group.
 bool groupsAsLocale(const QStringList& runs, const Grouping& grouping) {
     if (runs.size() == 1) return !runs[0].isEmpty();
     if (runs.last().size() != grouping.last) return false;
-    if (runs.first().isEmpty() || runs.first().size() > grouping.others) return false;
+    if (runs.first().isEmpty() || runs.first().size() > grouping.others ||
+        runs.first().startsWith(u'0'))
+        return false;
     for (qsizetype i = 1; i + 1 < runs.size(); ++i)
         if (runs[i].size() != grouping.others) return false;
     return true;
 }
 
-}  // namespace
-
-std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
-    const Signs signs(locale);
+// PlainTyped under the given signs and group sizes.
+std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
+                                   const Grouping& grouping) {
     QList<char32_t> text;
     for (const char32_t c : typed.toUcs4())
         if (!isDirectionMark(c)) text.append(c);
@@ -312,7 +320,6 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
         if (kind == Separator::Decimal && !last) return std::nullopt;
         if (kind == Separator::Decimal) wholeRuns = i + 1;
     }
-    const Grouping grouping = groupingOf(locale);
     if (!separators.isEmpty() && separatorOf(separators.last(), signs) == Separator::Either) {
         // A sign that groups before it too groups here; otherwise it groups where the digits
         // form a group, and is the decimal sign where they cannot.
@@ -337,6 +344,16 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
     plain += whole.join(QString());
     if (!fraction.isEmpty()) plain += u'.' + fraction;
     return plain;
+}
+
+}  // namespace
+
+std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
+    return plainNumber(typed, Signs(locale), groupingOf(locale));
+}
+
+std::optional<QString> PlainPointNumber(const QString& text) {
+    return plainNumber(text, Signs(U'.', U',', true), Grouping());
 }
 
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {

@@ -47,6 +47,9 @@ inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(
 // typed, "." as the point, no grouping, no "+"); none when the text reads as no number that way,
 // the empty text included. Nothing is ever cut at a separator.
 std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale = QLocale());
+// A number as files write it whatever the language: "." the decimal sign, the whole part
+// grouped by threes with ",", a blank or an apostrophe; otherwise read as PlainTyped reads.
+std::optional<QString> PlainPointNumber(const QString& text);
 // The same for a number of percent, which may carry the percent sign after it ("8%").
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale = QLocale());
 
