@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QStringDecoder>
-#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,8 +37,6 @@ bool isTextCharacter(char16_t c) {
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 // Blanks around a number, the invisible ones (a zero-width space, a stray byte-order mark)
 // among them.
 bool isBlank(QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; }
@@ -49,6 +46,13 @@ bool isBlank(QChar c) { return c.isSpace() || c.category() == QChar::Other_Forma
 bool isGroupMark(QChar c) {
     const char16_t u = c.unicode();
     return u == u',' || u == u'\'' || u == u' ' || u == 0x00A0 || u == 0x2009 || u == 0x202F;
+}
+
+// The signs that may stand between the digits of a number, as the export writes it or as the
+// user's language does: the point, the comma, apostrophes and the language's own signs.
+bool isNumberSeparator(QChar c, const QLocale& locale) {
+    return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) ||
+           locale.decimalPoint().contains(c) || locale.groupSeparator().contains(c);
 }
 
 // The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
@@ -177,7 +181,8 @@ public:
         double numbers[kFields] = {};
         QStringList unread;
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
-            const InventoryImport::Amount amount = InventoryImport::readAmount(f[field], currency_);
+            const InventoryImport::Amount amount =
+                InventoryImport::readAmount(f[field], currency_, locale_);
             const QString& heading = InventoryCsv::header()[field];
             switch (amount.reading) {
                 case Reading::Read:
@@ -192,10 +197,18 @@ public:
                     return QStringLiteral("text besides the number in %1").arg(heading);
                 case Reading::TooLarge:
                     return QStringLiteral("a number too large in %1").arg(heading);
+                case Reading::Ambiguous:
+                    return QStringLiteral("%1 \"%2\" reads as %3 or as %4")
+                        .arg(heading, f[field].trimmed(), platform::Str(amount.value),
+                             platform::Str(amount.other));
             }
             numbers[field] = amount.value;
         }
-        // A stock count is whole; a fraction is dropped as Val's integer drops it.
+        // A stock count is whole: a fraction is refused rather than dropped. Unit sales keep
+        // theirs, as a sale of part of an item counts it.
+        if (numbers[Stock] != std::trunc(numbers[Stock]))
+            return QStringLiteral("a fraction in %1, which counts whole items")
+                .arg(InventoryCsv::header()[Stock]);
         const std::optional<int> stock = platform::WholeInt32(numbers[Stock]);
         if (!stock)
             return QStringLiteral("a number too large in %1").arg(InventoryCsv::header()[Stock]);
@@ -270,6 +283,8 @@ private:
     InventoryImport::Outcome& out_;
     ItemInsert insert_;
     const QString currency_;
+    // The language amounts may be written in besides the export's own convention.
+    const QLocale locale_;
     QHash<QString, KnownCategory> categories_;
 };
 
@@ -328,15 +343,18 @@ std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8"), {}, {}};
     if (utf8.hasError()) {
+        // A file whose UTF-8 sequences could all be Windows-1252 text was written in
+        // Windows-1252 throughout ("CAFÉ’S" holds one); only in a UTF-8 file are the other bytes
+        // read another way, and their lines named.
         platform::TextEncoding::MixedText mixed =
             platform::TextEncoding::decodeUtf8OrWindows1252(body);
-        decoded.text = std::move(mixed.text);
-        // A file without a single UTF-8 character of its own was written in Windows-1252
-        // throughout; only in a UTF-8 file are the other bytes worth naming.
-        if (mixed.multiByteUtf8)
-            decoded.windows1252Lines = linesAt(decoded.text, mixed.windows1252At);
-        else
+        if (mixed.utf8Text) {
+            decoded.windows1252Lines = linesAt(mixed.text, mixed.windows1252At);
+        } else {
+            mixed = platform::TextEncoding::decodeWindows1252(body);
             decoded.encoding = QStringLiteral("Windows-1252");
+        }
+        decoded.text = std::move(mixed.text);
         decoded.unreadableLines = linesAt(decoded.text, mixed.undefinedAt);
     }
     for (const QChar c : std::as_const(decoded.text))
@@ -344,29 +362,35 @@ std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray
     return decoded;
 }
 
-InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency) {
+InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency,
+                                                    const QLocale& locale) {
     using Reading = Amount::Reading;
-    if (field.trimmed().isEmpty()) return {};
-    // The program's own symbol goes first, wherever it stands, as every amount it reads: it may
-    // hold a point ("Rs.") that would otherwise start the number.
-    QString without;
-    if (const qsizetype first = currency.isEmpty() ? -1 : field.indexOf(currency); first >= 0) {
-        const QStringView after = field.sliced(first + currency.size());
-        if (first == 0 && !after.contains(currency)) {
-            // As the export writes every amount: no copy needed.
-            field = after;
-        } else {
-            without = field.toString();
-            without.replace(currency.toString(), QString());
-            field = without;
-        }
-    }
     const QStringView text = field.trimmed();
     const qsizetype n = text.size();
-    // Why the text from `at` on is no amount.
-    const auto refused = [text](qsizetype at) {
-        if (!std::any_of(text.begin(), text.end(), isDigit)) return Amount{Reading::NoNumber, 0};
-        return Amount{text.sliced(at).contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
+    if (n == 0) return {};
+    const auto noNumber = [text] {
+        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    const auto separatorAt = [text, n, &locale](qsizetype i) {
+        return i < n && isNumberSeparator(text[i], locale);
+    };
+    const auto digitAt = [text, n](qsizetype i) { return i < n && text[i].isDigit(); };
+
+    // The program's own symbol, at the start or the end of the number only, is taken before any
+    // other reading of its letters: it may end in a point ("Rs.") that would otherwise start the
+    // number. Another symbol ending in a point right before the digits ("CHF.13") may end before
+    // that point as well; the number is then read both ways.
+    qsizetype at = 0;
+    bool pointMayStartNumber = false;
+    const auto takeSymbol = [&](bool& taken) {
+        if (taken) return false;
+        const bool own = !currency.isEmpty() && text.sliced(at).startsWith(currency);
+        const qsizetype length = own ? currency.size() : symbolLength(text, at);
+        if (length == 0) return false;
+        taken = true;
+        at += length;
+        pointMayStartNumber = !own && text[at - 1] == u'.' && digitAt(at);
+        return true;
     };
 
     // Before the number: blanks, one sign or one opening parenthesis, one currency symbol.
@@ -374,18 +398,10 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     bool sign = false;
     bool parenthesis = false;
     bool symbolBefore = false;
-    qsizetype at = 0;
-    // Steps over a currency symbol at `at`, one on each side of the number.
-    const auto takeSymbol = [text, &at](bool& taken) {
-        const qsizetype length = taken ? 0 : symbolLength(text, at);
-        taken = taken || length > 0;
-        at += length;
-        return length > 0;
-    };
     for (;;) {
-        if (at == n) return refused(at);
+        if (at == n) return {noNumber() ? Reading::NoNumber : Reading::OtherText, 0};
         const QChar c = text[at];
-        if (isDigit(c) || (c == u'.' && at + 1 < n && isDigit(text[at + 1]))) break;
+        if (c.isDigit() || (separatorAt(at) && digitAt(at + 1))) break;
         if (isBlank(c)) {
             ++at;
         } else if ((c == u'-' || c == u'+') && !sign && !parenthesis) {
@@ -397,34 +413,17 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
             negative = true;
             ++at;
         } else if (!takeSymbol(symbolBefore)) {
-            return refused(at);
+            return {noNumber() ? Reading::NoNumber : Reading::OtherText, 0};
         }
     }
+    const bool pointBefore = pointMayStartNumber;
 
-    // The number, in the plain form Val reads. The whole part's digits may be grouped by three,
-    // all by the same mark.
-    QVarLengthArray<char, 64> number;
-    if (negative) number.append('-');
-    const auto digitAt = [text, n](qsizetype i) { return i < n && isDigit(text[i]); };
-    char16_t groupMark = 0;
-    while (at < n) {
-        const QChar c = text[at];
-        if (isDigit(c)) {
-            number.append(char(c.unicode()));
-            ++at;
-            continue;
-        }
-        const bool group = isGroupMark(c) && (groupMark == 0 || c == groupMark) &&
-                           digitAt(at + 1) && digitAt(at + 2) && digitAt(at + 3) &&
-                           !digitAt(at + 4);
-        if (!group) break;
-        groupMark = c.unicode();
+    // The number: digits and the signs that may separate them, a blank only between digits.
+    const qsizetype numberStart = at;
+    while (at < n &&
+           (text[at].isDigit() || separatorAt(at) || (isGroupMark(text[at]) && digitAt(at + 1))))
         ++at;
-    }
-    if (at < n && text[at] == u'.') {
-        number.append('.');
-        for (++at; at < n && isDigit(text[at]); ++at) number.append(char(text[at].unicode()));
-    }
+    const QString number = text.sliced(numberStart, at - numberStart).toString();
 
     // After it: blanks, the closing parenthesis, one currency symbol.
     bool closed = false;
@@ -437,15 +436,34 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
             closed = true;
             ++at;
         } else if (!takeSymbol(symbolAfter)) {
-            return refused(at);
+            return {Reading::OtherText, 0};
         }
     }
-    if (parenthesis && !closed) return refused(n);
-    const double value = platform::Val(QByteArrayView(number.constData(), number.size()));
+    if (parenthesis && !closed) return {Reading::OtherText, 0};
+
+    // Every reading the number has: as the export writes numbers and as the user's language
+    // does, with and without the point before it. Where they differ, nobody can tell which was
+    // meant.
+    QList<double> readings;
+    const auto readAs = [&readings, &locale, negative](const QString& written) {
+        for (const std::optional<QString>& plain :
+             {platform::PlainPointNumber(written), platform::PlainTyped(written, locale)}) {
+            if (!plain) continue;
+            const double value = platform::Val(*plain);
+            // "(0)" is no negative zero.
+            const double signedValue = negative && value != 0 ? -value : value;
+            if (!readings.contains(signedValue)) readings.append(signedValue);
+        }
+    };
+    readAs(number);
+    if (pointBefore) readAs(u'.' + number);
+    if (readings.isEmpty())
+        return {number.contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
     // Val reads a number past the largest double as the largest.
-    if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
-    // "(0)" is no negative zero.
-    return {Reading::Read, value == 0 ? 0.0 : value};
+    for (const double value : std::as_const(readings))
+        if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
+    if (readings.size() > 1) return {Reading::Ambiguous, readings[0], readings[1]};
+    return {Reading::Read, readings[0]};
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
@@ -515,6 +533,11 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         }
         // A blank line, or one of separators only, holds nothing to skip.
         if (allEmpty(fields)) continue;
+        // Two exports joined: the second heading is no item.
+        if (isOurHeading(fields)) {
+            out.skipped.append({line, QStringLiteral("the heading line again")});
+            continue;
+        }
         while (unreadable != decoded.unreadableLines.cend() && *unreadable < line) ++unreadable;
         if (unreadable != decoded.unreadableLines.cend() && *unreadable <= endLine) {
             out.skipped.append(
@@ -531,6 +554,10 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             fields.resize(kFields);
         }
         while (fields.size() < kFields) fields.append(QString());
+        // Blanks around a name or a category are no part of it: " Tools " is the category
+        // Tools, and a name of blanks is no name.
+        fields[Name] = fields[Name].trimmed();
+        fields[Category] = fields[Category].trimmed();
         const QString refused = lines.add(fields, line);
         if (refused.isEmpty()) {
             ++out.added;
