@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -49,10 +50,15 @@ bool isGroupMark(QChar c) {
 }
 
 // The signs that may stand between the digits of a number, as the export writes it or as the
-// user's language does: the point, the comma, apostrophes and the language's own signs.
-bool isNumberSeparator(QChar c, const QLocale& locale) {
-    return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) ||
-           locale.decimalPoint().contains(c) || locale.groupSeparator().contains(c);
+// user's language does (`decimal`, `group`): the point, the comma, apostrophes and the
+// language's own signs.
+bool isNumberSeparator(QChar c, const QString& decimal, const QString& group) {
+    return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) || decimal.contains(c) ||
+           group.contains(c);
+}
+
+bool isAsciiDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
@@ -371,8 +377,20 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     const auto noNumber = [text] {
         return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     };
-    const auto separatorAt = [text, n, &locale](qsizetype i) {
-        return i < n && isNumberSeparator(text[i], locale);
+    // The language's signs, asked of it once while it stays the same: an import reads every
+    // amount of a file in one.
+    struct Signs {
+        QLocale locale;
+        QString decimal;
+        QString group;
+    };
+    thread_local std::optional<Signs> signs;
+    if (!signs || signs->locale != locale)
+        signs.emplace(Signs{locale, locale.decimalPoint(), locale.groupSeparator()});
+    const QString& decimal = signs->decimal;
+    const QString& group = signs->group;
+    const auto separatorAt = [text, n, &decimal, &group](qsizetype i) {
+        return i < n && isNumberSeparator(text[i], decimal, group);
     };
     const auto digitAt = [text, n](qsizetype i) { return i < n && text[i].isDigit(); };
 
@@ -423,7 +441,7 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     while (at < n &&
            (text[at].isDigit() || separatorAt(at) || (isGroupMark(text[at]) && digitAt(at + 1))))
         ++at;
-    const QString number = text.sliced(numberStart, at - numberStart).toString();
+    const QStringView number = text.sliced(numberStart, at - numberStart);
 
     // After it: blanks, the closing parenthesis, one currency symbol.
     bool closed = false;
@@ -444,19 +462,28 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     // Every reading the number has: as the export writes numbers and as the user's language
     // does, with and without the point before it. Where they differ, nobody can tell which was
     // meant.
-    QList<double> readings;
-    const auto readAs = [&readings, &locale, negative](const QString& written) {
-        for (const std::optional<QString>& plain :
-             {platform::PlainPointNumber(written), platform::PlainTyped(written, locale)}) {
-            if (!plain) continue;
-            const double value = platform::Val(*plain);
-            // "(0)" is no negative zero.
-            const double signedValue = negative && value != 0 ? -value : value;
-            if (!readings.contains(signedValue)) readings.append(signedValue);
-        }
+    QVarLengthArray<double, 4> readings;
+    const auto add = [&readings, negative](QStringView plain) {
+        const double value = platform::Val(plain);
+        // "(0)" is no negative zero.
+        const double signedValue = negative && value != 0 ? -value : value;
+        if (!readings.contains(signedValue)) readings.append(signedValue);
     };
-    readAs(number);
-    if (pointBefore) readAs(u'.' + number);
+    // A language whose decimal sign is the point reads a number as the export's convention
+    // does or not at all: both take every other sign between the digits for grouping.
+    const bool pointDecimal = decimal == QStringLiteral(".");
+    const auto readAs = [&add, &locale, pointDecimal](const QString& written) {
+        const std::optional<QString> point = platform::PlainPointNumber(written);
+        if (point) add(*point);
+        if (point && pointDecimal) return;
+        if (const std::optional<QString> typed = platform::PlainTyped(written, locale)) add(*typed);
+    };
+    // Digits alone read as themselves in every language.
+    if (isAsciiDigits(number))
+        add(number);
+    else
+        readAs(number.toString());
+    if (pointBefore) readAs(u'.' + number.toString());
     if (readings.isEmpty())
         return {number.contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
     // Val reads a number past the largest double as the largest.
