@@ -150,6 +150,15 @@ private:
     QHash<QString, sqlite3_stmt*> statements_;
 };
 
+// Why a line was not added, "" when it was; with what it held where the reason alone does not
+// say it.
+struct Refusal {
+    Refusal(QString reason = QString(), QString detail = QString())
+        : reason(std::move(reason)), detail(std::move(detail)) {}
+    QString reason;
+    QString detail;
+};
+
 class LineImport {
 public:
     using Reading = InventoryImport::Amount::Reading;
@@ -169,8 +178,8 @@ public:
         return true;
     }
 
-    // Adds the line's item; "" when it was added, else why not.
-    QString add(const QStringList& f, int line) {
+    // Adds the line's item; no reason when it was added, else why not.
+    Refusal add(const QStringList& f, int line) {
         if (f[Name].isEmpty()) return QStringLiteral("no name");
         if (f[Category].isEmpty()) return QStringLiteral("no category");
         // A sale writes the name and the ID into one line of its record.
@@ -204,9 +213,10 @@ public:
                 case Reading::TooLarge:
                     return QStringLiteral("a number too large in %1").arg(heading);
                 case Reading::Ambiguous:
-                    return QStringLiteral("%1 \"%2\" reads as %3 or as %4")
-                        .arg(heading, f[field].trimmed(), platform::Str(amount.value),
-                             platform::Str(amount.other));
+                    return {QStringLiteral("an amount in %1 that reads two ways").arg(heading),
+                            QStringLiteral("\"%1\" as %2 or %3")
+                                .arg(f[field].trimmed(), platform::Str(amount.value),
+                                     platform::Str(amount.other))};
             }
             numbers[field] = amount.value;
         }
@@ -528,6 +538,9 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     QStringList fields;
     bool heading = true;
     int sinceReport = 0;
+    const auto skip = [&out](int line, const QString& reason, const QString& detail = QString()) {
+        out.skipped.append({line, reason, detail});
+    };
     // The next line with an unreadable byte that a record may hold.
     auto unreadable = decoded.unreadableLines.cbegin();
     while (reader.next(fields)) {
@@ -539,15 +552,13 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             const QString reason = reader.quoting() == CsvReader::Quoting::NeverClosed
                                        ? QStringLiteral("unclosed quote")
                                        : QStringLiteral("a quote that does not close a field");
-            for (int broken = line; broken <= endLine; ++broken)
-                out.skipped.append({broken, reason});
+            for (int broken = line; broken <= endLine; ++broken) skip(broken, reason);
             heading = false;
             continue;
         }
         if (heading) {
             heading = false;
-            if (!isOurHeading(fields))
-                out.skipped.append({line, QStringLiteral("read as the column headings")});
+            if (!isOurHeading(fields)) skip(line, QStringLiteral("read as the column headings"));
             continue;
         }
         if (progress && ++sinceReport >= kProgressEvery) {
@@ -562,20 +573,19 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         if (allEmpty(fields)) continue;
         // Two exports joined: the second heading is no item.
         if (isOurHeading(fields)) {
-            out.skipped.append({line, QStringLiteral("the heading line again")});
+            skip(line, QStringLiteral("the heading line again"));
             continue;
         }
         while (unreadable != decoded.unreadableLines.cend() && *unreadable < line) ++unreadable;
         if (unreadable != decoded.unreadableLines.cend() && *unreadable <= endLine) {
-            out.skipped.append(
-                {line, QStringLiteral("a byte that is no character in UTF-8 or Windows-1252")});
+            skip(line, QStringLiteral("a byte that is no character in UTF-8 or Windows-1252"));
             continue;
         }
         // Empty columns after the last one are nothing; text there means the line's columns
         // do not stand where the heading's do.
         if (fields.size() > kFields) {
             if (!allEmpty(fields.sliced(kFields))) {
-                out.skipped.append({line, QStringLiteral("more fields than the heading")});
+                skip(line, QStringLiteral("more fields than the heading"));
                 continue;
             }
             fields.resize(kFields);
@@ -585,8 +595,8 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         // Tools, and a name of blanks is no name.
         fields[Name] = fields[Name].trimmed();
         fields[Category] = fields[Category].trimmed();
-        const QString refused = lines.add(fields, line);
-        if (refused.isEmpty()) {
+        const Refusal refused = lines.add(fields, line);
+        if (refused.reason.isEmpty()) {
             ++out.added;
             continue;
         }
@@ -594,7 +604,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             return fail(QStringLiteral("The import stopped at line %1 and nothing was imported: %2")
                             .arg(line)
                             .arg(db.ErrorMessage()));
-        out.skipped.append({line, refused});
+        skip(line, refused.reason, refused.detail);
     }
 
     if (!db.ReleaseSavepoint(kImportMark))
@@ -613,11 +623,10 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
 
 namespace {
 
-// "line 3" or "lines 3, 7 and 2 more".
-QString lineList(const QList<int>& lines) {
-    QStringList named;
-    for (qsizetype i = 0; i < lines.size() && i < InventoryImport::kLinesNamed; ++i)
-        named << QString::number(lines[i]);
+// "line 3" or "lines 3, 7 and 2 more", each line by its label (its number, and what it held
+// where that tells more).
+QString lineList(const QStringList& lines) {
+    const QStringList named = lines.mid(0, InventoryImport::kLinesNamed);
     QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
                    named.join(QStringLiteral(", "));
     if (lines.size() > InventoryImport::kLinesNamed)
@@ -626,9 +635,9 @@ QString lineList(const QList<int>& lines) {
 }
 
 // "- what: line 3, 7 and 2 more" for each thing in the order it first came up.
-QStringList byLines(const QList<QPair<QString, int>>& items) {
+QStringList byLines(const QList<QPair<QString, QString>>& items) {
     QStringList order;
-    QHash<QString, QList<int>> linesOf;
+    QHash<QString, QStringList> linesOf;
     for (const auto& [what, line] : items) {
         if (!linesOf.contains(what)) order << what;
         linesOf[what].append(line);
@@ -658,19 +667,27 @@ QString InventoryImport::summary(const Outcome& outcome, const QString& encoding
         parts << (outcome.skipped.size() == 1
                       ? QStringLiteral("1 line was skipped:")
                       : QStringLiteral("%1 lines were skipped:").arg(outcome.skipped.size()));
-        QList<QPair<QString, int>> reasons;
-        for (const Skipped& skip : outcome.skipped) reasons.append({skip.reason, skip.line});
+        QList<QPair<QString, QString>> reasons;
+        for (const Skipped& skip : outcome.skipped) {
+            QString label = QString::number(skip.line);
+            if (!skip.detail.isEmpty()) label += QStringLiteral(" (%1)").arg(skip.detail);
+            reasons.append({skip.reason, label});
+        }
         parts << byLines(reasons);
     }
     if (!outcome.unread.isEmpty()) {
         parts << QStringLiteral("Amounts without a number that could be read were imported as 0:");
-        QList<QPair<QString, int>> fields;
-        for (const Unread& field : outcome.unread) fields.append({field.field, field.line});
+        QList<QPair<QString, QString>> fields;
+        for (const Unread& field : outcome.unread)
+            fields.append({field.field, QString::number(field.line)});
         parts << byLines(fields);
     }
     if (!encoding.isEmpty()) parts << QStringLiteral("The file was read as %1.").arg(encoding);
-    if (!outcome.windows1252Lines.isEmpty())
+    if (!outcome.windows1252Lines.isEmpty()) {
+        QStringList lines;
+        for (const int line : outcome.windows1252Lines) lines << QString::number(line);
         parts << QStringLiteral("Bytes that are not UTF-8 were read as Windows-1252 in %1.")
-                     .arg(lineList(outcome.windows1252Lines));
+                     .arg(lineList(lines));
+    }
     return parts.join(u'\n');
 }

@@ -23,6 +23,9 @@ public:
     struct Skipped {
         int line = 0;
         QString reason;
+        // What the line held, named beside its number, where the reason alone does not say it:
+        // both readings of an amount that reads two ways.
+        QString detail;
     };
     // A number field that holds no number; the item was imported with 0 in it.
     struct Unread {

@@ -71,6 +71,7 @@ bool couldBeWindows1252(QByteArrayView bytes, qsizetype at, int length) {
            !(at + 2 < bytes.size() && utf8Sequence(bytes, at + 2, next) > 0);
 }
 
+// A byte from 0x80 up as Windows-1252; `named` where the text is read as UTF-8 otherwise.
 void appendWindows1252(TextEncoding::MixedText& mixed, unsigned char byte, bool named) {
     const char16_t windows = windows1252(byte);
     if (!windows)
@@ -85,7 +86,13 @@ void appendWindows1252(TextEncoding::MixedText& mixed, unsigned char byte, bool 
 TextEncoding::MixedText TextEncoding::decodeWindows1252(QByteArrayView bytes) {
     MixedText mixed;
     mixed.text.reserve(bytes.size());
-    for (const char byte : bytes) appendWindows1252(mixed, static_cast<unsigned char>(byte), false);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            mixed.text += QChar(byte);
+        else
+            appendWindows1252(mixed, byte, false);
+    }
     return mixed;
 }
 

@@ -455,6 +455,8 @@ private slots:
                                << "UTF-8" << I{} << I{};
         QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << ""
                              << "" << I{} << I{};
+        QTest::newRow("NUL among Windows-1252") << QByteArray("caf\xE9\0", 5) << false << ""
+                                                << "" << I{} << I{};
         QTest::newRow("control character") << QByteArray("a\x01") << false << ""
                                            << "" << I{} << I{};
         for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
@@ -649,6 +651,9 @@ private slots:
                           qPrintable(text), currency, locale)
                 << column << text << currency << locale << stored;
         };
+        const auto twoWays = [](const char* column, const char* readings) {
+            return QStringLiteral("an amount in %1 that reads two ways: %2").arg(column, readings);
+        };
         const QString comma = "a comma in Retail Price that is no thousands separator";
         const QString other = "text besides the number in Retail Price";
         row(price, "0,125", "$", "en_US", comma);
@@ -663,27 +668,27 @@ private slots:
         row(price, "0 125", "$", "fr_FR", other);
         row(price, "0.500", "$", "de_DE", "0.5");
         row(price, "1,000", "$", "en_US", "1000");
-        row(price, "1.000", "€", "de_DE", "Retail Price \"1.000\" reads as 1 or as 1000");
-        row(price, "2,000", "€", "de_DE", "Retail Price \"2,000\" reads as 2000 or as 2");
+        row(price, "1.000", "€", "de_DE", twoWays("Retail Price", "\"1.000\" as 1 or 1000"));
+        row(price, "2,000", "€", "de_DE", twoWays("Retail Price", "\"2,000\" as 2000 or 2"));
         row(price, "1.234,50 €", "€", "de_DE", "1234.5");
         row(price, "12,50 €", "$", "de_DE", "12.5");
         row(price, "1 234,50 €", "$", "fr_FR", "1234.5");
         row(price, "$1,234.50", "$", "de_DE", "1234.5");
         row(price, "$.50", "$", "de_DE", "0.5");
         row(price, "$-.25", "$", "de_DE", "-0.25");
-        row(price, "CHF.13", "$", "en_US", "Retail Price \"CHF.13\" reads as 13 or as 0.13");
+        row(price, "CHF.13", "$", "en_US", twoWays("Retail Price", "\"CHF.13\" as 13 or 0.13"));
         row(price, "CHF.13", "CHF", "en_US", "0.13");
         row(price, "CHF.13", "CHF", "de_DE", "0.13");
-        row(price, "Rs.5", "$", "en_US", "Retail Price \"Rs.5\" reads as 5 or as 0.5");
+        row(price, "Rs.5", "$", "en_US", twoWays("Retail Price", "\"Rs.5\" as 5 or 0.5"));
         row(price, "Rs.5", "Rs.", "en_US", "5");
         row(price, "Rs.12.00", "$", "en_US", "12");
-        row(price, "zł.13", "R$", "en_US", "Retail Price \"zł.13\" reads as 13 or as 0.13");
+        row(price, "zł.13", "R$", "en_US", twoWays("Retail Price", "\"zł.13\" as 13 or 0.13"));
         row(price, "R$.13", "zł", "en_US", "0.13");
         row(price, "12$50", "$", "en_US", other);
         row(price, "12.50$", "$", "en_US", "12.5");
         row(price, "$12.50", "$", "en_US", "12.5");
         row(6, "0,05", "$", "en_US", "a comma in Wholesale Price that is no thousands separator");
-        row(3, "2,000", "$", "de_DE", "Inventory \"2,000\" reads as 2000 or as 2");
+        row(3, "2,000", "$", "de_DE", twoWays("Inventory", "\"2,000\" as 2000 or 2"));
         row(3, "1,200", "$", "en_US", "1200");
         row(3, "12.50", "$", "en_US", "a fraction in Inventory, which counts whole items");
         row(3, "12,5", "$", "de_DE", "a fraction in Inventory, which counts whole items");
@@ -703,7 +708,9 @@ private slots:
         if (outcome.added == 0) {
             QCOMPARE(outcome.skipped.size(), 1);
             QCOMPARE(outcome.skipped[0].line, 2);
-            QCOMPARE(outcome.skipped[0].reason, stored);
+            const InventoryImport::Skipped& skip = outcome.skipped[0];
+            QCOMPARE(skip.detail.isEmpty() ? skip.reason : skip.reason + ": " + skip.detail,
+                     stored);
             return;
         }
         const ItemRecord item = itemsOf("Tools").value(0);
@@ -746,8 +753,9 @@ private slots:
                     QVERIFY2(outcome.added + outcome.skipped.size() == count, qPrintable(pair));
                     if (imported == exported) QVERIFY2(outcome.added == count, qPrintable(pair));
                     for (const InventoryImport::Skipped& skip : outcome.skipped)
-                        QVERIFY2(skip.reason.contains(" reads as "),
-                                 qPrintable(pair + ": " + skip.reason));
+                        QVERIFY2(
+                            skip.reason.endsWith(" that reads two ways") && !skip.detail.isEmpty(),
+                            qPrintable(pair + ": " + skip.reason));
                     for (const ItemRecord& item : itemsOf("Tools")) {
                         const qsizetype i = item.name.sliced(5).toInt();
                         QVERIFY2(item.price == amountAt(i) &&
@@ -759,6 +767,25 @@ private slots:
                 }
             }
         }
+    }
+
+    // The summary names each line whose amount reads two ways with both readings.
+    void amountsReadTwoWaysAreNamedWithBothReadings() {
+        const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "Hammer,Tools,,1,0,1.000,,,",
+            "Saw,Tools,,\"2,000\",0,1,,,",
+            "Drill,Tools,,1,0,\"1.234,50\",,,",
+            "Rake,Tools,,1,0,2.000,,,",
+        });
+        QCOMPARE(outcome.added, 1);
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("1 item was imported.\nNew categories: Tools.\n3 lines were skipped:\n"
+                         "- an amount in Retail Price that reads two ways: lines 2 (\"1.000\" as 1 "
+                         "or 1000), 5 (\"2.000\" as 2 or 2000)\n"
+                         "- an amount in Inventory that reads two ways: line 3 (\"2,000\" as 2000 "
+                         "or 2)"));
     }
 
     // Blanks around a name or a category are no part of it; a line whose name is blank and a
