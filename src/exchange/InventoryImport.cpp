@@ -38,8 +38,6 @@ bool isTextCharacter(char16_t c) {
     return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
 // Blanks around a number, the invisible ones (a zero-width space, a stray byte-order mark)
 // among them.
 bool isBlank(QChar c) { return c.isSpace() || c.category() == QChar::Other_Format; }
@@ -49,6 +47,18 @@ bool isBlank(QChar c) { return c.isSpace() || c.category() == QChar::Other_Forma
 bool isGroupMark(QChar c) {
     const char16_t u = c.unicode();
     return u == u',' || u == u'\'' || u == u' ' || u == 0x00A0 || u == 0x2009 || u == 0x202F;
+}
+
+// The signs that may stand between the digits of a number, as the export writes it or as the
+// user's language does (`decimal`, `group`): the point, the comma, apostrophes and the
+// language's own signs.
+bool isNumberSeparator(QChar c, const QString& decimal, const QString& group) {
+    return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) || decimal.contains(c) ||
+           group.contains(c);
+}
+
+bool isAsciiDigits(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
@@ -140,6 +150,15 @@ private:
     QHash<QString, sqlite3_stmt*> statements_;
 };
 
+// Why a line was not added, "" when it was; with what it held where the reason alone does not
+// say it.
+struct Refusal {
+    Refusal(QString reason = QString(), QString detail = QString())
+        : reason(std::move(reason)), detail(std::move(detail)) {}
+    QString reason;
+    QString detail;
+};
+
 class LineImport {
 public:
     using Reading = InventoryImport::Amount::Reading;
@@ -159,8 +178,8 @@ public:
         return true;
     }
 
-    // Adds the line's item; "" when it was added, else why not.
-    QString add(const QStringList& f, int line) {
+    // Adds the line's item; no reason when it was added, else why not.
+    Refusal add(const QStringList& f, int line) {
         if (f[Name].isEmpty()) return QStringLiteral("no name");
         if (f[Category].isEmpty()) return QStringLiteral("no category");
         // A sale writes the name and the ID into one line of its record.
@@ -177,7 +196,8 @@ public:
         double numbers[kFields] = {};
         QStringList unread;
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
-            const InventoryImport::Amount amount = InventoryImport::readAmount(f[field], currency_);
+            const InventoryImport::Amount amount =
+                InventoryImport::readAmount(f[field], currency_, locale_);
             const QString& heading = InventoryCsv::header()[field];
             switch (amount.reading) {
                 case Reading::Read:
@@ -192,10 +212,19 @@ public:
                     return QStringLiteral("text besides the number in %1").arg(heading);
                 case Reading::TooLarge:
                     return QStringLiteral("a number too large in %1").arg(heading);
+                case Reading::Ambiguous:
+                    return {QStringLiteral("an amount in %1 that reads two ways").arg(heading),
+                            QStringLiteral("\"%1\" as %2 or %3")
+                                .arg(f[field].trimmed(), platform::Str(amount.value),
+                                     platform::Str(amount.other))};
             }
             numbers[field] = amount.value;
         }
-        // A stock count is whole; a fraction is dropped as Val's integer drops it.
+        // A stock count is whole: a fraction is refused rather than dropped. Unit sales keep
+        // theirs, as a sale of part of an item counts it.
+        if (numbers[Stock] != std::trunc(numbers[Stock]))
+            return QStringLiteral("a fraction in %1, which counts whole items")
+                .arg(InventoryCsv::header()[Stock]);
         const std::optional<int> stock = platform::WholeInt32(numbers[Stock]);
         if (!stock)
             return QStringLiteral("a number too large in %1").arg(InventoryCsv::header()[Stock]);
@@ -270,6 +299,8 @@ private:
     InventoryImport::Outcome& out_;
     ItemInsert insert_;
     const QString currency_;
+    // The language amounts may be written in besides the export's own convention.
+    const QLocale locale_;
     QHash<QString, KnownCategory> categories_;
 };
 
@@ -328,15 +359,18 @@ std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8"), {}, {}};
     if (utf8.hasError()) {
+        // A file whose UTF-8 sequences could all be Windows-1252 text was written in
+        // Windows-1252 throughout ("CAFÉ’S" holds one); only in a UTF-8 file are the other bytes
+        // read another way, and their lines named.
         platform::TextEncoding::MixedText mixed =
             platform::TextEncoding::decodeUtf8OrWindows1252(body);
-        decoded.text = std::move(mixed.text);
-        // A file without a single UTF-8 character of its own was written in Windows-1252
-        // throughout; only in a UTF-8 file are the other bytes worth naming.
-        if (mixed.multiByteUtf8)
-            decoded.windows1252Lines = linesAt(decoded.text, mixed.windows1252At);
-        else
+        if (mixed.utf8Text) {
+            decoded.windows1252Lines = linesAt(mixed.text, mixed.windows1252At);
+        } else {
+            mixed = platform::TextEncoding::decodeWindows1252(body);
             decoded.encoding = QStringLiteral("Windows-1252");
+        }
+        decoded.text = std::move(mixed.text);
         decoded.unreadableLines = linesAt(decoded.text, mixed.undefinedAt);
     }
     for (const QChar c : std::as_const(decoded.text))
@@ -344,29 +378,47 @@ std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray
     return decoded;
 }
 
-InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency) {
+InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency,
+                                                    const QLocale& locale) {
     using Reading = Amount::Reading;
-    if (field.trimmed().isEmpty()) return {};
-    // The program's own symbol goes first, wherever it stands, as every amount it reads: it may
-    // hold a point ("Rs.") that would otherwise start the number.
-    QString without;
-    if (const qsizetype first = currency.isEmpty() ? -1 : field.indexOf(currency); first >= 0) {
-        const QStringView after = field.sliced(first + currency.size());
-        if (first == 0 && !after.contains(currency)) {
-            // As the export writes every amount: no copy needed.
-            field = after;
-        } else {
-            without = field.toString();
-            without.replace(currency.toString(), QString());
-            field = without;
-        }
-    }
     const QStringView text = field.trimmed();
     const qsizetype n = text.size();
-    // Why the text from `at` on is no amount.
-    const auto refused = [text](qsizetype at) {
-        if (!std::any_of(text.begin(), text.end(), isDigit)) return Amount{Reading::NoNumber, 0};
-        return Amount{text.sliced(at).contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
+    if (n == 0) return {};
+    const auto noNumber = [text] {
+        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    };
+    // The language's signs, asked of it once while it stays the same: an import reads every
+    // amount of a file in one.
+    struct Signs {
+        QLocale locale;
+        QString decimal;
+        QString group;
+    };
+    thread_local std::optional<Signs> signs;
+    if (!signs || signs->locale != locale)
+        signs.emplace(Signs{locale, locale.decimalPoint(), locale.groupSeparator()});
+    const QString& decimal = signs->decimal;
+    const QString& group = signs->group;
+    const auto separatorAt = [text, n, &decimal, &group](qsizetype i) {
+        return i < n && isNumberSeparator(text[i], decimal, group);
+    };
+    const auto digitAt = [text, n](qsizetype i) { return i < n && text[i].isDigit(); };
+
+    // The program's own symbol, at the start or the end of the number only, is taken before any
+    // other reading of its letters: it may end in a point ("Rs.") that would otherwise start the
+    // number. Another symbol ending in a point right before the digits ("CHF.13") may end before
+    // that point as well; the number is then read both ways.
+    qsizetype at = 0;
+    bool pointMayStartNumber = false;
+    const auto takeSymbol = [&](bool& taken) {
+        if (taken) return false;
+        const bool own = !currency.isEmpty() && text.sliced(at).startsWith(currency);
+        const qsizetype length = own ? currency.size() : symbolLength(text, at);
+        if (length == 0) return false;
+        taken = true;
+        at += length;
+        pointMayStartNumber = !own && text[at - 1] == u'.' && digitAt(at);
+        return true;
     };
 
     // Before the number: blanks, one sign or one opening parenthesis, one currency symbol.
@@ -374,18 +426,10 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     bool sign = false;
     bool parenthesis = false;
     bool symbolBefore = false;
-    qsizetype at = 0;
-    // Steps over a currency symbol at `at`, one on each side of the number.
-    const auto takeSymbol = [text, &at](bool& taken) {
-        const qsizetype length = taken ? 0 : symbolLength(text, at);
-        taken = taken || length > 0;
-        at += length;
-        return length > 0;
-    };
     for (;;) {
-        if (at == n) return refused(at);
+        if (at == n) return {noNumber() ? Reading::NoNumber : Reading::OtherText, 0};
         const QChar c = text[at];
-        if (isDigit(c) || (c == u'.' && at + 1 < n && isDigit(text[at + 1]))) break;
+        if (c.isDigit() || (separatorAt(at) && digitAt(at + 1))) break;
         if (isBlank(c)) {
             ++at;
         } else if ((c == u'-' || c == u'+') && !sign && !parenthesis) {
@@ -397,34 +441,17 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
             negative = true;
             ++at;
         } else if (!takeSymbol(symbolBefore)) {
-            return refused(at);
+            return {noNumber() ? Reading::NoNumber : Reading::OtherText, 0};
         }
     }
+    const bool pointBefore = pointMayStartNumber;
 
-    // The number, in the plain form Val reads. The whole part's digits may be grouped by three,
-    // all by the same mark.
-    QVarLengthArray<char, 64> number;
-    if (negative) number.append('-');
-    const auto digitAt = [text, n](qsizetype i) { return i < n && isDigit(text[i]); };
-    char16_t groupMark = 0;
-    while (at < n) {
-        const QChar c = text[at];
-        if (isDigit(c)) {
-            number.append(char(c.unicode()));
-            ++at;
-            continue;
-        }
-        const bool group = isGroupMark(c) && (groupMark == 0 || c == groupMark) &&
-                           digitAt(at + 1) && digitAt(at + 2) && digitAt(at + 3) &&
-                           !digitAt(at + 4);
-        if (!group) break;
-        groupMark = c.unicode();
+    // The number: digits and the signs that may separate them, a blank only between digits.
+    const qsizetype numberStart = at;
+    while (at < n &&
+           (text[at].isDigit() || separatorAt(at) || (isGroupMark(text[at]) && digitAt(at + 1))))
         ++at;
-    }
-    if (at < n && text[at] == u'.') {
-        number.append('.');
-        for (++at; at < n && isDigit(text[at]); ++at) number.append(char(text[at].unicode()));
-    }
+    const QStringView number = text.sliced(numberStart, at - numberStart);
 
     // After it: blanks, the closing parenthesis, one currency symbol.
     bool closed = false;
@@ -437,15 +464,43 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
             closed = true;
             ++at;
         } else if (!takeSymbol(symbolAfter)) {
-            return refused(at);
+            return {Reading::OtherText, 0};
         }
     }
-    if (parenthesis && !closed) return refused(n);
-    const double value = platform::Val(QByteArrayView(number.constData(), number.size()));
+    if (parenthesis && !closed) return {Reading::OtherText, 0};
+
+    // Every reading the number has: as the export writes numbers and as the user's language
+    // does, with and without the point before it. Where they differ, nobody can tell which was
+    // meant.
+    QVarLengthArray<double, 4> readings;
+    const auto add = [&readings, negative](QStringView plain) {
+        const double value = platform::Val(plain);
+        // "(0)" is no negative zero.
+        const double signedValue = negative && value != 0 ? -value : value;
+        if (!readings.contains(signedValue)) readings.append(signedValue);
+    };
+    // A language whose decimal sign is the point reads a number as the export's convention
+    // does or not at all: both take every other sign between the digits for grouping.
+    const bool pointDecimal = decimal == QStringLiteral(".");
+    const auto readAs = [&add, &locale, pointDecimal](const QString& written) {
+        const std::optional<QString> point = platform::PlainPointNumber(written);
+        if (point) add(*point);
+        if (point && pointDecimal) return;
+        if (const std::optional<QString> typed = platform::PlainTyped(written, locale)) add(*typed);
+    };
+    // Digits alone read as themselves in every language.
+    if (isAsciiDigits(number))
+        add(number);
+    else
+        readAs(number.toString());
+    if (pointBefore) readAs(u'.' + number.toString());
+    if (readings.isEmpty())
+        return {number.contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
     // Val reads a number past the largest double as the largest.
-    if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
-    // "(0)" is no negative zero.
-    return {Reading::Read, value == 0 ? 0.0 : value};
+    for (const double value : std::as_const(readings))
+        if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
+    if (readings.size() > 1) return {Reading::Ambiguous, readings[0], readings[1]};
+    return {Reading::Read, readings[0]};
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
@@ -483,6 +538,9 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     QStringList fields;
     bool heading = true;
     int sinceReport = 0;
+    const auto skip = [&out](int line, const QString& reason, const QString& detail = QString()) {
+        out.skipped.append({line, reason, detail});
+    };
     // The next line with an unreadable byte that a record may hold.
     auto unreadable = decoded.unreadableLines.cbegin();
     while (reader.next(fields)) {
@@ -494,15 +552,13 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             const QString reason = reader.quoting() == CsvReader::Quoting::NeverClosed
                                        ? QStringLiteral("unclosed quote")
                                        : QStringLiteral("a quote that does not close a field");
-            for (int broken = line; broken <= endLine; ++broken)
-                out.skipped.append({broken, reason});
+            for (int broken = line; broken <= endLine; ++broken) skip(broken, reason);
             heading = false;
             continue;
         }
         if (heading) {
             heading = false;
-            if (!isOurHeading(fields))
-                out.skipped.append({line, QStringLiteral("read as the column headings")});
+            if (!isOurHeading(fields)) skip(line, QStringLiteral("read as the column headings"));
             continue;
         }
         if (progress && ++sinceReport >= kProgressEvery) {
@@ -515,24 +571,32 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         }
         // A blank line, or one of separators only, holds nothing to skip.
         if (allEmpty(fields)) continue;
+        // Two exports joined: the second heading is no item.
+        if (isOurHeading(fields)) {
+            skip(line, QStringLiteral("the heading line again"));
+            continue;
+        }
         while (unreadable != decoded.unreadableLines.cend() && *unreadable < line) ++unreadable;
         if (unreadable != decoded.unreadableLines.cend() && *unreadable <= endLine) {
-            out.skipped.append(
-                {line, QStringLiteral("a byte that is no character in UTF-8 or Windows-1252")});
+            skip(line, QStringLiteral("a byte that is no character in UTF-8 or Windows-1252"));
             continue;
         }
         // Empty columns after the last one are nothing; text there means the line's columns
         // do not stand where the heading's do.
         if (fields.size() > kFields) {
             if (!allEmpty(fields.sliced(kFields))) {
-                out.skipped.append({line, QStringLiteral("more fields than the heading")});
+                skip(line, QStringLiteral("more fields than the heading"));
                 continue;
             }
             fields.resize(kFields);
         }
         while (fields.size() < kFields) fields.append(QString());
-        const QString refused = lines.add(fields, line);
-        if (refused.isEmpty()) {
+        // Blanks around a name or a category are no part of it: " Tools " is the category
+        // Tools, and a name of blanks is no name.
+        fields[Name] = fields[Name].trimmed();
+        fields[Category] = fields[Category].trimmed();
+        const Refusal refused = lines.add(fields, line);
+        if (refused.reason.isEmpty()) {
             ++out.added;
             continue;
         }
@@ -540,7 +604,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             return fail(QStringLiteral("The import stopped at line %1 and nothing was imported: %2")
                             .arg(line)
                             .arg(db.ErrorMessage()));
-        out.skipped.append({line, refused});
+        skip(line, refused.reason, refused.detail);
     }
 
     if (!db.ReleaseSavepoint(kImportMark))
@@ -559,11 +623,10 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
 
 namespace {
 
-// "line 3" or "lines 3, 7 and 2 more".
-QString lineList(const QList<int>& lines) {
-    QStringList named;
-    for (qsizetype i = 0; i < lines.size() && i < InventoryImport::kLinesNamed; ++i)
-        named << QString::number(lines[i]);
+// "line 3" or "lines 3, 7 and 2 more", each line by its label (its number, and what it held
+// where that tells more).
+QString lineList(const QStringList& lines) {
+    const QStringList named = lines.mid(0, InventoryImport::kLinesNamed);
     QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
                    named.join(QStringLiteral(", "));
     if (lines.size() > InventoryImport::kLinesNamed)
@@ -572,9 +635,9 @@ QString lineList(const QList<int>& lines) {
 }
 
 // "- what: line 3, 7 and 2 more" for each thing in the order it first came up.
-QStringList byLines(const QList<QPair<QString, int>>& items) {
+QStringList byLines(const QList<QPair<QString, QString>>& items) {
     QStringList order;
-    QHash<QString, QList<int>> linesOf;
+    QHash<QString, QStringList> linesOf;
     for (const auto& [what, line] : items) {
         if (!linesOf.contains(what)) order << what;
         linesOf[what].append(line);
@@ -604,19 +667,27 @@ QString InventoryImport::summary(const Outcome& outcome, const QString& encoding
         parts << (outcome.skipped.size() == 1
                       ? QStringLiteral("1 line was skipped:")
                       : QStringLiteral("%1 lines were skipped:").arg(outcome.skipped.size()));
-        QList<QPair<QString, int>> reasons;
-        for (const Skipped& skip : outcome.skipped) reasons.append({skip.reason, skip.line});
+        QList<QPair<QString, QString>> reasons;
+        for (const Skipped& skip : outcome.skipped) {
+            QString label = QString::number(skip.line);
+            if (!skip.detail.isEmpty()) label += QStringLiteral(" (%1)").arg(skip.detail);
+            reasons.append({skip.reason, label});
+        }
         parts << byLines(reasons);
     }
     if (!outcome.unread.isEmpty()) {
         parts << QStringLiteral("Amounts without a number that could be read were imported as 0:");
-        QList<QPair<QString, int>> fields;
-        for (const Unread& field : outcome.unread) fields.append({field.field, field.line});
+        QList<QPair<QString, QString>> fields;
+        for (const Unread& field : outcome.unread)
+            fields.append({field.field, QString::number(field.line)});
         parts << byLines(fields);
     }
     if (!encoding.isEmpty()) parts << QStringLiteral("The file was read as %1.").arg(encoding);
-    if (!outcome.windows1252Lines.isEmpty())
+    if (!outcome.windows1252Lines.isEmpty()) {
+        QStringList lines;
+        for (const int line : outcome.windows1252Lines) lines << QString::number(line);
         parts << QStringLiteral("Bytes that are not UTF-8 were read as Windows-1252 in %1.")
-                     .arg(lineList(outcome.windows1252Lines));
+                     .arg(lineList(lines));
+    }
     return parts.join(u'\n');
 }

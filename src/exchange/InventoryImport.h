@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -22,6 +23,9 @@ public:
     struct Skipped {
         int line = 0;
         QString reason;
+        // What the line held, named beside its number, where the reason alone does not say it:
+        // both readings of an amount that reads two ways.
+        QString detail;
     };
     // A number field that holds no number; the item was imported with 0 in it.
     struct Unread {
@@ -68,10 +72,12 @@ public:
     // tab and the line and page ends.
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
-    // A number field read: the number after the program's currency symbol (`currency`) and any
-    // other currency symbol or word ("$", "€", "EUR ", "Rs.", "S/."), before or after it, with a
-    // sign or in parentheses as a negative amount, its whole part grouped by three digits with
-    // ",", a blank or "'" and "." as the decimal point. A blank field is 0.
+    // A number field read: the number after the program's currency symbol (`currency`) or any
+    // other currency symbol or word ("$", "€", "EUR ", "Rs.", "S/."), or before one, with a sign
+    // or in parentheses as a negative amount. The number is read both as the export writes it
+    // ("." the decimal point, the whole part grouped by three with ",", a blank or "'") and as
+    // `locale` writes it: where only one reads it, that one; where both read it alike, that
+    // value; where they differ, it is ambiguous. A blank field is 0.
     struct Amount {
         enum class Reading {
             Read,
@@ -83,11 +89,15 @@ public:
             OtherText,
             // Past what a double holds.
             TooLarge,
+            // Read as two amounts, `value` and `other`.
+            Ambiguous,
         };
         Reading reading = Reading::Read;
         double value = 0;
+        double other = 0;
     };
-    static Amount readAmount(QStringView field, QStringView currency);
+    static Amount readAmount(QStringView field, QStringView currency,
+                             const QLocale& locale = QLocale());
 
     // Imports `text` and commits what was added, also after a cancel; the new categories'
     // entries are in the category list from then on. Amounts are read with the currency symbol

@@ -1,5 +1,6 @@
 #include "platform/Num.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -243,19 +244,24 @@ Grouping groupingOf(const QLocale& locale) {
     return {groups[groups.size() - 1].toUcs4().size(), groups[groups.size() - 2].toUcs4().size()};
 }
 
-// The locale's decimal and grouping signs, asked of it once for a whole text.
+// The decimal and grouping signs of a number, asked of the locale once for a whole text.
 struct Signs {
     explicit Signs(const QLocale& locale)
         : decimal(firstOf(locale.decimalPoint())), group(firstOf(locale.groupSeparator())) {}
+    Signs(char32_t decimal, char32_t group, bool blanksAndApostrophes)
+        : decimal(decimal), group(group), blanksAndApostrophes(blanksAndApostrophes) {}
     char32_t decimal;
     char32_t group;
+    // Blanks and apostrophes group as well as the group sign.
+    bool blanksAndApostrophes = false;
 };
 
 enum class Separator { None, Group, Decimal, Either };
 
 Separator separatorOf(char32_t c, const Signs& signs) {
-    const bool groups =
-        separatorClass(c) == separatorClass(signs.group) || (c == U',' && signs.decimal == U'.');
+    const bool groups = separatorClass(c) == separatorClass(signs.group) ||
+                        (c == U',' && signs.decimal == U'.') ||
+                        (signs.blanksAndApostrophes && (isBlank(c) || isApostrophe(c)));
     // A point is the decimal sign wherever the locale writes no other, and where it groups
     // only when it cannot be grouping.
     const bool decimals = c == signs.decimal || c == U'.';
@@ -265,79 +271,125 @@ Separator separatorOf(char32_t c, const Signs& signs) {
     return Separator::None;
 }
 
-// Whether the runs of digits between grouping signs group a whole part as the locale does.
-bool groupsAsLocale(const QStringList& runs, const Grouping& grouping) {
-    if (runs.size() == 1) return !runs[0].isEmpty();
-    if (runs.last().size() != grouping.last) return false;
-    if (runs.first().isEmpty() || runs.first().size() > grouping.others) return false;
-    for (qsizetype i = 1; i + 1 < runs.size(); ++i)
-        if (runs[i].size() != grouping.others) return false;
+// The digits of a number in the runs between its separators: every digit in order, ASCII, and
+// where each run ends among them.
+struct Runs {
+    QVarLengthArray<char16_t, 32> digits;
+    QVarLengthArray<qsizetype, 8> ends{0};
+    qsizetype count() const { return ends.size(); }
+    qsizetype size(qsizetype run) const { return ends[run] - (run == 0 ? 0 : ends[run - 1]); }
+};
+
+// Whether the first `count` runs of digits between grouping signs group a whole part as the
+// locale does. No one writes a grouped number with a leading zero: "0.500" is a half where "."
+// may be the decimal sign, and no number where it can only group.
+bool groupsAsLocale(const Runs& runs, qsizetype count, const Grouping& grouping) {
+    if (count == 1) return runs.size(0) > 0;
+    if (runs.size(count - 1) != grouping.last) return false;
+    if (runs.size(0) == 0 || runs.size(0) > grouping.others || runs.digits[0] == u'0') return false;
+    for (qsizetype i = 1; i + 1 < count; ++i)
+        if (runs.size(i) != grouping.others) return false;
     return true;
 }
 
-}  // namespace
-
-std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
-    const Signs signs(locale);
-    QList<char32_t> text;
-    for (const char32_t c : typed.toUcs4())
+// PlainTyped under the given signs and group sizes. Built in place: an import reads every
+// amount of a file with it.
+std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
+                                   const Grouping& grouping) {
+    QVarLengthArray<char32_t, 64> text;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        char32_t c = typed[i].unicode();
+        if (typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(typed[i], typed[i + 1]);
+            ++i;
+        }
         if (!isDirectionMark(c)) text.append(c);
-    while (!text.isEmpty() && QChar::isSpace(text.first())) text.removeFirst();
-    while (!text.isEmpty() && QChar::isSpace(text.last())) text.removeLast();
+    }
     qsizetype at = 0;
+    qsizetype end = text.size();
+    while (at < end && QChar::isSpace(text[at])) ++at;
+    while (end > at && QChar::isSpace(text[end - 1])) --end;
     bool negative = false;
-    if (!text.isEmpty() && (text[0] == U'-' || text[0] == 0x2212 || text[0] == U'+')) {
-        negative = text[0] != U'+';
+    if (at < end && (text[at] == U'-' || text[at] == 0x2212 || text[at] == U'+')) {
+        negative = text[at] != U'+';
         ++at;
     }
     // The digits between separators, and each separator.
-    QStringList runs{QString()};
-    QList<char32_t> separators;
-    for (; at < text.size(); ++at) {
+    Runs runs;
+    QVarLengthArray<char32_t, 8> separators;
+    for (; at < end; ++at) {
         const char32_t c = text[at];
         if (QChar::isDigit(c)) {
-            runs.last().append(AsciiDigit(c));
+            runs.digits.append(AsciiDigit(c).unicode());
+            ++runs.ends.last();
         } else if (separatorOf(c, signs) != Separator::None) {
             separators.append(c);
-            runs.append(QString());
+            runs.ends.append(runs.ends.last());
         } else {
             return std::nullopt;
         }
     }
 
     // Only the last separator may be the decimal sign.
-    qsizetype wholeRuns = runs.size();
+    qsizetype wholeRuns = runs.count();
     for (qsizetype i = 0; i < separators.size(); ++i) {
         const Separator kind = separatorOf(separators[i], signs);
         const bool last = i + 1 == separators.size();
         if (kind == Separator::Decimal && !last) return std::nullopt;
         if (kind == Separator::Decimal) wholeRuns = i + 1;
     }
-    const Grouping grouping = groupingOf(locale);
     if (!separators.isEmpty() && separatorOf(separators.last(), signs) == Separator::Either) {
         // A sign that groups before it too groups here; otherwise it groups where the digits
         // form a group, and is the decimal sign where they cannot.
         const bool groupedBefore = std::any_of(
             separators.cbegin(), separators.cend() - 1,
             [&](char32_t c) { return separatorClass(c) == separatorClass(separators.last()); });
-        if (!groupedBefore && !groupsAsLocale(runs, grouping)) wholeRuns = runs.size() - 1;
+        if (!groupedBefore && !groupsAsLocale(runs, runs.count(), grouping))
+            wholeRuns = runs.count() - 1;
     }
     // Every grouping sign of one number is the same sign.
     for (qsizetype i = 1; i + 1 < wholeRuns; ++i)
         if (separatorClass(separators[i]) != separatorClass(separators[0])) return std::nullopt;
 
-    const QStringList whole = runs.mid(0, wholeRuns);
-    const QString fraction = wholeRuns < runs.size() ? runs.last() : QString();
-    QString plain = negative ? QStringLiteral("-") : QString();
-    if (whole.size() == 1 && whole[0].isEmpty()) {
+    const qsizetype fraction = wholeRuns < runs.count() ? runs.size(runs.count() - 1) : 0;
+    if (wholeRuns == 1 && runs.size(0) == 0) {
         // ".5": a number may begin with its decimal sign.
-        if (fraction.isEmpty()) return std::nullopt;
-    } else if (!groupsAsLocale(whole, grouping)) {
+        if (fraction == 0) return std::nullopt;
+    } else if (!groupsAsLocale(runs, wholeRuns, grouping)) {
         return std::nullopt;
     }
-    plain += whole.join(QString());
-    if (!fraction.isEmpty()) plain += u'.' + fraction;
+    const qsizetype wholeDigits = runs.ends[wholeRuns - 1];
+    QString plain;
+    plain.reserve(wholeDigits + fraction + 2);
+    if (negative) plain += u'-';
+    plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()), wholeDigits);
+    if (fraction > 0) {
+        plain += u'.';
+        plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()) +
+                         (runs.digits.size() - fraction),
+                     fraction);
+    }
     return plain;
+}
+
+}  // namespace
+
+std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
+    // What the locale writes numbers with, asked of it once while it stays the same: an import
+    // reads every amount of a file in it.
+    struct Written {
+        QLocale locale;
+        Signs signs;
+        Grouping grouping;
+    };
+    thread_local std::optional<Written> last;
+    if (!last || last->locale != locale)
+        last.emplace(Written{locale, Signs(locale), groupingOf(locale)});
+    return plainNumber(typed, last->signs, last->grouping);
+}
+
+std::optional<QString> PlainPointNumber(const QString& text) {
+    return plainNumber(text, Signs(U'.', U',', true), Grouping());
 }
 
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {

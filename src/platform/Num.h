@@ -47,8 +47,12 @@ inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(
 // typed, "." as the point, no grouping, no "+"); none when the text reads as no number that way,
 // the empty text included. Nothing is ever cut at a separator.
 std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale = QLocale());
-// The same for a number of percent, which may carry after it "%" or the locale's own percent
-// sign, with or without its direction marks ("8%", Arabic "\u0668\u066B\u0665\u066A\u061C").
+// A number as files write it whatever the language: "." the decimal sign, the whole part
+// grouped by threes with ",", a blank or an apostrophe; otherwise read as PlainTyped reads.
+std::optional<QString> PlainPointNumber(const QString& text);
+// The same as PlainTyped for a number of percent, which may carry after it "%" or the locale's
+// own percent sign, with or without its direction marks ("8%", Arabic
+// "\u0668\u066B\u0665\u066A\u061C").
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale = QLocale());
 
 // The number PlainTyped reads; none when it reads none.

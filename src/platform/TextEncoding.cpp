@@ -60,7 +60,41 @@ int utf8Sequence(QByteArrayView bytes, qsizetype at, char32_t& code) {
     return length;
 }
 
+// Whether the valid UTF-8 sequence of `length` bytes at `at` could be two characters of
+// Windows-1252 text.
+bool couldBeWindows1252(QByteArrayView bytes, qsizetype at, int length) {
+    if (length != 2) return false;
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const char16_t second = windows1252(static_cast<unsigned char>(bytes[at + 1]));
+    char32_t next = 0;
+    return lead >= 0xC4 && second != 0 && !QChar(second).isLetter() &&
+           !(at + 2 < bytes.size() && utf8Sequence(bytes, at + 2, next) > 0);
+}
+
+// A byte from 0x80 up as Windows-1252; `named` where the text is read as UTF-8 otherwise.
+void appendWindows1252(TextEncoding::MixedText& mixed, unsigned char byte, bool named) {
+    const char16_t windows = windows1252(byte);
+    if (!windows)
+        mixed.undefinedAt.append(mixed.text.size());
+    else if (named)
+        mixed.windows1252At.append(mixed.text.size());
+    mixed.text += windows ? QChar(windows) : QChar(QChar::ReplacementCharacter);
+}
+
 }  // namespace
+
+TextEncoding::MixedText TextEncoding::decodeWindows1252(QByteArrayView bytes) {
+    MixedText mixed;
+    mixed.text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            mixed.text += QChar(byte);
+        else
+            appendWindows1252(mixed, byte, false);
+    }
+    return mixed;
+}
 
 TextEncoding::MixedText TextEncoding::decodeUtf8OrWindows1252(QByteArrayView bytes) {
     MixedText mixed;
@@ -75,7 +109,7 @@ TextEncoding::MixedText TextEncoding::decodeUtf8OrWindows1252(QByteArrayView byt
         }
         char32_t code = 0;
         if (const int length = utf8Sequence(bytes, at, code)) {
-            mixed.multiByteUtf8 = true;
+            if (!couldBeWindows1252(bytes, at, length)) mixed.utf8Text = true;
             if (code > 0xFFFF) {
                 text += QChar(QChar::highSurrogate(code));
                 text += QChar(QChar::lowSurrogate(code));
@@ -85,9 +119,7 @@ TextEncoding::MixedText TextEncoding::decodeUtf8OrWindows1252(QByteArrayView byt
             at += length;
             continue;
         }
-        const char16_t windows = windows1252(byte);
-        (windows ? mixed.windows1252At : mixed.undefinedAt).append(text.size());
-        text += windows ? QChar(windows) : QChar(QChar::ReplacementCharacter);
+        appendWindows1252(mixed, byte, true);
         ++at;
     }
     return mixed;

@@ -35,14 +35,19 @@ public:
         QList<qsizetype> windows1252At;
         // Where it holds U+FFFD for a byte that Windows-1252 leaves undefined, in order.
         QList<qsizetype> undefinedAt;
-        // Some character was read from a sequence of more than one byte of UTF-8.
-        bool multiByteUtf8 = false;
+        // Some UTF-8 sequence of more than one byte could not stand in Windows-1252 text (see
+        // decodeUtf8OrWindows1252): the bytes are UTF-8 for the most part.
+        bool utf8Text = false;
     };
     // Each valid UTF-8 sequence read as UTF-8 and each other byte as Windows-1252, the encoding
     // spreadsheets on Windows write: Latin-1 but for 0x80 to 0x9F, which hold "€", curly quotes,
-    // dashes and "…". Bytes that are wholly Windows-1252 (with no UTF-8 sequence among them) so
-    // read as Windows-1252 throughout.
+    // dashes and "…". A sequence of UTF-8 could stand in Windows-1252 text when it is two bytes:
+    // first a capital or "ß" other than "Â" and "Ã" (with which UTF-8 writes every Latin-1
+    // letter), then a sign that is no letter ("É’", "ß™"), with no sequence right after it (as
+    // UTF-8 writes a word of Greek or Cyrillic).
     static MixedText decodeUtf8OrWindows1252(QByteArrayView bytes);
+    // Every byte as Windows-1252.
+    static MixedText decodeWindows1252(QByteArrayView bytes);
     // UTF-8 that the database holds: every character is kept, a leading U+FEFF too. There it
     // is part of the stored text, not a byte-order mark as at the start of a file; dropping it
     // would turn a stored name into another name (a table name into a missing table).

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
 #include "exchange/InventoryImport.h"
 #include "inventory/ResultRow.h"
@@ -17,6 +18,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/SettingsFile.h"
+#include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -65,14 +67,18 @@ public:
                                         ")", "!", "_", "0", "9", "=", "Ω", "\"", ";", "~"};
         for (;;) {
             const QString name = pieces_(pieces, 1, 8);
-            if (CategoryNameCheck::invalidName(name).isEmpty() && ConvertCategoryName(name) == name)
+            if (CategoryNameCheck::invalidName(name).isEmpty() &&
+                ConvertCategoryName(name) == name && name == name.trimmed())
                 return name;
         }
     }
+    // The import takes blanks off the ends of a name.
     QString name() {
         for (;;) {
             const QString text = pieces_(kPieces, 1, 7);
-            if (!text.contains(ItemRecord::kDetailsSeparator)) return text;
+            if (!text.contains(ItemRecord::kDetailsSeparator) && !text.trimmed().isEmpty() &&
+                text == text.trimmed())
+                return text;
         }
     }
     QString id() {
@@ -174,6 +180,8 @@ class InventoryCsvTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempStore> store_;
+    // Amounts are read in the user's language too; the tests name theirs.
+    DefaultLocale english_{QLocale(QLocale::English, QLocale::UnitedStates)};
 
     InventoryImport::Outcome import(const QStringList& lines) {
         return InventoryImport::run(store_->db(), csv(lines));
@@ -392,7 +400,7 @@ private slots:
         store_->addCategory("Tools:1:", true);
         const InventoryImport::Outcome outcome = import({
             "not the heading",
-            "Drill,TOOLS,info,12.9,7,\"$1,234.50\",$3.10,$0.05,ab-12",
+            "Drill,TOOLS,info,12,7,\"$1,234.50\",$3.10,$0.05,ab-12",
             "Saw,A/B.1,,abc,,€5,,,\"x,y\"",
             "Bare,Tools",
         });
@@ -447,6 +455,8 @@ private slots:
                                << "UTF-8" << I{} << I{};
         QTest::newRow("NUL") << QByteArray("a\0b", 3) << false << ""
                              << "" << I{} << I{};
+        QTest::newRow("NUL among Windows-1252") << QByteArray("caf\xE9\0", 5) << false << ""
+                                                << "" << I{} << I{};
         QTest::newRow("control character") << QByteArray("a\x01") << false << ""
                                            << "" << I{} << I{};
         for (const char undefined : {'\x81', '\x8D', '\x8F', '\x90', '\x9D'})
@@ -471,6 +481,20 @@ private slots:
         QTest::newRow("a sequence cut short and a surrogate are no UTF-8")
             << QByteArray("\xC3\xA9 \xE2\x82 \xED\xA0\x80") << true
             << QStringLiteral("é â‚ í\u00A0€") << "UTF-8" << I{1} << I{};
+        // Windows-1252 text may hold what UTF-8 reads as a character too: a capital or "ß"
+        // before a sign. Those few pairs do not make the file UTF-8.
+        QTest::newRow("Windows-1252 capitals before a quote or a sign")
+            << QByteArray("CAF\xC9\x92S\rMa\xDF\x99\rCaf\xE9") << true
+            << QStringLiteral("CAFÉ’S\rMaß™\rCafé") << "Windows-1252" << I{} << I{};
+        QTest::newRow("Greek UTF-8 with a stray byte")
+            << QByteArray("\xCE\xB1\xCE\xB2\r\x80") << true << QStringLiteral("αβ\r€") << "UTF-8"
+            << I{2} << I{};
+        QTest::newRow("UTF-8 curly quote with a stray one of Windows-1252")
+            << QByteArray("\xE2\x80\x99\r\x92") << true << QStringLiteral("’\r’") << "UTF-8" << I{2}
+            << I{};
+        QTest::newRow("UTF-8 of a letter that Windows-1252 leaves undefined")
+            << QByteArray("\xC5\x81\r\xE9") << true << QStringLiteral("Ł\ré") << "UTF-8" << I{2}
+            << I{};
         QTest::newRow("an overlong form is no UTF-8")
             << QByteArray("\xC0\xAF") << true << QStringLiteral("À¯") << "Windows-1252" << I{}
             << I{};
@@ -521,13 +545,15 @@ private slots:
                                  "\r\x93Pro\x94 Hammer,Tools,\x80 5 \x96 fine\x85,1,0,"
                                  "\x80"
                                  "12.50,,,h\x96"
-                                 "1\r";
+                                 "1\rCAF\xC9\x92S,Tools\rMa\xDF\x99,Tools\r";
         const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
         QVERIFY(text);
         const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), text->text);
-        QCOMPARE(outcome.added, 1);
+        QCOMPARE(outcome.added, 3);
         const ItemRecord item = itemsOf("Tools").value(0);
         QCOMPARE(item.name, QStringLiteral("“Pro” Hammer"));
+        QCOMPARE(itemsOf("Tools").value(1).name, QStringLiteral("CAFÉ’S"));
+        QCOMPARE(itemsOf("Tools").value(2).name, QStringLiteral("Maß™"));
         QCOMPARE(item.id, QStringLiteral("H–1"));
         QCOMPARE(item.price, 12.5);
         QCOMPARE(item.description, details(QStringLiteral("€ 5 – fine…"), "0", "0", "0"));
@@ -545,6 +571,7 @@ private slots:
         const int comma = int(InventoryImport::Amount::Reading::BadComma);
         const int other = int(InventoryImport::Amount::Reading::OtherText);
         const int large = int(InventoryImport::Amount::Reading::TooLarge);
+        const int ambiguous = int(InventoryImport::Amount::Reading::Ambiguous);
         const auto row = [](const char* name, const QString& text, const QString& currency,
                             int reading, double value) {
             QTest::newRow(name) << text << currency << reading << value;
@@ -560,8 +587,8 @@ private slots:
         row("our symbol ending in a point", "Rs.1,234.50", "Rs.", read, 1234.5);
         row("our symbol, below one", "Rs..50", "Rs.", read, 0.5);
         row("our symbol, negative", "S/.-.25", "S/.", read, -0.25);
-        row("another symbol ending in a point", "Rs.500", "$", read, 500.0);
-        row("kr. before digits", "kr.50", "$", read, 50.0);
+        row("another symbol ending in a point, then the decimals", "Rs.12.00", "$", read, 12.0);
+        row("another symbol ending in a point, then the point", "kr..13", "$", read, 0.13);
         row("S/. and a blank", "S/. 12.50", "€", read, 12.5);
         row("a point after a sign is the number's", "$.50", "€", read, 0.5);
         row("groups of three", "1,234,567", "$", read, 1234567.0);
@@ -587,7 +614,7 @@ private slots:
         row("comma before any digit", "$,500", "$", comma, 0.0);
         row("blank groups, then a comma of three", "1 234,567", "$", comma, 0.0);
         row("a blank that groups no three digits", "5 00", "$", other, 0.0);
-        row("comma groups, then a blank", "1,234 567", "$", other, 0.0);
+        row("comma groups, then a blank", "1,234 567", "$", comma, 0.0);
         row("a second point", "1.234.567", "$", other, 0.0);
         row("words after the number", "12 per box", "$", other, 0.0);
         row("exponent", "1e5", "$", other, 0.0);
@@ -595,6 +622,7 @@ private slots:
         row("minus and parentheses", "-(5.00)", "$", other, 0.0);
         row("minus after the number", "5.00-", "$", other, 0.0);
         row("past what a double holds", QString(400, u'9'), "$", large, 0.0);
+        row("another symbol ending in a point before digits", "Rs.500", "$", ambiguous, 500.0);
     }
     void readsMoneyFields() {
         QFETCH(QString, text);
@@ -604,6 +632,185 @@ private slots:
         const InventoryImport::Amount amount = InventoryImport::readAmount(text, currency);
         QCOMPARE(int(amount.reading), reading);
         QCOMPARE(amount.value, value);
+    }
+
+    // An amount is read as written or not at all: as the export writes numbers and as the
+    // user's language does, the program's own symbol only at either end of the number, and the
+    // point of another symbol only where it leaves no other amount. Each row imports one line
+    // with `text` in `column`: the number stored, or why the line was skipped.
+    void importedAmountsReadAsWrittenOrNotAtAll_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("stored");
+        const int price = 5;
+        const auto row = [](int column, const QString& text, const char* currency,
+                            const char* locale, const QString& stored) {
+            QTest::addRow("%s %s %s %s", qPrintable(InventoryCsv::header()[column]),
+                          qPrintable(text), currency, locale)
+                << column << text << currency << locale << stored;
+        };
+        const auto twoWays = [](const char* column, const char* readings) {
+            return QStringLiteral("an amount in %1 that reads two ways: %2").arg(column, readings);
+        };
+        const QString comma = "a comma in Retail Price that is no thousands separator";
+        const QString other = "text besides the number in Retail Price";
+        row(price, "0,125", "$", "en_US", comma);
+        row(price, "0,125", "$", "de_DE", "0.125");
+        row(price, "-0,250", "$", "en_US", comma);
+        row(price, "-0,250", "$", "es_ES", "-0.25");
+        row(price, "(0,750)", "$", "en_US", comma);
+        row(price, "(0,750)", "$", "pt_BR", "-0.75");
+        row(price, "1234,567", "$", "en_US", comma);
+        row(price, "1234,567", "$", "de_DE", "1234.567");
+        row(price, "0 125", "$", "en_US", other);
+        row(price, "0 125", "$", "fr_FR", other);
+        row(price, "0.500", "$", "de_DE", "0.5");
+        row(price, "1,000", "$", "en_US", "1000");
+        row(price, "1.000", "€", "de_DE", twoWays("Retail Price", "\"1.000\" as 1 or 1000"));
+        row(price, "2,000", "€", "de_DE", twoWays("Retail Price", "\"2,000\" as 2000 or 2"));
+        row(price, "1.234,50 €", "€", "de_DE", "1234.5");
+        row(price, "12,50 €", "$", "de_DE", "12.5");
+        row(price, "1 234,50 €", "$", "fr_FR", "1234.5");
+        row(price, "$1,234.50", "$", "de_DE", "1234.5");
+        row(price, "$.50", "$", "de_DE", "0.5");
+        row(price, "$-.25", "$", "de_DE", "-0.25");
+        row(price, "CHF.13", "$", "en_US", twoWays("Retail Price", "\"CHF.13\" as 13 or 0.13"));
+        row(price, "CHF.13", "CHF", "en_US", "0.13");
+        row(price, "CHF.13", "CHF", "de_DE", "0.13");
+        row(price, "Rs.5", "$", "en_US", twoWays("Retail Price", "\"Rs.5\" as 5 or 0.5"));
+        row(price, "Rs.5", "Rs.", "en_US", "5");
+        row(price, "Rs.12.00", "$", "en_US", "12");
+        row(price, "zł.13", "R$", "en_US", twoWays("Retail Price", "\"zł.13\" as 13 or 0.13"));
+        row(price, "R$.13", "zł", "en_US", "0.13");
+        row(price, "12$50", "$", "en_US", other);
+        row(price, "12.50$", "$", "en_US", "12.5");
+        row(price, "$12.50", "$", "en_US", "12.5");
+        row(6, "0,05", "$", "en_US", "a comma in Wholesale Price that is no thousands separator");
+        row(3, "2,000", "$", "de_DE", twoWays("Inventory", "\"2,000\" as 2000 or 2"));
+        row(3, "1,200", "$", "en_US", "1200");
+        row(3, "12.50", "$", "en_US", "a fraction in Inventory, which counts whole items");
+        row(3, "12,5", "$", "de_DE", "a fraction in Inventory, which counts whole items");
+        row(4, "2.5", "$", "en_US", "2.5");
+    }
+    void importedAmountsReadAsWrittenOrNotAtAll() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(QString, currency);
+        QFETCH(QString, locale);
+        QFETCH(QString, stored);
+        Globals::Currency = currency;
+        const DefaultLocale language{QLocale(locale)};
+        QStringList fields{"Item", "Tools", "", "1", "0", "1", "", "", ""};
+        fields[column] = text;
+        const InventoryImport::Outcome outcome = import({kHeader, CsvText::line(fields)});
+        if (outcome.added == 0) {
+            QCOMPARE(outcome.skipped.size(), 1);
+            QCOMPARE(outcome.skipped[0].line, 2);
+            const InventoryImport::Skipped& skip = outcome.skipped[0];
+            QCOMPARE(skip.detail.isEmpty() ? skip.reason : skip.reason + ": " + skip.detail,
+                     stored);
+            return;
+        }
+        const ItemRecord item = itemsOf("Tools").value(0);
+        const QString read[] = {
+            {},
+            {},
+            {},
+            platform::Str(item.quantity),
+            ItemRecord::detailsPart(item.description, DetailsPart::UnitSales),
+            platform::Str(item.price),
+            ItemRecord::detailsPart(item.description, DetailsPart::WholesalePrice)};
+        QCOMPARE(read[column], stored);
+    }
+
+    // An export under any of these currencies, imported under any other in English or German:
+    // every item comes back with its amounts, or its line is skipped and named with both
+    // readings; no amount is ever read as another. Under its own currency every item comes
+    // back.
+    void exportUnderAnyCurrencyImportsUnderAnyOther() {
+        const QStringList currencies{"$", "CHF", "zł", "R$", "Rs.", "kr."};
+        const QList<double> amounts{0.13, 0.5, 0.05, 13, 12, 1234.5, -0.25, -13, 1000, 999.99, 0};
+        const qsizetype count = amounts.size();
+        const auto amountAt = [&amounts, count](qsizetype i) { return amounts[i % count]; };
+        for (const QString& exported : currencies) {
+            replaceStore(exported);
+            store_->addCategory("Tools:0:", true);
+            for (qsizetype i = 0; i < count; ++i)
+                store_->addItem("Tools", QString("Item %1").arg(i), {}, amountAt(i), int(i),
+                                details("", platform::Str(amountAt(i + 1)),
+                                        platform::Str(amountAt(i + 2)), platform::Str(i)));
+            QVERIFY(store_->db().Commit());
+            const QByteArray bytes = exportListed();
+            for (const QString& imported : currencies) {
+                for (const char* locale : {"en_US", "de_DE"}) {
+                    const QString pair = exported + " to " + imported + " in " + locale;
+                    replaceStore(imported);
+                    const DefaultLocale language{QLocale(QString::fromLatin1(locale))};
+                    const InventoryImport::Outcome outcome =
+                        InventoryImport::run(store_->db(), *InventoryImport::decode(bytes));
+                    QVERIFY2(outcome.added + outcome.skipped.size() == count, qPrintable(pair));
+                    if (imported == exported) QVERIFY2(outcome.added == count, qPrintable(pair));
+                    for (const InventoryImport::Skipped& skip : outcome.skipped)
+                        QVERIFY2(
+                            skip.reason.endsWith(" that reads two ways") && !skip.detail.isEmpty(),
+                            qPrintable(pair + ": " + skip.reason));
+                    for (const ItemRecord& item : itemsOf("Tools")) {
+                        const qsizetype i = item.name.sliced(5).toInt();
+                        QVERIFY2(item.price == amountAt(i) &&
+                                     item.description == details("", platform::Str(amountAt(i + 1)),
+                                                                 platform::Str(amountAt(i + 2)),
+                                                                 platform::Str(i)),
+                                 qPrintable(pair + ": " + item.name));
+                    }
+                }
+            }
+        }
+    }
+
+    // The summary names each line whose amount reads two ways with both readings.
+    void amountsReadTwoWaysAreNamedWithBothReadings() {
+        const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "Hammer,Tools,,1,0,1.000,,,",
+            "Saw,Tools,,\"2,000\",0,1,,,",
+            "Drill,Tools,,1,0,\"1.234,50\",,,",
+            "Rake,Tools,,1,0,2.000,,,",
+        });
+        QCOMPARE(outcome.added, 1);
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("1 item was imported.\nNew categories: Tools.\n3 lines were skipped:\n"
+                         "- an amount in Retail Price that reads two ways: lines 2 (\"1.000\" as 1 "
+                         "or 1000), 5 (\"2.000\" as 2 or 2000)\n"
+                         "- an amount in Inventory that reads two ways: line 3 (\"2,000\" as 2000 "
+                         "or 2)"));
+    }
+
+    // Blanks around a name or a category are no part of it; a line whose name is blank and a
+    // second heading (two exports joined) are skipped and named, and make no item or category.
+    void blankNamesAndSecondHeadingsAreSkipped() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            " Hammer , Tools ,,1,0,$1.00,,,",
+            " , ,,,,,,,",
+            kHeader,
+            "\t,Tools,,1,0,$1.00,,,",
+            "Saw,Tools",
+            kHeader + ",,",
+        });
+        QCOMPARE(outcome.added, 2);
+        QStringList names;
+        for (const ItemRecord& item : itemsOf("Tools")) names << item.name + "/" + item.category;
+        QCOMPARE(names, QStringList({"Hammer/Tools", "Saw/Tools"}));
+        QCOMPARE(storedEntries(), QStringList({"None", "Tools:0:"}));
+        QList<QPair<int, QString>> skipped;
+        for (const auto& skip : outcome.skipped) skipped.append({skip.line, skip.reason});
+        QCOMPARE(skipped, (QList<QPair<int, QString>>{{3, "no name"},
+                                                      {4, "the heading line again"},
+                                                      {5, "no name"},
+                                                      {7, "the heading line again"}}));
     }
 
     // Prices in another currency keep their amounts; a field without a number is 0 and named; a

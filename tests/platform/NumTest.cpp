@@ -245,6 +245,63 @@ private slots:
         QCOMPARE(read.value_or(QStringLiteral("refused")), plain);
     }
 
+    // A first group has one to three digits and no leading zero, the groups after it the
+    // locale's size: "0.500" is a half where "." may be the decimal sign, and no number where it
+    // can only group. The point convention of files follows the same rule.
+    void groupingOnlyWhereItGroups_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain");
+        const QString refused = QStringLiteral("refused");
+        const auto row = [](const char* locale, const QString& text, const QString& plain) {
+            QTest::addRow("%s %s", locale, qPrintable(text)) << locale << text << plain;
+        };
+        for (const char* locale : {"de_DE", "es_ES", "pt_BR"}) {
+            row(locale, "0.500", "0.500");
+            row(locale, "-0.125", "-0.125");
+            row(locale, "0,500", "0.500");
+            row(locale, "1.500", "1500");
+            row(locale, "0.500.000", refused);
+            row(locale, "0.500,5", refused);
+        }
+        for (const char* locale : {"en_US", "de_CH", "en_IN", "hi_IN", "ja_JP"}) {
+            row(locale, "0,500", refused);
+            row(locale, "-0,250", refused);
+            row(locale, "0.500", "0.500");
+            row(locale, "0,500.5", refused);
+        }
+        row("en_US", "1,500", "1500");
+        row("en_US", "01,500", refused);
+        row("en_US", "1234,567", refused);
+        row("en_US", "1,5000", refused);
+        row("en_IN", "0,12,345", refused);
+        row("en_IN", "12,345", "12345");
+        row("fr_FR", "0 500", refused);
+        row("fr_FR", "0,500", "0.500");
+        // The point convention: "." the decimal sign, threes grouped by ",", a blank or "'".
+        row("point", "0,125", refused);
+        row("point", "1234,567", refused);
+        row("point", "0 125", refused);
+        row("point", "0'125", refused);
+        row("point", "1,234.50", "1234.50");
+        row("point", "1 234 567", "1234567");
+        row("point", "1'234.5", "1234.5");
+        row("point", "1,234 567", refused);
+        row("point", "1.000", "1.000");
+        row("point", "1,000", "1000");
+        row("point", "12,50", refused);
+        row("point", ".50", ".50");
+    }
+    void groupingOnlyWhereItGroups() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        const std::optional<QString> read = locale == "point"
+                                                ? platform::PlainPointNumber(text)
+                                                : platform::PlainTyped(text, QLocale(locale));
+        QCOMPARE(read.value_or(QStringLiteral("refused")), plain);
+    }
+
     void typedNumbersFollowTheDefaultLocale() {
         const auto typedIn = [](const QLocale& locale) {
             const DefaultLocale shown(locale);
