@@ -33,10 +33,8 @@ void prepare(int count) {
     QCoreApplication::processEvents();
     cListbox& results = *Main::instance().ListBox1;
     results.clearSelection();
-    const QItemSelection rows(results.model()->index(0, 0),
-                              results.model()->index(count - 1, 0));
-    results.selectionModel()->select(rows,
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QItemSelection rows(results.model()->index(0, 0), results.model()->index(count - 1, 0));
+    results.selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void BM_ReturnWithSelectedRows(benchmark::State& state) {

@@ -167,8 +167,9 @@ void CartWin::ListBox1_Close() { Globals::shopcartList = ListBox1->sortedColumn(
 void CartWin::ListBox1_DoubleClick() { lowerQuantity(); }
 
 bool CartWin::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
-    // Only the compared cell is read: a sort asks for every pair it compares.
-    if (column < 0 || column >= CartRow::CellCount) return false;
+    // Only the quantity and the total sort as numbers, and only their cells are read: a sort
+    // asks for every pair it compares.
+    if (column != CartRow::Quantity && column != CartRow::LineTotal) return false;
     const auto compared = [this, column](int index) {
         CartRow row;
         row.setCell(CartRow::Cell(column), ListBox1->cell(index, column));
