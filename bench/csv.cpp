@@ -334,9 +334,11 @@ QByteArray fileBytes(const QString& path) {
 
 // The export and the bare export in the same iteration.
 void BM_Export(benchmark::State& state) {
+    // Made once: the benchmark library calls this again for each of its runs.
+    static const bool built =
+        shop::build(shopPath(), kItems, true, kExportCategories, kExportPriceSteps);
     platform::Database store;
-    if (!shop::build(shopPath(), kItems, true, kExportCategories, kExportPriceSteps) ||
-        !store.Connect(shopPath()))
+    if (!built || !store.Connect(shopPath()))
         return state.SkipWithError("the shop could not be made");
     const QStringList entries = ItemStore::categoryEntries(store).value_or(QStringList());
     sqlite3* db = nullptr;

@@ -82,6 +82,10 @@ CartWin::CartWin()
     ListBox1->setHeadings(
         {QStringLiteral("Item"), QStringLiteral("Quantity"), QStringLiteral("Total")});
     ListBox1->setColumnWidths(QStringLiteral("50%,25%,25%"));
+    // Every row's quantity centred and its total to the right, set once for the columns rather
+    // than kept with each row.
+    ListBox1->setColumnAlignment(CartRow::Quantity, Qt::AlignHCenter);
+    ListBox1->setColumnAlignment(CartRow::LineTotal, Qt::AlignRight);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setDefaultRowHeight(20);
     ListBox1->setFont(platform::pixelFont(ListBox1->font(), "Geneva", 12));
@@ -511,11 +515,7 @@ void CartWin::appendRows(const QList<CartRow>& rows) {
     for (int index = first; index < ListBox1->rowCount(); ++index) formatRow(index);
 }
 
-void CartWin::formatRow(int index) {
-    ListBox1->setCellEditable(index, CartRow::Quantity, true);
-    ListBox1->setCellAlignment(index, CartRow::Quantity, Qt::AlignHCenter);
-    ListBox1->setCellAlignment(index, CartRow::LineTotal, Qt::AlignRight);
-}
+void CartWin::formatRow(int index) { ListBox1->setCellEditable(index, CartRow::Quantity, true); }
 
 // Qt events.
 

@@ -130,7 +130,7 @@ private:
     void setRow(int index, const CartRow& row);
     void appendRow(const CartRow& row);
     void appendRows(const QList<CartRow>& rows);
-    // The quantity cell editable and centred, the line total to the right.
+    // The quantity cell editable.
     void formatRow(int index);
     // Lowers the first selected row by one unit; at 0 or less that row goes.
     void lowerQuantity();
