@@ -26,11 +26,6 @@ namespace {
 
 // The text before the first comma. Category names hold none (the category-name rule replaces
 // it), so only a stray one from elsewhere is cut.
-QString beforeComma(const QString& text) {
-    const qsizetype comma = text.indexOf(u',');
-    return comma < 0 ? text : text.left(comma);
-}
-
 QStringView beforeComma(QStringView text) {
     const qsizetype comma = text.indexOf(u',');
     return comma < 0 ? text : text.first(comma);
@@ -142,7 +137,7 @@ const QStringList& InventoryCsv::header() {
 QStringList InventoryCsv::itemFields(const QString& name, const QString& category,
                                      const QString& table, const QString& details,
                                      const QString& stock, double price, const QString& id) {
-    const QString shown = beforeComma(category);
+    const QString shown = beforeComma(category).toString();
     return {name,
             shown.isEmpty() ? table : shown,
             ItemRecord::detailsPart(details, DetailsPart::Information),
