@@ -48,13 +48,15 @@ inline int takeItemsOption(int& argc, char** argv, int items) {
 
 inline QString categoryName(int c) { return QStringLiteral("Category %1").arg(c); }
 
-// A store of `items` items at `path`; false when it could not be made.
-inline bool build(const QString& path, int items, bool pictures = true) {
+// A store of `items` items at `path` in `categories` categories, their retail prices drawn from
+// `priceSteps` steps of a cent from 0.50; false when it could not be made.
+inline bool build(const QString& path, int items, bool pictures = true,
+                  int categories = kCategories, quint32 priceSteps = 99950) {
     auto db = ItemDatabase::createNew(path);
     if (!db) return false;
     db->SQLExecute(QStringLiteral("DELETE FROM ") +
                    platform::Database::QuoteIdentifier(ItemSchema::kCategoryList));
-    for (int c = 0; c < kCategories; ++c) {
+    for (int c = 0; c < categories; ++c) {
         const QString table = categoryName(c);
         db->InsertRecord(ItemSchema::kCategoryList, {{QStringLiteral("Name"), table + ":0:"}});
         db->SQLExecute(c % 2 ? ItemSchema::createTableOrderB(table)
@@ -66,20 +68,20 @@ inline bool build(const QString& path, int items, bool pictures = true) {
         ItemRecord item;
         const QLatin1String thing(i % 4999 == 11 ? kRareWord : kThings[i % 13]);
         item.name = QStringLiteral("%1 %2 %3")
-                        .arg(QLatin1String(kColours[(i / kCategories) % 10]), thing)
+                        .arg(QLatin1String(kColours[(i / categories) % 10]), thing)
                         .arg(i);
         item.id = QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0'));
-        item.category = categoryName(i % kCategories);
-        // Prices to the cent from 0.50 to 999.99, some tens of thousands of them in use over
-        // 100,000 items; stock and unit sales as scattered.
-        const int cents = 50 + int(random.bounded(99950u));
+        item.category = categoryName(i % categories);
+        // Prices to the cent from 0.50 (to 999.99 by default, some tens of thousands of them in
+        // use over 100,000 items); stock and unit sales as scattered.
+        const int cents = 50 + int(random.bounded(priceSteps));
         item.price = cents / 100.0;
         item.quantity = int(random.bounded(1000u));
         item.description = ItemRecord::composeDetails(
             QStringLiteral("Shelf %1").arg(i % 40), QString::number(cents * 0.006, 'f', 2),
             QStringLiteral("0.25"), QString::number(random.bounded(5000u)));
         // One item in ten of every category: the tenth of the items of each category.
-        if (pictures && (i / kCategories) % 10 == 0) {
+        if (pictures && (i / categories) % 10 == 0) {
             random.fillRange(reinterpret_cast<quint32*>(picture.data()), kPictureBytes / 4);
             item.image = picture;
         }

@@ -4,8 +4,10 @@
 //   categories made, the commit with its stamp) against the same file read and inserted bare:
 //   a quote-aware split in plain C++, one prepared insert in one transaction. Target: at most
 //   twice the bare time ("vs_bare_median").
-// - Export: InventoryCsv's whole file written safely against the same columns selected bare,
-//   formatted with snprintf and written, synced and renamed.
+// - Export: InventoryCsv's whole file of a shop of 100,000 items in 40 categories, with pictures
+//   and nearly as many prices, written safely, against the same file made bare: the same columns
+//   selected with SQLite, the same texts made in plain C++, written, synced and renamed. The two
+//   files are checked to be the same bytes. Target: at most 1.5 times the bare time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,9 +17,11 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Paired.h"
@@ -215,63 +219,141 @@ void BM_Import(benchmark::State& state) {
     pair.report(state, "import", "bare");
 }
 
-// The store holding the source's 100,000 items, for the exports.
-bool fillStore() {
-    if (!emptyStore()) return false;
-    QFile file(sourcePath());
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const InventoryImport::Outcome outcome =
-        InventoryImport::run(*Globals::thedatabase, InventoryImport::decode(file.readAll())->text);
-    Globals::categories += outcome.newCategories;
-    return outcome.committed && outcome.added == kItems;
+// The shop the export writes: 100,000 items in 40 categories, one in ten with a picture, nearly
+// every one at its own price (from 0.50 to 20,000.00, the larger ones grouped in their money
+// texts and so quoted in the file).
+constexpr int kExportCategories = 40;
+constexpr quint32 kExportPriceSteps = 1999950;
+
+QString shopPath() { return platform::AppFolder::filePath(QStringLiteral("shop.rsd")); }
+
+// A field as the file writes it: between double quotes, each inner one doubled, when it holds a
+// comma, a double quote, CR or LF.
+void appendField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
-// The columns the export writes, selected bare and formatted with snprintf, the file written
-// whole; false when it was not.
+// The money text of the amount: "$", the whole part grouped by commas, the point and the cents.
+void appendMoney(std::string& out, double amount) {
+    long long cents = std::llround(amount * 100);
+    char text[40];
+    int at = sizeof text;
+    const bool negative = cents < 0;
+    if (negative) cents = -cents;
+    text[--at] = char('0' + cents % 10);
+    cents /= 10;
+    text[--at] = char('0' + cents % 10);
+    cents /= 10;
+    text[--at] = '.';
+    for (int placed = 0; cents > 0; ++placed, cents /= 10) {
+        if (placed > 0 && placed % 3 == 0) text[--at] = ',';
+        text[--at] = char('0' + cents % 10);
+    }
+    if (negative) text[--at] = '-';
+    text[--at] = '$';
+    appendField(out, std::string_view(text + at, sizeof text - at));
+}
+
+// The part of the details text before the n-th separator (counted from 0), "" past the last.
+std::string_view detailsPart(std::string_view details, int n) {
+    size_t start = 0;
+    for (int part = 0; part < n; ++part) {
+        const size_t at = details.find("::;::", start);
+        if (at == std::string_view::npos) return {};
+        start = at + 5;
+    }
+    return details.substr(start, details.find("::;::", start) - start);
+}
+
+double number(std::string_view text) { return std::strtod(std::string(text).c_str(), nullptr); }
+
+// The file the export writes, made bare: the same columns selected in the same order with the
+// same rows passed over, each line's texts made as the export makes them for this shop (the
+// details split, numbers and money texts, quoting) in plain C++, and the file written, synced
+// and renamed; false when it was not. Its bytes are the export's.
 bool bareExport(sqlite3* db, const std::vector<std::string>& tables, const std::string& path) {
     std::string out =
         "Description,Category,Information,Inventory,Sales,Retail Price,"
         "Wholesale Price,Item Cost,ID\r";
     for (const std::string& table : tables) {
         sqlite3_stmt* select = nullptr;
-        const std::string sql =
-            "SELECT Name, Category, Description, Quantity, Price, ID FROM \"" + table + "\"";
+        const std::string sql = "SELECT Name, Category, Description, Quantity, Price, ID FROM \"" +
+                                table + "\" ORDER BY rowid";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr) != SQLITE_OK) continue;
-        char line[1024];
         while (sqlite3_step(select) == SQLITE_ROW) {
             const auto text = [select](int column) {
-                const auto* value = sqlite3_column_text(select, column);
-                return value ? reinterpret_cast<const char*>(value) : "";
+                const auto* value =
+                    reinterpret_cast<const char*>(sqlite3_column_text(select, column));
+                return std::string_view(value ? value : "",
+                                        size_t(sqlite3_column_bytes(select, column)));
             };
-            std::snprintf(line, sizeof line, "\"%s\",%s,\"%s\",%lld,0,\"$%.2f\",$0,$0,%s\r",
-                          text(0), text(1), text(2), sqlite3_column_int64(select, 3),
-                          sqlite3_column_double(select, 4), text(5));
-            out += line;
+            const std::string_view name = text(0);
+            if (name.empty()) continue;
+            const std::string_view details = text(2);
+            char digits[32];
+            appendField(out, name);
+            out += ',';
+            const std::string_view category = text(1).substr(0, text(1).find(','));
+            appendField(out, category.empty() ? std::string_view(table) : category);
+            out += ',';
+            appendField(out, detailsPart(details, 0));
+            out += ',';
+            out.append(digits, size_t(std::snprintf(digits, sizeof digits, "%lld",
+                                                    sqlite3_column_int64(select, 3))));
+            out += ',';
+            out.append(digits, size_t(std::snprintf(digits, sizeof digits, "%.15g",
+                                                    number(detailsPart(details, 3)))));
+            out += ',';
+            appendMoney(out, sqlite3_column_double(select, 4));
+            out += ',';
+            appendMoney(out, number(detailsPart(details, 1)));
+            out += ',';
+            appendMoney(out, number(detailsPart(details, 2)));
+            out += ',';
+            appendField(out, text(5));
+            out += '\r';
         }
         sqlite3_finalize(select);
     }
     return bench::writeWhole(path, out, true);
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The export and the bare export in the same iteration.
 void BM_Export(benchmark::State& state) {
-    if (!fillStore()) return state.SkipWithError("the store could not be filled");
+    // Made once: the benchmark library calls this again for each of its runs.
+    static const bool built =
+        shop::build(shopPath(), kItems, true, kExportCategories, kExportPriceSteps);
+    platform::Database store;
+    if (!built || !store.Connect(shopPath()))
+        return state.SkipWithError("the shop could not be made");
+    const QStringList entries = ItemStore::categoryEntries(store).value_or(QStringList());
     sqlite3* db = nullptr;
-    if (sqlite3_open(ItemSchema::livePath().toUtf8().constData(), &db) != SQLITE_OK)
+    if (sqlite3_open(shopPath().toUtf8().constData(), &db) != SQLITE_OK)
         return state.SkipWithError("the database could not be opened");
     std::vector<std::string> tables;
-    for (int i = 1; i < Globals::categories.size(); ++i)
-        tables.push_back(CategoryEntry::name(Globals::categories[i]).toStdString());
+    for (const QString& entry : entries) tables.push_back(CategoryEntry::name(entry).toStdString());
     const std::string barePath = exportPath().toStdString() + ".bare";
-    const std::span<const QString> all(Globals::categories);
     bench::Paired pair;
     for (auto _ : state) {
         bool written = false;
         bool bareWritten = false;
         pair.run(
             [&] {
-                const QByteArray bytes =
-                    InventoryCsv::exportAll(*Globals::thedatabase, all.subspan(1));
+                const QByteArray bytes = InventoryCsv::exportAll(store, entries);
                 written = InventoryCsv::write(exportPath(), bytes).isEmpty();
             },
             [&] { bareWritten = bareExport(db, tables, barePath); });
@@ -280,6 +362,10 @@ void BM_Export(benchmark::State& state) {
         state.SetIterationTime(pair.lastMeasuredSeconds());
     }
     sqlite3_close(db);
+    const QByteArray exported = fileBytes(exportPath());
+    if (exported.count('\r') != kItems + 1 ||
+        exported != fileBytes(QString::fromStdString(barePath)))
+        return state.SkipWithError("the bare export wrote other bytes than the export");
     pair.report(state, "export", "bare");
 }
 

@@ -7,12 +7,21 @@ constexpr char16_t kComma = u',';
 constexpr char16_t kCr = u'\r';
 constexpr char16_t kLf = u'\n';
 
-bool needsQuotes(const QString& text) {
+bool needsQuotes(QStringView text) {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == kComma || u == kQuote || u == kCr || u == kLf) return true;
     }
     return false;
+}
+
+void appendQuoted(QString& out, QStringView text) {
+    out += kQuote;
+    for (const QChar c : text) {
+        if (c.unicode() == kQuote) out += kQuote;
+        out += c;
+    }
+    out += kQuote;
 }
 
 }  // namespace
@@ -21,20 +30,22 @@ QString CsvText::field(const QString& text) {
     if (!needsQuotes(text)) return text;
     QString quoted;
     quoted.reserve(text.size() + 4);
-    quoted += kQuote;
-    for (const QChar c : text) {
-        if (c.unicode() == kQuote) quoted += kQuote;
-        quoted += c;
-    }
-    quoted += kQuote;
+    appendQuoted(quoted, text);
     return quoted;
+}
+
+void CsvText::appendField(QString& out, QStringView text) {
+    if (needsQuotes(text))
+        appendQuoted(out, text);
+    else
+        out += text;
 }
 
 QString CsvText::line(const QStringList& fields) {
     QString joined;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0) joined += kComma;
-        joined += field(fields[i]);
+        appendField(joined, fields[i]);
     }
     return joined;
 }

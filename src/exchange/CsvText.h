@@ -10,6 +10,8 @@
 class CsvText {
 public:
     static QString field(const QString& text);
+    // The field encoded onto the end of `out`.
+    static void appendField(QString& out, QStringView text);
     // The fields encoded and joined by commas, without a line end.
     static QString line(const QStringList& fields);
 

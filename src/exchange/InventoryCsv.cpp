@@ -2,6 +2,10 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QVarLengthArray>
+#include <array>
+#include <charconv>
+#include <cmath>
 
 #include "exchange/CsvText.h"
 #include "inventory/ResultRow.h"
@@ -22,12 +26,65 @@ namespace {
 
 // The text before the first comma. Category names hold none (the category-name rule replaces
 // it), so only a stray one from elsewhere is cut.
-QString beforeComma(const QString& text) {
+QStringView beforeComma(QStringView text) {
     const qsizetype comma = text.indexOf(u',');
-    return comma < 0 ? text : text.left(comma);
+    return comma < 0 ? text : text.first(comma);
 }
 
 QString money(double amount) { return Globals::getDollar(amount); }
+
+// The money text of the amount as a field, made in place: "" for an amount that is no number,
+// as getDollar gives it.
+void appendMoney(QString& out, double amount) {
+    if (!std::isfinite(amount)) return;
+    char digits[Globals::kMoneyDigitsRoom];
+    const int at = Globals::moneyDigits(amount, digits);
+    if (at < 0) return CsvText::appendField(out, money(amount));
+    QVarLengthArray<char16_t, 64> text;
+    text.append(reinterpret_cast<const char16_t*>(Globals::Currency.utf16()),
+                Globals::Currency.size());
+    for (int i = at; i < Globals::kMoneyDigitsRoom; ++i) text.append(char16_t(digits[i]));
+    CsvText::appendField(out, QStringView(text.constData(), text.size()));
+}
+
+// Plain number texts hold no comma, quote or line end: they are fields as they are.
+void appendNumber(QString& out, double value) {
+    char text[platform::kLongestNumberText];
+    out += QLatin1StringView(text, platform::writeNumber(value, text));
+}
+
+void appendNumber(QString& out, qint64 value) {
+    char text[24];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    out += QLatin1StringView(text, written.ptr - text);
+}
+
+// One item's line, as itemFields and CsvText make it, written straight onto the end of `out`:
+// the details split once, no field held on its own.
+void appendItemLine(QString& out, QStringView name, QStringView category, const QString& table,
+                    QStringView details, qint64 stock, double price, QStringView id) {
+    const std::array<QStringView, 4> parts = ItemRecord::detailsParts(details);
+    const auto part = [&parts](DetailsPart which) { return parts[static_cast<int>(which) - 1]; };
+    const QStringView shown = beforeComma(category);
+    CsvText::appendField(out, name);
+    out += u',';
+    CsvText::appendField(out, shown.isEmpty() ? QStringView(table) : shown);
+    out += u',';
+    CsvText::appendField(out, part(DetailsPart::Information));
+    out += u',';
+    appendNumber(out, stock);
+    out += u',';
+    appendNumber(out, platform::Val(part(DetailsPart::UnitSales)));
+    out += u',';
+    appendMoney(out, price);
+    out += u',';
+    appendMoney(out, platform::Val(part(DetailsPart::WholesalePrice)));
+    out += u',';
+    appendMoney(out, platform::Val(part(DetailsPart::ItemCost)));
+    out += u',';
+    CsvText::appendField(out, id);
+    out += CsvText::kLineEnd;
+}
 
 void appendLine(QString& out, const QStringList& fields) {
     out += CsvText::line(fields);
@@ -59,9 +116,8 @@ bool InventoryCsv::appendTable(QString& text, platform::Database& db, const QStr
     return db.SQLSelectEach(sql, {}, [&](const platform::Database::Cursor& row) {
         const QString name = columnText(row, 0);
         if (name.isEmpty()) return;
-        appendLine(text,
-                   itemFields(name, columnText(row, 1), table, columnText(row, 2),
-                              platform::Str(row.toInt64(3)), row.toDouble(4), columnText(row, 5)));
+        appendItemLine(text, name, columnText(row, 1), table, columnText(row, 2), row.toInt64(3),
+                       row.toDouble(4), columnText(row, 5));
     });
 }
 
@@ -81,7 +137,7 @@ const QStringList& InventoryCsv::header() {
 QStringList InventoryCsv::itemFields(const QString& name, const QString& category,
                                      const QString& table, const QString& details,
                                      const QString& stock, double price, const QString& id) {
-    const QString shown = beforeComma(category);
+    const QString shown = beforeComma(category).toString();
     return {name,
             shown.isEmpty() ? table : shown,
             ItemRecord::detailsPart(details, DetailsPart::Information),

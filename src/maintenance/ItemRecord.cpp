@@ -90,6 +90,18 @@ QString ItemRecord::detailsPart(const QString& details, int n) {
     return details.mid(start, end < 0 ? -1 : end - start);
 }
 
+std::array<QStringView, 4> ItemRecord::detailsParts(QStringView details) {
+    std::array<QStringView, 4> parts;
+    qsizetype start = 0;
+    for (QStringView& part : parts) {
+        const qsizetype end = details.indexOf(kDetailsSeparator, start);
+        part = details.sliced(start, (end < 0 ? details.size() : end) - start);
+        if (end < 0) break;
+        start = end + kDetailsSeparator.size();
+    }
+    return parts;
+}
+
 double ItemRecord::detailsValue(const QString& details, int n) {
     return platform::Val(detailsPart(details, n));
 }

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,8 @@ public:
     static QString detailsPart(const QString& details, DetailsPart part) {
         return detailsPart(details, static_cast<int>(part));
     }
+    // The four parts at once, each as detailsPart gives it, found in one pass over the text.
+    static std::array<QStringView, 4> detailsParts(QStringView details);
     // Val of part n: a missing part, or one without a leading number, is 0.
     static double detailsValue(const QString& details, int n);
     static double detailsValue(const QString& details, DetailsPart part) {

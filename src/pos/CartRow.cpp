@@ -71,7 +71,11 @@ int CartRow::find(const QList<CartRow>& rows, const ListedItem& item) {
 
 int CartRow::add(QList<CartRow>& rows, const ListedItem& item, bool wholesale,
                  const QString& entry) {
-    int at = find(rows, item);
+    return addAt(rows, find(rows, item), item, wholesale, entry);
+}
+
+int CartRow::addAt(QList<CartRow>& rows, int at, const ListedItem& item, bool wholesale,
+                   const QString& entry) {
     if (at < 0) {
         CartRow added;
         added.setCell(Name, item.name);

@@ -71,6 +71,9 @@ public:
     // Returns the index of the row written.
     static int add(QList<CartRow>& rows, const ListedItem& item, bool wholesale,
                    const QString& entry);
+    // The same where the item's row is known: `at`, or -1 when no row sells it yet.
+    static int addAt(QList<CartRow>& rows, int at, const ListedItem& item, bool wholesale,
+                     const QString& entry);
 
     // Why a special cost of that name and price text cannot be taken; "" when it can. The name
     // must stay on one line and the price be a typed number (platform::PlainTyped; negative ones

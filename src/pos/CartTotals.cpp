@@ -1,6 +1,8 @@
 #include "pos/CartTotals.h"
 
+#include <QHash>
 #include <cmath>
+#include <utility>
 
 #include "maintenance/CategoryEntry.h"
 #include "platform/Num.h"
@@ -14,12 +16,18 @@ CartTotals CartTotals::of(const QList<CartRow>& rows, double defaultRate) {
     CartTotals totals;
     // The default rate goes through text like a stored rate, so both count alike.
     const double textRate = Val(Str(defaultRate));
+    // Each entry's rate and fee, read once however many rows carry it.
+    QHash<QString, std::pair<double, double>> entries;
     for (const CartRow& row : rows) {
         const double line = Globals::getAmount(row.cell(CartRow::LineTotal));
         const QString entry = row.cell(CartRow::Entry);
+        auto parsed = entries.constFind(entry);
+        if (parsed == entries.constEnd())
+            parsed = entries.insert(
+                entry, {CategoryEntry::rate(entry, textRate), CategoryEntry::fee(entry)});
         totals.subTotal += line;
-        totals.taxFees += CategoryEntry::rate(entry, textRate) * line;
-        totals.taxFees += CategoryEntry::fee(entry);
+        totals.taxFees += parsed->first * line;
+        totals.taxFees += parsed->second;
     }
     totals.taxFees = Globals::roundUpCents(totals.taxFees);
     totals.total = Globals::roundUpCents(totals.subTotal + totals.taxFees);

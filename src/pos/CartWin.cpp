@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "inventory/Main.h"
 #include "inventory/ResultRow.h"
@@ -24,6 +26,7 @@
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/PixelFont.h"
 #include "pos/AddFeesWin.h"
+#include "pos/CartAdding.h"
 #include "pos/CartTotals.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/ReceiptText.h"
@@ -33,6 +36,7 @@
 #include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/CategoryName.h"
 #include "store/Globals.h"
 
 using ControlLocks = platform::EdgeLocks::Locks;
@@ -78,6 +82,10 @@ CartWin::CartWin()
     ListBox1->setHeadings(
         {QStringLiteral("Item"), QStringLiteral("Quantity"), QStringLiteral("Total")});
     ListBox1->setColumnWidths(QStringLiteral("50%,25%,25%"));
+    // Every row's quantity centred and its total to the right, set once for the columns rather
+    // than kept with each row.
+    ListBox1->setColumnAlignment(CartRow::Quantity, Qt::AlignHCenter);
+    ListBox1->setColumnAlignment(CartRow::LineTotal, Qt::AlignRight);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListBox1->setDefaultRowHeight(20);
     ListBox1->setFont(platform::pixelFont(ListBox1->font(), "Geneva", 12));
@@ -163,7 +171,17 @@ void CartWin::ListBox1_Close() { Globals::shopcartList = ListBox1->sortedColumn(
 void CartWin::ListBox1_DoubleClick() { lowerQuantity(); }
 
 bool CartWin::ListBox1_CompareRows(int row1, int row2, int column, int& result) {
-    const std::optional<int> order = CartRow::compare(row(row1), row(row2), column);
+    // Only the quantity and the total sort as numbers, and only their cells are read: a sort
+    // asks for every pair it compares.
+    if (column != CartRow::Quantity && column != CartRow::LineTotal) return false;
+    const auto compared = [this, column](int index) {
+        CartRow row;
+        const QString shown = ListBox1->cell(index, column);
+        row.setCell(CartRow::Cell(column),
+                    column == CartRow::Quantity ? CartRow::storedQuantity(shown) : shown);
+        return row;
+    };
+    const std::optional<int> order = CartRow::compare(compared(row1), compared(row2), column);
     if (!order) return false;
     result = *order;
     return true;
@@ -396,9 +414,15 @@ void CartWin::AddToCart() {
     if (Main::exists()) {
         Main& main = Main::instance();
         const cListbox* results = main.ListBox1;
-        QList<CartRow> cart = rows();
+        const int kept = ListBox1->rowCount();
+        CartAdding cart(rows(), Globals::taxRate);
+        // The rows already in the list that an add wrote over; the rows from `kept` on are new.
+        std::vector<bool> written(static_cast<size_t>(kept), false);
+        // Each category's entry, looked up once for all its items.
+        QHash<QString, QString> entries;
+        const QList<bool> selected = results->selectedRows();
         for (int r = 0; r < results->rowCount(); ++r) {
-            if (!results->selected(r)) continue;
+            if (!selected.value(r)) continue;
             const ListedItem item{results->cell(r, ResultRow::Name),
                                   results->cell(r, ResultRow::Category),
                                   results->cell(r, ResultRow::Stock),
@@ -407,16 +431,20 @@ void CartWin::AddToCart() {
                                   results->cell(r, ResultRow::ProductId),
                                   main.RowTable(r),
                                   main.RowId(r)};
-            QList<CartRow> added = cart;
-            const int at = CartRow::add(added, item, Globals::useWholeSale,
-                                        main.FindCategoryData(item.category));
-            if (!CartTotals::fitMoneyText(added, Globals::taxRate)) {
+            const QString category = CategoryNameKey(item.category);
+            auto entry = entries.constFind(category);
+            if (entry == entries.constEnd())
+                entry = entries.insert(category, main.FindCategoryData(item.category));
+            const std::optional<int> at = cart.add(item, Globals::useWholeSale, *entry);
+            if (!at) {
                 tooLarge = true;
                 continue;
             }
-            cart = added;
-            setRow(at, cart[at]);
+            if (*at < kept) written[static_cast<size_t>(*at)] = true;
         }
+        for (int at = 0; at < kept; ++at)
+            if (written[static_cast<size_t>(at)]) setRow(at, cart.rows()[at]);
+        appendRows(cart.rows().sliced(kept));
         // The rows stand where the next activation's sort puts them, so that the click which
         // activates the cart finds the row that was under the pointer.
         ListBox1->sort();
@@ -471,20 +499,34 @@ QList<CartRow> CartWin::rows() const {
 }
 
 void CartWin::setRow(int index, const CartRow& row) {
-    if (index >= ListBox1->rowCount()) {
-        ListBox1->addRows({row.cells}, {row.tag()});
-        index = ListBox1->lastIndex();
-    } else {
-        for (int c = 0; c < CartRow::CellCount; ++c) ListBox1->setCell(index, c, row.cells[c]);
-    }
-    ListBox1->setCell(index, CartRow::Quantity,
-                      CartRow::shownQuantity(row.cell(CartRow::Quantity)));
-    ListBox1->setCellEditable(index, CartRow::Quantity, true);
-    ListBox1->setCellAlignment(index, CartRow::Quantity, Qt::AlignHCenter);
-    ListBox1->setCellAlignment(index, CartRow::LineTotal, Qt::AlignRight);
+    if (index >= ListBox1->rowCount()) return appendRows({row});
+    for (int c = 0; c < CartRow::CellCount; ++c) ListBox1->setCell(index, c, row.cells[c]);
+    formatRow(index);
 }
 
-void CartWin::appendRow(const CartRow& row) { setRow(ListBox1->rowCount(), row); }
+void CartWin::appendRow(const CartRow& row) { appendRows({row}); }
+
+void CartWin::appendRows(const QList<CartRow>& rows) {
+    QList<QStringList> cells;
+    QVariantList tags;
+    cells.reserve(rows.size());
+    tags.reserve(rows.size());
+    for (const CartRow& row : rows) {
+        cells.append(row.cells);
+        tags.append(row.tag());
+    }
+    const int first = ListBox1->rowCount();
+    ListBox1->addRows(cells, tags);
+    for (int index = first; index < ListBox1->rowCount(); ++index) formatRow(index);
+}
+
+void CartWin::formatRow(int index) {
+    // The quantity is shown as the locale writes it, so the cell left unchanged reads back as
+    // the same quantity.
+    ListBox1->setCell(index, CartRow::Quantity,
+                      CartRow::shownQuantity(ListBox1->cell(index, CartRow::Quantity)));
+    ListBox1->setCellEditable(index, CartRow::Quantity, true);
+}
 
 // Qt events.
 

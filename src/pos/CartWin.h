@@ -129,6 +129,9 @@ private:
     // `index` is the row count.
     void setRow(int index, const CartRow& row);
     void appendRow(const CartRow& row);
+    void appendRows(const QList<CartRow>& rows);
+    // The quantity cell editable.
+    void formatRow(int index);
     // Lowers the first selected row by one unit; at 0 or less that row goes.
     void lowerQuantity();
     void fillPaymentTypes();

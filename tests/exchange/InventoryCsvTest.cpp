@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
@@ -1028,6 +1029,38 @@ private slots:
         }
         qInfo("%d round trips from seed %u, %d with a difference", trips, seed, differences);
         QCOMPARE(differences, 0);
+    }
+
+    // The file's bytes as they have always been written, over hostile random items under several
+    // currencies and details of every odd shape: missing parts, extra parts, amounts no money
+    // text holds, numbers with text after them.
+    void exportBytesStayAsTheyWere() {
+        RandomItems random(48);
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (int trip = 0; trip < 12; ++trip) {
+            replaceStore(random.currency());
+            store_->addCategory("Odd, Shop:0:", trip % 2 == 0);
+            const QString huge = "1" + QString(400, '0');
+            const QStringList odd{"",
+                                  "only info",
+                                  "a::;::",
+                                  "a::;::3.5",
+                                  "a::;::3.5::;::1.25",
+                                  "a::;::1::;::2::;::3::;::4::;::5",
+                                  "::;::" + huge + "::;::-" + huge + "::;::" + huge,
+                                  "x::;::12abc::;::.5e3::;::7 units",
+                                  "::;::-0.004::;::0.005::;::-0",
+                                  "::;:: 42::;::\t9::;::+3"};
+            for (qsizetype i = 0; i < odd.size(); ++i)
+                QVERIFY(store_->addItem("Odd, Shop", QString("Odd %1").arg(i), {},
+                                        i % 2 ? 1e300 : -0.005 * double(i), int(i), odd[i]) > 0);
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(store_->addItem(i % 3 ? "None" : "Odd, Shop", random.name(), random.id(),
+                                        random.amount(), random.stock(), random.details()) > 0);
+            QVERIFY(store_->db().Commit());
+            digest.addData(exportListed());
+        }
+        QCOMPARE(digest.result().toHex(), QByteArray("a24bf113218983a55c7fdf13a9ac39121dc30c6b"));
     }
 
     // A sale writes the name and the ID into one line of its record: neither may break it.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "pos/CartAdding.h"
 #include "pos/CartRow.h"
 #include "pos/CartTotals.h"
 #include "store/Globals.h"
@@ -22,6 +23,14 @@ constexpr double kDefaultRate = 0.0725;
 Add add(const QString& name, const QString& category, const QString& price, const QString& entry,
         qint64 rowid = 1, const QString& details = {}) {
     return {{name, category, "5", price, details, "ID-" + name, category, rowid}, entry};
+}
+
+// Every cell of every row, and the item it sells.
+QStringList described(const QList<CartRow>& rows) {
+    QStringList lines;
+    for (const CartRow& row : rows)
+        lines << row.cells.join('|') + '|' + row.table + '|' + QString::number(row.rowid);
+    return lines;
 }
 
 }  // namespace
@@ -158,7 +167,13 @@ private slots:
         for (const Special& special : specials)
             if (CartRow::refuseSpecial(special.name, special.price).isEmpty())
                 rows.append(CartRow::special(special.name, special.price));
-        for (const Add& one : adds) CartRow::add(rows, one.item, wholesale, one.entry);
+        CartAdding oneReturn(rows, kDefaultRate);
+        for (const Add& one : adds) {
+            CartRow::add(rows, one.item, wholesale, one.entry);
+            QVERIFY(oneReturn.add(one.item, wholesale, one.entry));
+        }
+        // Found by its key, an item merges into the same row as the scan finds.
+        QCOMPARE(described(oneReturn.rows()), described(rows));
         QStringList quantities;
         for (const CartRow& row : rows) quantities << row.cell(CartRow::Quantity);
         QTEST(quantities, "quantities");
@@ -167,6 +182,65 @@ private slots:
         QTEST(Globals::getDollar(totals.subTotal), "subTotal");
         QTEST(Globals::getDollar(totals.taxFees), "taxFees");
         QTEST(Globals::getDollar(totals.total), "total");
+    }
+
+    // Many adds in one Return refuse exactly the adds that would take a line or a total past
+    // what a money text holds, as adding to a copy and totalling it does, and leave the cart as
+    // it was before each refused one.
+    void oneReturnRefusesWhatNoMoneyTextHolds_data() {
+        QTest::addColumn<QList<Add>>("adds");
+        QTest::addColumn<int>("refusals");
+        const QString e306 = "1" + QString(306, '0');
+        const QString e300 = "1" + QString(300, '0');
+        const QString e400 = "1" + QString(400, '0');
+        QTest::newRow("a line no money text holds")
+            << QList<Add>{add("Nut", "Tools", "2", "Tools:0:"),
+                          add("Gold", "Tools", e400, "Tools:0:"),
+                          add("Bolt", "Tools", "3", "Tools:0:")}
+            << 1;
+        QTest::newRow("a total no money text holds")
+            << QList<Add>{add("Gold", "Tools", e306, "Tools:0:0"),
+                          add("Platinum", "Tools", e306, "Tools:0:0"),
+                          add("Nut", "Tools", "2", "Tools:0:0")}
+            << 1;
+        QTest::newRow("a refused merge leaves the row as it was")
+            << QList<Add>{add("Gold", "Tools", e306, "Tools:0:0"),
+                          add("Gold", "Tools", e306, "Tools:0:0"),
+                          add("Nut", "Tools", "2", "Tools:0:0"),
+                          add("Nut", "Tools", "2", "Tools:0:0")}
+            << 1;
+        QTest::newRow("taxes past a money text")
+            << QList<Add>{add("Gold", "Tools", e306, "Tools:0:150"),
+                          add("Nut", "Tools", "2", "Tools:0:150")}
+            << 1;
+        QTest::newRow("large amounts that still fit")
+            << QList<Add>{add("Gold", "Tools", e300, "Tools:0:"),
+                          add("Silver", "Tools", e300, "Tools:0:"),
+                          add("Gold", "Tools", e300, "Tools:0:"),
+                          add("Nut", "Tools", "2", "Tools:0:")}
+            << 0;
+        QTest::newRow("a rate that reads as no number")
+            << QList<Add>{add("Nut", "Tools", "2", "Tools:0:" + e400),
+                          add("Bolt", "Parts", "0", "Parts:0:" + e400)}
+            << 1;
+    }
+    void oneReturnRefusesWhatNoMoneyTextHolds() {
+        QFETCH(QList<Add>, adds);
+        QList<CartRow> copied{CartRow::special("Labour", "5")};
+        CartAdding oneReturn(copied, kDefaultRate);
+        QList<bool> refusedByCopy;
+        QList<bool> refused;
+        for (const Add& one : adds) {
+            QList<CartRow> added = copied;
+            CartRow::add(added, one.item, false, one.entry);
+            const bool fits = CartTotals::fitMoneyText(added, kDefaultRate);
+            if (fits) copied = added;
+            refusedByCopy << !fits;
+            refused << !oneReturn.add(one.item, false, one.entry);
+        }
+        QCOMPARE(refused, refusedByCopy);
+        QTEST(int(refused.count(true)), "refusals");
+        QCOMPARE(described(oneReturn.rows()), described(copied));
     }
 };
 

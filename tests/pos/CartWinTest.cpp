@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,6 +337,61 @@ private slots:
             QCOMPARE(cart.ListBox1->cell(0, 2), "$62.50");
         }
         QVERIFY(alerts.events.isEmpty());
+    }
+
+    // A thousand selected rows at once: rows already in the cart gain a unit where they stand,
+    // the rest are appended in the result list's order, an item whose line no money text holds
+    // is left out with one message per Return, and no stock limits an add.
+    void manySelectedRowsAddAsOneAtATime() {
+        store_->addCategory("Garden:0.5:");
+        store_->addCategory("Food::0");
+        const QStringList tables{"Tools", "Garden", "Food", "None"};
+        for (int i = 0; i < 1000; ++i) {
+            const double price = (i * 37 % 4999 + 1) / 100.0;
+            store_->addItem(
+                tables[i % 4], QString("Item %1").arg(i, 4, 10, QChar('0')),
+                i % 5 ? QString("P%1").arg(i) : QString(), price, i % 3,
+                QString("note %1::;::%2::;::%3::;::0").arg(i).arg(price / 2).arg(price / 4));
+        }
+        store_->addItem("None", "Item 0500 Gold", {}, 1e308, 5,
+                        "::;::1" + QString(308, '0') + "::;::0::;::0");
+        Globals::limitResults = 0;
+        Globals::shopcartList = 1;
+        Main& main = listAll();
+        QCOMPARE(main.ListBox1->rowCount(), 1005);
+        CartWin& cart = cartWith({2});  // Chisel
+        cart.ListBox1->setListIndex(-1);
+        AlertRecorder alerts;
+
+        main.ListBox1->selectAll();
+        cart.AddToCart();
+        // Every third row again, the gold bar among them, at the wholesale price.
+        Globals::useWholeSale = true;
+        main.ListBox1->setListIndex(-1);
+        for (int row = 1; row < main.ListBox1->rowCount(); row += 3)
+            main.ListBox1->setSelected(row, true);
+        cart.AddToCart();
+        Globals::useWholeSale = false;
+
+        const QString refused = "message: Problem: The amount is too large for the cart!";
+        QCOMPARE(alerts.events, QStringList({"beep", refused, "beep", refused}));
+        QCOMPARE(cart.ListBox1->rowCount(), 1004);
+        // Sorted by quantity: the rows of one unit, then those of two in their order before.
+        QCOMPARE(cart.row(2).cells, QStringList({"Item 0001", "1", "$.38", "0.38", "Garden", "1",
+                                                 "0.095", "P1", "Garden:0.5:"}));
+        QCOMPARE(cart.row(1002).cells, QStringList({"Item 0998", "2", "$19.34", "9.67", "Food", "2",
+                                                    "4.835", "P998", "Food::0"}));
+        QCOMPARE(cart.row(1003).cells, QStringList({"Chisel", "2", "$5.00", "2.5", "Tools", "4",
+                                                    "1.25", "CH-1", "Tools:1:0.05"}));
+        // Every row's cells and item, as the one-at-a-time adding left them.
+        QByteArray cells;
+        for (const CartRow& row : cart.rows())
+            cells +=
+                (row.cells.join('|') + '|' + row.table + '|' + QString::number(row.rowid) + '\n')
+                    .toUtf8();
+        QCOMPARE(QCryptographicHash::hash(cells, QCryptographicHash::Sha1).toHex(),
+                 QByteArray("04fb013bf63a0e6992715e9ee4dab47a11e570e5"));
+        QCOMPARE(totals(cart), QStringList({"$24,322.13", "$1,565.06", "$25,887.19"}));
     }
 
     // No line and no total of the cart may go past what a money text holds, which would show
