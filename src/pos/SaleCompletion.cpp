@@ -252,8 +252,8 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     outcome.journalKept = !journal.rows.isEmpty() || !outcome.monthAdded || !outcome.dayAdded;
     if (outcome.journalKept)
         journal.refile(*journalPath);
-    else if (!platform::SafeFile::remove(*journalPath))
-        journal.refile(*journalPath);
+    else
+        journal.end(*journalPath);
     SaleJournal::step("done");
     return outcome;
 }
