@@ -138,7 +138,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
 
     SafeFile::remove(hidden);
     SaleJournal::step("record");
-    journal.end(*journalPath);
+    journal.cancel(*journalPath);
     SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
     return Result::Undone;
@@ -221,7 +221,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (redated.journalKept)
         journal.refile(*journalPath);
     else
-        journal.end(*journalPath);
+        journal.cancel(*journalPath);
     return redated;
 }
 

@@ -438,28 +438,17 @@ qint64 oldestWaiting() {
 }  // namespace
 
 bool SaleJournal::cancel(const QString& path) {
-    bool refused = SafeFile::remove(path);
-    if (!refused) {
-        cancelled = true;
-        refused = refile(path);
-        cancelled = refused;
-    }
-    // Noted once the refusal lasts, so a copy of the journal never runs either; a refusal that
-    // cannot be noted (a full disk) stands all the same.
-    if (refused) EndedJournals::note(id, written, oldestWaiting);
-    return refused;
-}
-
-bool SaleJournal::end(const QString& path) {
-    if (!EndedJournals::note(id, written, oldestWaiting)) {
-        refile(path);
-        return false;
-    }
-    if (SafeFile::remove(path)) return true;
+    // Marked cancelled first, so a stop anywhere after leaves a journal that no finish runs and
+    // whose id the next finish notes; its id is noted before it goes, so no copy of it runs.
     cancelled = true;
-    if (refile(path)) return true;
+    if (refile(path)) {
+        if (EndedJournals::note(id, written, oldestWaiting)) SafeFile::remove(path);
+        return true;
+    }
     cancelled = false;
-    return false;
+    if (!SafeFile::remove(path)) return false;
+    EndedJournals::note(id, written, oldestWaiting);
+    return true;
 }
 
 QString SaleJournal::newId() {
@@ -736,7 +725,7 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         // A record under neither name was re-dated by no one: nothing of the journal is applied.
         if (!holds(SaleRecord::path(work.recordName), work.recordBytes) &&
             !holds(SaleRecord::path(work.newName), work.recordBytes)) {
-            work.end(path);
+            work.cancel(path);
             return Finish::Quiet;
         }
         const SaleJournal::RecordStep moved = work.moveRecord();
@@ -754,7 +743,7 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         // nothing.
         if (!QFileInfo::exists(hidden)) {
             if (!holds(SaleRecord::path(work.recordName), work.recordBytes)) {
-                work.end(path);
+                work.cancel(path);
                 return Finish::Quiet;
             }
             // Out of the history at once; where it cannot be moved, it goes at the end.
@@ -787,7 +776,7 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
     }
     if (done) {
         // A journal that cannot be ended is left finished: the next finish ends it quietly.
-        work.end(path);
+        work.cancel(path);
         return changed ? Finish::Completed : Finish::Quiet;
     }
     if (!work.refile(path)) unsettled = true;
@@ -887,9 +876,11 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             recovery.damaged << Recovery::Aside{what, aside.value_or(name)};
             continue;
         }
-        // A refused change: what is left of it is removed, or stays harmless.
+        // A refused or finished change: what is left of it goes once its id is noted, or stays
+        // harmless.
         if (journal->cancelled) {
-            SafeFile::remove(path);
+            if (EndedJournals::note(journal->id, journal->written, oldestWaiting))
+                SafeFile::remove(path);
             continue;
         }
         if (ids.contains(journal->id)) {

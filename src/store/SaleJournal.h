@@ -33,8 +33,8 @@ class Database;
 // check out is set aside under a hidden name and nothing of it is applied. A journal of the
 // first kind, left by an earlier version, is read into this kind and finished.
 //
-// A change refused after its journal was written cancels the journal: removed, or, when it
-// cannot be removed, written again marked cancelled, which no finish ever runs. Its id names the
+// A change refused after its journal was written, or finished, cancels the journal: written
+// again marked cancelled, which no finish ever runs, then removed. Its id names the
 // change whatever the journal's file is called, and the ids of changes finished or refused are
 // kept (EndedJournals), so a copy of a journal is never run twice, also one that turns up later.
 // A journal of a later kind than this version writes is set aside unread.
@@ -84,7 +84,7 @@ public:
     QString id = newId();
     // When the journal was first written, in milliseconds since 1970; 0 when it does not say.
     qint64 written = QDateTime::currentMSecsSinceEpoch();
-    // Refused, or ended already: never finished, removed by the next finish.
+    // Refused, or finished: never run, removed by the next finish once its id is noted.
     bool cancelled = false;
     // The record's file name in "Transactions" (SaleRecord::name) and its bytes: what a sale
     // writes, what an undo removes.
@@ -118,15 +118,11 @@ public:
     std::optional<QString> file() const;
     // Writes the journal again over `path`, after a step changed it.
     bool refile(const QString& path) const;
-    // Makes a refusal last: removes the journal at `path`, or, when it cannot be removed, writes
-    // it again marked cancelled. False when neither could be done: the journal then stays as it
-    // was last written, to be finished.
+    // Makes a refusal or a finish last: the journal at `path` written again marked cancelled,
+    // which no finish ever runs, its id noted as ended (EndedJournals), then the file removed;
+    // when it cannot be written again, removed and its id noted. False when neither could be
+    // done: the journal then stays as it was last written, to be finished.
     bool cancel(const QString& path);
-    // Ends the journal at `path` once its change is finished: its id noted as ended, then the
-    // file removed, or, when it cannot be removed, written again marked cancelled. When the id
-    // cannot be noted the journal stays, written as it stands now, for the next finish to end
-    // without changing anything. False when it stays.
-    bool end(const QString& path);
     static QString newId();
 
     // A fresh mark, other than the user version `db` holds now, set as its user version in the
