@@ -798,8 +798,9 @@ bool unsettledAsItIs(const SaleJournal& journal) {
 // journal's steps write, and hidden records of undos whose journal is gone. Run under the
 // journal lock, so no other copy's sale or undo is writing them.
 void removeLeftovers() {
-    static const QRegularExpression temporary(QStringLiteral(
-        "\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4})\\.[0-9a-z]{1,13}\\z"));
+    static const QRegularExpression temporary(
+        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended)\\.["
+                       "0-9a-z]{1,13}\\z"));
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));

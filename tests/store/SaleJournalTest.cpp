@@ -1370,9 +1370,11 @@ private slots:
         const QString name = records().value(0);
         const QString otherName = SaleRecord::name(kSaleDate.addSecs(-100));
         const QStringList ours{".journal/.00000001733000000000.journal.k3j9a",
+                               ".journal/..ended.p0x2",
                                "Transactions/." + name + ".2xq81",
                                "Transactions/." + otherName + ".undo",
-                               "Revenue/Daily/.03-05-2024.zz81k0", "Revenue/Monthly/.03-2024.a1"};
+                               "Revenue/Daily/.03-05-2024.zz81k0",
+                               "Revenue/Monthly/.03-2024.a1"};
         for (const QString& file : ours) writeFile(store_->file(file), "cut short");
         const QStringList others{"Transactions/.notes", "Revenue/Daily/.03-05-2024.keep me"};
         for (const QString& file : others) writeFile(store_->file(file), "not ours to remove");
