@@ -287,7 +287,7 @@ public:
     }
 
     // The database dropped the whole pending change (a full disk, a read or write error).
-    bool lost() const { return !db_.inTransaction(); }
+    bool lost() const { return db_.pendingLost() || !db_.inTransaction(); }
 
 private:
     QString failed() const { return refusal(db_.ErrorMessage()); }

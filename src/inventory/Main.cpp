@@ -666,7 +666,8 @@ void Main::EditField5_LostFocus() {
     // The record stands on the shown item's own row (table and rowid), so the count reaches
     // that item even when another item of its table has the same name.
     platform::Database& db = *Globals::thedatabase;
-    const bool wasPending = db.inTransaction();
+    // A change the database already dropped is no one's to keep.
+    const bool wasPending = db.inTransaction() && !db.pendingLost();
     bool saved = ItemStore::setStock(item, *count);
     if (!saved) {
         const QString reason = db.ErrorMessage();

@@ -317,7 +317,9 @@ bool Database::exec(const char* sql) {
     return true;
 }
 
-bool Database::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+bool Database::inTransaction() const { return db_ && (pendingLost_ || openInFile()); }
+
+bool Database::openInFile() const { return db_ && !sqlite3_get_autocommit(db_); }
 
 // Another running copy's Rebuild Database puts a new file under the name while this connection
 // still holds the old one, which no one reads again: a change written there would be lost.
@@ -334,7 +336,7 @@ bool Database::followReplacedFile() {
 // A rebuild replaces the file while it holds that lock, so the file is compared with its name
 // once the lock is held: a transaction on a file already replaced moves to the new one.
 bool Database::beginIfNeeded(bool* reopened) {
-    if (inTransaction()) return true;
+    if (openInFile()) return true;
     for (;;) {
         if (exec("BEGIN IMMEDIATE")) {
             if (!fileReplaced()) return true;
@@ -394,7 +396,7 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
                    const std::function<void(const Cursor&)>* each) {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
     // Outside a transaction, a file that another copy replaced is left for the new one first.
-    if (!inTransaction() && !followReplacedFile()) return false;
+    if (!openInFile() && !followReplacedFile()) return false;
     const QByteArray text = sql.toUtf8();
     const char* tail = text.constData();
     const char* const end = tail + text.size();
@@ -417,7 +419,7 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
         const qsizetype firstValue = next;
         if (!bindAll(raw, values, next)) return false;
 
-        const bool hadPending = inTransaction();
+        const bool hadPending = openInFile();
         if (!sqlite3_stmt_readonly(raw)) {
             if (pendingLost_) return fail(kPendingLost);
             if (isVacuum(raw)) {
@@ -444,7 +446,7 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             const int rc = sqlite3_step(raw);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) {
-                if (!hadPending || inTransaction()) return failFromDatabase();
+                if (!hadPending || openInFile()) return failFromDatabase();
                 pendingLost_ = true;
                 return fail(
                     QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') + kPendingLost,
@@ -554,7 +556,7 @@ bool Database::Commit() {
         pendingLost_ = false;
         return fail(kPendingLost);
     }
-    if (!inTransaction()) return succeed();
+    if (!openInFile()) return succeed();
     // A commit that finds the file busy (another copy still reading after the busy timeout)
     // keeps its transaction and its claim on the file, which lets no new reader in, so asking
     // again lands it once the readers are done. A reader that never lets go still ends in a
@@ -562,7 +564,7 @@ bool Database::Commit() {
     for (int attempt = 1;; ++attempt) {
         const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) return succeed();
-        if ((rc & 0xff) != SQLITE_BUSY || attempt >= CommitAttempts || !inTransaction())
+        if ((rc & 0xff) != SQLITE_BUSY || attempt >= CommitAttempts || !openInFile())
             return failFromDatabase();
     }
 }
@@ -573,7 +575,7 @@ void Database::Rollback() {
         return;
     }
     pendingLost_ = false;
-    if (!inTransaction() || exec("ROLLBACK")) succeed();
+    if (!openInFile() || exec("ROLLBACK")) succeed();
 }
 
 bool Database::Savepoint(const QString& name) {

@@ -139,7 +139,14 @@ public:
     // that fails leaves the pending change open.
     bool Commit();
     void Rollback();
+    // A change is pending: open in the file, or dropped by the database (see the class comment)
+    // and not yet answered by a Commit or Rollback. So a caller that rolls back whatever is
+    // pending after a refusal also answers a change the database had already dropped, and the
+    // next change goes through.
     bool inTransaction() const;
+    // The pending change was dropped by the database: the file holds no transaction of this
+    // connection, nor its write lock, although inTransaction() says a change is pending.
+    bool pendingLost() const { return pendingLost_; }
 
     // A named mark inside the pending transaction (opening one when none is pending), for long
     // changes that keep their good parts: release a mark to keep what followed it, roll back to
@@ -218,6 +225,8 @@ private:
     bool followReplacedFile();
     bool bindAll(sqlite3_stmt* statement, const QVariantList& values, qsizetype& next);
     bool exec(const char* sql);
+    // Whether the file holds a transaction of this connection now, whatever was dropped.
+    bool openInFile() const;
     bool fail(const QString& message, Cause cause = Cause::Other);
     bool failFromDatabase();
     bool succeed();

@@ -204,6 +204,8 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
             if (!old.cancel(*journalPath))
                 return refuse(because(QStringLiteral("its journal could not be written")));
             journalPath.reset();
+            // The old journal's id is ended with it.
+            journal.id = SaleJournal::newId();
         }
         if (!journalPath) journalPath = journal.file();
         if (!journalPath)
@@ -252,8 +254,8 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     outcome.journalKept = !journal.rows.isEmpty() || !outcome.monthAdded || !outcome.dayAdded;
     if (outcome.journalKept)
         journal.refile(*journalPath);
-    else if (!platform::SafeFile::remove(*journalPath))
-        journal.refile(*journalPath);
+    else
+        journal.cancel(*journalPath);
     SaleJournal::step("done");
     return outcome;
 }

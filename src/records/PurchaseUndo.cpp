@@ -138,7 +138,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
 
     SafeFile::remove(hidden);
     SaleJournal::step("record");
-    SafeFile::remove(*journalPath);
+    journal.cancel(*journalPath);
     SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
     return Result::Undone;
@@ -199,6 +199,10 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
                            << SaleJournal::totalsStep(period, now, totals, false);
         }
     }
+    // Every totals file it will write is read first, as a sale's: one that cannot be read (a
+    // folder, a pipe, a file too large) would leave the record moved without its totals.
+    for (const SaleJournal::Totals& step : journal.totals)
+        if (step.after.isEmpty()) return {Rename::Failed};
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) return {Rename::Failed};
     SaleJournal::step("journal");
@@ -217,7 +221,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (redated.journalKept)
         journal.refile(*journalPath);
     else
-        SafeFile::remove(*journalPath);
+        journal.cancel(*journalPath);
     return redated;
 }
 

@@ -850,8 +850,8 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // A journal beside the live file is one that a copy which stopped in the middle of a
     // commit left; the file is not as the copy read it until it is played back. A lock lost on
     // the way (a failed read can end the transaction) may have let a commit in after the read.
-    if (!db->inTransaction() || QFileInfo::exists(ItemSchema::journalPath(live)) ||
-        !ItemSchema::removeDatabaseFile(aside))
+    if (!db->inTransaction() || db->pendingLost() ||
+        QFileInfo::exists(ItemSchema::journalPath(live)) || !ItemSchema::removeDatabaseFile(aside))
         return giveUp();
     // The old file is kept under a second name first and the new one then takes the live name
     // in one step, so the live name never stands empty, even if the machine stops in between.

@@ -23,6 +23,7 @@
 #include "platform/Database.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "store/EndedJournals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/SaleRecord.h"
@@ -34,6 +35,9 @@ namespace {
 const QByteArray kHead = QByteArrayLiteral("Quorvel journal 2 ");
 // What an earlier version wrote: read into the present kind.
 const QByteArray kFirstHead = QByteArrayLiteral("Quorvel journal 1 ");
+// Every kind's first line starts so; a kind after the present one is a later version's.
+const QByteArray kAnyHead = QByteArrayLiteral("Quorvel journal ");
+constexpr int kPresentKind = 2;
 const QString kSuffix = QStringLiteral(".journal");
 // How many later seconds a record whose name another file took may move on to.
 constexpr int kLaterSeconds = 60;
@@ -190,6 +194,12 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
                                : QLatin1String(kindName(journal.kind)) + u' ' + journal.recordName +
                                      u' ' + journal.newName;
     journal.cancelled = cancelled.toBool();
+    const QJsonValue written = root.value("written");
+    const std::optional<qint64> writtenAt =
+        written.isUndefined() ? std::optional<qint64>(0)
+                              : int64Of(written, 0, std::numeric_limits<qint64>::max());
+    if (!writtenAt) return false;
+    journal.written = *writtenAt;
     return true;
 }
 
@@ -289,7 +299,30 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
 // A totals file as it stands: a missing file counts as one made empty.
 std::optional<QByteArray> totalsNow(const QString& path) {
     if (!QFileInfo::exists(path)) return SalesTotals::kMadeEmpty;
-    return SafeFile::read(path);
+    return SalesTotals::load(path);
+}
+
+// Whether the file at `path` holds exactly `bytes`, read no further than that.
+bool holds(const QString& path, const QByteArray& bytes) {
+    const std::optional<SafeFile::Part> part = SafeFile::readUpTo(path, bytes.size());
+    return part && part->whole && part->bytes == bytes;
+}
+
+// A journal file's bytes; none when it cannot be read or is larger than any journal.
+std::optional<QByteArray> journalBytes(const QString& path) {
+    std::optional<SafeFile::Part> part = SafeFile::readUpTo(path, SaleJournal::kMaxBytes);
+    if (!part || !part->whole) return std::nullopt;
+    return std::move(part->bytes);
+}
+
+// A journal whose first line names a kind later than the present one: a later version's, whose
+// steps this one cannot tell.
+bool ofLaterKind(const QByteArray& bytes) {
+    if (!bytes.startsWith(kAnyHead)) return false;
+    const qsizetype end = bytes.indexOf(' ', kAnyHead.size());
+    bool ok = false;
+    const int kind = bytes.mid(kAnyHead.size(), end < 0 ? -1 : end - kAnyHead.size()).toInt(&ok);
+    return ok && kind > kPresentKind;
 }
 
 QByteArray withChange(const QByteArray& now, const SalesTotals& change) {
@@ -337,7 +370,7 @@ SaleJournal::RecordStep fileRecordLater(const QString& name, const QByteArray& b
     for (int later = 1; later <= kLaterSeconds; ++later) {
         const QString path = SaleRecord::path(SaleRecord::name(seconds + later));
         // Filed there by a finish that stopped before it removed its journal.
-        if (SafeFile::read(path) == bytes) return SaleJournal::RecordStep::Done;
+        if (holds(path, bytes)) return SaleJournal::RecordStep::Done;
         const SafeFile::NewFile filed = SafeFile::writeNew(path, bytes);
         if (filed == SafeFile::NewFile::Written) return SaleJournal::RecordStep::Written;
         if (filed == SafeFile::NewFile::Failed) return SaleJournal::RecordStep::Failed;
@@ -360,7 +393,7 @@ SaleJournal::RecordStep renameStep(const QString& from, const QString& to) {
 
 // The journal a file holds; none when it cannot be read or does not check out.
 std::optional<SaleJournal> readJournal(const QString& path) {
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
+    const std::optional<QByteArray> bytes = journalBytes(path);
     return bytes ? SaleJournal::parse(*bytes) : std::nullopt;
 }
 
@@ -391,6 +424,7 @@ QByteArray SaleJournal::bytes() const {
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
     QJsonObject root{{"id", id},
+                     {"written", QString::number(written)},
                      {"kind", kindName(kind)},
                      {"recordName", recordName},
                      {"recordBytes", base64(recordBytes)},
@@ -399,6 +433,8 @@ QByteArray SaleJournal::bytes() const {
                      {"rows", rowArray},
                      {"totals", totalsArray}};
     if (kind == Kind::Redate) root.insert("newName", newName);
+    // Named again near the start, so a journal cut short still tells which change it held.
+    root.insert("change", QLatin1String(kindName(kind)) + u' ' + recordName);
     if (kind == Kind::DayMove) {
         root.insert("dayFrom", dayFrom.toString(Qt::ISODate));
         root.insert("dayTo", dayTo.toString(Qt::ISODate));
@@ -425,6 +461,7 @@ QString SaleJournal::folder() {
 std::optional<QString> SaleJournal::file() const {
     const QDir journals(folder());
     const QByteArray whole = bytes();
+    if (whole.size() > kMaxBytes) return std::nullopt;
     // Named by the moment, so journals are finished in the order they were written.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qint64 later = 0; later < 1000; ++later) {
@@ -439,12 +476,30 @@ std::optional<QString> SaleJournal::file() const {
 
 bool SaleJournal::refile(const QString& path) const { return SafeFile::write(path, bytes()); }
 
+namespace {
+
+// When the oldest journal still in the folder was written; the end of time when none is.
+qint64 oldestWaiting() {
+    qint64 oldest = std::numeric_limits<qint64>::max();
+    for (const std::optional<SaleJournal>& journal : SaleJournal::remaining())
+        if (journal) oldest = std::min(oldest, journal->written);
+    return oldest;
+}
+
+}  // namespace
+
 bool SaleJournal::cancel(const QString& path) {
-    if (SafeFile::remove(path)) return true;
+    // Marked cancelled first, so a stop anywhere after leaves a journal that no finish runs and
+    // whose id the next finish notes; its id is noted before it goes, so no copy of it runs.
     cancelled = true;
-    if (refile(path)) return true;
+    if (refile(path)) {
+        if (EndedJournals::note(id, written, oldestWaiting)) SafeFile::remove(path);
+        return true;
+    }
     cancelled = false;
-    return false;
+    if (!SafeFile::remove(path)) return false;
+    EndedJournals::note(id, written, oldestWaiting);
+    return true;
 }
 
 QString SaleJournal::newId() {
@@ -467,7 +522,7 @@ qint64 SaleJournal::markPending(platform::Database& db) {
 SaleJournal::RecordStep SaleJournal::fileRecord() const {
     const QString path = SaleRecord::path(recordName);
     const auto held = [&] {
-        return SafeFile::read(path) == recordBytes ? RecordStep::Done : RecordStep::Taken;
+        return holds(path, recordBytes) ? RecordStep::Done : RecordStep::Taken;
     };
     if (QFileInfo::exists(path)) return held();
     switch (SafeFile::writeNew(path, recordBytes)) {
@@ -483,17 +538,17 @@ SaleJournal::RecordStep SaleJournal::fileRecord() const {
 
 SaleJournal::RecordStep SaleJournal::moveRecord() const {
     const QString to = SaleRecord::path(newName);
-    if (SafeFile::read(to) == recordBytes) return RecordStep::Done;
+    if (holds(to, recordBytes)) return RecordStep::Done;
     const QString from = SaleRecord::path(recordName);
-    if (SafeFile::read(from) != recordBytes) return RecordStep::Failed;
+    if (!holds(from, recordBytes)) return RecordStep::Failed;
     return renameStep(from, to);
 }
 
 SaleJournal::RecordStep SaleJournal::moveDay() const {
     const QString from = SalesTotals::path(SalesTotals::Period::Day, dayFrom);
     const QString to = SalesTotals::path(SalesTotals::Period::Day, dayTo);
-    if (!QFileInfo::exists(from) && SafeFile::read(to) == dayBytes) return RecordStep::Done;
-    if (SafeFile::read(from) != dayBytes) return RecordStep::Failed;
+    if (!QFileInfo::exists(from) && holds(to, dayBytes)) return RecordStep::Done;
+    if (!holds(from, dayBytes)) return RecordStep::Failed;
     return renameStep(from, to);
 }
 
@@ -505,7 +560,7 @@ bool SaleJournal::removeRecord() const {
     if (!SafeFile::remove(hiddenRecordPath(recordName))) return false;
     const QString path = SaleRecord::path(recordName);
     // A record that took the name since is another sale's.
-    if (SafeFile::read(path) != recordBytes) return true;
+    if (!holds(path, recordBytes)) return true;
     return SafeFile::remove(path);
 }
 
@@ -566,6 +621,38 @@ namespace {
 
 enum class Finish { Completed, Quiet, Kept };
 
+// "the sale of ...", "the undo of the sale of ...", "the re-dating of the sale of ...".
+QString changeOf(SaleJournal::Kind kind, const QString& recordName) {
+    const QString sale = saleOf(recordName);
+    switch (kind) {
+        case SaleJournal::Kind::Sale:
+            return sale;
+        case SaleJournal::Kind::Undo:
+            return QStringLiteral("the undo of ") + sale;
+        case SaleJournal::Kind::Redate:
+            break;
+    }
+    return QStringLiteral("the re-dating of ") + sale;
+}
+
+QString changeOf(const SaleJournal& journal) { return changeOf(journal.kind, journal.recordName); }
+
+// The change a journal that cannot be read names, as far as what is left of it tells; empty
+// when it does not.
+QString changeTold(const QByteArray& bytes) {
+    static const QRegularExpression changeField(
+        QStringLiteral("\"change\":\"(sale|undo|redate) (-?[0-9]{20})\""));
+    static const QRegularExpression kindField(QStringLiteral("\"kind\":\"(sale|undo|redate)\""));
+    static const QRegularExpression nameField(QStringLiteral("\"recordName\":\"(-?[0-9]{20})\""));
+    const QString text = QString::fromLatin1(bytes);
+    if (const QRegularExpressionMatch change = changeField.match(text); change.hasMatch())
+        return changeOf(*kindOf(change.captured(1)), change.captured(2));
+    const QRegularExpressionMatch kind = kindField.match(text);
+    const QRegularExpressionMatch name = nameField.match(text);
+    if (!kind.hasMatch() || !name.hasMatch()) return {};
+    return changeOf(*kindOf(kind.captured(1)), name.captured(1));
+}
+
 // The record of a sale whose journal was set aside as `journal`, when what can still be read of
 // the journal names it and the record holds the bytes the journal gives: moved beside the
 // journal, out of the history, so it cannot be undone as a sale whose stock and totals were
@@ -573,7 +660,7 @@ enum class Finish { Completed, Quiet, Kept };
 // record or it could not be moved.
 std::optional<std::pair<QString, QString>> hideFiledRecord(const QDir& journals,
                                                            const QString& journal) {
-    const QByteArray bytes = SafeFile::read(journals.filePath(journal)).value_or(QByteArray());
+    const QByteArray bytes = journalBytes(journals.filePath(journal)).value_or(QByteArray());
     const qsizetype lineEnd = bytes.indexOf('\n');
     if (lineEnd < 0) return std::nullopt;
     const QJsonObject root = QJsonDocument::fromJson(bytes.mid(lineEnd + 1)).object();
@@ -581,7 +668,7 @@ std::optional<std::pair<QString, QString>> hideFiledRecord(const QDir& journals,
     const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
     if (root.value("kind").toString() != QLatin1String(kindName(SaleJournal::Kind::Sale)) ||
         root.value("cancelled").toBool() || !isRecordName(name) || !record ||
-        SafeFile::read(SaleRecord::path(name)) != *record)
+        !holds(SaleRecord::path(name), *record))
         return std::nullopt;
     const QString hidden = journal + QStringLiteral(".record");
     if (SafeFile::renameNoReplace(SaleRecord::path(name), journals.filePath(hidden)) !=
@@ -686,6 +773,12 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         done = filed != SaleJournal::RecordStep::Failed;
         work.recordDone = done;
     } else if (work.kind == SaleJournal::Kind::Redate) {
+        // A record under neither name was re-dated by no one: nothing of the journal is applied.
+        if (!holds(SaleRecord::path(work.recordName), work.recordBytes) &&
+            !holds(SaleRecord::path(work.newName), work.recordBytes)) {
+            work.cancel(path);
+            return Finish::Quiet;
+        }
         const SaleJournal::RecordStep moved = work.moveRecord();
         changed = moved == SaleJournal::RecordStep::Written;
         done = moved == SaleJournal::RecordStep::Written || moved == SaleJournal::RecordStep::Done;
@@ -705,10 +798,17 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         work.dayMoved = true;
     } else if (work.kind == SaleJournal::Kind::Undo) {
         const QString hidden = SaleJournal::hiddenRecordPath(work.recordName);
-        const bool there = QFileInfo::exists(hidden) ||
-                           SafeFile::read(SaleRecord::path(work.recordName)) == work.recordBytes;
-        done = work.removeRecord();
-        changed = there && done;
+        // The hidden record stays until every step of the undo has lasted, so an undo whose
+        // record is nowhere has nothing left to apply, and one that never had a record applies
+        // nothing.
+        if (!QFileInfo::exists(hidden)) {
+            if (!holds(SaleRecord::path(work.recordName), work.recordBytes)) {
+                work.cancel(path);
+                return Finish::Quiet;
+            }
+            // Out of the history at once; where it cannot be moved, it goes at the end.
+            SafeFile::renameNoReplace(SaleRecord::path(work.recordName), hidden);
+        }
     }
     done = finishRows(work, path, db, commit, changed) && done;
     for (qsizetype i = 0; i < work.totals.size(); ++i) {
@@ -729,9 +829,14 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         else
             done = false;
     }
+    // The undo's record goes last, once every other step has lasted.
+    if (work.kind == SaleJournal::Kind::Undo && done) {
+        done = work.removeRecord();
+        changed = changed || done;
+    }
     if (done) {
-        // A journal that cannot be removed is left finished: the next finish removes it quietly.
-        if (!SafeFile::remove(path)) work.refile(path);
+        // A journal that cannot be ended is left finished: the next finish ends it quietly.
+        work.cancel(path);
         return changed ? Finish::Completed : Finish::Quiet;
     }
     if (!work.refile(path)) unsettled = true;
@@ -753,11 +858,12 @@ bool unsettledAsItIs(const SaleJournal& journal) {
 // journal's steps write, and hidden records of undos whose journal is gone. Run under the
 // journal lock, so no other copy's sale or undo is writing them.
 void removeLeftovers() {
-    static const QRegularExpression temporary(QStringLiteral(
-        "\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4})\\.[0-9a-z]{1,13}\\z"));
+    static const QRegularExpression temporary(
+        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended)\\.["
+                       "0-9a-z]{1,13}\\z"));
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
     // Journals set aside are kept for the user, though their names read as temporary ones.
-    static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy)[0-9]*\\z"));
+    static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
     const QDir journals(SaleJournal::folder());
     const QList<std::optional<SaleJournal>> left = SaleJournal::remaining();
     QStringList named;
@@ -765,7 +871,10 @@ void removeLeftovers() {
         if (journal) named << journal->recordName;
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
-        !journals.entryList({QStringLiteral(".*.damaged*")}, QDir::Files | QDir::Hidden).isEmpty();
+        !journals
+             .entryList({QStringLiteral(".*.damaged*"), QStringLiteral(".*.later*")},
+                        QDir::Files | QDir::Hidden)
+             .isEmpty();
     for (const QString& folder :
          {journals.path(), SaleRecord::folder(), platform::AppFolder::filePath("Revenue/Daily"),
           platform::AppFolder::filePath("Revenue/Monthly")}) {
@@ -790,14 +899,33 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
                                            const std::function<bool()>& commit) {
     Recovery recovery;
     const QDir journals(folder());
+    const QStringList names = journalNames();
+    // Unreadable, the ended changes cannot be told: journals are finished as they stand.
+    const std::optional<EndedJournals> ended =
+        names.isEmpty() ? std::nullopt : EndedJournals::load();
     QSet<QString> ids;
-    for (const QString& name : journalNames()) {
+    // A journal that must not run: set aside as a copy, or, when it cannot be moved, written
+    // again marked cancelled.
+    const auto asCopy = [&](SaleJournal& journal, const QString& name) {
+        const std::optional<QString> aside = setAside(journals, name, QStringLiteral(".copy"));
+        if (!aside) {
+            journal.cancelled = true;
+            journal.refile(journals.filePath(name));
+        }
+        return aside.value_or(name);
+    };
+    for (const QString& name : names) {
         const QString path = journals.filePath(name);
-        const std::optional<QByteArray> bytes = SafeFile::read(path);
+        const std::optional<QByteArray> bytes = journalBytes(path);
         if (!bytes && !QFileInfo::exists(path)) continue;
+        if (bytes && ofLaterKind(*bytes)) {
+            recovery.later << setAside(journals, name, QStringLiteral(".later")).value_or(name);
+            continue;
+        }
         std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
         if (journal && db && !tablesFit(*db, *journal)) journal.reset();
         if (!journal) {
+            const QString what = bytes ? changeTold(*bytes) : QString();
             const std::optional<QString> aside = setAside(journals, name);
             if (aside) {
                 if (const auto record = hideFiledRecord(journals, *aside)) {
@@ -806,21 +934,24 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
                     continue;
                 }
             }
-            recovery.damaged << aside.value_or(name);
+            recovery.damaged << Recovery::Aside{what, aside.value_or(name)};
             continue;
         }
-        // A refused change: what is left of it is removed, or stays harmless.
+        // A refused or finished change: what is left of it goes once its id is noted, or stays
+        // harmless.
         if (journal->cancelled) {
-            SafeFile::remove(path);
+            if (EndedJournals::note(journal->id, journal->written, oldestWaiting))
+                SafeFile::remove(path);
             continue;
         }
         if (ids.contains(journal->id)) {
-            const std::optional<QString> aside = setAside(journals, name, QStringLiteral(".copy"));
-            if (!aside) {
-                journal->cancelled = true;
-                journal->refile(path);
-            }
-            recovery.copies << aside.value_or(name);
+            recovery.copies << asCopy(*journal, name);
+            continue;
+        }
+        // A copy of a journal whose change ended before, put back under its own name or
+        // another, or one older than every change still remembered.
+        if (ended && (ended->ended(journal->id) || ended->tooOld(journal->written))) {
+            recovery.again << Recovery::Aside{changeOf(*journal), asCopy(*journal, name)};
             continue;
         }
         ids.insert(journal->id);
@@ -877,17 +1008,38 @@ QString SaleJournal::Recovery::message() const {
                     "An interrupted sale or undo could not be completed; it will be tried again "
                     "at the next start: %1.")
                     .arg(what);
-    for (const QString& name : damaged)
-        told << QStringLiteral(
-                    "The journal of an interrupted sale or undo could not be read, so nothing of "
-                    "it was applied. It was kept as \"%1\" in the folder \".journal\".")
-                    .arg(name);
+    for (const Aside& journal : damaged)
+        told << (journal.what.isEmpty()
+                     ? QStringLiteral(
+                           "The journal of an interrupted sale or undo could not be read, so it "
+                           "was not finished; part of it may have lasted: check the latest sales "
+                           "in the transaction history. It was kept as \"%1\" in the folder "
+                           "\".journal\".")
+                           .arg(journal.journal)
+                     : QStringLiteral(
+                           "The journal of %1 could not be read, so it was not finished; part "
+                           "of it may have lasted: check that sale in the transaction history. "
+                           "It was kept as \"%2\" in the folder \".journal\".")
+                           .arg(journal.what, journal.journal));
     for (const Hidden& sale : hidden)
         told << QStringLiteral(
-                    "The journal of %1 could not be read, so its stock and totals were not "
-                    "changed. Its record was taken out of the history and kept as \"%2\" beside "
-                    "the journal, kept as \"%3\" in the folder \".journal\".")
+                    "The journal of %1 could not be read, so it was not finished; part of it "
+                    "may have lasted, so its stock and totals may or may not have been changed. "
+                    "Its record was taken out of the history and kept as \"%2\" beside the "
+                    "journal, kept as \"%3\" in the folder \".journal\".")
                     .arg(sale.sale, sale.record, sale.journal);
+    for (const QString& name : later)
+        told << QStringLiteral(
+                    "A journal written by a later version of Quorvel was found; this version "
+                    "cannot read it, so it was not applied, and whether part of it lasted cannot "
+                    "be told here. It was kept as \"%1\" in the folder \".journal\".")
+                    .arg(name);
+    for (const Aside& journal : again)
+        told << QStringLiteral(
+                    "A journal of %1 was found after that change had ended (or from before the "
+                    "changes Quorvel remembers), so it was not applied again. It was kept as "
+                    "\"%2\" in the folder \".journal\".")
+                    .arg(journal.what, journal.journal);
     for (const QString& name : copies)
         told << QStringLiteral(
                     "A second journal of an interrupted sale or undo was found and was not "

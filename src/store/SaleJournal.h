@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,9 +33,11 @@ class Database;
 // check out is set aside under a hidden name and nothing of it is applied. A journal of the
 // first kind, left by an earlier version, is read into this kind and finished.
 //
-// A change refused after its journal was written cancels the journal: removed, or, when it
-// cannot be removed, written again marked cancelled, which no finish ever runs. Its id names the
-// change whatever the journal's file is called, so a copy of a journal is never run twice.
+// A change refused after its journal was written, or finished, cancels the journal: written
+// again marked cancelled, which no finish ever runs, then removed. Its id names the
+// change whatever the journal's file is called, and the ids of changes finished or refused are
+// kept (EndedJournals), so a copy of a journal is never run twice, also one that turns up later.
+// A journal of a later kind than this version writes is set aside unread.
 class SaleJournal {
 public:
     // A re-dating gives the record a new name and moves its totals to the new date's files. A
@@ -81,7 +84,9 @@ public:
     // Which change this is, whatever file holds it: a fresh random id for a new journal; for one
     // written without an id, its kind and record names.
     QString id = newId();
-    // Refused: never finished, removed by the next finish.
+    // When the journal was first written, in milliseconds since 1970; 0 when it does not say.
+    qint64 written = QDateTime::currentMSecsSinceEpoch();
+    // Refused, or finished: never run, removed by the next finish once its id is noted.
     bool cancelled = false;
     // The record's file name in "Transactions" (SaleRecord::name) and its bytes: what a sale
     // writes, what an undo removes.
@@ -104,6 +109,11 @@ public:
 
     bool operator==(const SaleJournal&) const = default;
 
+    // The bytes of a journal holding a record no larger than SaleRecord::kMaxBytes (in base64)
+    // and its rows and totals, with room to spare: a larger file is no journal of ours and is
+    // never read whole, and a larger journal is never written.
+    static constexpr qint64 kMaxBytes = qint64(16) << 20;
+
     QByteArray bytes() const;
     // None when the bytes are not a whole journal of this program, or hold a number out of its
     // range or a record name that is not a record's.
@@ -116,9 +126,10 @@ public:
     std::optional<QString> file() const;
     // Writes the journal again over `path`, after a step changed it.
     bool refile(const QString& path) const;
-    // Makes a refusal last: removes the journal at `path`, or, when it cannot be removed, writes
-    // it again marked cancelled. False when neither could be done: the journal then stays as it
-    // was last written, to be finished.
+    // Makes a refusal or a finish last: the journal at `path` written again marked cancelled,
+    // which no finish ever runs, its id noted as ended (EndedJournals), then the file removed;
+    // when it cannot be written again, removed and its id noted. False when neither could be
+    // done: the journal then stays as it was last written, to be finished.
     bool cancel(const QString& path);
     static QString newId();
 
@@ -168,8 +179,21 @@ public:
         QStringList completed;
         // Sales or undos that could not be finished: their journals stay for the next start.
         QStringList kept;
-        // Journals that could not be read, by the hidden name they were set aside under.
-        QStringList damaged;
+        // A journal set aside, by the hidden name it was set aside under, and the change it
+        // holds as far as it tells ("the sale of ...", "the undo of the sale of ..."; empty
+        // when it does not).
+        struct Aside {
+            QString what;
+            QString journal;
+            bool operator==(const Aside&) const = default;
+        };
+        // Journals that could not be read.
+        QList<Aside> damaged;
+        // Journals of a later kind than this version knows.
+        QStringList later;
+        // Journals of a change that had already ended (finished or refused), or that is older
+        // than every change still remembered: not run.
+        QList<Aside> again;
         // A sale whose journal could not be read but whose record was filed: its record is
         // taken out of the history beside the journal set aside, since nothing tells whether
         // its stock and totals were changed.

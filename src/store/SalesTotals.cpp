@@ -10,7 +10,6 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
-#include "platform/TextFile.h"
 
 using platform::Str;
 using platform::Val;
@@ -56,10 +55,16 @@ SalesTotals fromLines(const QStringList& lines) {
 
 }  // namespace
 
+std::optional<QByteArray> SalesTotals::load(const QString& path) {
+    std::optional<platform::SafeFile::Part> part = platform::SafeFile::readUpTo(path, kMaxBytes);
+    if (!part || !part->whole) return std::nullopt;
+    return std::move(part->bytes);
+}
+
 std::optional<SalesTotals> SalesTotals::read(const QString& path) {
-    const std::optional<QStringList> lines = platform::TextFile::readLines(path);
-    if (!lines) return std::nullopt;
-    return fromLines(*lines);
+    const std::optional<QByteArray> bytes = load(path);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 SalesTotals SalesTotals::parse(const QByteArray& bytes) {

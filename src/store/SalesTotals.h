@@ -29,7 +29,12 @@ public:
     // cannot be made.
     static QString file(Period period, QDate date);
 
-    // The three lines read in order; none when the file cannot be read.
+    // A totals file is three short lines: a larger one is no totals file and is never read
+    // whole.
+    static constexpr qint64 kMaxBytes = 4096;
+    // The file's bytes; none when it cannot be read or holds more than kMaxBytes.
+    static std::optional<QByteArray> load(const QString& path);
+    // The three lines read in order; none when the file cannot be read (load).
     static std::optional<SalesTotals> read(const QString& path);
     // A file's bytes read as read() reads the file.
     static SalesTotals parse(const QByteArray& bytes);

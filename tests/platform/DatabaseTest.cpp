@@ -396,6 +396,29 @@ private slots:
         QCOMPARE(countRows(db, "Items"), 1);
     }
 
+    // A change the database dropped itself still counts as pending until it is answered, so
+    // the caller's rollback of what is pending answers it and the connection works again.
+    void droppedChangeCountsAsPendingUntilRolledBack() {
+        Database db;
+        createItems(db, itemsPath());
+        QVERIFY(
+            db.SQLExecute("CREATE TABLE Keys(K integer PRIMARY KEY); INSERT INTO Keys VALUES (1)"));
+        QVERIFY(db.Commit());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "first"}}));
+        QVERIFY(!db.SQLExecute("INSERT OR ROLLBACK INTO Keys VALUES (1)"));
+        QVERIFY(db.pendingLost());
+        QVERIFY(db.inTransaction());
+
+        if (db.inTransaction()) db.Rollback();
+        QVERIFY(!db.inTransaction());
+        QVERIFY(!db.pendingLost());
+        QVERIFY(db.InsertRecord("Items", {{"Name", "later"}}));
+        QVERIFY(db.Close());
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        QCOMPARE(countRows(other, "Items"), 1);
+    }
+
     void failedSelectGivesNoRecordSet() {
         Database db;
         createItems(db, itemsPath());

@@ -389,6 +389,42 @@ private slots:
         QVERIFY(!store_->db().inTransaction());
     }
 
+    // A re-date checks every totals file it will write before anything lasts: one of the new
+    // day's or month's that is a folder, a pipe or far larger than any totals file refuses the
+    // re-date, the record and every totals file left as they were.
+    void redateOntoATotalsFileThatCannotBeReadChangesNothing_data() {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("blocker");
+        for (const QString period : {"Daily/04-05-2024", "Monthly/04-2024"})
+            for (const QString blocker : {"folder", "pipe", "too large"})
+                QTest::addRow("%s, %s", qPrintable(period), qPrintable(blocker))
+                    << period << blocker;
+    }
+    void redateOntoATotalsFileThatCannotBeReadChangesNothing() {
+        QFETCH(QString, period);
+        QFETCH(QString, blocker);
+        const QByteArray bytes = record(kItems);
+        const QString name = addRecord(kSaleDate, bytes);
+        const QString target = file("Revenue/" + period);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        if (blocker == "folder") QVERIFY(QDir().mkpath(target));
+        if (blocker == "pipe") makePipe(target);
+        if (blocker == "too large") makeSparseFile(target, qint64(1) << 30, "1\r");
+        const QString moved = SaleRecord::name(kSaleDate.addMonths(1));
+
+        QCOMPARE(PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome,
+                 SaleRecord::Rename::Failed);
+
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(readFile(recordPath(name)), bytes);
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        const QString other =
+            period.startsWith("Daily") ? "Revenue/Monthly/04-2024" : "Revenue/Daily/04-05-2024";
+        QVERIFY(!QFileInfo::exists(file(other)));
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
     void runStopsAtTheSaleThatFails() {
         store_->addCategory("Locked");
         store_->addItem("Locked", "Safe", "", 1, 5, "");

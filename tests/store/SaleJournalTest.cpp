@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 
 #include <QCryptographicHash>
@@ -96,7 +97,8 @@ QStringList leftovers() {
                                   QString("Revenue/Daily"), QString("Revenue/Monthly")}) {
         const QString path = platform::AppFolder::filePath(folder);
         for (const QString& name : filesIn(path)) {
-            if (name.startsWith('.') && name != ".lock" && !name.contains(".damaged"))
+            if (name.startsWith('.') && name != ".lock" && name != ".ended" &&
+                !name.contains(".damaged"))
                 left << folder + "/" + name;
             if (name.startsWith('.') || !folder.startsWith("Revenue")) continue;
             const SalesTotals::Period period =
@@ -110,6 +112,13 @@ QStringList leftovers() {
 }
 
 void killNow() { ::raise(SIGKILL); }
+
+// The most memory the process has held so far, in KiB.
+long peakMemory() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 // A child process: runs `kind` ("sale", "undo", "sell" for `count` sales, or "soak" for sales
 // and undos without end) in the application folder given. `stopAt` names the step after which
@@ -177,6 +186,7 @@ int runAsChild(int argc, char* argv[]) {
             SaleCompletion::complete(Globals::thedatabase.get(), theSale(date), commit).recorded;
         std::puts(sold ? "sold" : "refused");
         std::fflush(stdout);
+        return sold;
     };
     if (kind == "sell") {
         for (int i = 0; i < QByteArray(stopAt).toInt(); ++i) sell();
@@ -232,7 +242,8 @@ int runAsChild(int argc, char* argv[]) {
         const int kind = records().isEmpty() ? 0 : i % 6;
         if (kind == 0 || kind == 1 || kind == 3) {
             say("op sale");
-            sell();
+            // A full disk is freed after a refusal: the next sale must go through.
+            if (!sell() && mode == "full") QFile::remove(platform::AppFolder::filePath("ballast"));
         } else if (kind == 2) {
             const QString name = records().constLast();
             say("op undo " + name);
@@ -441,7 +452,7 @@ int runSoak(int argc, char* argv[]) {
     if (!store.db().Commit()) return 2;
     QRandomGenerator& random = *QRandomGenerator::global();
     int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
-        refused = 0;
+        refused = 0, stuck = 0, putBack = 0, putBackRun = 0;
     QMap<QString, int> cutKinds;
     QMap<QString, int> startedKinds;
     bool daysMoved = false;
@@ -491,12 +502,31 @@ int runSoak(int argc, char* argv[]) {
         if (mode == "second")
             lines << QString::fromLatin1(seller.readAllStandardOutput())
                          .split('\n', Qt::SkipEmptyParts);
+        // Once a refusal's cause has passed (one failing write, a disk freed) the next sale of
+        // the same copy is recorded.
+        if (mode == "failing" || mode == "full") {
+            const QStringList sales = lines.filter(QRegularExpression("^(sold|refused)$"));
+            for (qsizetype i = 1; i < sales.size(); ++i)
+                if (sales.at(i - 1) == "refused" && sales.at(i) == "refused") {
+                    ++stuck;
+                    std::printf("round %d: a sale refused after a refusal\n", rounds);
+                }
+        }
         refused += int(lines.count("refused"));
         const qsizetype expected = before + lines.count("sold") - lines.count("undone");
         // An undo or re-date that failed may have been put back or left to be finished.
         const bool certain = !lines.contains("kept");
 
         if (mode == "full") QFile::remove(platform::AppFolder::filePath("ballast"));
+        // A copy of the journal the kill left, put back once the start has finished it.
+        const QDir journalFolder(SaleJournal::folder());
+        const QString leftJournal = journals().value(0);
+        // A refused change's journal left marked cancelled is removed unread: nothing to tell.
+        QByteArray copy =
+            leftJournal.isEmpty() ? QByteArray() : readFile(journalFolder.filePath(leftJournal));
+        if (const std::optional<SaleJournal> left = SaleJournal::parse(copy);
+            !left || left->cancelled)
+            copy.clear();
         SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
@@ -505,6 +535,24 @@ int runSoak(int argc, char* argv[]) {
             !wrong.isEmpty()) {
             ++half;
             std::printf("round %d: books wrong: %s\n", rounds, qPrintable(wrong));
+        }
+        if (!copy.isEmpty() && journals().isEmpty()) {
+            ++putBack;
+            const QString name =
+                random.bounded(2) == 0 ? leftJournal : QString("00000000000000000001.journal");
+            writeFile(journalFolder.filePath(name), copy);
+            Globals::thedatabase->Close();
+            const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
+            Globals::thedatabase = openStore();
+            if (!Globals::thedatabase) return 4;
+            const QString aside = journalFolder.filePath('.' + name + ".copy");
+            if (!again.completed.isEmpty() || !again.kept.isEmpty() || !QFileInfo::exists(aside) ||
+                !disagreement(*Globals::thedatabase, daysMoved, deletedMonths).isEmpty()) {
+                ++putBackRun;
+                std::printf("round %d: a journal put back was run or not told: %s\n", rounds,
+                            qPrintable(again.message()));
+            }
+            QFile::remove(aside);
         }
         if (!leftovers().isEmpty() || !journals().isEmpty()) {
             ++left;
@@ -558,11 +606,13 @@ int runSoak(int argc, char* argv[]) {
         "mode %s: operations %d (%s), kills inside operations %d (cut: %s), cut operations wholly "
         "there "
         "%d, wholly absent %d, not told apart (an undo or re-date failed in the same round) %d, "
-        "half-done %d, rounds with leftovers %d, sales refused %d, final records %lld\n",
+        "half-done %d, rounds with leftovers %d, sales refused %d, refused again after a "
+        "refusal %d, journals put back after they ended %d (run or not told %d), final records "
+        "%lld\n",
         qPrintable(mode), started, qPrintable(byKind(startedKinds)), kills,
-        qPrintable(byKind(cutKinds)), there, absent, untold, half, left, refused,
-        static_cast<long long>(records().size()));
-    return half == 0 && left == 0 ? 0 : 1;
+        qPrintable(byKind(cutKinds)), there, absent, untold, half, left, refused, stuck, putBack,
+        putBackRun, static_cast<long long>(records().size()));
+    return half == 0 && left == 0 && stuck == 0 && putBackRun == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -889,6 +939,233 @@ private slots:
         QVERIFY(QFileInfo::exists(folder.filePath('.' + copy + ".copy")));
     }
 
+    // A copy of a journal put back once its change has ended, under its own name or another,
+    // is set aside and told, never run again: the books stay as they were. A refused sale's
+    // journal likewise never records the sale.
+    void journalPutBackAfterItsChangeEndedIsNotRun_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("copyAt");
+        QTest::addColumn<bool>("sameName");
+        const QList<std::pair<const char*, const char*>> changes{{"sale", "commit"},
+                                                                 {"undo", "hide"},
+                                                                 {"redate", "journal"},
+                                                                 {"refused sale", "journal"}};
+        for (const auto& [kind, step] : changes)
+            for (const bool same : {true, false})
+                QTest::addRow("%s, copied after %s, put back under %s", kind, step,
+                              same ? "its name" : "another name")
+                    << kind << step << same;
+    }
+    void journalPutBackAfterItsChangeEndedIsNotRun() {
+        QFETCH(QString, kind);
+        QFETCH(QString, copyAt);
+        QFETCH(bool, sameName);
+        addItems();
+        if (kind == "undo" || kind == "redate") sell();
+        const QDir folder(SaleJournal::folder());
+        QString copiedName;
+        QByteArray copied;
+        SaleJournal::setStepHookForTesting([&](const char* step) {
+            if (copyAt != step || !copied.isEmpty()) return;
+            copiedName = journals().value(0);
+            copied = readFile(folder.filePath(copiedName));
+        });
+        if (kind == "sale") {
+            sell(kSaleDate.addSecs(5));
+        } else if (kind == "refused sale") {
+            SaleRecord::folder();
+            failWritesIn("Transactions", ENOSPC);
+            QVERIFY(!SaleCompletion::complete(&store_->db(), theSale(), commitStore).recorded);
+            platform::SafeFile::setBeforeReplaceHookForTesting({});
+        } else if (kind == "undo") {
+            QCOMPARE(undo(records().value(0)), PurchaseUndo::Result::Undone);
+        } else {
+            QCOMPARE(PurchaseUndo::redate(&store_->db(), records().value(0),
+                                          SaleRecord::name(kSaleDate.addMonths(1)), commitStore)
+                         .outcome,
+                     SaleRecord::Rename::Renamed);
+        }
+        SaleJournal::setStepHookForTesting({});
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(disagreement(store_->db()), QString());
+        const Snapshot before = snapshot(store_->db());
+
+        const QString name = sameName ? copiedName : QString("00000000000000000001.journal");
+        writeFile(folder.filePath(name), copied);
+        reopen();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+
+        QCOMPARE(recovery.again.size(), 1);
+        QCOMPARE(recovery.again[0].journal, '.' + name + ".copy");
+        QVERIFY(recovery.completed.isEmpty());
+        QVERIFY(recovery.message().contains("was found after that change had ended"));
+        QCOMPARE(journals(), QStringList());
+        Snapshot after = snapshot(store_->db());
+        after.files.remove(folder.filePath('.' + name + ".copy"));
+        QCOMPARE(after, before);
+        QCOMPARE(disagreement(store_->db()), QString());
+    }
+
+    // Ids noted as ended are told by the file that keeps them; a journal written before the
+    // oldest id still kept cannot be told finished or not and is not run either.
+    void journalOfAnEndedOrForgottenChangeIsNotRun_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<qint64>("written");
+        QTest::addColumn<bool>("run");
+        QTest::newRow("id kept") << "3f9a" << qint64(9000) << false;
+        QTest::newRow("written before the ids kept") << "77c1" << qint64(4000) << false;
+        QTest::newRow("written when the first id kept was") << "77c1" << qint64(5000) << false;
+        QTest::newRow("written after, id not kept") << "77c1" << qint64(6000) << true;
+    }
+    void journalOfAnEndedOrForgottenChangeIsNotRun() {
+        QFETCH(QString, id);
+        QFETCH(qint64, written);
+        QFETCH(bool, run);
+        addItems();
+        const auto key = [](const char* id) {
+            return QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32);
+        };
+        writeFile(QDir(SaleJournal::folder()).filePath(".ended"),
+                  "Quorvel ended journals 1\rbefore 5000\r5200 " + key("3f9a") + "\r");
+        SaleJournal journal;
+        journal.id = id;
+        journal.written = written;
+        journal.recordName = SaleRecord::name(kSaleDate);
+        journal.recordBytes = "Receipt: X\r";
+        journal.rows << SaleJournal::Row{"Tools", 1, "Widget", 2, false, {}, {}};
+        QVERIFY(journal.file());
+
+        const SaleJournal::Recovery recovery = recover();
+
+        QCOMPARE(recovery.again.size(), run ? 0 : 1);
+        QCOMPARE(recovery.completed.size(), run ? 1 : 0);
+        QCOMPARE(records().size(), run ? 1 : 0);
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal that cannot be read of a sale killed after its commit: the stock was lowered, so
+    // the start names the sale and says part of it may have lasted, never that nothing was
+    // applied; the record stays in the history to be checked. One of a later version's kind is
+    // set aside without a claim of what lasted.
+    void journalThatCannotBeReadOfACommittedSaleIsToldTruthfully_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("cut short") << false;
+        QTest::newRow("later kind") << true;
+    }
+    void journalThatCannotBeReadOfACommittedSaleIsToldTruthfully() {
+        QFETCH(bool, later);
+        addItems();
+        Globals::thedatabase->Close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "sale", "commit", platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(journals().size(), 1);
+        const QString name = journals().value(0);
+        const QString path = QDir(SaleJournal::folder()).filePath(name);
+        QByteArray bytes = readFile(path);
+        if (later)
+            bytes.replace(0, 17, "Quorvel journal 3");
+        else
+            bytes.truncate(bytes.size() / 2);
+        writeFile(path, bytes);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+
+        const QString message = recovery.message();
+        QVERIFY(!message.contains("nothing of it was applied"));
+        QVERIFY(!message.contains("were not changed"));
+        QVERIFY(recovery.hidden.isEmpty());
+        if (later) {
+            QCOMPARE(recovery.later, QStringList{'.' + name + ".later"});
+            QVERIFY(message.contains("later version of Quorvel"));
+        } else {
+            QCOMPARE(recovery.damaged.size(), 1);
+            QCOMPARE(recovery.damaged[0].what, QString("the sale of 3/5/2024 @ 2:07:09 PM"));
+            QVERIFY(message.contains("the sale of 3/5/2024 @ 2:07:09 PM could not be read"));
+            QVERIFY(message.contains("part of it may have lasted"));
+        }
+        QCOMPARE(records().size(), 1);
+        const std::optional<platform::RecordSet> widget =
+            store_->db().SQLSelect("SELECT Quantity FROM \"Tools\" WHERE rowid = 1");
+        QVERIFY(widget && !widget->eof());
+        QCOMPARE(widget->int64Value("Quantity"), 999998);
+        QCOMPARE(journals(), QStringList());
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+    }
+
+    // An undo or re-date journal whose record is nowhere, neither under its name nor hidden,
+    // applies nothing: no stock, no totals file, nothing told as done.
+    void journalOfARecordThatIsNowhereAppliesNothing_data() {
+        QTest::addColumn<bool>("undoing");
+        QTest::newRow("undo") << true;
+        QTest::newRow("re-date") << false;
+    }
+    void journalOfARecordThatIsNowhereAppliesNothing() {
+        QFETCH(bool, undoing);
+        addItems();
+        const Snapshot before = snapshot(store_->db());
+        SaleJournal journal;
+        journal.kind = undoing ? SaleJournal::Kind::Undo : SaleJournal::Kind::Redate;
+        journal.recordName = SaleRecord::name(kSaleDate);
+        journal.newName = SaleRecord::name(kSaleDate.addMonths(1));
+        journal.recordBytes = "Receipt: X\r";
+        if (undoing) journal.rows << SaleJournal::Row{"Tools", 1, "Widget", -2, false, {}, {}};
+        journal.totals << SaleJournal::totalsStep(SalesTotals::Period::Day, kSaleDate.date(),
+                                                  SalesTotals{2, 10, 1}, true);
+        if (!undoing)
+            journal.totals << SaleJournal::totalsStep(SalesTotals::Period::Day,
+                                                      kSaleDate.date().addMonths(1),
+                                                      SalesTotals{2, 10, 1}, false);
+        QVERIFY(journal.file());
+
+        const SaleJournal::Recovery recovery = recover();
+
+        QCOMPARE(recovery.message(), QString());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(snapshot(store_->db()).rows, before.rows);
+        QCOMPARE(filesIn(store_->file("Revenue/Daily")), QStringList());
+        QCOMPARE(records(), QStringList());
+    }
+
+    // A totals file or a journal far larger than any we write is told as unreadable at once,
+    // never read whole: the sale is refused before anything lasts, the journal set aside.
+    void oversizedTotalsFileOrJournalIsRefusedWithoutReadingIt_data() {
+        QTest::addColumn<bool>("journal");
+        QTest::newRow("totals file") << false;
+        QTest::newRow("journal") << true;
+    }
+    void oversizedTotalsFileOrJournalIsRefusedWithoutReadingIt() {
+        QFETCH(bool, journal);
+        addItems();
+        constexpr qint64 kHuge = qint64(1) << 30;
+        const long memoryBefore = peakMemory();
+        if (journal) {
+            makeSparseFile(QDir(SaleJournal::folder()).filePath("00000001733000000000.journal"),
+                           kHuge, "Quorvel journal 2 ");
+            const SaleJournal::Recovery recovery = recover();
+            QCOMPARE(recovery.damaged.size(), 1);
+            QCOMPARE(recovery.damaged[0].journal, ".00000001733000000000.journal.damaged");
+            QCOMPARE(journals(), QStringList());
+        } else {
+            makeSparseFile(SalesTotals::file(SalesTotals::Period::Day, kSaleDate.date()), kHuge,
+                           "1\r");
+            const SaleCompletion::Outcome outcome =
+                SaleCompletion::complete(&store_->db(), theSale(), commitStore);
+            QVERIFY(!outcome.recorded);
+            QVERIFY(outcome.notRecorded.contains("cannot be read"));
+            QCOMPARE(records(), QStringList());
+            QVERIFY(
+                !SalesTotals::read(SalesTotals::path(SalesTotals::Period::Day, kSaleDate.date())));
+        }
+        QVERIFY2(peakMemory() - memoryBefore < 64 * 1024,
+                 qPrintable(QString("%1 KiB more").arg(peakMemory() - memoryBefore)));
+    }
+
     // A journal that cannot be finished, of a sale whose record was filed: the record leaves
     // the history for a place beside the journal set aside, so it is never undone as a sale
     // whose stock and totals were changed, and the message names the sale. The start-up keeps
@@ -921,8 +1198,9 @@ private slots:
         QVERIFY(recovery.damaged.isEmpty());
         QCOMPARE(recovery.message(),
                  QString("The journal of the sale of 3/5/2024 @ 2:07:09 PM could not be read, so "
-                         "its stock and totals were not changed. Its record was taken out of the "
-                         "history and kept as \".00000001733000000000.journal.damaged.record\" "
+                         "it was not finished; part of it may have lasted, so its stock and "
+                         "totals may or may not have been changed. Its record was taken out of "
+                         "the history and kept as \".00000001733000000000.journal.damaged.record\" "
                          "beside the journal, kept as \".00000001733000000000.journal.damaged\" "
                          "in the folder \".journal\"."));
         QCOMPARE(records(), QStringList());
@@ -996,7 +1274,9 @@ private slots:
 
         const SaleJournal::Recovery recovery = recover();
 
-        QCOMPARE(recovery.damaged, QStringList{".00000001733000000000.journal.damaged"});
+        QCOMPARE(recovery.damaged.size(), 1);
+        QCOMPARE(recovery.damaged[0].journal, ".00000001733000000000.journal.damaged");
+        QVERIFY(!recovery.message().contains("nothing of it was applied"));
         QVERIFY(recovery.message().contains(".00000001733000000000.journal.damaged"));
         QCOMPARE(journals(), QStringList());
         QCOMPARE(records(), QStringList());
@@ -1058,6 +1338,49 @@ private slots:
         sell(kSaleDate.addSecs(5));
         QCOMPARE(records().size(), 1);
         QCOMPARE(disagreement(store_->db()), QString());
+    }
+
+    // A failure that makes the database drop the whole pending change itself (a full disk, a
+    // read or write error; here a rollback the schema asks for on the second item) refuses the
+    // sale or undo, and the refusal leaves nothing pending: the quit's commit has nothing to
+    // report, and once the failure has passed the next one goes through.
+    void refusalAfterTheDatabaseDroppedTheChangeLeavesItReady_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sale") << "sale";
+        QTest::newRow("undo") << "undo";
+    }
+    void refusalAfterTheDatabaseDroppedTheChangeLeavesItReady() {
+        QFETCH(QString, kind);
+        addItems();
+        if (kind == "undo") sell();
+        QVERIFY(store_->db().SQLExecute(
+            "CREATE TRIGGER diskFull BEFORE UPDATE ON \"Tools\" WHEN NEW.Name = 'Rope' "
+            "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END"));
+        QVERIFY(store_->db().Commit());
+        const Snapshot before = snapshot(store_->db());
+
+        if (kind == "sale") {
+            const SaleCompletion::Outcome refused =
+                SaleCompletion::complete(&store_->db(), theSale(), commitStore);
+            QVERIFY(!refused.recorded);
+        } else {
+            QCOMPARE(undo(records().value(0)), PurchaseUndo::Result::Failed);
+        }
+        QVERIFY(!store_->db().inTransaction());
+        QVERIFY(store_->db().Commit());
+        QCOMPARE(snapshot(store_->db()), before);
+
+        QVERIFY(store_->db().SQLExecute("DROP TRIGGER diskFull"));
+        QVERIFY(store_->db().Commit());
+        if (kind == "sale") {
+            sell(kSaleDate.addSecs(5));
+            QCOMPARE(records().size(), 1);
+        } else {
+            QCOMPARE(undo(records().value(0)), PurchaseUndo::Result::Undone);
+            QCOMPARE(records(), QStringList());
+        }
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
     }
 
     // A step that fails after the commit (a totals file that cannot be written, a stock row
@@ -1168,9 +1491,11 @@ private slots:
         const QString name = records().value(0);
         const QString otherName = SaleRecord::name(kSaleDate.addSecs(-100));
         const QStringList ours{".journal/.00000001733000000000.journal.k3j9a",
+                               ".journal/..ended.p0x2",
                                "Transactions/." + name + ".2xq81",
                                "Transactions/." + otherName + ".undo",
-                               "Revenue/Daily/.03-05-2024.zz81k0", "Revenue/Monthly/.03-2024.a1"};
+                               "Revenue/Daily/.03-05-2024.zz81k0",
+                               "Revenue/Monthly/.03-2024.a1"};
         for (const QString& file : ours) writeFile(store_->file(file), "cut short");
         const QStringList others{"Transactions/.notes", "Revenue/Daily/.03-05-2024.keep me"};
         for (const QString& file : others) writeFile(store_->file(file), "not ours to remove");
