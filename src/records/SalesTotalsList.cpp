@@ -214,7 +214,8 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
         journal.refile(*path);
         return Redate::MonthsLater;
     }
-    platform::SafeFile::remove(*path);
+    // Ended as every finished journal is, so a copy of it that turns up later is never run.
+    journal.cancel(*path);
     return Redate::Renamed;
 }
 
