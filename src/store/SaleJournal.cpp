@@ -631,11 +631,17 @@ QString changeOf(SaleJournal::Kind kind, const QString& recordName) {
             return QStringLiteral("the undo of ") + sale;
         case SaleJournal::Kind::Redate:
             break;
+        case SaleJournal::Kind::DayMove:
+            return QStringLiteral("the move of a day's sales totals into another month");
     }
     return QStringLiteral("the re-dating of ") + sale;
 }
 
-QString changeOf(const SaleJournal& journal) { return changeOf(journal.kind, journal.recordName); }
+QString changeOf(const SaleJournal& journal) {
+    // A day's move names its days, not a sale.
+    if (journal.kind == SaleJournal::Kind::DayMove) return whatOf(journal);
+    return changeOf(journal.kind, journal.recordName);
+}
 
 // The change a journal that cannot be read names, as far as what is left of it tells; empty
 // when it does not.

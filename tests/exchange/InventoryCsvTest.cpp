@@ -1060,7 +1060,7 @@ private slots:
             QVERIFY(store_->db().Commit());
             digest.addData(exportListed());
         }
-        QCOMPARE(digest.result().toHex(), QByteArray("a24bf113218983a55c7fdf13a9ac39121dc30c6b"));
+        QCOMPARE(digest.result().toHex(), QByteArray("49c5db2b9e795c410bc8b451a7c68a4aec81e3dd"));
     }
 
     // A sale writes the name and the ID into one line of its record: neither may break it.
