@@ -547,7 +547,8 @@ int runSoak(int argc, char* argv[]) {
             if (!Globals::thedatabase) return 4;
             const QString aside = journalFolder.filePath('.' + name + ".copy");
             if (!again.completed.isEmpty() || !again.kept.isEmpty() || !QFileInfo::exists(aside) ||
-                !disagreement(*Globals::thedatabase, daysMoved, deletedMonths).isEmpty()) {
+                !disagreement(*Globals::thedatabase, daysMoved, deletedMonths, daysCrossed)
+                     .isEmpty()) {
                 ++putBackRun;
                 std::printf("round %d: a journal put back was run or not told: %s\n", rounds,
                             qPrintable(again.message()));
