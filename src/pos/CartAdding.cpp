@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "maintenance/CategoryEntry.h"
 #include "platform/Num.h"
 #include "pos/CartTotals.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
 
-using platform::Str;
 using platform::Val;
 
 namespace {
@@ -20,7 +18,7 @@ constexpr double kSurelyFits = 1e300;
 }  // namespace
 
 CartAdding::CartAdding(QList<CartRow> rows, double defaultRate)
-    : rows_(std::move(rows)), defaultRate_(defaultRate), textRate_(Val(Str(defaultRate))) {
+    : rows_(std::move(rows)), defaultRate_(defaultRate), terms_(defaultRate) {
     shares_.reserve(static_cast<size_t>(rows_.size()));
     for (qsizetype at = 0; at < rows_.size(); ++at) {
         const CartRow& row = rows_[at];
@@ -40,13 +38,9 @@ CartAdding::Key CartAdding::keyOf(const QString& name, const QString& category,
 }
 
 CartAdding::Share CartAdding::shareOf(const CartRow& row) {
-    const QString entry = row.cell(CartRow::Entry);
-    auto parsed = entries_.constFind(entry);
-    if (parsed == entries_.constEnd())
-        parsed = entries_.insert(
-            entry, {CategoryEntry::rate(entry, textRate_), CategoryEntry::fee(entry)});
+    const CartTotals::EntryTerms::Terms& entry = terms_.of(row.cell(CartRow::Entry));
     const double line = Globals::getAmount(row.cell(CartRow::LineTotal));
-    const double size = std::abs(line) + std::abs(parsed->first * line) + std::abs(parsed->second);
+    const double size = std::abs(line) + std::abs(entry.rate * line) + std::abs(entry.fee);
     return {size, CartTotals::fitsMoneyText(Val(row.cell(CartRow::Quantity)) *
                                             Val(row.cell(CartRow::UnitPrice)))};
 }

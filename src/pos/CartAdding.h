@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pos/CartRow.h"
+#include "pos/CartTotals.h"
 
 // The cart's rows while one Return adds the selected items, one unit each: an item finds its row
 // by a key rather than a scan of the cart, and whether the cart still fits money texts follows
@@ -52,11 +53,8 @@ private:
     std::vector<Share> shares_;
     // The last row that sells each item in the cart.
     QHash<Key, int> rowOf_;
-    // Each category entry's rate and fee, read once.
-    QHash<QString, std::pair<double, double>> entries_;
     double defaultRate_;
-    // The default rate as the totals read it, through text like a stored rate.
-    double textRate_;
+    CartTotals::EntryTerms terms_;
     // The sum of every row's size, and the rows whose line does not fit.
     double sizes_ = 0;
     int unfit_ = 0;

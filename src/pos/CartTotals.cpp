@@ -1,8 +1,6 @@
 #include "pos/CartTotals.h"
 
-#include <QHash>
 #include <cmath>
-#include <utility>
 
 #include "maintenance/CategoryEntry.h"
 #include "platform/Num.h"
@@ -12,22 +10,25 @@
 using platform::Str;
 using platform::Val;
 
+CartTotals::EntryTerms::EntryTerms(double defaultRate) : textRate_(Val(Str(defaultRate))) {}
+
+const CartTotals::EntryTerms::Terms& CartTotals::EntryTerms::of(const QString& entry) {
+    auto parsed = parsed_.constFind(entry);
+    if (parsed == parsed_.constEnd())
+        parsed = parsed_.insert(entry,
+                                {CategoryEntry::rate(entry, textRate_), CategoryEntry::fee(entry)});
+    return *parsed;
+}
+
 CartTotals CartTotals::of(const QList<CartRow>& rows, double defaultRate) {
     CartTotals totals;
-    // The default rate goes through text like a stored rate, so both count alike.
-    const double textRate = Val(Str(defaultRate));
-    // Each entry's rate and fee, read once however many rows carry it.
-    QHash<QString, std::pair<double, double>> entries;
+    EntryTerms terms(defaultRate);
     for (const CartRow& row : rows) {
         const double line = Globals::getAmount(row.cell(CartRow::LineTotal));
-        const QString entry = row.cell(CartRow::Entry);
-        auto parsed = entries.constFind(entry);
-        if (parsed == entries.constEnd())
-            parsed = entries.insert(
-                entry, {CategoryEntry::rate(entry, textRate), CategoryEntry::fee(entry)});
+        const EntryTerms::Terms& entry = terms.of(row.cell(CartRow::Entry));
         totals.subTotal += line;
-        totals.taxFees += parsed->first * line;
-        totals.taxFees += parsed->second;
+        totals.taxFees += entry.rate * line;
+        totals.taxFees += entry.fee;
     }
     totals.taxFees = Globals::roundUpCents(totals.taxFees);
     totals.total = Globals::roundUpCents(totals.subTotal + totals.taxFees);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 class CartRow;
 
@@ -24,4 +26,21 @@ public:
     static bool holdsExactly(double amount);
     // Whether every line's quantity times unit price and the three amounts fit money texts.
     static bool fitMoneyText(const QList<CartRow>& rows, double defaultRate);
+
+    // Each category entry's tax rate and fee as the totals count them, read once however many
+    // rows carry the entry.
+    class EntryTerms {
+    public:
+        struct Terms {
+            double rate = 0;
+            double fee = 0;
+        };
+        explicit EntryTerms(double defaultRate);
+        const Terms& of(const QString& entry);
+
+    private:
+        // The default rate goes through text like a stored rate, so both count alike.
+        double textRate_;
+        QHash<QString, Terms> parsed_;
+    };
 };
