@@ -196,6 +196,12 @@ std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 max
     return part;
 }
 
+std::optional<QByteArray> SafeFile::readBounded(const QString& path, qint64 maxBytes) {
+    std::optional<Part> part = readUpTo(path, maxBytes);
+    if (!part || !part->whole) return std::nullopt;
+    return std::move(part->bytes);
+}
+
 bool SafeFile::isOtherThanFile(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);

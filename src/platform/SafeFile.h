@@ -29,6 +29,9 @@ public:
         bool whole = true;
     };
     static std::optional<Part> readUpTo(const QString& path, qint64 maxBytes);
+    // The whole file when it holds at most `maxBytes` bytes; none when it is larger (never read
+    // whole) or cannot be read.
+    static std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes);
 
     // True when the name leads to something that is not a regular file; false for a regular
     // file and for a name that nothing bears.

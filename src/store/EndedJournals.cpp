@@ -36,9 +36,9 @@ QByteArray EndedJournals::keyOf(const QString& id) {
 
 std::optional<EndedJournals> EndedJournals::load() {
     if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return EndedJournals();
-    const std::optional<SafeFile::Part> part = SafeFile::readUpTo(path(), kMaxBytes);
-    if (!part || !part->whole) return std::nullopt;
-    return parse(part->bytes);
+    const std::optional<QByteArray> bytes = SafeFile::readBounded(path(), kMaxBytes);
+    if (!bytes) return std::nullopt;
+    return parse(*bytes);
 }
 
 std::optional<EndedJournals> EndedJournals::parse(const QByteArray& bytes) {

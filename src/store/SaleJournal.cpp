@@ -310,9 +310,7 @@ bool holds(const QString& path, const QByteArray& bytes) {
 
 // A journal file's bytes; none when it cannot be read or is larger than any journal.
 std::optional<QByteArray> journalBytes(const QString& path) {
-    std::optional<SafeFile::Part> part = SafeFile::readUpTo(path, SaleJournal::kMaxBytes);
-    if (!part || !part->whole) return std::nullopt;
-    return std::move(part->bytes);
+    return SafeFile::readBounded(path, SaleJournal::kMaxBytes);
 }
 
 // A journal whose first line names a kind later than the present one: a later version's, whose

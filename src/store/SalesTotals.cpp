@@ -56,9 +56,7 @@ SalesTotals fromLines(const QStringList& lines) {
 }  // namespace
 
 std::optional<QByteArray> SalesTotals::load(const QString& path) {
-    std::optional<platform::SafeFile::Part> part = platform::SafeFile::readUpTo(path, kMaxBytes);
-    if (!part || !part->whole) return std::nullopt;
-    return std::move(part->bytes);
+    return platform::SafeFile::readBounded(path, kMaxBytes);
 }
 
 std::optional<SalesTotals> SalesTotals::read(const QString& path) {
