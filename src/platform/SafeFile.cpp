@@ -139,12 +139,10 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
 }  // namespace
 
 std::optional<QByteArray> SafeFile::read(const QString& path) {
-    std::optional<Part> part = readUpTo(path, std::numeric_limits<qint64>::max());
-    if (!part || !part->whole) return std::nullopt;
-    return std::move(part->bytes);
+    return readBounded(path, std::numeric_limits<qint64>::max());
 }
 
-std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 maxBytes) {
+int SafeFile::openRegular(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened, so no device is ever opened; opened without waiting, so a
     // pipe put there after the look cannot hold the program either; and looked at again once
@@ -152,23 +150,35 @@ std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 max
     struct stat info {};
     if (!readAllowed(path) || ::stat(name.constData(), &info) != 0) {
         noteError(errno);
-        return std::nullopt;
+        return -1;
     }
     if (!S_ISREG(info.st_mode)) {
         noteNotAFile();
-        return std::nullopt;
+        return -1;
     }
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         noteError(errno);
-        return std::nullopt;
+        return -1;
     }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        noteNotAFile();
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 maxBytes) {
+    const int fd = openRegular(path);
+    if (fd < 0) return std::nullopt;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        noteNotAFile();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        noteError(errno);
         return std::nullopt;
     }
     Part part;

@@ -32,6 +32,10 @@ public:
     // The whole file when it holds at most `maxBytes` bytes; none when it is larger (never read
     // whole) or cannot be read.
     static std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes);
+    // A descriptor open for reading on the regular file at `path`, which the caller closes; -1
+    // when it cannot be opened or is no regular file (a named pipe is never waited on, a device
+    // never opened).
+    static int openRegular(const QString& path);
 
     // True when the name leads to something that is not a regular file; false for a regular
     // file and for a name that nothing bears.

@@ -1,7 +1,5 @@
 #include "store/ItemDatabase.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -89,14 +87,10 @@ void tellLeftInPlace(const Database& db, const QString& live) {
 // Copies the backup to the free live name. Only a regular file is opened: a named pipe would
 // hold the start-up until something writes into it, and a device never ends.
 bool copyBackup(const QString& backup, const QString& live) {
-    if (platform::SafeFile::isOtherThanFile(backup)) return false;
-    const int fd =
-        ::open(QFile::encodeName(backup).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = platform::SafeFile::openRegular(backup);
     if (fd < 0) return false;
-    struct stat info {};
     QFile source;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        !source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
