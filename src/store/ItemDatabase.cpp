@@ -281,14 +281,14 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
         return;
     }
     Globals::thedatabase = db;
-    QString told = QStringLiteral(
-                       "No backup could be loaded, so the items were read from the damaged file "
-                       "itself: %1 %2 in %3 %4 came back.")
-                       .arg(items)
-                       .arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-                       .arg(categories)
-                       .arg(categories == 1 ? QStringLiteral("category")
-                                            : QStringLiteral("categories"));
+    QString told =
+        QStringLiteral(
+            "No backup could be loaded, so the items were read from the damaged file "
+            "itself: %1 %2 in %3 %4 came back.")
+            .arg(items)
+            .arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
+            .arg(categories)
+            .arg(categories == 1 ? QStringLiteral("category") : QStringLiteral("categories"));
     const QString closing = DatabaseRebuild::closingMessage(report);
     if (!closing.isEmpty()) told += QLatin1Char(' ') + closing;
     Alerts::message(told);

@@ -204,8 +204,7 @@ private slots:
             << true << QStringList{kLive, kDamagedName, kBackup};
         QTest::newRow("damaged live, no backup")
             << false << Live::Damaged << Backup::None << Old::None
-            << QStringList{"beep", opened, nothingRead} << true
-            << QStringList{kLive, kDamagedName};
+            << QStringList{"beep", opened, nothingRead} << true << QStringList{kLive, kDamagedName};
         QTest::newRow("old file cannot be read")
             << false << Live::None << Backup::None << Old::Damaged
             << QStringList{"beep", "message: The old database file could not be loaded."} << true
@@ -570,8 +569,9 @@ private slots:
                            "message: The database file could not be opened. The damaged file is "
                            "kept as \"{folder}/ItemsDatabase(Damaged).rsd\"."} +
                    notLoaded +
-                   QStringList{"message: No item could be read from the damaged file, so an "
-                               "empty database was made."}
+                   QStringList{
+                       "message: No item could be read from the damaged file, so an "
+                       "empty database was made."}
             << QStringList{"None"};
         QTest::newRow("no live file") << Live::None << notLoaded << QStringList{"None"};
     }
@@ -644,21 +644,21 @@ private slots:
         QVERIFY(intact.size() > shop.rows.size() / 3);
         for (int row : intact) {
             const ShopRow& expected = shop.rows[row];
-            const auto found = db.SQLSelect("SELECT Price FROM " +
-                                                Database::QuoteIdentifier(expected.table) +
-                                                " WHERE Name = ?",
-                                            {expected.item.name});
+            const auto found =
+                db.SQLSelect("SELECT Price FROM " + Database::QuoteIdentifier(expected.table) +
+                                 " WHERE Name = ?",
+                             {expected.item.name});
             QVERIFY2(found && !found->eof(), qPrintable(expected.item.name));
             QCOMPARE(found->doubleValue("Price"), expected.item.price);
         }
         qint64 kept = 0;
-        auto tables = db.SQLSelect(
-            "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> ?",
-            {ItemSchema::kCategoryList});
+        auto tables =
+            db.SQLSelect("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> ?",
+                         {ItemSchema::kCategoryList});
         QVERIFY(tables);
         for (; !tables->eof(); tables->moveNext()) {
-            auto names = db.SQLSelect(
-                "SELECT Name FROM " + Database::QuoteIdentifier(tables->stringValue("name")));
+            auto names = db.SQLSelect("SELECT Name FROM " +
+                                      Database::QuoteIdentifier(tables->stringValue("name")));
             QVERIFY(names);
             for (; !names->eof(); names->moveNext(), ++kept)
                 QVERIFY2(shop.byName.contains(names->stringValue("Name")),
@@ -669,8 +669,9 @@ private slots:
         QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
         QVERIFY(harmed != whole);
         const QString told =
-            QString("message: No backup could be loaded, so the items were read from the "
-                    "damaged file itself: %1 items in ")
+            QString(
+                "message: No backup could be loaded, so the items were read from the "
+                "damaged file itself: %1 items in ")
                 .arg(kept);
         QVERIFY2(std::any_of(alerts.events.begin(), alerts.events.end(),
                              [&](const QString& event) { return event.startsWith(told); }),
