@@ -215,6 +215,43 @@ private slots:
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
+    // An undo stopped once its journal was written is finished later over the files as they
+    // are then: a day's totals file deleted meanwhile is not made again, one holding fewer
+    // units than the sale is not taken below none; the month, the stock and the record are
+    // done, and the journal ends.
+    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale_data() {
+        QTest::addColumn<QByteArray>("day");
+        QTest::newRow("day deleted") << QByteArray();
+        QTest::newRow("day holding fewer units") << QByteArray("3\r300\r100\r");
+    }
+    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale() {
+        QFETCH(QByteArray, day);
+        const QString name = addRecord(kSaleDate, record(kItems));
+        struct Stopped {};
+        SaleJournal::setStepHookForTesting([](const char* step) {
+            if (QByteArray(step) == "journal") throw Stopped{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Stopped, undo(name));
+        SaleJournal::setStepHookForTesting({});
+        // As after a stop: what was not committed is gone.
+        store_->db().Rollback();
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        if (day.isEmpty())
+            QVERIFY(QFile::remove(dayFile()));
+        else
+            writeFile(dayFile(), day);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recover(&store_->db(), commit());
+
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(QFileInfo::exists(dayFile()), !day.isEmpty());
+        if (!day.isEmpty()) QCOMPARE(readFile(dayFile()), day);
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
     // Re-dated to another month, the sale's totals leave the old day and month for the new
     // ones; undone afterwards, it leaves no day or month below what its other sales made.
     // A totals file that cannot be written at the re-dating is moved at the next start.
