@@ -27,7 +27,8 @@ void noteOnce(QStringList& names, const QString& name) {
 }  // namespace
 
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
-                                        const Commit& commit, QStringList& goneItems) {
+                                        const Commit& commit, QStringList& goneItems,
+                                        QList<TotalsLeft>* totalsLeft) {
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
@@ -76,11 +77,17 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     journal.mark = SaleJournal::markPending(*db);
     if (journal.mark == 0) return rollBack();
     const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+    QList<TotalsLeft> left;
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
         const SaleJournal::Totals step = SaleJournal::totalsStep(period, date, totals, true);
         // Taken off a file that cannot be read, the undo would be guessed.
         if (step.after.isEmpty()) return rollBack();
+        if (const SaleJournal::Left why = SaleJournal::leftAsItIs(step);
+            why != SaleJournal::Left::None) {
+            left << TotalsLeft{name, period, date, {}, why};
+            continue;
+        }
         journal.totals << step;
     }
     SaleJournal::step("rows");
@@ -103,15 +110,13 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // A failed step puts everything back. What cannot be put back is finished instead: the
     // record stays hidden and the journal keeps the undo for the next finish, which tells by
     // the mark whether the stock changes lasted.
-    QStringList made;
     const auto putBack = [&] {
         if (db->inTransaction()) db->Rollback();
         bool whole = true;
         for (SaleJournal::Totals& step : journal.totals) {
             if (step.state != SaleJournal::State::Done) continue;
-            const QString file = SalesTotals::path(step.period, step.date);
-            if (!(made.contains(file) ? SafeFile::remove(file)
-                                      : SafeFile::write(file, step.before))) {
+            // An undo makes no totals file: every file it wrote had its contents before.
+            if (!SafeFile::write(SalesTotals::path(step.period, step.date), step.before)) {
                 whole = false;
                 continue;
             }
@@ -127,11 +132,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Later;
     };
     for (qsizetype i = 0; i < journal.totals.size(); ++i) {
-        const QString file = SalesTotals::path(journal.totals[i].period, journal.totals[i].date);
-        const bool existed = QFileInfo::exists(file);
         if (!journal.writeTotals(*journalPath, i)) return putBack();
-        if (!existed) made << file;
-        SaleJournal::step(i == 0 ? "month" : "day");
+        SaleJournal::step(journal.totals[i].period == SalesTotals::Period::Month ? "month" : "day");
     }
     if (!commit()) return putBack();
     SaleJournal::step("commit");
@@ -141,6 +143,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     journal.cancel(*journalPath);
     SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
+    if (totalsLeft) *totalsLeft << left;
     return Result::Undone;
 }
 
@@ -148,7 +151,7 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
                                         const Commit& commit) {
     Run run;
     for (const QString& name : names) {
-        const Result result = undo(db, name, commit, run.goneItems);
+        const Result result = undo(db, name, commit, run.goneItems, &run.totalsLeft);
         if (result == Result::Failed || result == Result::Later) {
             run.failed = result == Result::Failed;
             if (result == Result::Later) run.later << name;
@@ -186,6 +189,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     journal.recordName = from;
     journal.newName = to;
     journal.recordBytes = bytes;
+    QList<TotalsLeft> left;
     // A record that cannot be read counted nothing to move.
     if (const std::optional<SaleRecord> sale =
             SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
@@ -195,14 +199,22 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
             if (SalesTotals::name(period, was) == SalesTotals::name(period, now)) continue;
-            journal.totals << SaleJournal::totalsStep(period, was, totals, true)
-                           << SaleJournal::totalsStep(period, now, totals, false);
+            const SaleJournal::Totals off = SaleJournal::totalsStep(period, was, totals, true);
+            const SaleJournal::Totals on = SaleJournal::totalsStep(period, now, totals, false);
+            // Every totals file it touches is read first, as a sale's: one that cannot be read
+            // (a folder, a pipe, a link leading nowhere, a file too large) would leave the
+            // record moved without its totals.
+            if (off.after.isEmpty() || on.after.isEmpty()) return {Rename::Failed};
+            // What the old file no longer holds is moved nowhere: the new date's file would
+            // count the sale twice.
+            if (const SaleJournal::Left why = SaleJournal::leftAsItIs(off);
+                why != SaleJournal::Left::None) {
+                left << TotalsLeft{from, period, was, now, why};
+                continue;
+            }
+            journal.totals << off << on;
         }
     }
-    // Every totals file it will write is read first, as a sale's: one that cannot be read (a
-    // folder, a pipe, a file too large) would leave the record moved without its totals.
-    for (const SaleJournal::Totals& step : journal.totals)
-        if (step.after.isEmpty()) return {Rename::Failed};
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) return {Rename::Failed};
     SaleJournal::step("journal");
@@ -215,6 +227,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     }
     SaleJournal::step("record");
     Redate redated{Rename::Renamed};
+    redated.totalsLeft = left;
     for (qsizetype i = 0; i < journal.totals.size(); ++i)
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
@@ -223,6 +236,37 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     else
         journal.cancel(*journalPath);
     return redated;
+}
+
+QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
+    QStringList lines;
+    for (const TotalsLeft& file : left) {
+        const QString sale =
+            SaleRecord::dateLine(platform::Clock::fromTotalSeconds(platform::Val(file.record)))
+                .chopped(2);
+        const auto periodOf = [&](QDate date) {
+            return (file.period == SalesTotals::Period::Day ? QStringLiteral("the day ")
+                                                            : QStringLiteral("the month ")) +
+                   SalesTotals::name(file.period, date);
+        };
+        const QString period = periodOf(file.date);
+        const QString why =
+            file.why == SaleJournal::Left::Missing
+                ? QStringLiteral(
+                      "there is no sales totals file of %1 (it may have been re-dated "
+                      "or deleted in the Sales window)")
+                      .arg(period)
+                : QStringLiteral("the sales totals of %1 hold fewer units than the sale")
+                      .arg(period);
+        lines << (file.to.isValid()
+                      ? QStringLiteral("The sale of %1 was re-dated, but its totals were not "
+                                       "moved from %2 to %3, which were left as they were: %4.")
+                            .arg(sale, period, periodOf(file.to), why)
+                      : QStringLiteral("The sale of %1 was undone, but the sales totals of %2 "
+                                       "were left as they were: %3.")
+                            .arg(sale, period, why));
+    }
+    return lines.join(u'\n');
 }
 
 bool PurchaseUndo::remove(const QString& name) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
 
 namespace platform {
 class Database;
@@ -14,9 +18,26 @@ class Database;
 // takes them off the items' unit sales, subtracts the sale from the month's and the day's totals
 // of its date (the date its record's name tells) and deletes its record; a sale is undone
 // wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
-// record.
+// record. A totals file that was re-dated or deleted in the Sales window, or that holds fewer
+// units than the sale, is left as it is and the user told: it no longer holds the sale as it
+// was added.
 class PurchaseUndo {
 public:
+    // A day's or month's totals file that an undo or a re-dating left as it was, and why.
+    struct TotalsLeft {
+        // The record of the sale undone or re-dated.
+        QString record;
+        SalesTotals::Period period = SalesTotals::Period::Day;
+        // The sale's date (a re-dating's old one) and, for a re-dating, its new one.
+        QDate date;
+        QDate to;
+        SaleJournal::Left why = SaleJournal::Left::Missing;
+
+        bool operator==(const TotalsLeft&) const = default;
+    };
+    // What to tell the user of them, one line each naming the period; empty for none.
+    static QString told(const QList<TotalsLeft>& left);
+
     // Makes the pending change of the item database permanent (the main window's
     // UpdateDatabase); false when it could not.
     using Commit = std::function<bool()>;
@@ -51,6 +72,8 @@ public:
         bool failed = false;
         // The run stopped at a sale whose undo is left to be finished (Later).
         QStringList later;
+        // Totals files of the sales undone that were left as they were.
+        QList<TotalsLeft> totalsLeft;
     };
 
     // Undoes the sale whose record in SaleRecord::folder() is named `name`: the stock changes
@@ -59,9 +82,9 @@ public:
     // and the hidden record and the journal are deleted last. Any failure rolls the
     // transaction back and puts the totals and the record's name back; a crash is finished
     // from the journal at the next start. Journals left by a copy that stopped are finished
-    // first.
+    // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`.
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
-                       QStringList& goneItems);
+                       QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr);
     // Undoes the sales in the order given and stops at the first that fails.
     static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
 
@@ -70,7 +93,9 @@ public:
     // old date to those of the new one, through a journal like an undo's: the record and the
     // totals move together or not at all. Journals left by a copy that stopped are finished
     // first (through `db` and `commit`); a record whose sale or undo is still to be finished,
-    // or that cannot be read whole (SaleRecord::load), is not re-dated (Failed).
+    // or that cannot be read whole (SaleRecord::load), is not re-dated (Failed). Where the old
+    // date's day or month file is left as it is (TotalsLeft), that period's totals are not moved
+    // at all: the new date's file is not given what the old one still holds.
     struct Redate {
         SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
         // The record moved, but a totals file could not be rewritten: the journal keeps that
@@ -79,6 +104,8 @@ public:
         // Not moved now (Failed), but the journal that stays moves the record and its totals at
         // the next start.
         bool later = false;
+        // The periods whose totals were not moved.
+        QList<TotalsLeft> totalsLeft = {};
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);

@@ -61,6 +61,12 @@ std::optional<int> SalesTotalsList::dateKey(Period period, const QString& name) 
     return year * 10000 + month * 100 + (day ? date : 0);
 }
 
+QString SalesTotalsList::monthOfDay(const QString& dayName) {
+    const std::optional<int> key = dateKey(Period::Day, dayName);
+    if (!key) return {};
+    return SalesTotals::name(Period::Month, QDate(*key / 10000, *key / 100 % 100, 1));
+}
+
 QList<SalesPeriod> SalesTotalsList::read(Period period) {
     const QDir dir(folder(period));
     QList<SalesPeriod> rows;
@@ -187,12 +193,14 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
     journal.dayTo = to;
     journal.dayBytes = *bytes;
     const SalesTotals moving = SalesTotals::parse(*bytes);
-    journal.totals << SaleJournal::totalsStep(Period::Month, from, moving, true)
-                   << SaleJournal::totalsStep(Period::Month, to, moving, false);
-    // A month's file that cannot be read (a folder, a pipe, no permission) would leave the day
-    // moved without its month.
-    for (const SaleJournal::Totals& step : journal.totals)
-        if (step.after.isEmpty()) return Redate::Failed;
+    const SaleJournal::Totals off = SaleJournal::totalsStep(Period::Month, from, moving, true);
+    const SaleJournal::Totals on = SaleJournal::totalsStep(Period::Month, to, moving, false);
+    // A month's file that cannot be read (a folder, a pipe, a link leading nowhere, no
+    // permission) would leave the day moved without its month.
+    if (off.after.isEmpty() || on.after.isEmpty()) return Redate::Failed;
+    // What the old month no longer holds is moved nowhere: the new month would count it twice.
+    const SaleJournal::Left left = SaleJournal::leftAsItIs(off);
+    if (left == SaleJournal::Left::None) journal.totals << off << on;
     const std::optional<QString> path = journal.file();
     if (!path) return Redate::Failed;
     SaleJournal::step("journal");
@@ -216,6 +224,8 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
     }
     // Ended as every finished journal is, so a copy of it that turns up later is never run.
     journal.cancel(*path);
+    if (left == SaleJournal::Left::Missing) return Redate::MonthMissing;
+    if (left == SaleJournal::Left::Short) return Redate::MonthShort;
     return Redate::Renamed;
 }
 

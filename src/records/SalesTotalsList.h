@@ -46,6 +46,10 @@ public:
     // day's name in the months' folder), which the window never lists.
     static std::optional<int> dateKey(Period period, const QString& name);
 
+    // The name of the month's totals file that holds the day named `dayName`; empty for a name
+    // that is no day's.
+    static QString monthOfDay(const QString& dayName);
+
     // The periods of the folder, in name order: every file with a totals name that reads.
     static QList<SalesPeriod> read(Period period);
 
@@ -82,12 +86,26 @@ public:
 
     // MonthsLater: the day has its new name, but a month's totals could not be rewritten: the
     // journal that stays finishes them. Later: nothing moved now, and the journal that could not
-    // be cancelled moves the day and its months at the next finish.
-    enum class Redate { Renamed, Unchanged, Missing, Taken, Failed, MonthsLater, Later };
+    // be cancelled moves the day and its months at the next finish. MonthMissing, MonthShort:
+    // the day has its new name, but the old month has no totals file, or holds fewer units than
+    // the day: neither month was changed.
+    enum class Redate {
+        Renamed,
+        Unchanged,
+        Missing,
+        Taken,
+        Failed,
+        MonthsLater,
+        Later,
+        MonthMissing,
+        MonthShort
+    };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
     // that bears that name already. A day moved into another month takes its units, net profit
     // and taxes from the old month's totals file to the new month's, all or nothing, as a
-    // re-dated sale does; within its month, and for a month, only the file's name changes.
+    // re-dated sale does; within its month, and for a month, only the file's name changes. An
+    // old month's file that no longer holds the day (deleted or re-dated, or holding fewer
+    // units) is never made or taken below no units: the months are then left as they are.
     static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,
                          const Commit& commit);
 

@@ -189,7 +189,18 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
             QStringLiteral("The sales totals could not be moved now, nor the move taken back; "
                            "they will be moved to %1 when Quorvel next starts.")
                 .arg(to));
-    else if (outcome == SalesTotalsList::Redate::MonthsLater)
+    else if (outcome == SalesTotalsList::Redate::MonthMissing ||
+             outcome == SalesTotalsList::Redate::MonthShort) {
+        const QString month = SalesTotalsList::shownDate(SalesTotalsList::monthOfDay(LastName));
+        platform::Alerts::message(
+            QStringLiteral("The sales totals were moved to %1, but the months' totals were left "
+                           "as they were: %2.")
+                .arg(to, outcome == SalesTotalsList::Redate::MonthMissing
+                             ? QStringLiteral("the month %1 has no sales totals file").arg(month)
+                             : QStringLiteral("the sales totals of the month %1 hold fewer "
+                                              "units than the day")
+                                   .arg(month)));
+    } else if (outcome == SalesTotalsList::Redate::MonthsLater)
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the months' totals could not "
                            "all be moved with them. What failed will be tried again when Quorvel "

@@ -223,6 +223,7 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("These items are no longer in the inventory, so their stock and unit "
                            "sales were not changed: %1.")
                 .arg(run.goneItems.join(QStringLiteral(", "))));
+    if (!run.totalsLeft.isEmpty()) platform::Alerts::message(PurchaseUndo::told(run.totalsLeft));
     if (!run.pending.isEmpty())
         platform::Alerts::message(
             QStringLiteral("These sales are still being finished after an interruption, so they "
@@ -391,6 +392,8 @@ void TransWin::ListBox1_DoubleClick() {
                 .arg(Clock::shortDate(at->date())));
     else if (outcome == SaleRecord::Rename::Failed)
         platform::Alerts::message(QStringLiteral("The sale could not be re-dated."));
+    if (!redated.totalsLeft.isEmpty())
+        platform::Alerts::message(PurchaseUndo::told(redated.totalsLeft));
     if (redated.journalKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "

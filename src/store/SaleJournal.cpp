@@ -296,9 +296,10 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
     return journal;
 }
 
-// A totals file as it stands: a missing file counts as one made empty.
+// A totals file as it stands: a missing file counts as one made empty. A link that leads
+// nowhere or loops is no missing file: it cannot be read.
 std::optional<QByteArray> totalsNow(const QString& path) {
-    if (!QFileInfo::exists(path)) return SalesTotals::kMadeEmpty;
+    if (SalesTotals::absent(path)) return SalesTotals::kMadeEmpty;
     return SalesTotals::load(path);
 }
 
@@ -578,10 +579,42 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
     return step;
 }
 
+SaleJournal::Left SaleJournal::leftAsItIs(const Totals& step) {
+    if (SalesTotals::absent(SalesTotals::path(step.period, step.date))) return Left::Missing;
+    if (step.change.units < 0 && SalesTotals::parse(step.after).units < 0) return Left::Short;
+    return Left::None;
+}
+
+namespace {
+
+// The date of the sale a record's name stands for.
+QDate recordDate(const QString& recordName) {
+    return platform::Clock::fromTotalSeconds(platform::Val(recordName)).date();
+}
+
+// Whether the step takes a sale or a day off a file of the old date: every step of an undo, and
+// the old date's steps of a re-dating or a day's move.
+bool takesOff(const SaleJournal& journal, const SaleJournal::Totals& step) {
+    switch (journal.kind) {
+        case SaleJournal::Kind::Sale:
+            return false;
+        case SaleJournal::Kind::Undo:
+            return true;
+        case SaleJournal::Kind::Redate:
+            return step.date == recordDate(journal.recordName);
+        case SaleJournal::Kind::DayMove:
+            break;
+    }
+    return step.date == journal.dayFrom;
+}
+
+}  // namespace
+
 bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     Totals& step = totals[index];
     const QString file = SalesTotals::path(step.period, step.date);
-    QDir().mkpath(QFileInfo(file).path());
+    const bool takeOff = takesOff(*this, step);
+    if (!takeOff) QDir().mkpath(QFileInfo(file).path());
     const std::optional<QByteArray> now = totalsNow(file);
     if (!now) {
         step.state = State::Todo;
@@ -589,6 +622,13 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     }
     step.before = *now;
     step.after = withChange(*now, step.change);
+    // A file taken off that is gone, or holds less than is taken off, is left as it is: an
+    // undo or a re-dating never makes a totals file, nor takes one below no units.
+    if (takeOff && leftAsItIs(step) != Left::None) {
+        step.after = step.before;
+        step.state = State::Done;
+        return true;
+    }
     step.state = State::Writing;
     // Noted before the file is touched, so a stop in between is told by the file's contents:
     // no one else writes it while the lock is held.

@@ -160,10 +160,17 @@ public:
     // the step has no contents: it is applied later on top of what the file holds then.
     static Totals totalsStep(SalesTotals::Period period, QDate date, const SalesTotals& change,
                              bool takeOff);
+    // Why a step that takes a sale (or a day) off a totals file leaves the file as it is: nothing
+    // bears its name (its period was re-dated or deleted in the Sales window), or it holds fewer
+    // units than the step takes off. An undo or a re-dating never makes a totals file, nor takes
+    // one below no units.
+    enum class Left { None, Missing, Short };
+    static Left leftAsItIs(const Totals& step);
     // Rewrites the totals file of `totals[index]`: the step is noted as being written in the
     // journal at `path` (its after contents taken from the file as it is now when it has
     // none), then written, then noted as done in this journal (written to `path` with the next
-    // step). False when it was not applied; the step is then Todo.
+    // step). False when it was not applied; the step is then Todo. A step that takes off from
+    // a file left as it is (leftAsItIs) is done with nothing written.
     bool writeTotals(const QString& path, qsizetype index);
 
     // Every journal left in folder(), in name order; none for one that cannot be read or does

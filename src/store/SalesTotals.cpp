@@ -1,9 +1,13 @@
 #include "store/SalesTotals.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "platform/AppFolder.h"
@@ -41,6 +45,23 @@ QString SalesTotals::file(Period period, QDate date) {
     // Never over a file that another running copy made meanwhile.
     if (!QFileInfo::exists(path)) platform::SafeFile::writeNew(path, kMadeEmpty);
     return path;
+}
+
+bool SalesTotals::absent(const QString& path) {
+    QString at = QFileInfo(path).absoluteFilePath();
+    struct stat info {};
+    // Only "no such name" counts: a name that cannot be looked at (no permission, a loop above
+    // it) is not known to be free.
+    if (::lstat(QFile::encodeName(at).constData(), &info) == 0 || errno != ENOENT) return false;
+    for (;;) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) return false;
+        const QByteArray name = QFile::encodeName(up);
+        if (::lstat(name.constData(), &info) == 0)
+            return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (errno != ENOENT) return false;
+        at = up;
+    }
 }
 
 namespace {

@@ -28,6 +28,11 @@ public:
     // missing file created holding "0" and "0". The path is returned all the same when they
     // cannot be made.
     static QString file(Period period, QDate date);
+    // Whether nothing at all bears the name `path`, not even a link, and the nearest name above
+    // it that something bears is a folder: a write then makes the file. A link that leads
+    // nowhere or loops, and a file or link where a folder belongs, make a place that cannot be
+    // read, never a missing file.
+    static bool absent(const QString& path);
 
     // A totals file is three short lines: a larger one is no totals file and is never read
     // whole.

@@ -8,6 +8,7 @@
 #include "store/SaleJournal.h"
 #include "store/SalesTotals.h"
 #include "support/FailingJournal.h"
+#include "support/FolderHash.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -354,10 +355,10 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, told);
         if (step == "record") writeFile(file("Transactions"), "in the way");
-        if (step == "month") {
-            QVERIFY(QDir().mkpath(file("Revenue")));
-            writeFile(file("Revenue/Monthly"), "in the way");
-        }
+        if (step == "month")
+            platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+                return !QFileInfo(temp).fileName().startsWith(".03-2024.");
+            });
         if (step == "day rewritten") {
             QVERIFY(QDir().mkpath(file("Revenue/Daily")));
             writeFile(file("Revenue/Daily/03-05-2024"), "1\r2\r3\r");
@@ -391,26 +392,47 @@ private slots:
             QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), QByteArray("1\r2\r3\r"));
     }
 
-    // Totals that are no regular file (a pipe waits for a writer; a folder holds no totals)
+    // A totals place that holds no readable file (a pipe waits for a writer; a folder holds no
+    // totals; a link that loops or leads nowhere, also one or a file in place of the folder)
     // cannot be read: the sale is refused at once, the file named, before anything of it lasts.
     void totalsThatAreNoFileRefuseTheSale_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("totals");
-        QTest::newRow("pipe for the day") << "pipe"
-                                          << "Revenue/Daily/03-05-2024";
-        QTest::newRow("pipe for the month") << "pipe"
-                                            << "Revenue/Monthly/03-2024";
-        QTest::newRow("folder for the day") << "folder"
-                                            << "Revenue/Daily/03-05-2024";
+        for (const QString place : {"Revenue/Daily/03-05-2024", "Revenue/Monthly/03-2024"})
+            for (const QString kind : {"pipe", "folder", "link loop", "dangling link"})
+                QTest::addRow("%s for %s", qPrintable(kind), qPrintable(place))
+                    << kind << place << place;
+        QTest::newRow("link loop for the days' folder") << "link loop"
+                                                        << "Revenue/Daily"
+                                                        << "Revenue/Daily/03-05-2024";
+        QTest::newRow("file for the months' folder") << "file"
+                                                     << "Revenue/Monthly"
+                                                     << "Revenue/Monthly/03-2024";
+        QTest::newRow("dangling link for the months' folder") << "dangling link"
+                                                              << "Revenue/Monthly"
+                                                              << "Revenue/Monthly/03-2024";
     }
     void totalsThatAreNoFileRefuseTheSale() {
         QFETCH(QString, kind);
+        QFETCH(QString, place);
         QFETCH(QString, totals);
-        QVERIFY(QDir().mkpath(QFileInfo(file(totals)).absolutePath()));
-        if (kind == "pipe")
-            makePipe(file(totals));
-        else
-            QVERIFY(QDir().mkpath(file(totals)));
+        const QString at = file(place);
+        QVERIFY(QDir().mkpath(QFileInfo(at).absolutePath()));
+        // Where a dangling link leads, a write would make a file.
+        QVERIFY(QDir().mkpath(file("elsewhere")));
+        if (kind == "pipe") makePipe(at);
+        if (kind == "folder") QVERIFY(QDir().mkpath(at));
+        if (kind == "link loop") {
+            QVERIFY(QFile::link(at + ".other", at));
+            QVERIFY(QFile::link(at, at + ".other"));
+        }
+        if (kind == "dangling link") QVERIFY(QFile::link(file("elsewhere/gone"), at));
+        if (kind == "file") writeFile(at, "in the way");
+        // The folders every sale finds made, whatever becomes of it.
+        { const SaleJournal::Lock lock; }
+        SaleRecord::folder();
+        const QStringList before = folderHash(store_->path());
 
         const SaleCompletion::Outcome outcome = complete(saleOf(fixtureRows()));
 
@@ -420,15 +442,10 @@ private slots:
                      "totals file \"") &&
                      outcome.notRecorded.endsWith(totals + "\" cannot be read."),
                  qPrintable(outcome.notRecorded));
-        QCOMPARE(filesIn(file("Transactions")), QStringList());
         QCOMPARE(item("Tools", widget_).quantity, 10);
         QCOMPARE(commits_, 0);
         QVERIFY(!store_->db().inTransaction());
-        QCOMPARE(QDir(file(".journal")).entryList({"*.journal"}, QDir::Files), QStringList());
-        for (const QString other : {"Revenue/Daily/03-05-2024", "Revenue/Monthly/03-2024"})
-            if (other != totals)
-                QVERIFY(!QFileInfo::exists(file(other)) ||
-                        readFile(file(other)) == SalesTotals::kMadeEmpty);
+        QCOMPARE(folderHash(store_->path()), before);
     }
 };
 

@@ -4,10 +4,12 @@
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
 #include "records/PurchaseUndo.h"
+#include "records/SalesTotalsList.h"
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/FailingJournal.h"
+#include "support/FolderHash.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -75,6 +77,8 @@ private:
 
 private slots:
     void init() {
+        // The sale is named in messages by its date as the locale writes it.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         store_ = std::make_unique<TempStore>();
         store_->addCategory("Tools");
         store_->addItem("Tools", "Widget", "AB1", 600, 10, kWidget);
@@ -111,16 +115,141 @@ private slots:
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
     }
 
-    void undoSubtractsFromMissingTotalsAndTheRecordsOwnDate() {
-        // A sale re-dated to the next day counts against that day's totals.
-        const QDateTime moved = kSaleDate.addDays(1);
-        const QString name = addRecord(moved, record(kItems));
+    // Every totals file under "Revenue", by its path there, with its bytes.
+    QMap<QString, QByteArray> revenue() const {
+        QMap<QString, QByteArray> files;
+        for (const QString folder : {"Daily", "Monthly"})
+            for (const QString& name : filesIn(file("Revenue/" + folder)))
+                files.insert(folder + '/' + name, readFile(file("Revenue/" + folder + '/' + name)));
+        return files;
+    }
 
-        QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+    // A period whose file the Sales window moved or deleted, or that holds fewer units than the
+    // sale, no longer holds the sale as it was added: an undo or a re-dating of the sale leaves
+    // that period's totals as they are, makes no file for it, and says so naming the period;
+    // the stock, the record and the other period are done as ever.
+    void periodMovedInTheSalesWindowIsLeftAndTold_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("why");
+        for (const QString change : {"undo", "redate"}) {
+            const auto row = [&](const char* window, const char* left, const char* why) {
+                QTest::addRow("%s after %s", qPrintable(change), window)
+                    << change << window << left << why;
+            };
+            row("day re-dated in its month", "Daily/03-05-2024", "no sales totals file");
+            row("day re-dated into another month", "Daily/03-05-2024", "no sales totals file");
+            row("day deleted", "Daily/03-05-2024", "no sales totals file");
+            row("month re-dated", "Monthly/03-2024", "no sales totals file");
+            row("month deleted", "Monthly/03-2024", "no sales totals file");
+            row("day holding fewer units", "Daily/03-05-2024", "fewer units than the sale");
+        }
+    }
+    void periodMovedInTheSalesWindowIsLeftAndTold() {
+        QFETCH(QString, change);
+        QFETCH(QString, window);
+        QFETCH(QString, left);
+        QFETCH(QString, why);
+        using Period = SalesTotals::Period;
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const auto commitItems = [this] { return store_->db().Commit(); };
+        if (window == "day re-dated in its month")
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "03-05-2024", QDate(2024, 3, 7),
+                                             &store_->db(), commitItems),
+                     SalesTotalsList::Redate::Renamed);
+        if (window == "day re-dated into another month")
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "03-05-2024", QDate(2024, 4, 3),
+                                             &store_->db(), commitItems),
+                     SalesTotalsList::Redate::Renamed);
+        if (window == "month re-dated")
+            QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 5, 1),
+                                             &store_->db(), commitItems),
+                     SalesTotalsList::Redate::Renamed);
+        if (window == "day deleted")
+            QCOMPARE(SalesTotalsList::remove(Period::Day, "03-05-2024", &store_->db(), commitItems),
+                     SalesTotalsList::Removal::Removed);
+        if (window == "month deleted")
+            QCOMPARE(SalesTotalsList::remove(Period::Month, "03-2024", &store_->db(), commitItems),
+                     SalesTotalsList::Removal::Removed);
+        if (window == "day holding fewer units") writeFile(dayFile(), "3\r300\r100\r");
+        const QMap<QString, QByteArray> before = revenue();
+        // The period done as ever: the day's when the month is left, else the month's.
+        const bool dayLeft = left.startsWith("Daily");
+        const QString done = dayLeft ? "Monthly/03-2024" : "Daily/03-05-2024";
+        const QString doneTo = dayLeft ? "Monthly/04-2024" : "Daily/04-10-2024";
+        const QDateTime moved(QDate(2024, 4, 10), QTime(10, 0));
+        QMap<QString, QByteArray> expected = before;
+        const SalesTotals sale{4, 292.25, 90.5};
+        SalesTotals taken = SalesTotals::parse(before.value(done));
+        taken -= sale;
+        expected[done] = taken.bytes();
 
-        QCOMPARE(readFile(file("Revenue/Daily/03-06-2024")), QByteArray("-4\r-292.25\r-90.5\r"));
-        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QString told;
+        if (change == "undo") {
+            const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+            QCOMPARE(run.handled, QStringList{name});
+            told = PurchaseUndo::told(run.totalsLeft);
+            QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+            QCOMPARE(filesIn(file("Transactions")), QStringList());
+        } else {
+            const PurchaseUndo::Redate redated =
+                PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(moved), commit());
+            QCOMPARE(redated.outcome, SaleRecord::Rename::Renamed);
+            QVERIFY(!redated.journalKept);
+            told = PurchaseUndo::told(redated.totalsLeft);
+            SalesTotals given = SalesTotals::parse(before.value(doneTo, SalesTotals::kMadeEmpty));
+            given += sale;
+            expected[doneTo] = given.bytes();
+            QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+            QCOMPARE(filesIn(file("Transactions")), QStringList{SaleRecord::name(moved)});
+        }
+
+        QCOMPARE(revenue(), expected);
+        for (const QByteArray& bytes : expected) QVERIFY(SalesTotals::parse(bytes).units >= 0);
+        const QString period =
+            (dayLeft ? "the day " : "the month ") + left.mid(left.indexOf('/') + 1);
+        QVERIFY2(told.contains(period) && told.contains(why) &&
+                     told.contains("3/5/2024 @ 2:07:09 PM") && !told.contains('\n'),
+                 qPrintable(told));
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
+    // An undo stopped once its journal was written is finished later over the files as they
+    // are then: a day's totals file deleted meanwhile is not made again, one holding fewer
+    // units than the sale is not taken below none; the month, the stock and the record are
+    // done, and the journal ends.
+    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale_data() {
+        QTest::addColumn<QByteArray>("day");
+        QTest::newRow("day deleted") << QByteArray();
+        QTest::newRow("day holding fewer units") << QByteArray("3\r300\r100\r");
+    }
+    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale() {
+        QFETCH(QByteArray, day);
+        const QString name = addRecord(kSaleDate, record(kItems));
+        struct Stopped {};
+        SaleJournal::setStepHookForTesting([](const char* step) {
+            if (QByteArray(step) == "journal") throw Stopped{};
+        });
+        QVERIFY_THROWS_EXCEPTION(Stopped, undo(name));
+        SaleJournal::setStepHookForTesting({});
+        // As after a stop: what was not committed is gone.
+        store_->db().Rollback();
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        if (day.isEmpty())
+            QVERIFY(QFile::remove(dayFile()));
+        else
+            writeFile(dayFile(), day);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recover(&store_->db(), commit());
+
+        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(QFileInfo::exists(dayFile()), !day.isEmpty());
+        if (!day.isEmpty()) QCOMPARE(readFile(dayFile()), day);
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
     // Re-dated to another month, the sale's totals leave the old day and month for the new
@@ -240,6 +369,7 @@ private slots:
         store_->addItem("Tools", "Price", "", 1, 5, "");
         store_->addItem("Tools", "Item (large)", "", 1, 5, "");
         QVERIFY(store_->db().Commit());
+        writeFile(dayFile(), "12\r292.25\r90.5\r");
         QStringList gone;
         const QString name =
             addRecord(kSaleDate, record("Name(Tools:1:None)::1\rPrice(Tools:2:None)::2\r"
@@ -254,7 +384,7 @@ private slots:
         QCOMPARE(item("Widget"), QString("10 ") + kWidget);
         QCOMPARE(gone, (QStringList{"Ghost", "Old"}));
         // Every line counts in the units, the special cost and the gone items too.
-        QCOMPARE(readFile(dayFile()), QByteArray("-8\r0\r0\r"));
+        QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
     }
 
     void undoFindsTheItemInACategoryHoldingAnother() {
@@ -372,57 +502,60 @@ private slots:
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
-    // A totals file that is no file is not guessed at: the undo fails whole, at once.
-    void undoAgainstAPipeForTotalsChangesNothing() {
-        const QByteArray bytes = record(kItems);
-        const QString name = addRecord(kSaleDate, bytes);
-        QVERIFY(QFile::remove(dayFile()));
-        makePipe(dayFile());
-
-        QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
-
-        QCOMPARE(readFile(recordPath(name)), bytes);
-        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
-        QCOMPARE(readFile(monthFile()), kMonthTotals);
-        QVERIFY(platform::SafeFile::isOtherThanFile(dayFile()));
-        QCOMPARE(commits_, 0);
-        QVERIFY(!store_->db().inTransaction());
-    }
-
-    // A re-date checks every totals file it will write before anything lasts: one of the new
-    // day's or month's that is a folder, a pipe or far larger than any totals file refuses the
-    // re-date, the record and every totals file left as they were.
-    void redateOntoATotalsFileThatCannotBeReadChangesNothing_data() {
-        QTest::addColumn<QString>("period");
+    // An undo or a re-dating checks every totals file it touches before anything lasts: a
+    // place of the sale's day or month (or of the new date's) that holds a folder, a pipe, a
+    // file far larger than any totals file, or a link that loops or leads nowhere cannot be
+    // read, and refuses the change with the record, the stock and every file as they were.
+    void totalsThatCannotBeReadRefuseTheChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("blocker");
-        for (const QString period : {"Daily/04-05-2024", "Monthly/04-2024"})
-            for (const QString blocker : {"folder", "pipe", "too large"})
-                QTest::addRow("%s, %s", qPrintable(period), qPrintable(blocker))
-                    << period << blocker;
+        for (const QString change : {"undo", "redate"})
+            for (const QString place :
+                 {"Daily/03-05-2024", "Monthly/03-2024", "Daily/04-05-2024", "Monthly/04-2024"}) {
+                // An undo touches no other date's files.
+                if (change == "undo" && place.contains("04-")) continue;
+                for (const QString blocker :
+                     {"folder", "pipe", "too large", "link loop", "dangling link"})
+                    QTest::addRow("%s, %s, %s", qPrintable(change), qPrintable(place),
+                                  qPrintable(blocker))
+                        << change << place << blocker;
+            }
     }
-    void redateOntoATotalsFileThatCannotBeReadChangesNothing() {
-        QFETCH(QString, period);
+    void totalsThatCannotBeReadRefuseTheChange() {
+        QFETCH(QString, change);
+        QFETCH(QString, place);
         QFETCH(QString, blocker);
         const QByteArray bytes = record(kItems);
         const QString name = addRecord(kSaleDate, bytes);
-        const QString target = file("Revenue/" + period);
+        const QString target = file("Revenue/" + place);
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        // Where a dangling link leads, a write would make a file.
+        QVERIFY(QDir().mkpath(file("elsewhere")));
+        QFile::remove(target);
         if (blocker == "folder") QVERIFY(QDir().mkpath(target));
         if (blocker == "pipe") makePipe(target);
-        if (blocker == "too large") makeSparseFile(target, qint64(1) << 30, "1\r");
-        const QString moved = SaleRecord::name(kSaleDate.addMonths(1));
+        if (blocker == "too large") makeSparseFile(target, SalesTotals::kMaxBytes + 1, "1\r");
+        if (blocker == "link loop") {
+            QVERIFY(QFile::link(target + ".other", target));
+            QVERIFY(QFile::link(target, target + ".other"));
+        }
+        if (blocker == "dangling link") QVERIFY(QFile::link(file("elsewhere/gone"), target));
+        { const SaleJournal::Lock lock; }
+        const QStringList before = folderHash(store_->path());
+        const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 5), QTime(10, 0)));
 
-        QCOMPARE(PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome,
-                 SaleRecord::Rename::Failed);
+        if (change == "undo")
+            QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
+        else
+            QCOMPARE(PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome,
+                     SaleRecord::Rename::Failed);
 
-        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(folderHash(store_->path()), before);
         QCOMPARE(readFile(recordPath(name)), bytes);
-        QCOMPARE(readFile(monthFile()), kMonthTotals);
-        QCOMPARE(readFile(dayFile()), kDayTotals);
-        const QString other =
-            period.startsWith("Daily") ? "Revenue/Monthly/04-2024" : "Revenue/Daily/04-05-2024";
-        QVERIFY(!QFileInfo::exists(file(other)));
-        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(commits_, 0);
+        QVERIFY(!store_->db().inTransaction());
     }
 
     void runStopsAtTheSaleThatFails() {

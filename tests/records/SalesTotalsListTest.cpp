@@ -269,6 +269,22 @@ private slots:
             << "pipe" << false << SalesTotalsList::Redate::Failed;
         QTest::newRow("the new day has totals") << "5\r50\r5\r"
                                                 << "file" << true << SalesTotalsList::Redate::Taken;
+        // An old month that no longer holds the day moves nothing to the new one, and is never
+        // made or taken below no units.
+        QTest::newRow("the old month deleted")
+            << "5\r50\r5\r"
+            << "missing" << false << SalesTotalsList::Redate::MonthMissing;
+        QTest::newRow("the old month deleted, no new month")
+            << QString() << "missing" << false << SalesTotalsList::Redate::MonthMissing;
+        QTest::newRow("the old month holding fewer units")
+            << "5\r50\r5\r"
+            << "short" << false << SalesTotalsList::Redate::MonthShort;
+        QTest::newRow("the old month's file a link loop")
+            << "5\r50\r5\r"
+            << "link loop" << false << SalesTotalsList::Redate::Failed;
+        QTest::newRow("the old month's file a dangling link")
+            << "5\r50\r5\r"
+            << "dangling link" << false << SalesTotalsList::Redate::Failed;
     }
     void dayMovedIntoAnotherMonthTakesItsTotals() {
         QFETCH(QString, december);
@@ -278,16 +294,21 @@ private slots:
         writeTotals(dailyFolder(), "11-29-2026", "8\r60\r6\r");
         writeTotals(dailyFolder(), "11-30-2026", "2\r20.5\r2.25\r");
         if (taken) writeTotals(dailyFolder(), "12-01-2026", "1\r1\r0\r");
+        const QString november = monthlyFolder() + "/11-2026";
         if (novemberKind == "pipe")
-            QCOMPARE(::mkfifo(QFile::encodeName(monthlyFolder() + "/11-2026").constData(), 0644),
-                     0);
-        else
-            writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
+            QCOMPARE(::mkfifo(QFile::encodeName(november).constData(), 0644), 0);
+        if (novemberKind == "file") writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
+        if (novemberKind == "short") writeTotals(monthlyFolder(), "11-2026", "1\r20.5\r2.25\r");
+        if (novemberKind == "link loop") QVERIFY(QFile::link(november, november));
+        // Where it leads, a write would make a file.
+        if (novemberKind == "dangling link")
+            QVERIFY(QFile::link(folder_->file("11-2026"), november));
         if (december == "folder")
             QVERIFY(QDir(monthlyFolder()).mkdir("12-2026"));
         else if (!december.isEmpty())
             writeTotals(monthlyFolder(), "12-2026", december.toLatin1());
         const QStringList days = filesIn(dailyFolder());
+        const QStringList months = filesIn(monthlyFolder());
 
         QCOMPARE(
             SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr, {}),
@@ -296,8 +317,18 @@ private slots:
         const auto month = [](const QString& name) {
             return readFile(monthlyFolder() + '/' + name);
         };
+        if (outcome == SalesTotalsList::Redate::MonthMissing ||
+            outcome == SalesTotalsList::Redate::MonthShort) {
+            QCOMPARE(filesIn(dailyFolder()), QStringList({"11-29-2026", "12-01-2026"}));
+            QCOMPARE(filesIn(monthlyFolder()), months);
+            QCOMPARE(month("11-2026"),
+                     novemberKind == "short" ? QByteArray("1\r20.5\r2.25\r") : QByteArray());
+            QCOMPARE(month("12-2026"), december.toLatin1());
+            return;
+        }
         if (outcome != SalesTotalsList::Redate::Renamed) {
             QCOMPARE(filesIn(dailyFolder()), days);
+            QVERIFY(!QFileInfo::exists(folder_->file("11-2026")));
             QCOMPARE(readFile(dailyFolder() + "/11-30-2026"), QByteArray("2\r20.5\r2.25\r"));
             if (novemberKind == "file") QCOMPARE(month("11-2026"), QByteArray("10\r80.5\r8.25\r"));
             if (december != "folder") QCOMPARE(month("12-2026"), december.toLatin1());

@@ -246,6 +246,39 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
+    // A day moved into another month whose old month's file was deleted, or holds fewer units
+    // than the day: the day moves, neither month is made or changed, and the user is told,
+    // the old month named.
+    void dayMovedFromAMonthLeftAsItWasIsTold_data() {
+        QTest::addColumn<QByteArray>("march");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("month deleted")
+            << QByteArray() << "the month 03/2024 has no sales totals file";
+        QTest::newRow("month holding fewer units")
+            << QByteArray("1\r2\r0\r")
+            << "the sales totals of the month 03/2024 hold fewer units than the day";
+    }
+    void dayMovedFromAMonthLeftAsItWasIsTold() {
+        QFETCH(QByteArray, march);
+        QFETCH(QString, told);
+        writeFile(daily("03-31-2024"), "3\r12.5\r1.25\r");
+        if (!march.isEmpty()) writeFile(monthly("03-2024"), march);
+        AlertRecorder alerts;
+        SalesWin& win = SalesWin::instance();
+        win.show();
+
+        typeDate(win, 0, "4/3/2024");
+
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)), QStringList{"04-03-2024"});
+        QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)),
+                 march.isEmpty() ? QStringList() : QStringList{"03-2024"});
+        if (!march.isEmpty()) QCOMPARE(readFile(monthly("03-2024")), march);
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The sales totals were moved to 04/03/2024, but the months' totals "
+                             "were left as they were: " +
+                             told + "."});
+    }
+
     // The typed date reads month/day/year as the list shows it, in German as in English.
     void typedDateReadsMonthFirstInEveryLocale_data() {
         QTest::addColumn<QString>("locale");

@@ -541,7 +541,12 @@ private slots:
     // Rows 0 and 2 of three selected: both sales taken back, the middle one left; no message.
     void undoTakesTheSelectedSalesBack() {
         const std::unique_ptr<TempStore> store = openStore();
-        for (int day : {10, 11, 12}) recordSale(at(day, 10));
+        const SalesTotals sold{4, -3.25, 0.54};
+        for (int day : {10, 11, 12}) {
+            recordSale(at(day, 10));
+            QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(day, 10).date(), sold));
+            QVERIFY(SalesTotals::add(SalesTotals::Period::Month, at(day, 10).date(), sold));
+        }
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setSelected(0, true);
@@ -554,10 +559,54 @@ private slots:
         QCOMPARE(filesIn(store->file("Transactions")), left);
         QCOMPARE(nut(*store), QString("7 info::;::1::;::0.5::;::2"));
         // The units of the nut and the special cost, the negative net profit given back.
-        QCOMPARE(readFile(store->file("Revenue/Daily/03-12-2026")),
-                 QByteArray("-4\r3.25\r-0.54\r"));
-        QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("-8\r6.5\r-1.08\r"));
+        QCOMPARE(readFile(store->file("Revenue/Daily/03-12-2026")), QByteArray("0\r0\r0\r"));
+        QCOMPARE(readFile(store->file("Revenue/Daily/03-11-2026")), QByteArray("4\r-3.25\r0.54\r"));
+        QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("4\r-3.25\r0.54\r"));
         QCOMPARE(alerts.events, QStringList());
+    }
+
+    // A day whose totals file is gone (re-dated or deleted in the Sales window): the undo and
+    // the re-dating of its sales leave it so, make no file for it and say so, naming the day;
+    // the month is done as ever.
+    void undoAndRedatingTellTheDayLeftAsItWas() {
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(11, 10));
+        recordSale(at(12, 10));
+        QVERIFY(SalesTotals::add(SalesTotals::Period::Month, at(11, 10).date(),
+                                 SalesTotals{8, -6.5, 1.08}));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setSelected(0, true);
+
+        win.PushButton4->click();
+
+        QCOMPARE(column(*win.ListBox1, 1), QStringList{SaleRecord::name(at(11, 10))});
+        QCOMPARE(nut(*store), QString("6 info::;::1::;::0.5::;::3"));
+        QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("4\r-3.25\r0.54\r"));
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The sale of 3/12/2026 @ 10:00:00 AM was undone, but the sales "
+                             "totals of the day 03-12-2026 were left as they were: there is no "
+                             "sales totals file of the day 03-12-2026 (it may have been re-dated "
+                             "or deleted in the Sales window)."});
+
+        alerts.events.clear();
+        win.ListBox1->setListIndex(0);
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText("3/14/2026");
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+
+        QCOMPARE(filesIn(SaleRecord::folder()), QStringList{SaleRecord::name(at(14, 10))});
+        QCOMPARE(filesIn(store->file("Revenue/Daily")), QStringList());
+        QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("4\r-3.25\r0.54\r"));
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The sale of 3/11/2026 @ 10:00:00 AM was re-dated, but its totals "
+                             "were not moved from the day 03-11-2026 to the day 03-14-2026, which "
+                             "were left as they were: there is no sales totals file of the day "
+                             "03-11-2026 (it may have been re-dated or deleted in the Sales "
+                             "window)."});
     }
 
     // A category whose name holds parentheses: its item is found, restocked and its sales
@@ -571,6 +620,9 @@ private slots:
         record.lines = {{"Tee (red)", "Shirts (kids)", "2", "T-1", 16}};
         record.subTotal = record.total = record.cashTender = 16;
         writeFile(SaleRecord::path(record.date), record.bytes());
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month})
+            QVERIFY(SalesTotals::add(period, record.date.date(), SalesTotals{2, 0, 0}));
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         QCOMPARE(column(*win.ListBox2, 1), QStringList{"Shirts (kids)"});
