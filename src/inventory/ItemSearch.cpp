@@ -1,5 +1,7 @@
 #include "inventory/ItemSearch.h"
 
+#include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
 
@@ -46,7 +48,7 @@ public:
                 rows.addStoredUtf8(row.textBytes(Column::Description));
             else
                 rows.addCell(decoded);
-            number(part(DetailsPart::UnitSales));
+            shownNumber(part(DetailsPart::UnitSales));
             money(price);
             text(row, Column::Id);
             rows.addUtf8(tableText);
@@ -77,6 +79,18 @@ private:
         char written[platform::kLongestNumberText];
         rows.addUtf8(QByteArrayView(written, platform::writeNumber(value, written)));
     }
+    // As platform::ShownNumber writes it: the locale's decimal sign for the point.
+    void shownNumber(double value) {
+        char written[platform::kLongestNumberText];
+        const QByteArrayView plain(written, platform::writeNumber(value, written));
+        const qsizetype point = decimal_ == "." ? -1 : plain.indexOf('.');
+        if (point < 0) return rows.addUtf8(plain);
+        QVarLengthArray<char, 64> shown;
+        shown.append(plain.data(), point);
+        shown.append(decimal_.constData(), decimal_.size());
+        shown.append(plain.data() + point + 1, plain.size() - point - 1);
+        rows.addUtf8(QByteArrayView(shown.constData(), shown.size()));
+    }
     void money(double amount) {
         char digits[Globals::kMoneyDigitsRoom];
         const int at = Globals::moneyDigits(amount, digits);
@@ -89,6 +103,7 @@ private:
 
     bool wholesale_;
     const QByteArray currency_ = Globals::Currency.toUtf8();
+    const QByteArray decimal_ = QLocale().decimalPoint().toUtf8();
 };
 
 }  // namespace

@@ -146,8 +146,9 @@ double plainNumber(double amount) {
 SortNumber sortNumber(int column) {
     switch (column) {
         case ResultRow::Stock:
-        case ResultRow::UnitSales:
             return [](QByteArrayView cell) { return platform::Val(cell); };
+        case ResultRow::UnitSales:
+            return [](QByteArrayView cell) { return ResultRow::unitSalesOf(cell); };
         case ResultRow::ShownPrice:
             // Money text read as its amount, the currency symbol and the grouping set aside,
             // then as the plain number text of that amount.

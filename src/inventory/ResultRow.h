@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +21,7 @@ public:
         PlainPrice,
         // The whole ItemDetails text.
         Details,
+        // The unit sales as the locale writes them (platform::ShownNumber): "4,125" in German.
         UnitSales,
         // PlainPrice as money.
         ShownPrice,
@@ -42,6 +44,10 @@ public:
     QVariant tag() const;
     static QString tableOf(const QVariant& tag);
     static qint64 rowidOf(const QVariant& tag);
+
+    // The number a UnitSales cell shows, from its UTF-8 as the list holds it: read as Val reads
+    // it, the locale's decimal sign taken for the point.
+    static double unitSalesOf(QByteArrayView cellUtf8);
 
     struct Place {
         QString table;

@@ -442,4 +442,24 @@ QString EditableNumber(const QString& plain, const QLocale& locale) {
     return readsBack(shown) ? shown : plain;
 }
 
+QString ShownNumber(const QString& plain, const QLocale& locale) {
+    qsizetype at = plain.startsWith(u'-') ? 1 : 0;
+    qsizetype point = -1;
+    bool digits = false;
+    for (; at < plain.size(); ++at) {
+        const char16_t c = plain[at].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && point < 0)
+            point = at;
+        else
+            return plain;
+    }
+    // "5." and "-" are no plain numbers; ".5" is one.
+    if (!digits || point == plain.size() - 1 || point < 0) return plain;
+    const QString decimal = locale.decimalPoint();
+    if (decimal == QLatin1String(".")) return plain;
+    return plain.left(point) + decimal + plain.mid(point + 1);
+}
+
 }  // namespace platform

@@ -69,4 +69,10 @@ std::optional<int> Int32Typed(const QString& typed, const QLocale& locale = QLoc
 // locale's decimal sign. A text that is no number is shown as it is.
 QString EditableNumber(const QString& plain, const QLocale& locale = QLocale());
 
+// A stored plain number as lists and printouts show it, written as the locale writes it: its
+// digits and "-" as stored, the locale's decimal sign for the point, no grouping ("4,125" in
+// German), so that PlainTyped under the locale reads it back as the same number. A text that
+// is no plain number (an optional "-", digits, a point and digits) is shown as it is.
+QString ShownNumber(const QString& plain, const QLocale& locale = QLocale());
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/PrintCanvas.h"
+#include "store/SaleRecord.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
     // Each column's text begins with an empty line.
     double y = columnY + 2 * lineHeight;
     for (const ReceiptItem& item : receipt.items) {
-        const QString cells[kColumnCount] = {item.id, item.quantity, item.name, item.amount};
+        const QString cells[kColumnCount] = {item.id, SaleRecord::shownQuantity(item.quantity),
+                                             item.name, item.amount};
         QStringList wrapped[kColumnCount];
         qsizetype lines = 1;
         for (int c = 0; c < kColumnCount; ++c) {

@@ -1,7 +1,6 @@
 #include "pos/ReceiptText.h"
 
 #include "platform/Clock.h"
-#include "platform/Num.h"
 #include "platform/PrintCanvas.h"
 #include "store/Globals.h"
 #include "store/SaleRecord.h"
@@ -69,8 +68,7 @@ QStringList ReceiptText::headLines() const {
 }
 
 QString ReceiptText::receiptLabel(const ReceiptItem& item) {
-    if (platform::Val(item.quantity) == 1) return QStringLiteral("   ") + item.name;
-    return item.quantity + u' ' + item.name;
+    return SaleRecord::receiptLabel(item.quantity, item.name);
 }
 
 QList<ReceiptRow> ReceiptText::totalsRows() const {
@@ -88,7 +86,7 @@ QList<ReceiptRow> ReceiptText::rows(bool invoice) const {
     for (const QString& line : headLines()) out << ReceiptRow{line, {}};
     out << ReceiptRow{kSeparator, {}};
     for (const ReceiptItem& item : items)
-        out << (invoice ? ReceiptRow{item.id, item.quantity}
+        out << (invoice ? ReceiptRow{item.id, SaleRecord::shownQuantity(item.quantity)}
                         : ReceiptRow{receiptLabel(item), item.amount});
     out << ReceiptRow{kSeparator, {}} << ReceiptRow{};
     out << totalsRows();
@@ -102,8 +100,8 @@ QString ReceiptText::text(bool invoice) const {
     out += kSeparator + cr;
     for (const ReceiptItem& item : items) {
         if (invoice)
-            out +=
-                item.id + kField + item.quantity + kField + item.name + kField + item.amount + cr;
+            out += item.id + kField + SaleRecord::shownQuantity(item.quantity) + kField +
+                   item.name + kField + item.amount + cr;
         else
             out += receiptLabel(item) + kField + item.amount + cr;
     }

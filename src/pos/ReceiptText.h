@@ -65,8 +65,9 @@ public:
     // line, the address's lines and an empty line, "Receipt: <id>", an empty line, the date and
     // ":".
     QStringList headLines() const;
-    // An item as the receipt shows it: a single unit (quantity reading as 1) indented by three
-    // blanks, any other quantity as its text and a blank before the name.
+    // An item as the receipt shows it (SaleRecord::receiptLabel): a quantity of exactly one as
+    // the name indented by three blanks, any other quantity in the locale's form and a blank
+    // before the name. The invoice too shows the quantity in the locale's form.
     static QString receiptLabel(const ReceiptItem& item);
     // The payment type and the totals (the labels without their "::"; each value after a blank),
     // with the empty line after the total.

@@ -342,8 +342,7 @@ void TransWin::ListBox1_Change() {
     QList<QStringList> items;
     items.reserve(sale.lines.size());
     for (const SaleLine& line : sale.lines)
-        items << QStringList{line.name, line.category,
-                             platform::Str(SaleRecord::unitsOf(line.quantity)),
+        items << QStringList{line.name, line.category, SaleRecord::shownQuantity(line.quantity),
                              Globals::getDollar(line.amount)};
     ListBox2->addRows(items);
     EditField1->setText(SaleRecord::reprintText(loaded, Globals::CompanyAddress));

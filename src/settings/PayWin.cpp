@@ -18,7 +18,9 @@
 
 namespace {
 
-enum Cell { kName = 0, kFee = 1 };
+constexpr int kName = PaymentTypeEntry::NameCell;
+constexpr int kFee = PaymentTypeEntry::FeeCell;
+constexpr int kKeptFee = PaymentTypeEntry::KeptFeeCell;
 
 const QSize kDesignSize(300, 300);
 // The window has a fixed size: every control stays where it is placed.
@@ -88,7 +90,8 @@ void PayWin::ListBox1_Open() { ListBox1->addRows(PaymentTypeEntry::rows(Globals:
 QList<QStringList> PayWin::rows() const {
     QList<QStringList> out;
     for (int i = 0; i < ListBox1->rowCount(); ++i)
-        out.append({ListBox1->cell(i, kName), ListBox1->cell(i, kFee)});
+        out.append(
+            {ListBox1->cell(i, kName), ListBox1->cell(i, kFee), ListBox1->cell(i, kKeptFee)});
     return out;
 }
 
@@ -98,9 +101,8 @@ void PayWin::PushButton1_Action() {
     if (!dialog.btnreturn) return;
     // Taken as typed: the fee is kept as the number typed, in the plain form every reader of it
     // takes, and names may repeat.
-    ListBox1->addRows(
-        {{dialog.EditField1->text(),
-          PaymentTypeEntry::feeCell(PaymentTypeEntry::newFee(dialog.EditField2->text()))}});
+    ListBox1->addRows({PaymentTypeEntry::row(dialog.EditField1->text(),
+                                             PaymentTypeEntry::newFee(dialog.EditField2->text()))});
 }
 
 void PayWin::PushButton5_Action() {
@@ -109,14 +111,14 @@ void PayWin::PushButton5_Action() {
     EditPayWin dialog(this);
     dialog.EditField1->setText(ListBox1->cell(row, kName));
     dialog.EditField2->setText(
-        platform::EditableNumber(PaymentTypeEntry::feeOfCell(ListBox1->cell(row, kFee))));
+        platform::EditableNumber(PaymentTypeEntry::feeOfCell(ListBox1->cell(row, kKeptFee))));
     dialog.EditField1->setSelection(0, static_cast<int>(dialog.EditField1->text().length()));
     dialog.exec();
     if (!dialog.btnreturn) return;
     ListBox1->setCell(row, kName, dialog.EditField1->text());
-    ListBox1->setCell(
-        row, kFee,
-        PaymentTypeEntry::feeCell(PaymentTypeEntry::editedFee(dialog.EditField2->text())));
+    const QString fee = PaymentTypeEntry::editedFee(dialog.EditField2->text());
+    ListBox1->setCell(row, kFee, PaymentTypeEntry::feeCell(fee));
+    ListBox1->setCell(row, kKeptFee, fee);
 }
 
 void PayWin::PushButton4_Action() {

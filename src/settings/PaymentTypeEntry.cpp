@@ -9,6 +9,10 @@ const QString kPercent = QStringLiteral("%");
 
 }  // namespace
 
+QStringList PaymentTypeEntry::row(const QString& name, const QString& fee) {
+    return {name, feeCell(fee), fee};
+}
+
 QString PaymentTypeEntry::make(const QString& name, const QString& feeCell) {
     return name + kSeparator + feeOfCell(feeCell);
 }
@@ -23,7 +27,9 @@ QString PaymentTypeEntry::name(const QString& entry) { return entry.section(kSep
 
 QString PaymentTypeEntry::fee(const QString& entry) { return entry.section(kSeparator, 1, 1); }
 
-QString PaymentTypeEntry::feeCell(const QString& fee) { return fee + kPercent; }
+QString PaymentTypeEntry::feeCell(const QString& fee) {
+    return platform::ShownNumber(fee) + kPercent;
+}
 
 QString PaymentTypeEntry::newFee(const QString& typed) {
     return platform::PlainTypedPercent(typed).value_or(QString());
@@ -63,12 +69,14 @@ QStringList PaymentTypeEntry::names(const QStringList& paymentTypes) {
 QList<QStringList> PaymentTypeEntry::rows(const QStringList& paymentTypes) {
     QList<QStringList> out;
     for (qsizetype i = 1; i < paymentTypes.size(); ++i)
-        out.append({name(paymentTypes[i]), feeCell(fee(paymentTypes[i]))});
+        out.append(row(name(paymentTypes[i]), fee(paymentTypes[i])));
     return out;
 }
 
 QStringList PaymentTypeEntry::entries(const QList<QStringList>& rows) {
     QStringList out{QString()};
-    for (const QStringList& row : rows) out.append(make(row.value(0), row.value(1)));
+    // The kept fee, never the shown one read back: a fee kept as "1,5" stays so.
+    for (const QStringList& row : rows)
+        out.append(make(row.value(NameCell), row.value(KeptFeeCell, row.value(FeeCell))));
     return out;
 }

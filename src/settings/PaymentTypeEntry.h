@@ -4,17 +4,23 @@
 #include <QStringList>
 
 // One payment type as the program keeps it: its name, one NUL, and its fee in percent as text
-// ("5" is 5 %). The Payment Types window's list shows a row per entry, the fee followed by "%";
-// OK writes the rows back as entries.
+// ("5" is 5 %). The Payment Types window's list shows a row per entry, the fee as the locale
+// writes it followed by "%", and keeps unseen beside it the fee as kept; OK writes the rows back
+// as entries.
 class PaymentTypeEntry {
 public:
-    // The entry of a list row: the fee cell with every "%" taken out.
+    // The cells of a list row: the name, the fee cell, the fee as kept.
+    enum Cell { NameCell, FeeCell, KeptFeeCell };
+    static QStringList row(const QString& name, const QString& fee);
+    // The entry of a list row: its kept fee (the fee cell of a row without one) with every "%"
+    // taken out.
     static QString make(const QString& name, const QString& feeCell);
     static QString feeOfCell(const QString& feeCell);
     // Field 1 and field 2 of the entry split at NUL; empty when the entry has no such field.
     static QString name(const QString& entry);
     static QString fee(const QString& entry);
-    // The fee cell a row shows for a fee text.
+    // The fee cell a row shows for a fee text: a plain number as the locale writes it
+    // (platform::ShownNumber), and "%".
     static QString feeCell(const QString& fee);
     // A new fee as it is kept: the typed number in its plain form, "" when nothing is typed.
     static QString newFee(const QString& typed);

@@ -316,6 +316,16 @@ SaleRecord::Loaded SaleRecord::load(const QString& path) {
 
 qint32 SaleRecord::unitsOf(const QString& quantity) { return platform::ValInt32(quantity); }
 
+QString SaleRecord::shownQuantity(const QString& quantity) {
+    return platform::ShownNumber(quantity);
+}
+
+QString SaleRecord::receiptLabel(const QString& quantity, const QString& name) {
+    // Three blanks mean one unit on a receipt: 1.125 is no single unit.
+    if (Val(quantity) == 1) return QStringLiteral("   ") + name;
+    return shownQuantity(quantity) + u' ' + name;
+}
+
 qint32 SaleRecord::units() const {
     qint64 sum = 0;
     for (const SaleLine& line : lines) sum += unitsOf(line.quantity);
@@ -403,11 +413,8 @@ QString SaleRecord::reprintText(const QString& text, const QString& companyAddre
     const KnownCategories known;
     for (const QString& line : blocks.items) {
         const SaleLine item = detailLine(line, known);
-        const qint32 quantity = unitsOf(item.quantity);
-        // Appended piece by piece: a long name is copied once, not once per piece.
         out += cr;
-        out += quantity == 1 ? QStringLiteral("   ") : Str(quantity) + u' ';
-        out += item.name;
+        out += receiptLabel(item.quantity, item.name);
         out += QStringLiteral("::");
         out += Globals::getDollar(item.amount);
     }

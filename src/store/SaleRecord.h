@@ -92,8 +92,14 @@ public:
     static Loaded load(const QString& path);
 
     // The units of one quantity text: its whole part (the fraction cut toward zero), held in
-    // the 32-bit range.
+    // the 32-bit range. Counts of units sold only: a quantity is shown as recorded.
     static qint32 unitsOf(const QString& quantity);
+    // A recorded quantity as the history and the receipts show it: as recorded, in the
+    // locale's form (platform::ShownNumber): "1,125" in German.
+    static QString shownQuantity(const QString& quantity);
+    // An item's line on a receipt: the name indented by three blanks for a quantity of exactly
+    // one, else the shown quantity, a blank and the name.
+    static QString receiptLabel(const QString& quantity, const QString& name);
     // The sale's units sold: the units of every item line added up, held in the 32-bit range.
     qint32 units() const;
 
@@ -127,8 +133,8 @@ public:
     // is trimmed. `date` stays unset.
     static SaleRecord details(const QString& text);
     // The receipt text a record reprints as (lines ended by CR): an empty line, the company
-    // information, an empty line, the record's head, a separator, one line per item ("   name"
-    // for one unit, else "<quantity> name", "::" and the amount as money), a separator, then the
+    // information, an empty line, the record's head, a separator, one line per item (its
+    // receiptLabel, "::" and the amount as money), a separator, then the
     // totals as the check-out's receipt has them: an empty line, Payment Type, Sub Total,
     // + Tax/Fees, Total, an empty line, Cash Tender and Change Due, amounts as money.
     static QString reprintText(const QString& text, const QString& companyAddress);

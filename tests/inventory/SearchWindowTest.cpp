@@ -18,6 +18,7 @@
 #include "shell/rEditField.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
+#include "support/DefaultLocale.h"
 #include "support/TempStore.h"
 #include "support/windows/ListModelCheck.h"
 #include "support/windows/ModalAnswer.h"
@@ -625,6 +626,30 @@ private slots:
         main.ListBox1->sort();
         std::reverse(sorted.begin(), sorted.end());
         QCOMPARE(column(*main.ListBox1, sortColumn), sorted);
+    }
+
+    // In German the Sales column shows unit sales with the decimal comma and still sorts them
+    // by value, both ways: 4,5 above 4,125, 10 above both.
+    void salesInTheLocalesFormSortByValue() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        const QList<QPair<QString, QString>> items{{"A", "10"},   {"B", "4.5"}, {"C", "4.125"},
+                                                   {"D", "0.75"}, {"E", "3"},   {"F", "x"}};
+        for (const auto& [name, sales] : items)
+            store_->addItem("None", name, {}, 1, 1, "info::;::1::;::1::;::" + sales);
+        Main& main = openMain();
+        lookup(main, "");
+        main.ListBox1->setSortedColumn(0);
+        main.ListBox1->sort();
+        QCOMPARE(column(*main.ListBox1, ResultRow::UnitSales),
+                 QStringList({"10", "4,5", "4,125", "0,75", "3", "0"}));
+        QStringList sorted{"0", "0,75", "3", "4,125", "4,5", "10"};
+        main.ListBox1->setSortedColumn(ResultRow::UnitSales);
+        main.ListBox1->sort();
+        QCOMPARE(column(*main.ListBox1, ResultRow::UnitSales), sorted);
+        main.ListBox1->setSortedColumn(ResultRow::UnitSales, Qt::DescendingOrder);
+        main.ListBox1->sort();
+        std::reverse(sorted.begin(), sorted.end());
+        QCOMPARE(column(*main.ListBox1, ResultRow::UnitSales), sorted);
     }
 
     // Each number column sorts, both ways, as a stable sort by the numbers its texts stand for:

@@ -346,6 +346,40 @@ private slots:
                  QStringLiteral("12.5"));
     }
 
+    // A stored number as a list or a receipt shows it: the locale's decimal sign for the point
+    // and nothing else changed; a text that is no plain number stays as it is.
+    void shownNumbersTakeTheLocalesDecimalSign_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char* locale, const QString& plain, const QString& shown) {
+            QTest::addRow("%s '%s'", locale, qPrintable(plain)) << locale << plain << shown;
+        };
+        row("de_DE", "4.125", "4,125");
+        row("de_DE", "2.75", "2,75");
+        row("de_DE", "0.125", "0,125");
+        row("de_DE", "-0.5", "-0,5");
+        row("de_DE", ".5", ",5");
+        row("de_DE", "1.50", "1,50");
+        row("de_DE", "12345.5", "12345,5");
+        row("de_DE", "3", "3");
+        row("en_US", "4.125", "4.125");
+        row("de_CH", "4.125", "4.125");
+        row("ar_EG", "1.5", "1\u066B5");
+        row("de_DE", "3x", "3x");
+        row("de_DE", "1e3", "1e3");
+        row("de_DE", "5.", "5.");
+        row("de_DE", "1.2.3", "1.2.3");
+        row("de_DE", "-", "-");
+        row("de_DE", "", "");
+    }
+    void shownNumbersTakeTheLocalesDecimalSign() {
+        QFETCH(QString, locale);
+        QFETCH(QString, plain);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::ShownNumber(plain, QLocale(locale)), shown);
+    }
+
     // What a user types into a window's number, count or percent field, read as written in its
     // locale or refused: never cut at a separator, never a count with its fraction dropped.
     void typedFieldsReadAsWrittenOrNotAtAll_data() {
@@ -403,10 +437,10 @@ private slots:
         QCOMPARE(read.value_or("refused"), reading);
     }
 
-    // Every locale Qt knows: a stored quantity, price or rate shown for typing over, and the
-    // locale's own writing of it (its digits and decimal sign; its grouping below ten thousand,
-    // past which Qt writes a first group of four digits in some locales), read back as the same
-    // number; a rate also with the locale's percent sign after it.
+    // Every locale Qt knows: a stored quantity, price or rate shown for typing over or in a
+    // list, and the locale's own writing of it (its digits and decimal sign; its grouping below
+    // ten thousand, past which Qt writes a first group of four digits in some locales), read
+    // back as the same number; a rate also with the locale's percent sign after it.
     void shownNumbersReadBackInEveryLocale() {
         const QList<double> quantities{0.125, 1.5, 2, 1000, 1234.567, 0.001, -0.25, 2500000};
         const QList<double> prices{12.5, 1234.56, 0.99, 1000000, 0.5, -5};
@@ -424,6 +458,7 @@ private slots:
             ungrouped.setNumberOptions(QLocale::OmitGroupSeparator);
             for (const double value : quantities + prices) {
                 QStringList shown{platform::EditableNumber(Str(value), locale),
+                                  platform::ShownNumber(Str(value), locale),
                                   ungrouped.toString(value, 'f', QLocale::FloatingPointShortest)};
                 if (std::abs(value) < 10000)
                     shown << locale.toString(value, 'f', QLocale::FloatingPointShortest);

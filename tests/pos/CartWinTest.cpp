@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "inventory/Main.h"
+#include "inventory/ResultRow.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -22,12 +23,15 @@
 #include "pos/CartWin.h"
 #include "pos/ReceiptPrint.h"
 #include "pos/cOutWin.h"
+#include "records/TransWin.h"
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
+#include "shell/rEditArea.h"
 #include "shell/rEditField.h"
 #include "store/Globals.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
+#include "support/PrintChecks.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 #include "support/windows/ListModelCheck.h"
@@ -888,6 +892,49 @@ private slots:
         QTEST(alerts.events, "alerts");
         QCOMPARE(cart.ListBox1->rowCount(), 0);
         QCOMPARE(QDir(store_->file("Transactions")).entryList(QDir::Files).size(), 1);
+    }
+
+    // A German sale of 1,125 Hammers on top of 3 sold is shown as German writes it wherever it
+    // shows afterwards: the main list's Sales, the history's quantity, the receipt printed at
+    // check-out and the history's reprint, which agree; never as 1 unit or as 4125.
+    void fractionalSaleShownAsTheLocaleWritesIt() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        platform::Clock::setNowForTesting(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+        Globals::printreceipt = true;
+        Globals::useInvoice = false;
+        ReceiptPrint::outputFileForTesting = store_->file("receipt.pdf");
+        ReceiptPrint::optionKeyForTesting = false;
+        const auto restore = qScopeGuard([] {
+            platform::Clock::setNowForTesting(std::nullopt);
+            Globals::printreceipt = false;
+            ReceiptPrint::outputFileForTesting.clear();
+            ReceiptPrint::optionKeyForTesting.reset();
+        });
+        store_->addItem("Tools", "Hammer", "H1", 12.5, 10, "info::;::8::;::6::;::3");
+        Main& main = listAll();
+        QCOMPARE(main.ListBox1->cell(4, 0), "Hammer");
+        CartWin& cart = cartWith({4});
+        typeQuantity(cart, 0, "1,125");
+        QVERIFY(checkOutPaying500(cart));
+
+        QCOMPARE(main.ListBox1->cell(4, 0), "Hammer");
+        QCOMPARE(main.ListBox1->cell(4, ResultRow::UnitSales), "4,125");
+        const std::optional<QString> receipt = pdfText(ReceiptPrint::outputFileForTesting);
+        QVERIFY(QFile::remove(ReceiptPrint::outputFileForTesting));
+
+        TransWin& history = TransWin::instance();
+        QCOMPARE(history.ListBox2->rowCount(), 1);
+        QCOMPARE(history.ListBox2->cell(0, 2), "1,125");
+        QVERIFY(history.EditField1->text().contains("\r1,125 Hammer::$14.06\r"));
+        history.show();
+        ModalAnswer answer([](QDialog* dialog) { dialog->accept(); });
+        history.PushButton3->click();
+        QVERIFY(answer.seen);
+        const std::optional<QString> reprint = pdfText(ReceiptPrint::outputFileForTesting);
+        if (!receipt || !reprint) QSKIP("no pdftotext here to read the PDF");
+        const QRegularExpression line(R"(\n *1,125 Hammer +\$14\.06 *\n)");
+        QVERIFY2(receipt->contains(line), qPrintable(*receipt));
+        QVERIFY2(reprint->contains(line), qPrintable(*reprint));
     }
 
     // File > Check Out (which pushes "Checkout...") with a quantity still being typed: the

@@ -4,6 +4,8 @@
 #include "pos/ReceiptLayout.h"
 #include "pos/ReceiptText.h"
 #include "store/Globals.h"
+#include "store/SaleRecord.h"
+#include "support/DefaultLocale.h"
 #include "support/SampleReceipt.h"
 
 namespace {
@@ -165,6 +167,33 @@ private slots:
             QCOMPARE(reprint.text(invoice), printed.text(invoice));
             QCOMPARE(drawing(reprint, invoice), drawing(printed, invoice));
         }
+    }
+
+    // In German a quantity is written with the decimal comma on the receipt, on the invoice and
+    // on their reprints alike; only a quantity of exactly one keeps its three blanks.
+    void quantitiesAsTheLocaleWritesThem() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        Globals::Currency = "$";
+        SaleCompletion::Sale sale = fixtureSale();
+        sale.rows = {row("Hammer", "1.125", "$14.06", "H1"), row("Rope", "1.0", "$4.00"),
+                     row("Nail", "0.125", "$.13")};
+        const ReceiptText printed = ReceiptText::of(sale, kSampleSaleDate);
+        const QList<ReceiptRow> receiptRows = printed.rows(false);
+        const QList<ReceiptRow> items =
+            receiptRows.mid(receiptRows.indexOf(ReceiptRow{"--------------------", {}}) + 1, 3);
+        QCOMPARE(items,
+                 (QList<ReceiptRow>{
+                     {"1,125 Hammer", "$14.06"}, {"   Rope", "$4.00"}, {"0,125 Nail", "$.13"}}));
+        QVERIFY(printed.rows(true).contains(ReceiptRow{"H1", "1,125"}));
+        QCOMPARE(drawing(printed, true).filter(QRegularExpression(" 1,125$")).size(), 1);
+
+        const QString text = QString::fromUtf8(SaleCompletion::record(sale, 5).bytes());
+        const ReceiptText reprint =
+            ReceiptText::ofRecord(SaleRecord::details(text), kSampleSaleDate);
+        for (bool invoice : {false, true})
+            QCOMPARE(drawing(reprint, invoice), drawing(printed, invoice));
+        QVERIFY(SaleRecord::reprintText(text, "").contains(
+            "\r1,125 Hammer::$14.06\r   Rope::$4.00\r0,125 Nail::$.13\r"));
     }
 
     // A re-dated record keeps the id it was filed with; the date is the one its name tells.

@@ -195,6 +195,55 @@ private slots:
         QCOMPARE(win.ListBox2->rowCount(), 0);
     }
 
+    // The history and the reprint show the quantity the sale recorded, as the locale writes
+    // it; only a quantity of exactly one prints as the name indented by three blanks.
+    void quantityShownAsRecorded_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reprinted");
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("1") << german << "1"
+                           << "1"
+                           << "   Hammer";
+        QTest::newRow("1.0 is one") << german << "1.0"
+                                    << "1,0"
+                                    << "   Hammer";
+        QTest::newRow("2") << german << "2"
+                           << "2"
+                           << "2 Hammer";
+        QTest::newRow("1.125") << german << "1.125"
+                               << "1,125"
+                               << "1,125 Hammer";
+        QTest::newRow("2.75") << german << "2.75"
+                              << "2,75"
+                              << "2,75 Hammer";
+        QTest::newRow("0.125") << german << "0.125"
+                               << "0,125"
+                               << "0,125 Hammer";
+        QTest::newRow("1.125 in US English") << us << "1.125"
+                                             << "1.125"
+                                             << "1.125 Hammer";
+    }
+    void quantityShownAsRecorded() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, quantity);
+        const DefaultLocale shown(locale);
+        SaleRecord record = SaleRecord::dated(at(12, 10));
+        record.lines = {{"Hammer", "Tools", quantity, "H1", 14.06}};
+        record.paymentType = "Cash";
+        writeFile(SaleRecord::path(at(12, 10)), record.bytes());
+        TransWin& win = TransWin::instance();
+        QCOMPARE(win.ListBox2->rowCount(), 1);
+        QTEST(win.ListBox2->cell(0, 2), "shown");
+        QFETCH(QString, reprinted);
+        const QString text = win.EditField1->text();
+        QVERIFY2(
+            text.contains("--------------------\r" + reprinted + "::$14.06\r--------------------"),
+            qPrintable(text));
+    }
+
     // The count takes effect on Return and is stored; the window stays open.
     void showLastCommitsOnReturn() {
         for (int day = 5; day <= 14; ++day) recordSale(at(day, 10));

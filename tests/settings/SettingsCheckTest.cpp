@@ -193,7 +193,8 @@ private slots:
         // A stored name with "::" still loads; an entry without a fee shows an empty fee.
         const QStringList stored{QString(), "Cash" + nul + "0", "Old::Card" + nul + "2.5", "Bare"};
         const QList<QStringList> rows = PaymentTypeEntry::rows(stored);
-        QCOMPARE(rows, (QList<QStringList>{{"Cash", "0%"}, {"Old::Card", "2.5%"}, {"Bare", "%"}}));
+        QCOMPARE(rows, (QList<QStringList>{
+                           {"Cash", "0%", "0"}, {"Old::Card", "2.5%", "2.5"}, {"Bare", "%", ""}}));
         QCOMPARE(
             PaymentTypeEntry::entries(rows),
             (QStringList{QString(), "Cash" + nul + "0", "Old::Card" + nul + "2.5", "Bare" + nul}));

@@ -39,6 +39,7 @@
 #include "store/ItemSchema.h"
 #include "store/PasswordHash.h"
 #include "support/AlertRecorder.h"
+#include "support/DefaultLocale.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -560,7 +561,7 @@ private slots:
                                                        << "2.7%"
                                                        << "2.7" << 2.7;
         QTest::newRow("decimal comma in German") << "2,5"
-                                                 << "2.5%"
+                                                 << "2,5%"
                                                  << "2.5" << 2.5;
     }
     void newPaymentTypeKeepsTheFeeAsTyped() {
@@ -629,7 +630,9 @@ private slots:
         QTest::newRow("long") << "12.3456"
                               << "12.3456%";
         QTest::newRow("decimal comma in German") << "7,25"
-                                                 << "7.25%";
+                                                 << "7,25%";
+        QTest::newRow("three decimals in German") << "1,125"
+                                                  << "1,125%";
     }
     void editShowsTheFeeWithoutPercentAndKeepsANumber() {
         if (QString(QTest::currentDataTag()).endsWith("in German"))
@@ -657,6 +660,25 @@ private slots:
         QCOMPARE(nameSelected, "Card");
         QCOMPARE(feeShown, "5");
         QCOMPARE(listRows(w.ListBox1), (QStringList{"Cash|0%", "Card|" + shown}));
+    }
+
+    // In German the fees show with the decimal comma, and OK keeps each fee as it was kept:
+    // "1.125" is not read back from its "1,125%" as 1125, nor "1,5" (a fee that reads as 1)
+    // turned into 1.5.
+    void feesShowInTheLocalesFormAndStayAsKept() {
+        const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+        const QStringList before{QString(), "Card" + kNul + "1.125", "Old" + kNul + "1,5",
+                                 "Cash" + kNul + "0"};
+        Globals::paymenttypes = before;
+        PayWin& w = PayWin::instance();
+        w.show();
+        QCOMPARE(listRows(w.ListBox1), (QStringList{"Card|1,125%", "Old|1,5%", "Cash|0%"}));
+        w.ListBox1->setListIndex(0);
+        w.ListBox1->moveSelectedRows(3);
+        w.PushButton3->click();
+        QCOMPARE(Globals::paymenttypes,
+                 (QStringList{QString(), "Old" + kNul + "1,5", "Cash" + kNul + "0",
+                              "Card" + kNul + "1.125"}));
     }
 
     void deleteAndCancelDropNothingStored() {
