@@ -56,8 +56,17 @@ public:
         // Rows read from the file's pages because SQL could not reach them, per table.
         QList<QPair<QString, qint64>> fromPages;
         // The new table that took rows from the pages whose table could not be told; empty when
-        // there were none.
+        // there were none. Of its rows, `untoldRows` are there because their category and
+        // product ID could not be told apart.
         QString unplacedTable;
+        qint64 unplacedRows = 0;
+        qint64 untoldRows = 0;
+        // The new table that took the rows of pages no table reaches where the freelist could
+        // not be read (they may have been deleted), and how many; not counted in fromPages.
+        QString apartTable;
+        qint64 apartRows = 0;
+        // Entries of the category list read from the file's pages by a salvage.
+        int listEntriesFromFile = 0;
         // Pages of the file that could not be read, ascending.
         QList<quint32> unreadablePages;
         // Items kept without the fields that could not be read.
