@@ -569,7 +569,6 @@ bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan,
                     placement.holds(named, row.rowid, row.fields.value(0).second.toString()))
                     return true;
                 table = own(report.apartTable, QStringLiteral("Possibly Deleted"));
-                ++report.apartRows;
             } else if (row.untold) {
                 table = own(report.unplacedTable, QStringLiteral("Recovered"));
                 ++report.untoldRows;
@@ -611,7 +610,10 @@ bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan,
     }
     // Rows kept apart are told apart.
     for (const auto& placed : placement.placed())
-        if (placed.first != report.apartTable) report.fromPages.append(placed);
+        if (placed.first != report.apartTable)
+            report.fromPages.append(placed);
+        else
+            report.apartRows = placed.second;
     for (const PageRowPlacement::Partial& item : placement.partial())
         report.lostFields.append({item.table, item.item, item.columns});
     report.unreadablePages = pages.scan().unreadablePages;
@@ -980,26 +982,24 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
         told.append(QStringLiteral("Rows whose table could not be told are in the new category "
                                    "%1.")
                         .arg(quotedNames({report.unplacedTable})));
-    if (report.untoldRows > 0)
-        told.append((report.untoldRows == 1
-                         ? QStringLiteral("1 row whose category and product ID could not be told "
-                                          "apart, as both name a category, is in the new "
-                                          "category %2.")
-                         : QStringLiteral("%1 rows whose category and product ID could not be "
-                                          "told apart, as both name a category, are in the new "
-                                          "category %2."))
+    if (report.untoldRows == 1)
+        told.append(QStringLiteral("1 row whose category and product ID could not be told apart, "
+                                   "as both name a category, is in the new category %1.")
+                        .arg(quotedNames({report.unplacedTable})));
+    else if (report.untoldRows > 1)
+        told.append(QStringLiteral("%1 rows whose category and product ID could not be told "
+                                   "apart, as both name a category, are in the new category %2.")
                         .arg(report.untoldRows)
                         .arg(quotedNames({report.unplacedTable})));
-    if (report.apartRows > 0)
-        told.append((report.apartRows == 1
-                         ? QStringLiteral("The file's list of free pages could not be read, so "
-                                          "1 row on a page that no table reaches was possibly "
-                                          "deleted earlier: it is kept apart in the new "
-                                          "category %2.")
-                         : QStringLiteral("The file's list of free pages could not be read, so "
-                                          "%1 rows on pages that no table reaches were possibly "
-                                          "deleted earlier: they are kept apart in the new "
-                                          "category %2."))
+    if (report.apartRows == 1)
+        told.append(QStringLiteral("The file's list of free pages could not be read, so 1 row on "
+                                   "a page that no table reaches was possibly deleted earlier: "
+                                   "it is kept apart in the new category %1.")
+                        .arg(quotedNames({report.apartTable})));
+    else if (report.apartRows > 1)
+        told.append(QStringLiteral("The file's list of free pages could not be read, so %1 rows "
+                                   "on pages that no table reaches were possibly deleted "
+                                   "earlier: they are kept apart in the new category %2.")
                         .arg(report.apartRows)
                         .arg(quotedNames({report.apartTable})));
     if (!report.unreadablePages.isEmpty())

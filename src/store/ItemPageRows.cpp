@@ -130,6 +130,19 @@ std::optional<bool> ItemPageRows::itemTableOrder(const QString& createSql) {
     return std::nullopt;
 }
 
+// Whether the page is a table leaf whose first rows have `columns` values; only two rows are
+// read (one may be damaged), so a search for the few pages of the schema or the list does not
+// read every picture twice.
+bool ItemPageRows::firstRowHas(quint32 page, int columns) const {
+    if (pages_.kind(page) != SqlitePages::PageKind::TableLeaf) return false;
+    int asked = 0;
+    const auto rows = pages_.leafRows(
+        page, [&asked](qint64) { return ++asked <= 2; }, nullptr, nullptr);
+    return rows && std::any_of(rows->begin(), rows->end(), [&](const SqlitePages::Row& row) {
+               return row.values.size() == columns;
+           });
+}
+
 bool ItemPageRows::categoryKnown(const QString& text) const {
     return !text.isEmpty() &&
            (categoryKeys_.contains(keyOf(text)) || hints_.categoryKeys.contains(keyOf(text)));
@@ -209,8 +222,7 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     // the tables and their root pages.
     if (!scan_.schemaRead)
         for (quint32 page = 2; page <= pages_.pageCount(); ++page)
-            if (!schemaTree.pages.contains(page) && !free_.contains(page) &&
-                pages_.kind(page) == SqlitePages::PageKind::TableLeaf)
+            if (!schemaTree.pages.contains(page) && !free_.contains(page) && firstRowHas(page, 5))
                 if (const auto rows = pages_.leafRows(page)) readSchema(*rows);
 
     QSet<qint64> listRowids;
@@ -248,9 +260,7 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     if (!scan_.categoryListWhole) {
         QList<quint32> shaped;
         for (quint32 page = 2; page <= pages_.pageCount(); ++page) {
-            if (claimed_.contains(page) || free_.contains(page) ||
-                pages_.kind(page) != SqlitePages::PageKind::TableLeaf)
-                continue;
+            if (claimed_.contains(page) || free_.contains(page) || !firstRowHas(page, 1)) continue;
             const auto rows = pages_.leafRows(page);
             if (!rows || rows->isEmpty()) continue;
             if (std::all_of(rows->begin(), rows->end(), [](const SqlitePages::Row& row) {

@@ -95,6 +95,7 @@ private:
     void readCategoryList(const QList<quint32>& leaves, QSet<qint64>& rowids, bool& whole);
     bool readLeaf(quint32 page, const std::function<bool(Row&& row)>& each, const Wanted& wanted);
     bool categoryKnown(const QString& text) const;
+    bool firstRowHas(quint32 page, int columns) const;
 
     platform::SqlitePages pages_;
     Scan scan_;
