@@ -480,29 +480,38 @@ private slots:
     // they are kept apart and the message says where. Every live row is kept, and only the
     // page that truly did not read is named.
     void rowsOfFreePagesNeverComeBackAsLiveItems_data() {
-        QTest::addColumn<bool>("header");
-        QTest::newRow("the freelist's trunk page overwritten") << false;
-        QTest::newRow("the header's first 100 bytes overwritten") << true;
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("overwritten");
+        QTest::newRow("the freelist's trunk page overwritten") << 1024 << 0;
+        QTest::newRow("the header's first 100 bytes overwritten") << 1024 << 100;
+        // The schema's root lost with the header: its leaves still lead to the tables.
+        QTest::newRow("the first page, the schema's root, overwritten") << 1024 << 1024;
+        // The whole schema lost with the header: no tree is known, and the list's own page
+        // tells the rows of live categories from those of dropped ones.
+        QTest::newRow("the first page, the whole schema, overwritten") << 4096 << 4096;
     }
     void rowsOfFreePagesNeverComeBackAsLiveItems() {
-        QFETCH(bool, header);
+        QFETCH(int, pageSize);
+        QFETCH(int, overwritten);
+        const bool header = overwritten > 0;
         QTemporaryDir dir;
         ShopShape shape;
         shape.tables = 6;
         shape.rowsPerTable = 40;
         shape.bigTableRows = 300;
         shape.descriptionLength = 200;
-        shape.pageSize = 1024;
+        shape.pageSize = pageSize;
         shape.dropped = QStringList{"Aisle 01", "Aisle 02"};
         const ShopFile shop = makeShopFile(dir.filePath("dropped.rsd"), shape, 47);
         QCOMPARE(shop.droppedRows.size(), 80);
         Damaged damage{readFile(dir.filePath("dropped.rsd")), {}, shop.pages};
         const quint32 trunk = bigEndian32(damage.bytes, 32);
         QVERIFY(trunk >= 2);
+        QCOMPARE(shop.schemaLeaves == QList<quint32>{1}, pageSize == 4096);
         QVERIFY(bigEndian32(damage.bytes, 36) > 10);
         QRandomGenerator noise(11);
         if (header)
-            overwrite(damage, 0, 100, noise);
+            overwrite(damage, 0, overwritten, noise);
         else
             overwritePage(damage, trunk, shop.pageSize, noise);
         writeFile(ItemSchema::livePath(), damage.bytes);
