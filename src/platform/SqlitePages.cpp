@@ -179,6 +179,12 @@ SqlitePages::PageKind SqlitePages::kind(quint32 number) const {
 std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
                                                              QSet<quint32>* overflowPages,
                                                              int* skipped) const {
+    return leafRows(number, {}, overflowPages, skipped);
+}
+
+std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
+    quint32 number, const std::function<bool(qint64)>& wanted, QSet<quint32>* overflowPages,
+    int* skipped) const {
     const Layout l = layout(number, pageSize_, usable_);
     if (l.kind != PageKind::TableLeaf) return std::nullopt;
     const uchar* p = page(number);
@@ -210,7 +216,25 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
         const bool overflows = local < qint64(size);
         if ((payload - p) + local + (overflows ? 4 : 0) > usable_) continue;
 
+        const bool read = !wanted || wanted(qint64(rowid));
         std::optional<QList<Value>> values;
+        if (!read) {
+            // Only the chain's links, so that its pages are known as this row's.
+            qint64 remaining = qint64(size) - local;
+            quint32 next = overflows ? be32(payload + local) : 0;
+            QSet<quint32> chain;
+            while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
+                const quint32 after = be32(page(next));
+                if (remaining <= overflowRoom ? after != 0 : (after < 2 || after > pageCount_))
+                    break;
+                remaining -= std::min(remaining, overflowRoom);
+                chain.insert(next);
+                next = after;
+            }
+            if (overflowPages) overflowPages->unite(chain);
+            --left;
+            continue;
+        }
         if (!overflows) {
             values = decodeRecord(payload, local, qint64(size));
         } else {
@@ -343,6 +367,46 @@ QSet<quint32> SqlitePages::freePages() const {
         trunk = be32(p);
     }
     return free;
+}
+
+SqlitePages::FreeList SqlitePages::freeList() const {
+    FreeList list;
+    if (!headerRead_) return list;
+    // The header's count of free pages, trunks included.
+    const quint32 counted = be32(page(1) + 36);
+    quint32 trunk = firstTrunk_;
+    quint32 last = 0;
+    bool broke = false;
+    QSet<quint32> trunks;
+    while (trunk != 0) {
+        if (trunk < 2 || trunk > pageCount_ || trunks.contains(trunk)) {
+            broke = true;
+            break;
+        }
+        trunks.insert(trunk);
+        const uchar* p = page(trunk);
+        const quint32 leaves = be32(p + 4);
+        const quint32 next = be32(p);
+        if (leaves > quint32(usable_ - 8) / 4 || (next != 0 && (next < 2 || next > pageCount_))) {
+            list.damaged.append(trunk);
+            broke = true;
+            break;
+        }
+        list.pages.insert(trunk);
+        for (quint32 i = 0; i < leaves; ++i) {
+            const quint32 leaf = be32(p + 8 + 4 * i);
+            if (leaf >= 2 && leaf <= pageCount_)
+                list.pages.insert(leaf);
+            else
+                broke = true;
+        }
+        last = trunk;
+        trunk = next;
+    }
+    list.whole = !broke && quint32(list.pages.size()) == counted;
+    // A chain that ended early ended at a trunk whose link or count did not hold.
+    if (!list.whole && list.damaged.isEmpty() && last != 0) list.damaged.append(last);
+    return list;
 }
 
 QString SqlitePages::text(const Value& value) const {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,10 @@ public:
     // overflow page that was read.
     std::optional<QList<Row>> leafRows(quint32 page, QSet<quint32>* overflowPages = nullptr,
                                        int* skipped = nullptr) const;
+    // As above, leaving out each row for which `wanted(rowid)` is false before its values are
+    // read; the links of its overflow chain are still followed, so its pages count as read.
+    std::optional<QList<Row>> leafRows(quint32 page, const std::function<bool(qint64)>& wanted,
+                                       QSet<quint32>* overflowPages, int* skipped) const;
 
     // The table tree under `root`, as far as it reads.
     struct Tree {
@@ -76,6 +81,16 @@ public:
     // The pages on the freelist, as far as its trunk pages read; none when the header does not
     // read.
     QSet<quint32> freePages() const;
+
+    // The freelist and whether it read whole: its chain of trunk pages ended where it should
+    // and held as many pages as the header says. `damaged` holds the trunk page the chain broke
+    // at, where one did.
+    struct FreeList {
+        QSet<quint32> pages;
+        bool whole = false;
+        QList<quint32> damaged;
+    };
+    FreeList freeList() const;
 
     // A text value as a string, in the file's text encoding.
     QString text(const Value& value) const;

@@ -324,6 +324,10 @@ struct Entry {
 struct Plan {
     QList<Entry> entries;
     QStringList tables;
+    // Whether the list read whole, and the list in memory, for the tables rows from the pages
+    // add.
+    bool listWhole = true;
+    QStringList inMemory;
 };
 
 // What the copy wrote, so the fresh file can be checked against it.
@@ -362,9 +366,31 @@ public:
             ItemSchema::fileKey(backup) == ItemSchema::fileKey(ItemSchema::livePath()))
             return entries_;
         Database db;
-        if (db.Connect(backup)) entries_ = ItemStore::categoryEntries(db);
+        if (db.Connect(backup)) {
+            entries_ = ItemStore::categoryEntries(db);
+            const std::optional<RecordSet> master = db.SQLSelect(
+                QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'"));
+            for (RecordSet row = master.value_or(RecordSet{}); master && !row.eof(); row.moveNext())
+                if (const std::optional<bool> orderB =
+                        ItemPageRows::itemTableOrder(row.stringValue(QStringLiteral("sql"))))
+                    orders_.append({row.stringValue(QStringLiteral("name")), *orderB});
+        }
         db.Close();
         return entries_;
+    }
+    // What the backup tells of categories whose schema row a damaged file lost: the names of
+    // its categories and tables, and the order each table was made with.
+    ItemPageRows::Hints hints() {
+        ItemPageRows::Hints hints;
+        for (const QString& entry : entries().value_or(QStringList{}))
+            if (!CategoryEntry::name(entry).isEmpty())
+                hints.categoryKeys.insert(
+                    CategoryNameKey(ConvertCategoryName(CategoryEntry::name(entry))));
+        for (const auto& [table, orderB] : orders_) {
+            hints.categoryKeys.insert(CategoryNameKey(table));
+            hints.orderB.insert(CategoryNameKey(table), orderB);
+        }
+        return hints;
     }
     std::optional<QString> entryOf(const QString& table) {
         if (!entries()) return std::nullopt;
@@ -376,6 +402,7 @@ public:
 private:
     bool read_ = false;
     std::optional<QStringList> entries_;
+    QList<QPair<QString, bool>> orders_;
 };
 
 QString keyOfEntry(const QString& entry) { return CategoryNameKey(CategoryEntry::name(entry)); }
@@ -424,8 +451,10 @@ void completeList(Plan& plan, const QStringList& tables, bool listWhole,
         if (!table.isEmpty()) plan.tables.append(table);
     }
     // The table for rows whose table could not be told is a message of its own.
-    report.addedToList.removeAll(report.unplacedTable);
-    report.madeAnew.removeAll(report.unplacedTable);
+    for (const QString& own : {report.unplacedTable, report.apartTable}) {
+        report.addedToList.removeAll(own);
+        report.madeAnew.removeAll(own);
+    }
 }
 
 // Adds the entries that the list's pages give and the plan lacks, under their rowids.
@@ -437,39 +466,20 @@ void addPageEntries(Plan& plan, const ItemPageRows::Scan& scan) {
         if (!rowids.contains(rowid)) plan.entries.append({rowid, text});
 }
 
-// The tables that rows read from the pages need beyond `tables`: the category each row whose
-// page no readable tree reaches names, then one new table for rows that name none. Its name is
-// put in `unplaced`.
-QStringList tablesForPageRows(const ItemPageRows::Scan& scan, const QStringList& tables,
-                              QString& unplaced) {
+// A name for a table of the salvage's own, unlike every table of the fresh file and every
+// category of the plan.
+QString freeTableName(const QString& base, const PageRowPlacement& placement, const Plan& plan) {
     QSet<QString> keys;
-    for (const QString& table : tables) keys.insert(CategoryNameKey(table));
-    keys.insert(CategoryNameKey(ItemSchema::kCategoryList));
-    QStringList more;
-    bool homeless = false;
-    for (const ItemPageRows::Row& row : scan.rows) {
-        if (!row.table.isEmpty() && keys.contains(CategoryNameKey(row.table))) continue;
-        const QString category = ConvertCategoryName(row.category);
-        if (category.trimmed().isEmpty() ||
-            CategoryNameKey(category) == CategoryNameKey(ItemSchema::kCategoryList)) {
-            homeless = true;
-            continue;
-        }
-        if (keys.contains(CategoryNameKey(category))) continue;
-        keys.insert(CategoryNameKey(category));
-        more.append(category);
-    }
-    if (homeless) {
-        unplaced = QStringLiteral("Recovered");
-        for (int n = 2; keys.contains(CategoryNameKey(unplaced)); ++n)
-            unplaced = QStringLiteral("Recovered %1").arg(n);
-        more.append(unplaced);
-    }
-    return more;
+    for (const Entry& entry : plan.entries) keys.insert(keyOfEntry(entry.text));
+    QString name = base;
+    for (int n = 2; placement.hasTable(name) || keys.contains(CategoryNameKey(name)); ++n)
+        name = base + QStringLiteral(" %1").arg(n);
+    return name;
 }
 
 // The category list: the file's readable entries, then those its pages give; then the list
-// completed for every table of the file and every table rows from the pages need.
+// completed for every table of the file. Tables that rows from the pages need are added as
+// they come (placePageRows).
 std::optional<Plan> planCopy(Database& source, const ItemPageRows::Scan* scan, Report& report,
                              QStringList& inSource) {
     const std::optional<QStringList> found = categoryTables(source);
@@ -490,9 +500,9 @@ std::optional<Plan> planCopy(Database& source, const ItemPageRows::Scan* scan, R
             whole = scan->categoryListWhole;
         }
     }
-    QStringList tables = *found;
-    if (scan) tables += tablesForPageRows(*scan, tables, report.unplacedTable);
-    completeList(plan, tables, whole, Globals::categories.mid(1), report);
+    plan.listWhole = whole;
+    plan.inMemory = Globals::categories.mid(1);
+    completeList(plan, *found, whole, plan.inMemory, report);
     return plan;
 }
 
@@ -532,15 +542,59 @@ bool makeTable(Database& target, const QString& table, Written& written,
     return true;
 }
 
-// Writes the rows from the pages that the copy does not hold yet, and tells what came of them.
-bool placePageRows(const ItemPageRows::Scan& scan, PageRowPlacement& placement, Written& written,
+// Writes the rows from the pages that the copy does not hold yet, each as it is read, and tells
+// what came of them. A row goes to the table whose tree reaches its page, else to the table its
+// Category column names, made when there is none; a row that may have been deleted, one whose
+// Category and ID cannot be told apart and one that names no category go to tables of their
+// own. The category list of `plan` is completed for the tables made.
+bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan, Written& written,
                    Report& report) {
-    for (const ItemPageRows::Row& row : scan.rows) {
-        QString table = placement.tableFor(row);
-        if (table.isEmpty() && !report.unplacedTable.isEmpty()) table = report.unplacedTable;
-        if (table.isEmpty()) continue;
-        if (!placement.place(row, table)) return false;
-    }
+    QStringList made;
+    // The table of the given name made when first needed.
+    const auto own = [&](QString& table, const QString& base) {
+        if (table.isEmpty()) {
+            table = freeTableName(base, placement, plan);
+            if (!makeTable(placement.fresh(), table, written, placement)) return QString();
+            made.append(table);
+        }
+        return table;
+    };
+    const bool rowsPlaced = pages.eachRow(
+        [&](ItemPageRows::Row&& row) {
+            QString table;
+            if (row.apart) {
+                // A row SQL or a tree already gave is a stale copy of a live row.
+                const QString named = placement.tableNamed(ConvertCategoryName(row.category));
+                if (!named.isEmpty() &&
+                    placement.holds(named, row.rowid, row.fields.value(0).second.toString()))
+                    return true;
+                table = own(report.apartTable, QStringLiteral("Possibly Deleted"));
+            } else if (row.untold) {
+                table = own(report.unplacedTable, QStringLiteral("Recovered"));
+                ++report.untoldRows;
+                ++report.unplacedRows;
+            } else {
+                table = placement.tableFor(row);
+                const QString category = ConvertCategoryName(row.category);
+                if (table.isEmpty() && (category.trimmed().isEmpty() ||
+                                        SameCategoryName(category, ItemSchema::kCategoryList))) {
+                    table = own(report.unplacedTable, QStringLiteral("Recovered"));
+                    ++report.unplacedRows;
+                } else if (table.isEmpty()) {
+                    if (!makeTable(placement.fresh(), category, written, placement)) return false;
+                    made.append(category);
+                    table = category;
+                }
+            }
+            return !table.isEmpty() && placement.place(row, table);
+        },
+        [&placement](const QString& table, qint64 rowid) {
+            const QString named = placement.tableNamed(table);
+            return named.isEmpty() || placement.wants(named, rowid);
+        });
+    if (!rowsPlaced) return false;
+    completeList(plan, made, plan.listWhole, plan.inMemory, report);
+
     for (const auto& [table, count] : placement.placed()) {
         for (auto& entry : written)
             if (entry.first == table) entry.second += count;
@@ -554,10 +608,15 @@ bool placePageRows(const ItemPageRows::Scan& scan, PageRowPlacement& placement, 
         report.lostFields.removeIf(
             [](const Report::LostFields& lost) { return lost.columns.isEmpty(); });
     }
-    report.fromPages = placement.placed();
+    // Rows kept apart are told apart.
+    for (const auto& placed : placement.placed())
+        if (placed.first != report.apartTable)
+            report.fromPages.append(placed);
+        else
+            report.apartRows = placed.second;
     for (const PageRowPlacement::Partial& item : placement.partial())
         report.lostFields.append({item.table, item.item, item.columns});
-    report.unreadablePages = scan.unreadablePages;
+    report.unreadablePages = pages.scan().unreadablePages;
     return true;
 }
 
@@ -619,13 +678,11 @@ Outcome writeFresh(const QString& target, const std::function<bool(Database&, Wr
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked. Over a damaged file, the rows SQL cannot reach come from its pages.
 Outcome copyInto(Database& source, const QString& target, Report& report) {
-    std::optional<ItemPageRows::Scan> scan;
-    if (report.damaged) {
-        scan = ItemPageRows::read(source.path());
-        if (!scan->opened) scan.reset();
-    }
+    ItemPageRows pages;
+    const bool scanned = report.damaged && pages.open(source.path(), BackupList().hints());
     QStringList inSource;
-    const std::optional<Plan> plan = planCopy(source, scan ? &*scan : nullptr, report, inSource);
+    std::optional<Plan> plan =
+        planCopy(source, scanned ? &pages.scan() : nullptr, report, inSource);
     if (!plan) return Outcome::ReadFailed;
 
     return writeFresh(target, [&](Database& fresh, Written& written) {
@@ -636,37 +693,43 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
                                   : makeTable(fresh, table, written, placement);
             if (!made) return false;
         }
-        return (!scan || placePageRows(*scan, placement, written, report)) &&
+        return (!scanned || placePageRows(pages, placement, *plan, written, report)) &&
                copyCategoryList(fresh, plan->entries, written) && copyCommitMark(source, fresh);
     });
 }
 
 // The plan of a salvage from the pages alone: the category list as they give it, the item
-// tables of the readable schema (every category of the backup's list where neither the schema
-// nor the list reads), and the tables the rows need.
+// tables of the readable schema and of every category the list names (every category of the
+// backup's list too where neither the schema nor the list reads whole). Tables that rows need
+// beyond these are made as the rows come.
 Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
     Plan plan;
     addPageEntries(plan, scan);
+    report.listEntriesFromFile = int(plan.entries.size());
     QStringList tables = scan.tables;
     const auto known = [&tables](const QString& table) {
         return std::any_of(tables.begin(), tables.end(),
                            [&](const QString& t) { return SameCategoryName(t, table); });
     };
+    const auto addTableOf = [&](const QString& entry) {
+        if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
+            !table.trimmed().isEmpty() && !known(table) &&
+            !SameCategoryName(table, ItemSchema::kCategoryList))
+            tables.append(table);
+    };
+    // A category whose schema row was lost is a category still, rows or none.
+    for (const Entry& entry : plan.entries) addTableOf(entry.text);
     // Only where neither the schema nor the list reads whole can a category lack both.
     if (!scan.schemaRead && !scan.categoryListWhole) {
         BackupList backup;
-        for (const QString& entry : backup.entries().value_or(QStringList{}))
-            if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
-                !table.trimmed().isEmpty() && !known(table) &&
-                !SameCategoryName(table, ItemSchema::kCategoryList))
-                tables.append(table);
+        for (const QString& entry : backup.entries().value_or(QStringList{})) addTableOf(entry);
     }
-    tables += tablesForPageRows(scan, tables, report.unplacedTable);
     // A store always has a category; a new one starts with the bare "None".
     if (tables.isEmpty() && plan.entries.isEmpty()) {
         plan.entries.append({std::nullopt, ItemSchema::kFirstCategory});
         tables.append(ItemSchema::kFirstCategory);
     }
+    plan.listWhole = scan.categoryListWhole;
     completeList(plan, tables, scan.categoryListWhole, {}, report);
     if (!scan.categoryListWhole) report.notReadWhole.append(ItemSchema::kCategoryList);
     return plan;
@@ -674,15 +737,15 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
 
 // Writes a fresh store at `target` from the pages of the file at `damaged` alone.
 Outcome salvagePages(const QString& damaged, const QString& target, Report& report) {
-    const ItemPageRows::Scan scan = ItemPageRows::read(damaged);
-    if (!scan.opened) return Outcome::ReadFailed;
+    ItemPageRows pages;
+    if (!pages.open(damaged, BackupList().hints())) return Outcome::ReadFailed;
     report.damaged = true;
-    const Plan plan = planSalvage(scan, report);
+    Plan plan = planSalvage(pages.scan(), report);
     return writeFresh(target, [&](Database& fresh, Written& written) {
         PageRowPlacement placement(fresh);
         for (const QString& table : plan.tables)
             if (!makeTable(fresh, table, written, placement)) return false;
-        return placePageRows(scan, placement, written, report) &&
+        return placePageRows(pages, placement, plan, written, report) &&
                copyCategoryList(fresh, plan.entries, written);
     });
 }
@@ -915,10 +978,30 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
                                    "pages: %1.")
                         .arg(counts.join(QStringLiteral(", "))));
     }
-    if (!report.unplacedTable.isEmpty())
+    if (report.unplacedRows > report.untoldRows)
         told.append(QStringLiteral("Rows whose table could not be told are in the new category "
                                    "%1.")
                         .arg(quotedNames({report.unplacedTable})));
+    if (report.untoldRows == 1)
+        told.append(QStringLiteral("1 row whose category and product ID could not be told apart, "
+                                   "as both name a category, is in the new category %1.")
+                        .arg(quotedNames({report.unplacedTable})));
+    else if (report.untoldRows > 1)
+        told.append(QStringLiteral("%1 rows whose category and product ID could not be told "
+                                   "apart, as both name a category, are in the new category %2.")
+                        .arg(report.untoldRows)
+                        .arg(quotedNames({report.unplacedTable})));
+    if (report.apartRows == 1)
+        told.append(QStringLiteral("The file's list of free pages could not be read, so 1 row on "
+                                   "a page that no table reaches was possibly deleted earlier: "
+                                   "it is kept apart in the new category %1.")
+                        .arg(quotedNames({report.apartTable})));
+    else if (report.apartRows > 1)
+        told.append(QStringLiteral("The file's list of free pages could not be read, so %1 rows "
+                                   "on pages that no table reaches were possibly deleted "
+                                   "earlier: they are kept apart in the new category %2.")
+                        .arg(report.apartRows)
+                        .arg(quotedNames({report.apartTable})));
     if (!report.unreadablePages.isEmpty())
         told.append(QStringLiteral("These pages of the file could not be read: %1.")
                         .arg(pageList(report.unreadablePages)));

@@ -17,7 +17,9 @@
 // damaged page hands back is checked against its neighbour before the copy goes on from it,
 // and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
 // keeps its other columns. Then the item rows that the tables' trees could not reach (under a
-// damaged inner or root page) are read from the file's pages (ItemPageRows), each once. Entries
+// damaged inner or root page) are read from the file's pages (ItemPageRows), each once; where
+// the file's freelist does not read, rows of pages no table's tree reaches may be deleted ones
+// and are kept apart in a category of their own. Entries
 // of the category list that the file does not give come from the list in memory, then from the
 // good backup's list, before they are made anew. The damaged original is then kept beside the
 // store, and the backup made before the rebuild under a name of its own, so the backup that
@@ -56,8 +58,17 @@ public:
         // Rows read from the file's pages because SQL could not reach them, per table.
         QList<QPair<QString, qint64>> fromPages;
         // The new table that took rows from the pages whose table could not be told; empty when
-        // there were none.
+        // there were none. Of its rows, `untoldRows` are there because their category and
+        // product ID could not be told apart.
         QString unplacedTable;
+        qint64 unplacedRows = 0;
+        qint64 untoldRows = 0;
+        // The new table that took the rows of pages no table reaches where the freelist could
+        // not be read (they may have been deleted), and how many; not counted in fromPages.
+        QString apartTable;
+        qint64 apartRows = 0;
+        // Entries of the category list read from the file's pages by a salvage.
+        int listEntriesFromFile = 0;
         // Pages of the file that could not be read, ascending.
         QList<quint32> unreadablePages;
         // Items kept without the fields that could not be read.
@@ -98,7 +109,8 @@ public:
     // neither the file's schema nor its list reads, every category of the backup's list is made
     // too. The damaged file is only read. The store at `freshPath` is committed, closed and
     // checked; on failure none is left there. `report` says what came back (fromPages per table,
-    // fromBackup, madeAnew, unplacedTable) and which pages could not be read (unreadablePages).
+    // fromBackup, madeAnew, unplacedTable, apartTable, listEntriesFromFile) and which pages could
+    // not be read (unreadablePages).
     //
     // For the opening: with a live file that does not connect and no backup that opens as a
     // store, set the live file aside, call salvageFile(asidePath, ItemSchema::livePath(), &r),

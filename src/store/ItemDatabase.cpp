@@ -258,16 +258,19 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
     DatabaseRebuild::Report report;
     qint64 items = 0;
     int categories = 0;
+    bool salvaged = false;
     if (DatabaseRebuild::salvageFile(kept, live, &report) == DatabaseRebuild::Outcome::Rebuilt) {
         for (const auto& [table, count] : report.fromPages) {
             items += count;
             if (count > 0) ++categories;
         }
-        // A store of no item (a file cut off while it was being made, say) is no salvage: the
-        // shop starts afresh with its first category, as a new store does.
-        if (items == 0 && !ItemSchema::removeDatabaseFile(live)) return;
+        // A store of no item and no category list that read (a file cut off while it was being
+        // made, say) is no salvage: the shop starts afresh with its first category, as a new
+        // store does. A list that read keeps the categories' fees and tax rates.
+        salvaged = items > 0 || report.apartRows > 0 || report.listEntriesFromFile > 0;
+        if (!salvaged && !ItemSchema::removeDatabaseFile(live)) return;
     }
-    if (items == 0) {
+    if (!salvaged) {
         // The file set aside keeps whatever was in it.
         makeNewStore(live);
         if (!noStore && Globals::thedatabase)
@@ -281,14 +284,24 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
         return;
     }
     Globals::thedatabase = db;
-    QString told =
-        QStringLiteral(
-            "No backup could be loaded, so the items were read from the damaged file "
-            "itself: %1 %2 in %3 %4 came back.")
-            .arg(items)
-            .arg(items == 1 ? QStringLiteral("item") : QStringLiteral("items"))
-            .arg(categories)
-            .arg(categories == 1 ? QStringLiteral("category") : QStringLiteral("categories"));
+    const auto counted = [](qint64 count, const QString& one, const QString& many) {
+        return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+    };
+    QString told = QStringLiteral(
+        "No backup could be loaded, so the items were read from the damaged file itself: ");
+    if (items > 0)
+        told +=
+            QStringLiteral("%1 in %2 came back.")
+                .arg(counted(items, QStringLiteral("item"), QStringLiteral("items")),
+                     counted(categories, QStringLiteral("category"), QStringLiteral("categories")));
+    else if (report.listEntriesFromFile > 0)
+        told += QStringLiteral(
+                    "no item could be read, but its category list could, so its %1 "
+                    "were kept.")
+                    .arg(counted(report.listEntriesFromFile, QStringLiteral("category"),
+                                 QStringLiteral("categories")));
+    else
+        told += QStringLiteral("no item of a category could be read for certain.");
     const QString closing = DatabaseRebuild::closingMessage(report);
     if (!closing.isEmpty()) told += QLatin1Char(' ') + closing;
     Alerts::message(told);

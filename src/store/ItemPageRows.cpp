@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "maintenance/CategoryEntry.h"
 #include "platform/SqlValue.h"
 #include "store/CategoryName.h"
 #include "store/ItemSchema.h"
@@ -53,57 +54,24 @@ struct SchemaRow {
     QString sql;
 };
 
-}  // namespace
-
-std::optional<bool> ItemPageRows::itemTableOrder(const QString& createSql) {
-    // The column list is the last parenthesis: the columns' types have none, a quoted table
-    // name may.
-    const qsizetype open = createSql.lastIndexOf(QLatin1Char('('));
-    const qsizetype close = createSql.lastIndexOf(QLatin1Char(')'));
-    if (open < 0 || close < open) return std::nullopt;
-    QStringList columns;
-    for (const QString& part : createSql.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
-        QString column = part.trimmed().section(QLatin1Char(' '), 0, 0);
-        for (const QChar quote : {u'"', u'[', u']', u'`'}) column.remove(quote);
-        columns.append(column.toLower());
-    }
-    if (columns == kOrderA) return false;
-    if (columns == kOrderB) return true;
-    return std::nullopt;
+// Whether the values have the shape of an item table's row with a name.
+bool itemShaped(const QList<Value>& values) {
+    if (values.size() != kColumnsA.size()) return false;
+    // A row without a name is dropped by every copy; one whose name does not read is lost.
+    if (values[kName].type != Type::Text || values[kName].bytes.isEmpty()) return false;
+    for (const int text : {kName, kSearchterms, kId, kCategory, kDescription})
+        if (!textLike(values[text])) return false;
+    if (!numberLike(values[kPrice]) || !numberLike(values[kQuantity])) return false;
+    const Type image = values[kImage].type;
+    return image == Type::Blob || image == Type::Null || image == Type::Lost;
 }
 
-std::optional<ItemPageRows::Row> ItemPageRows::itemRow(const SqlitePages& pages,
-                                                       const QList<Value>& values,
-                                                       std::optional<bool> orderB,
-                                                       const QSet<QString>& categoryKeys) {
-    if (values.size() != kColumnsA.size()) return std::nullopt;
-    // A row without a name is dropped by every copy; one whose name does not read is lost.
-    if (values[kName].type != Type::Text || values[kName].bytes.isEmpty()) return std::nullopt;
-    for (const int text : {kName, kSearchterms, kId, kCategory, kDescription})
-        if (!textLike(values[text])) return std::nullopt;
-    if (!numberLike(values[kPrice]) || !numberLike(values[kQuantity])) return std::nullopt;
-    const Type image = values[kImage].type;
-    if (image != Type::Blob && image != Type::Null && image != Type::Lost) return std::nullopt;
+// The item row of values of that shape, in the given order.
+ItemPageRows::Row itemRow(const SqlitePages& pages, const QList<Value>& values, bool orderB) {
+    const int id = orderB ? kCategory : kId;
+    const int category = orderB ? kId : kCategory;
 
-    if (!orderB) {
-        // The Category column names a table of the file, the ID column is in upper case.
-        const auto names = [&](int at) {
-            return categoryKeys.contains(
-                CategoryNameKey(ConvertCategoryName(pages.text(values[at]))));
-        };
-        const auto upper = [&](int at) {
-            const QString text = pages.text(values[at]);
-            return text == text.toUpper();
-        };
-        if (names(kId) != names(kCategory))
-            orderB = names(kId);
-        else
-            orderB = !upper(kId) && upper(kCategory);
-    }
-    const int id = *orderB ? kCategory : kId;
-    const int category = *orderB ? kId : kCategory;
-
-    Row row;
+    ItemPageRows::Row row;
     const QString name = pages.text(values[kName]);
     row.fields.append({kColumnsA[kName], name});
     row.fields.append({kColumnsA[kSearchterms], name.toLower()});
@@ -130,30 +98,91 @@ std::optional<ItemPageRows::Row> ItemPageRows::itemRow(const SqlitePages& pages,
         row.fields.append({kColumnsA[kImage], values[kImage].bytes});
     // The table's order, for the message.
     std::sort(row.lost.begin(), row.lost.end(), [&](const QString& a, const QString& b) {
-        const QStringList& order = *orderB ? kOrderB : kOrderA;
+        const QStringList& order = orderB ? kOrderB : kOrderA;
         return order.indexOf(a.toLower()) < order.indexOf(b.toLower());
     });
     return row;
 }
 
-ItemPageRows::Scan ItemPageRows::read(const QString& path) {
-    Scan scan;
-    SqlitePages pages;
-    if (!pages.open(path)) return scan;
-    scan.opened = true;
+// What the second and third columns of a row of unknown order tell of it: which one names a
+// known category (order A has the Category third), that both hold the same, or neither or
+// both name one.
+enum class Told { A, B, Either, Neither, Both };
 
-    QSet<quint32> unreadable;
-    QSet<quint32> overflow;
-    // The pages each readable tree reaches, and the tree owning each leaf; a leaf two trees
-    // reach belongs to neither.
-    QSet<quint32> claimed;
-    QHash<quint32, QString> owner;
-    QSet<quint32> contested;
+QString keyOf(const QString& category) { return CategoryNameKey(ConvertCategoryName(category)); }
+
+}  // namespace
+
+std::optional<bool> ItemPageRows::itemTableOrder(const QString& createSql) {
+    // The column list is the last parenthesis: the columns' types have none, a quoted table
+    // name may.
+    const qsizetype open = createSql.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = createSql.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return std::nullopt;
+    QStringList columns;
+    for (const QString& part : createSql.mid(open + 1, close - open - 1).split(QLatin1Char(','))) {
+        QString column = part.trimmed().section(QLatin1Char(' '), 0, 0);
+        for (const QChar quote : {u'"', u'[', u']', u'`'}) column.remove(quote);
+        columns.append(column.toLower());
+    }
+    if (columns == kOrderA) return false;
+    if (columns == kOrderB) return true;
+    return std::nullopt;
+}
+
+// Whether the page is a table leaf whose first rows have `columns` values; only two rows are
+// read (one may be damaged), so a search for the few pages of the schema or the list does not
+// read every picture twice.
+bool ItemPageRows::firstRowHas(quint32 page, int columns) const {
+    if (pages_.kind(page) != SqlitePages::PageKind::TableLeaf) return false;
+    int asked = 0;
+    const auto rows = pages_.leafRows(
+        page, [&asked](qint64) { return ++asked <= 2; }, nullptr, nullptr);
+    return rows && std::any_of(rows->begin(), rows->end(), [&](const SqlitePages::Row& row) {
+               return row.values.size() == columns;
+           });
+}
+
+bool ItemPageRows::categoryKnown(const QString& text) const {
+    return !text.isEmpty() &&
+           (categoryKeys_.contains(keyOf(text)) || hints_.categoryKeys.contains(keyOf(text)));
+}
+
+// Adds the entries of the category list on `leaves` whose rowids are not in `rowids` yet;
+// `whole` turns false where a leaf or one of its rows does not read as the list's.
+void ItemPageRows::readCategoryList(const QList<quint32>& leaves, QSet<qint64>& rowids,
+                                    bool& whole) {
+    for (const quint32 leaf : leaves) {
+        int skipped = 0;
+        const auto rows = pages_.leafRows(leaf, &overflow_, &skipped);
+        if (!rows || skipped > 0) {
+            whole = false;
+            unreadable_.insert(leaf);
+        }
+        for (const SqlitePages::Row& row : rows.value_or(QList<SqlitePages::Row>{})) {
+            const bool text = row.values.size() == 1 && row.values[0].type == Type::Text;
+            if (!text && !(row.values.size() == 1 && row.values[0].type == Type::Null)) {
+                whole = false;
+                continue;
+            }
+            if (rowids.contains(row.rowid)) continue;
+            rowids.insert(row.rowid);
+            scan_.categoryEntries.append(
+                {row.rowid, text ? pages_.text(row.values[0]) : QString()});
+        }
+    }
+}
+
+bool ItemPageRows::open(const QString& path, const Hints& hints) {
+    scan_ = Scan{};
+    hints_ = hints;
+    if (!pages_.open(path)) return false;
+    scan_.opened = true;
 
     // The schema: the tree whose root is page 1.
-    const SqlitePages::Tree schemaTree = pages.tableTree(1);
-    claimed.unite(schemaTree.pages);
-    scan.schemaRead = schemaTree.unreadable.isEmpty();
+    const SqlitePages::Tree schemaTree = pages_.tableTree(1);
+    claimed_.unite(schemaTree.pages);
+    scan_.schemaRead = schemaTree.unreadable.isEmpty();
     QList<SchemaRow> schema;
     QSet<QString> schemaNames;
     // Adds the schema's rows on a leaf; false when one of its rows is none.
@@ -166,108 +195,205 @@ ItemPageRows::Scan ItemPageRows::read(const QString& path) {
                 all = false;
                 continue;
             }
-            const QString name = pages.text(v[1]);
+            const QString name = pages_.text(v[1]);
             if (schemaNames.contains(name)) continue;
             schemaNames.insert(name);
-            schema.append({pages.text(v[0]), name, quint32(v[3].integer),
-                           v[4].type == Type::Text ? pages.text(v[4]) : QString()});
+            schema.append({pages_.text(v[0]), name, quint32(v[3].integer),
+                           v[4].type == Type::Text ? pages_.text(v[4]) : QString()});
         }
         return all;
     };
     for (const quint32 leaf : schemaTree.leaves) {
         int skipped = 0;
-        const auto rows = pages.leafRows(leaf, &overflow, &skipped);
+        const auto rows = pages_.leafRows(leaf, &overflow_, &skipped);
         if (!rows || skipped > 0) {
-            scan.schemaRead = false;
-            unreadable.insert(leaf);
+            scan_.schemaRead = false;
+            unreadable_.insert(leaf);
         }
         // A leaf of the schema's tree that holds other rows was reached through a damaged link.
-        if (rows && !readSchema(*rows)) scan.schemaRead = false;
+        if (rows && !readSchema(*rows)) scan_.schemaRead = false;
     }
-    for (const quint32 page : schemaTree.unreadable) unreadable.insert(page);
-    const QSet<quint32> free = pages.freePages();
+    for (const quint32 page : schemaTree.unreadable) unreadable_.insert(page);
+    const SqlitePages::FreeList freeList = pages_.freeList();
+    free_ = freeList.pages;
+    scan_.freeListRead = freeList.whole;
+    for (const quint32 page : freeList.damaged) unreadable_.insert(page);
     // Where the schema's tree does not read, its leaves that it no longer reaches still name
     // the tables and their root pages.
-    if (!scan.schemaRead)
-        for (quint32 page = 2; page <= pages.pageCount(); ++page)
-            if (!schemaTree.pages.contains(page) && !free.contains(page) &&
-                pages.kind(page) == SqlitePages::PageKind::TableLeaf)
-                if (const auto rows = pages.leafRows(page)) readSchema(*rows);
+    if (!scan_.schemaRead)
+        for (quint32 page = 2; page <= pages_.pageCount(); ++page)
+            if (!schemaTree.pages.contains(page) && !free_.contains(page) && firstRowHas(page, 5))
+                if (const auto rows = pages_.leafRows(page)) readSchema(*rows);
 
-    QHash<QString, bool> orderOf;
-    QSet<QString> categoryKeys;
+    QSet<qint64> listRowids;
+    bool listFound = false;
+    bool listWhole = true;
     for (const SchemaRow& entry : schema) {
         if (entry.type != QLatin1String("table") || entry.root < 1) continue;
-        const SqlitePages::Tree tree = pages.tableTree(entry.root);
-        claimed.unite(tree.pages);
-        for (const quint32 page : tree.unreadable) unreadable.insert(page);
+        const SqlitePages::Tree tree = pages_.tableTree(entry.root);
+        claimed_.unite(tree.pages);
+        for (const quint32 page : tree.unreadable) unreadable_.insert(page);
         if (SameCategoryName(entry.name, ItemSchema::kCategoryList)) {
-            scan.categoryListWhole = tree.unreadable.isEmpty();
-            for (const quint32 leaf : tree.leaves) {
-                int skipped = 0;
-                const auto rows = pages.leafRows(leaf, &overflow, &skipped);
-                if (!rows || skipped > 0) {
-                    scan.categoryListWhole = false;
-                    unreadable.insert(leaf);
-                }
-                for (const SqlitePages::Row& row : rows.value_or(QList<SqlitePages::Row>{}))
-                    if (row.values.size() == 1 && row.values[0].type == Type::Text)
-                        scan.categoryEntries.append({row.rowid, pages.text(row.values[0])});
-                    else if (row.values.size() == 1 && row.values[0].type == Type::Null)
-                        scan.categoryEntries.append({row.rowid, QString()});
-                    else
-                        scan.categoryListWhole = false;
-            }
+            listFound = true;
+            listWhole = listWhole && tree.unreadable.isEmpty();
+            readCategoryList(tree.leaves, listRowids, listWhole);
             continue;
         }
         const std::optional<bool> order = itemTableOrder(entry.sql);
         if (!order) continue;
-        scan.tables.append(entry.name);
-        orderOf.insert(entry.name, *order);
-        categoryKeys.insert(CategoryNameKey(entry.name));
+        scan_.tables.append(entry.name);
+        orderOf_.insert(entry.name, *order);
+        if (!tree.unreadable.isEmpty()) mayOwnOrphans_.insert(CategoryNameKey(entry.name));
+        categoryKeys_.insert(CategoryNameKey(entry.name));
         for (const quint32 leaf : tree.leaves) {
-            if (owner.contains(leaf) && owner.value(leaf) != entry.name) contested.insert(leaf);
-            owner.insert(leaf, entry.name);
+            if (owner_.contains(leaf) && owner_.value(leaf) != entry.name) contested_.insert(leaf);
+            owner_.insert(leaf, entry.name);
         }
     }
     // The trees of indexes hold no rows; their pages are the file's own all the same.
     for (const SchemaRow& entry : schema)
-        if (entry.type == QLatin1String("index") && entry.root >= 2) claimed.insert(entry.root);
+        if (entry.type == QLatin1String("index") && entry.root >= 2) claimed_.insert(entry.root);
 
-    // Every leaf is read, the leaves of other trees too: a damaged link can put a table's leaf
-    // under another tree, and only item rows pass the shape check.
-    for (quint32 page = 2; page <= pages.pageCount(); ++page) {
-        if (free.contains(page)) continue;
-        const SqlitePages::PageKind kind = pages.kind(page);
-        if (kind != SqlitePages::PageKind::TableLeaf) continue;
-        const bool owned = owner.contains(page) && !contested.contains(page);
-        const QString table = owned ? owner.value(page) : QString();
-        int skipped = 0;
-        const auto rows = pages.leafRows(page, &overflow, &skipped);
-        if (!rows) continue;
-        if (skipped > 0) unreadable.insert(page);
-        for (const SqlitePages::Row& cell : *rows) {
-            const std::optional<bool> order =
-                owned ? std::optional<bool>(orderOf.value(table)) : std::nullopt;
-            std::optional<Row> row = itemRow(pages, cell.values, order, categoryKeys);
-            if (!row) continue;
-            row->table = table;
-            row->rowid = cell.rowid;
-            row->page = page;
-            scan.rows.append(std::move(*row));
+    scan_.categoryListWhole = listFound && listWhole;
+    // A list whose schema row or root did not read is found by its shape: leaves that no tree
+    // reaches whose every row is one text. No other table of an item database has that shape.
+    if (!scan_.categoryListWhole) {
+        QList<quint32> shaped;
+        for (quint32 page = 2; page <= pages_.pageCount(); ++page) {
+            if (claimed_.contains(page) || free_.contains(page) || !firstRowHas(page, 1)) continue;
+            const auto rows = pages_.leafRows(page);
+            if (!rows || rows->isEmpty()) continue;
+            if (std::all_of(rows->begin(), rows->end(), [](const SqlitePages::Row& row) {
+                    return row.values.size() == 1 &&
+                           (row.values[0].type == Type::Text || row.values[0].type == Type::Null);
+                }))
+                shaped.append(page);
         }
+        bool ignored = true;
+        readCategoryList(shaped, listRowids, ignored);
+        claimed_.unite(QSet<quint32>(shaped.begin(), shaped.end()));
+    }
+    std::sort(scan_.categoryEntries.begin(), scan_.categoryEntries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rowid, entry] : scan_.categoryEntries) {
+        const QString name = CategoryEntry::name(entry);
+        if (name.isEmpty()) continue;
+        if (!categoryKeys_.contains(keyOf(name))) mayOwnOrphans_.insert(keyOf(name));
+        categoryKeys_.insert(keyOf(name));
+    }
+    return true;
+}
+
+bool ItemPageRows::readLeaf(quint32 page, const std::function<bool(Row&& row)>& each,
+                            const Wanted& wanted) {
+    const bool owned = owner_.contains(page) && !contested_.contains(page);
+    const QString table = owned ? owner_.value(page) : QString();
+    int skipped = 0;
+    std::optional<QList<SqlitePages::Row>> cells;
+    if (owned && wanted)
+        cells = pages_.leafRows(
+            page, [&](qint64 rowid) { return wanted(table, rowid); }, &overflow_, &skipped);
+    else
+        cells = pages_.leafRows(page, &overflow_, &skipped);
+    if (!cells) return true;
+    if (skipped > 0) unreadable_.insert(page);
+    const bool apart = !owned && !scan_.freeListRead && !claimed_.contains(page);
+
+    // What each row's values tell of its order, and what the page's rows tell together: a
+    // leaf holds the rows of one table.
+    QList<Told> told;
+    bool pageA = false;
+    bool pageB = false;
+    for (const SqlitePages::Row& cell : *cells) {
+        Told t = Told::Neither;
+        if (!owned && itemShaped(cell.values)) {
+            const QString second = pages_.text(cell.values[kId]);
+            const QString third = pages_.text(cell.values[kCategory]);
+            const bool secondNames = categoryKnown(second);
+            const bool thirdNames = categoryKnown(third);
+            if (cell.values[kId].type == cell.values[kCategory].type && second == third)
+                t = Told::Either;
+            else if (thirdNames && !secondNames)
+                t = Told::A;
+            else if (secondNames && !thirdNames)
+                t = Told::B;
+            else if (secondNames && thirdNames)
+                t = Told::Both;
+        }
+        pageA = pageA || t == Told::A;
+        pageB = pageB || t == Told::B;
+        told.append(t);
     }
 
+    for (qsizetype i = 0; i < cells->size(); ++i) {
+        const SqlitePages::Row& cell = cells->at(i);
+        if (!itemShaped(cell.values)) continue;
+        bool orderB = true;
+        bool untold = false;
+        if (owned) {
+            orderB = orderOf_.value(table);
+        } else if (told[i] == Told::A || told[i] == Told::B) {
+            orderB = told[i] == Told::B;
+        } else if (told[i] == Told::Either) {
+            orderB = false;
+        } else if (pageA != pageB) {
+            orderB = pageB;
+        } else if (told[i] == Told::Both) {
+            untold = true;
+        } else {
+            // Neither value names a known category: the order the backup's table of that name
+            // was made with, else the order new tables are made with.
+            const auto madeB = [&](int at) {
+                const auto found = hints_.orderB.constFind(keyOf(pages_.text(cell.values[at])));
+                return found == hints_.orderB.constEnd() ? std::optional<bool>() : *found;
+            };
+            const std::optional<bool> asA = madeB(kCategory);
+            const std::optional<bool> asB = madeB(kId);
+            const bool saysA = asA && !*asA;
+            const bool saysB = asB && *asB;
+            orderB = !(saysA && !saysB);
+        }
+        Row row = itemRow(pages_, cell.values, orderB);
+        row.table = table;
+        row.rowid = cell.rowid;
+        row.page = page;
+        // A row of a table whose tree did not read, or of a listed category whose schema row is
+        // lost, may have been cut off from its tree; any other is on a page that was freed.
+        row.apart = apart && !mayOwnOrphans_.contains(keyOf(row.category));
+        row.untold = untold;
+        if (!each(std::move(row))) return false;
+    }
+    return true;
+}
+
+bool ItemPageRows::eachRow(const std::function<bool(Row&& row)>& each, const Wanted& wanted) {
+    if (!scan_.opened) return true;
+    // Every leaf is read, the leaves of other trees too: a damaged link can put a table's leaf
+    // under another tree, and only item rows pass the shape check. The leaves of item tables
+    // come first, so that a row a page no tree reaches holds again is known as such.
+    for (const bool ownedPass : {true, false})
+        for (quint32 page = 2; page <= pages_.pageCount(); ++page) {
+            if (free_.contains(page) ||
+                (owner_.contains(page) && !contested_.contains(page)) != ownedPass ||
+                pages_.kind(page) != SqlitePages::PageKind::TableLeaf)
+                continue;
+            if (!readLeaf(page, each, wanted)) return false;
+        }
+
     // What is left of the file is what did not read: no tree's page, no overflow page of a row
-    // that read, not on the freelist, and no b-tree page of its own.
-    for (quint32 page = 2; page <= pages.pageCount(); ++page)
-        if (!claimed.contains(page) && !overflow.contains(page) && !free.contains(page) &&
-            pages.kind(page) == SqlitePages::PageKind::Other)
-            unreadable.insert(page);
-    for (quint32 page = pages.pageCount() + 1; page <= pages.pagesInHeader(); ++page)
-        unreadable.insert(page);
-    if (!scan.schemaRead) unreadable.insert(1);
-    scan.unreadablePages = unreadable.values();
-    std::sort(scan.unreadablePages.begin(), scan.unreadablePages.end());
-    return scan;
+    // that read, not on the freelist, and no b-tree page of its own. Where the freelist did not
+    // read whole, such a page may be a free one, and is not named.
+    if (scan_.freeListRead)
+        for (quint32 page = 2; page <= pages_.pageCount(); ++page)
+            if (!claimed_.contains(page) && !overflow_.contains(page) && !free_.contains(page) &&
+                pages_.kind(page) == SqlitePages::PageKind::Other)
+                unreadable_.insert(page);
+    for (quint32 page = pages_.pageCount() + 1; page <= pages_.pagesInHeader(); ++page)
+        unreadable_.insert(page);
+    // Page 1 is named only when its own bytes did not read: a header that does not, or its
+    // b-tree (through the schema's tree above).
+    if (!pages_.headerRead()) unreadable_.insert(1);
+    scan_.unreadablePages = unreadable_.values();
+    std::sort(scan_.unreadablePages.begin(), scan_.unreadablePages.end());
+    return true;
 }

@@ -24,6 +24,20 @@ void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QSt
     rows_[CategoryNameKey(table)].insert(rowid, {name, lost});
 }
 
+bool PageRowPlacement::holds(const QString& table, qint64 rowid, const QString& name) const {
+    const auto rows = rows_.constFind(CategoryNameKey(table));
+    if (rows == rows_.constEnd()) return false;
+    const auto row = rows->constFind(rowid);
+    return row != rows->constEnd() && row->name == name;
+}
+
+bool PageRowPlacement::wants(const QString& table, qint64 rowid) const {
+    const auto rows = rows_.constFind(CategoryNameKey(table));
+    if (rows == rows_.constEnd()) return true;
+    const auto row = rows->constFind(rowid);
+    return row == rows->constEnd() || !row->lost.isEmpty();
+}
+
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
     if (const QString owner = tableNamed(row.table); !row.table.isEmpty() && !owner.isEmpty())
         return owner;

@@ -31,6 +31,13 @@ public:
     void alreadyRead(const QString& table, qint64 rowid, const QString& name,
                      const QStringList& lost = {});
 
+    platform::Database& fresh() { return fresh_; }
+    // Whether `table` holds the row `rowid` already under the item name `name`.
+    bool holds(const QString& table, qint64 rowid, const QString& name) const;
+    // Whether the row `rowid` of `table`, read from a page its tree reaches, could add anything:
+    // the table does not hold it yet, or holds it without columns that did not read.
+    bool wants(const QString& table, qint64 rowid) const;
+
     // The table a row read from the pages goes to; empty when it names none of the fresh file's.
     QString tableFor(const ItemPageRows::Row& row) const;
     // Writes the row into `table` unless it is there already; a row there that lacks columns

@@ -9,9 +9,12 @@
 #include "store/CategoryName.h"
 #include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
+#include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
+#include "support/AlertRecorder.h"
 #include "support/ShopFile.h"
+#include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -136,9 +139,54 @@ QList<KeptRow> repair(const ShopFile& shop, DatabaseRebuild::Report& report) {
 
 enum class Harm { InnerPage, RootPage, SchemaPage, Header, Cut, PageAppended };
 
+// Salvages the file at the live path into a fresh store, and opens it.
+std::unique_ptr<Database> salvaged(DatabaseRebuild::Report& report) {
+    const QString fresh = platform::AppFolder::filePath(QStringLiteral("Salvaged.rsd"));
+    if (DatabaseRebuild::salvageFile(ItemSchema::livePath(), fresh, &report) != Outcome::Rebuilt)
+        return nullptr;
+    auto db = std::make_unique<Database>();
+    if (!db->Connect(fresh)) return nullptr;
+    return db;
+}
+
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
+    return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 |
+           quint32(quint8(bytes[at + 2])) << 8 | quint8(bytes[at + 3]);
+}
+
+// A small store: "None", and `table` made in the given order holding items "Thing 0".."Thing n"
+// with product IDs "AB-0".., each filed under `table`; `more` are listed categories with empty
+// tables.
+void makeSmallStore(const QString& path, const QString& table, ItemStore::ColumnOrder order,
+                    int items, const QStringList& more = {}) {
+    Database db;
+    QVERIFY(db.CreateDatabaseFile(path));
+    QVERIFY(ItemStore::createCategoryList(db));
+    QVERIFY(ItemStore::addCategoryEntry(db, ItemSchema::kFirstCategory));
+    QVERIFY(
+        ItemStore::createCategoryTable(db, ItemSchema::kFirstCategory, ItemStore::ColumnOrder::A));
+    for (const QString& category : QStringList{table} + more) {
+        QVERIFY(ItemStore::addCategoryEntry(db, category + QStringLiteral(":1.5:0.07")));
+        QVERIFY(ItemStore::createCategoryTable(
+            db, category, category == table ? order : ItemStore::ColumnOrder::B));
+    }
+    for (int i = 0; i < items; ++i) {
+        ItemRecord item;
+        item.name = QStringLiteral("Thing %1").arg(i);
+        item.id = QStringLiteral("AB-%1").arg(i);
+        item.category = table;
+        item.price = i + 0.5;
+        item.quantity = i + 1;
+        QVERIFY(ItemStore::insertItem(db, table, item));
+    }
+    QVERIFY(db.Commit());
+    QVERIFY(db.Close());
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
+Q_DECLARE_METATYPE(ItemStore::ColumnOrder)
 
 class PageSalvageTest : public QObject {
     Q_OBJECT
@@ -148,6 +196,9 @@ private:
     std::unique_ptr<QTemporaryDir> fixtureDir_;
     QString fixture_;
     ShopFile shop_;
+    // A shop of more categories than one schema page holds.
+    QString many_;
+    ShopFile manyShop_;
 
 private slots:
     void initTestCase() {
@@ -156,6 +207,20 @@ private slots:
         shop_ = makeShopFile(fixture_, ShopShape{}, 45);
         QCOMPARE(shop_.levels.value("Hardware"), 3);
         QVERIFY(!shop_.overflow.isEmpty());
+
+        ShopShape shape;
+        shape.tables = 28;
+        shape.rowsPerTable = 6;
+        shape.bigTableRows = 150;
+        shape.descriptionLength = 100;
+        shape.pageSize = 1024;
+        many_ = fixtureDir_->filePath(QStringLiteral("many.rsd"));
+        manyShop_ = makeShopFile(many_, shape, 46);
+        QVERIFY(manyShop_.schemaLeaves.size() >= 3);
+        // The list's schema row, made first, is on the first leaf; the leaves were made when
+        // the first page filled, after the list's page.
+        QVERIFY(manyShop_.listRoot < manyShop_.schemaLeaves.first());
+        QVERIFY(!manyShop_.schemaLeaves.contains(1));
     }
     void init() {
         folder_ = std::make_unique<TempAppFolder>();
@@ -272,6 +337,216 @@ private slots:
         const QString message = DatabaseRebuild::closingMessage(report);
         QVERIFY2(message.contains("were taken from the backup's list: "), qPrintable(message));
         QVERIFY2(message.contains("were made anew, without fee or tax rate: "),
+                 qPrintable(message));
+    }
+
+    // A category list whose own pages are intact is read from them whether or not the schema
+    // still leads to it: every entry comes back as it was, fee and tax rate included, and only
+    // pages that did not read are named.
+    void theCategoryListIsReadFromItsOwnPages_data() {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("the schema leaf naming the list overwritten") << false;
+        QTest::newRow("cut after the list's page, before the schema's leaves") << true;
+    }
+    void theCategoryListIsReadFromItsOwnPages() {
+        QFETCH(bool, cut);
+        const ShopFile& shop = manyShop_;
+        Damaged damage{readFile(many_), {}, shop.pages};
+        QRandomGenerator noise(5);
+        const quint32 leaf = shop.schemaLeaves.first();
+        if (cut)
+            ::cut(damage, qint64(leaf - 1) * shop.pageSize, shop.pageSize);
+        else
+            overwritePage(damage, leaf, shop.pageSize, noise);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        DatabaseRebuild::Report report;
+        const std::unique_ptr<Database> db = salvaged(report);
+        QVERIFY(db);
+        QCOMPARE(ItemStore::categoryEntries(*db).value_or(QStringList{}), shop.entries);
+        QCOMPARE(report.madeAnew, QStringList());
+        QCOMPARE(report.fromBackup, QStringList());
+        QVERIFY(!report.unreadablePages.contains(1));
+        if (!cut) QCOMPARE(report.unreadablePages, QList<quint32>{leaf});
+        const QList<KeptRow> kept = keptRows(*db);
+        checkKept(shop, kept, damage);
+        QVERIFY(kept.size() >= shop.rowsOnIntactLeaves(damage.pages, damage.pagesLeft).size());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(!message.contains("made anew"), qPrintable(message));
+    }
+
+    // A file cut after its category list's page gives no item back, but the list, with every
+    // fee and tax rate, is kept by the opening's salvage rather than replaced by a new store.
+    void aListThatReadsIsKeptWhenNoItemComesBack() {
+        QByteArray bytes = readFile(many_);
+        bytes.truncate(qint64(manyShop_.listRoot) * manyShop_.pageSize);
+        writeFile(ItemSchema::livePath(), bytes);
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(categoryList(*Globals::thedatabase), manyShop_.entries);
+        const QString told = QStringLiteral(
+                                 "no item could be read, but its category list could, so its %1 "
+                                 "categories were kept.")
+                                 .arg(manyShop_.entries.size());
+        QVERIFY2(alerts.messages().join("\n").contains(told), qPrintable(alerts.events.join("\n")));
+    }
+
+    // A table whose schema row is lost, named without letter case, in either column order:
+    // the category list, or where it is lost too the good backup, tells the Category column
+    // from the ID column; the two are never swapped.
+    void categoryAndIdAreNeverSwapped_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<ItemStore::ColumnOrder>("order");
+        QTest::addColumn<bool>("listLost");
+        for (const QString& table :
+             {QStringLiteral("日本"), QStringLiteral("123"), QStringLiteral("TOOLS")})
+            for (const auto order : {ItemStore::ColumnOrder::A, ItemStore::ColumnOrder::B})
+                for (const bool listLost : {false, true})
+                    QTest::addRow("%s, order %s, %s", qPrintable(table),
+                                  order == ItemStore::ColumnOrder::A ? "A" : "B",
+                                  listLost ? "the list lost, a backup" : "the list read")
+                        << table << order << listLost;
+    }
+    void categoryAndIdAreNeverSwapped() {
+        QFETCH(QString, table);
+        QFETCH(ItemStore::ColumnOrder, order);
+        QFETCH(bool, listLost);
+        makeSmallStore(ItemSchema::livePath(), table, order, 3);
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        if (listLost) writeFile(ItemSchema::defaultBackupPath(), bytes);
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        // The schema, past the header; the list's page is the first one made after it.
+        QRandomGenerator noise(9);
+        Damaged damage{bytes, {}, 0};
+        overwrite(damage, 100, pageSize - 100, noise);
+        if (listLost) overwrite(damage, pageSize, pageSize, noise);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        DatabaseRebuild::Report report;
+        const std::unique_ptr<Database> db = salvaged(report);
+        QVERIFY(db);
+        const QList<KeptRow> kept = keptRows(*db);
+        QCOMPARE(kept.size(), 3);
+        for (const KeptRow& row : kept) {
+            QCOMPARE(row.table, table);
+            QCOMPARE(row.item.category, table);
+            QCOMPARE(row.item.id, "AB-" + row.item.name.section(' ', 1));
+        }
+        QVERIFY(report.unplacedTable.isEmpty());
+        QVERIFY(
+            ItemStore::categoryEntries(*db).value_or(QStringList{}).contains(table + ":1.5:0.07"));
+    }
+
+    // A row whose two columns both name a listed category, on a page that tells nothing more,
+    // is kept in "Recovered", and the message says why.
+    void aRowWhoseColumnsCannotBeToldApartIsRecovered() {
+        makeSmallStore(ItemSchema::livePath(), QStringLiteral("TOOLS"), ItemStore::ColumnOrder::A,
+                       0, {QStringLiteral("PAINT")});
+        {
+            Database db;
+            QVERIFY(db.Connect(ItemSchema::livePath()));
+            ItemRecord item;
+            item.name = QStringLiteral("Brush");
+            item.id = QStringLiteral("PAINT");
+            item.category = QStringLiteral("TOOLS");
+            QVERIFY(ItemStore::insertItem(db, QStringLiteral("TOOLS"), item));
+            QVERIFY(db.Commit());
+            QVERIFY(db.Close());
+        }
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        bytes.replace(100, pageSize - 100, QByteArray(pageSize - 100, char(0xA5)));
+        writeFile(ItemSchema::livePath(), bytes);
+
+        DatabaseRebuild::Report report;
+        const std::unique_ptr<Database> db = salvaged(report);
+        QVERIFY(db);
+        const QList<KeptRow> kept = keptRows(*db);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].table, QString("Recovered"));
+        QCOMPARE(report.untoldRows, 1);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("1 row whose category and product ID could not be told apart, "
+                                  "as both name a category, is in the new category "
+                                  "\"Recovered\"."),
+                 qPrintable(message));
+    }
+
+    // Two categories dropped by a SQLite that leaves freed pages as they were, then the
+    // freelist made unreadable: none of their rows is made a category or put in a live one;
+    // they are kept apart and the message says where. Every live row is kept, and only the
+    // page that truly did not read is named.
+    void rowsOfFreePagesNeverComeBackAsLiveItems_data() {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("overwritten");
+        QTest::newRow("the freelist's trunk page overwritten") << 1024 << 0;
+        QTest::newRow("the header's first 100 bytes overwritten") << 1024 << 100;
+        // The schema's root lost with the header: its leaves still lead to the tables.
+        QTest::newRow("the first page, the schema's root, overwritten") << 1024 << 1024;
+        // The whole schema lost with the header: no tree is known, and the list's own page
+        // tells the rows of live categories from those of dropped ones.
+        QTest::newRow("the first page, the whole schema, overwritten") << 4096 << 4096;
+    }
+    void rowsOfFreePagesNeverComeBackAsLiveItems() {
+        QFETCH(int, pageSize);
+        QFETCH(int, overwritten);
+        const bool header = overwritten > 0;
+        QTemporaryDir dir;
+        ShopShape shape;
+        shape.tables = 6;
+        shape.rowsPerTable = 40;
+        shape.bigTableRows = 300;
+        shape.descriptionLength = 200;
+        shape.pageSize = pageSize;
+        shape.dropped = QStringList{"Aisle 01", "Aisle 02"};
+        const ShopFile shop = makeShopFile(dir.filePath("dropped.rsd"), shape, 47);
+        QCOMPARE(shop.droppedRows.size(), 80);
+        Damaged damage{readFile(dir.filePath("dropped.rsd")), {}, shop.pages};
+        const quint32 trunk = bigEndian32(damage.bytes, 32);
+        QVERIFY(trunk >= 2);
+        QCOMPARE(shop.schemaLeaves == QList<quint32>{1}, pageSize == 4096);
+        QVERIFY(bigEndian32(damage.bytes, 36) > 10);
+        QRandomGenerator noise(11);
+        if (header)
+            overwrite(damage, 0, overwritten, noise);
+        else
+            overwritePage(damage, trunk, shop.pageSize, noise);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        DatabaseRebuild::Report report;
+        const QList<KeptRow> all = repair(shop, report);
+        QSet<QString> dropped;
+        for (const ShopRow& row : shop.droppedRows) dropped.insert(row.item.name);
+        QList<KeptRow> live;
+        int apart = 0;
+        for (const KeptRow& row : all) {
+            if (row.table == report.apartTable) {
+                ++apart;
+                continue;
+            }
+            QVERIFY2(!dropped.contains(row.item.name), qPrintable(row.item.name));
+            live.append(row);
+        }
+        checkKept(shop, live, damage);
+        QCOMPARE(live.size(), shop.rows.size());
+        QVERIFY(apart > 0);
+        QCOMPARE(report.apartRows, apart);
+        QCOMPARE(report.apartTable, QString("Possibly Deleted"));
+        QCOMPARE(report.addedToList, QStringList());
+        QCOMPARE(report.madeAnew, QStringList());
+        QCOMPARE(report.unreadablePages, QList<quint32>{header ? 1u : trunk});
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains(QStringLiteral("The file's list of free pages could not be "
+                                                 "read, so %1 rows on pages that no table "
+                                                 "reaches were possibly deleted earlier: they are "
+                                                 "kept apart in the new category \"Possibly "
+                                                 "Deleted\".")
+                                      .arg(apart)),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("\"Aisle 01\"") && !message.contains("\"Aisle 02\""),
                  qPrintable(message));
     }
 

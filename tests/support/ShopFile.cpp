@@ -122,6 +122,28 @@ ShopFile makeShopFile(const QString& path, const ShopShape& shape, quint32 seed)
             sqlite3_finalize(insert);
         }
         QVERIFY(exec(db, QStringLiteral("COMMIT")));
+        if (!shape.dropped.isEmpty()) {
+            QVERIFY(exec(db, QStringLiteral("PRAGMA secure_delete = 0")));
+            QVERIFY(exec(db, QStringLiteral("BEGIN")));
+            for (const QString& table : shape.dropped) {
+                QVERIFY(tables.contains(table));
+                QVERIFY(exec(db, QStringLiteral("DROP TABLE \"%1\"").arg(table)));
+                QVERIFY(exec(db, QStringLiteral("DELETE FROM categorylist3750 WHERE Name LIKE "
+                                                "'%1:%'")
+                                     .arg(table)));
+                shop.entries.removeIf(
+                    [&](const QString& e) { return e.startsWith(table + QLatin1Char(':')); });
+                tables.removeAll(table);
+            }
+            QVERIFY(exec(db, QStringLiteral("COMMIT")));
+            QList<ShopRow> live;
+            for (const ShopRow& row : shop.rows)
+                (shape.dropped.contains(row.table) ? shop.droppedRows : live).append(row);
+            shop.rows = live;
+            shop.byName.clear();
+            for (int i = 0; i < shop.rows.size(); ++i)
+                shop.byName.insert(shop.rows[i].item.name, i);
+        }
 
         // The page map. Leaves in path order hold a table's rows in rowid order, a run of
         // `ncell` each; an overflow page's path is its leaf's, the cell's index and its place in
@@ -147,6 +169,10 @@ ShopFile makeShopFile(const QString& path, const ShopShape& shape, quint32 seed)
             shop.pages = std::max(shop.pages, page);
             if (name == ItemSchema::kCategoryList && where == QLatin1String("/"))
                 shop.listRoot = page;
+            if ((name == QLatin1String("sqlite_schema") ||
+                 name == QLatin1String("sqlite_master")) &&
+                type == "leaf")
+                shop.schemaLeaves.append(page);
             if (!rowsOf.contains(name)) continue;
             if (where == QLatin1String("/")) shop.roots.insert(name, page);
             if (type == "internal" && where != QLatin1String("/")) shop.inner[name].append(page);

@@ -21,6 +21,9 @@ struct ShopShape {
     int pictureEvery = 8;
     int descriptionLength = 700;
     int pageSize = 4096;
+    // Category tables dropped, with their list entries, once the shop is written, by a SQLite
+    // that leaves freed pages as they were (secure_delete off): their rows stay on free pages.
+    QStringList dropped;
 };
 
 // One item row of the fixture, as written.
@@ -41,6 +44,10 @@ struct ShopFile {
     QHash<QString, quint32> roots;
     // The category list's root page.
     quint32 listRoot = 0;
+    // The leaves of the schema's tree, in key order.
+    QList<quint32> schemaLeaves;
+    // The rows of the dropped tables, as they were written.
+    QList<ShopRow> droppedRows;
     // The inner pages of each table other than its root.
     QHash<QString, QList<quint32>> inner;
     // The levels of each table's tree.
