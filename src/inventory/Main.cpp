@@ -775,9 +775,20 @@ void Main::startWholeFileCheck() {
             "so no copy of it could be finished. The last backup is kept as it is, and the backup "
             "goes on by itself once the file is left alone."));
     });
+    Backupthread::setFailureHandler([] {
+        const std::optional<QString> told = Backupthread::takeFailureFound();
+        if (!told) return;
+        platform::Alerts::beep();
+        platform::Alerts::message(*told);
+    });
+    // Only the live file the opening connected is read: a name the opening refused (a named
+    // pipe, a link that leads nowhere) is never opened by another thread.
+    if (!ItemDatabase::opensTheLiveFile(Globals::thedatabase)) return;
     // Started a moment after the windows have shown and answered their first events, so that
     // reading the whole file never slows the start.
-    QTimer::singleShot(kWholeFileCheckDelayMs, this, [] { Backupthread::startCheck(); });
+    QTimer::singleShot(kWholeFileCheckDelayMs, this, [] {
+        if (ItemDatabase::opensTheLiveFile(Globals::thedatabase)) Backupthread::startCheck();
+    });
 }
 
 void Main::databaseDamaged() {

@@ -194,8 +194,9 @@ public:
     void SetBackupTimer(bool on, double seconds);
     static constexpr int kBackupDesignPeriodMs = 120000;
     // After the opening: a moment later, reads every page of the item database in the
-    // background, and has a damage found there, then or by a later backup, answered by
-    // databaseDamaged.
+    // background, when the opening connected it, and has a damage found there, then or by a
+    // later backup, answered by databaseDamaged. A backup that could not be made is told from
+    // now on.
     void startWholeFileCheck();
     // The live database was found damaged inside: the user is told at once, also over an open
     // dialog; the database stays open and in use.

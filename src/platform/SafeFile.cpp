@@ -240,6 +240,26 @@ std::optional<QString> SafeFile::linkTarget(const QString& path) {
     return std::nullopt;
 }
 
+SafeFile::Kind SafeFile::kindOf(const QString& path, int* systemError) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        const int error = errno;
+        noteError(error);
+        if (systemError) *systemError = error;
+        if (error == ELOOP) return Kind::LinkLoop;
+        if (error != ENOENT && error != ENOTDIR) return Kind::Unreachable;
+        struct stat link {};
+        return ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode) ? Kind::LinkToNothing
+                                                                              : Kind::Nothing;
+    }
+    if (S_ISREG(info.st_mode)) return Kind::File;
+    if (S_ISDIR(info.st_mode)) return Kind::Folder;
+    if (S_ISFIFO(info.st_mode)) return Kind::Pipe;
+    if (S_ISSOCK(info.st_mode)) return Kind::Socket;
+    return Kind::Device;
+}
+
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

@@ -45,6 +45,24 @@ public:
     // not; `path` itself when it is no link. None for a chain that loops or runs too long.
     static std::optional<QString> linkTarget(const QString& path);
 
+    // What a name leads to, its links followed. A link that leads nowhere is no free name:
+    // LinkToNothing when the name at the end of its links is free (linkTarget() gives it),
+    // LinkLoop when its links loop or run on too long. Unreachable when the name cannot be
+    // looked up at all (a path too long, a folder this user may not enter); `systemError`, when
+    // given, then holds the system's errno value.
+    enum class Kind {
+        Nothing,
+        File,
+        Folder,
+        Pipe,
+        Socket,
+        Device,
+        LinkToNothing,
+        LinkLoop,
+        Unreachable
+    };
+    static Kind kindOf(const QString& path, int* systemError = nullptr);
+
     // False when anything fails; the old file, if any, is then left as it was and the
     // temporary file is removed. What is not a regular file is never replaced. A symbolic link
     // stays a link: the file it leads to is the one written, its temporary file made beside it.

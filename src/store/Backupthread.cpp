@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "platform/DatabaseBackup.h"
 #include "platform/SafeFile.h"
 #include "store/DatabaseStamp.h"
+#include "store/FileKindText.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
@@ -58,8 +60,14 @@ std::atomic<bool> damageKnown{false};
 // The same for runs given up because another connection kept writing to the live file.
 std::atomic<bool> pauseFound{false};
 std::atomic<bool> pauseKnown{false};
+// The same for backups that could not be made; the message, with its reason, waits in
+// failureText.
+std::atomic<bool> failureFound{false};
+std::atomic<bool> failureKnown{false};
+QString failureText;
 Backupthread::DamageHandler damageHandler;
 Backupthread::DamageHandler pauseHandler;
+Backupthread::DamageHandler failureHandler;
 std::mutex damageHandlerMutex;
 
 // At namespace scope, so they outlive the worker that a run at the process's end is joined in.
@@ -93,13 +101,35 @@ struct CloseConnection {
 };
 using Connection = std::unique_ptr<sqlite3, CloseConnection>;
 
+// The system's reason, as the user is told it.
+QString systemSaid(int error) {
+    return QStringLiteral("the system said \"%1\"")
+        .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+}
+
 // A raw connection: the backup API works on the handles, and the source needs no probe, since
-// the copy is checked instead.
-Connection openConnection(const QString& path, int flags) {
+// the copy is checked instead. Only a regular file, or a free name, is opened: SQLite opening a
+// named pipe would wait for a writer, and hold the quit that waits for this thread. Why it
+// could not be opened goes to `why`.
+Connection openConnection(const QString& path, int flags, QString* why = nullptr) {
+    if (const QString kind = FileKindText::of(path);
+        !kind.isEmpty() || platform::SafeFile::isOtherThanFile(path)) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is %2")
+                       .arg(QDir::toNativeSeparators(path),
+                            kind.isEmpty() ? QStringLiteral("not a regular file") : kind);
+        return nullptr;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(nativePath(path).constData(), &db, flags, nullptr);
     Connection connection(db);
-    if (rc != SQLITE_OK) return nullptr;
+    if (rc != SQLITE_OK) {
+        if (why)
+            *why = db && sqlite3_system_errno(db) != 0
+                       ? systemSaid(sqlite3_system_errno(db))
+                       : QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        return nullptr;
+    }
     sqlite3_busy_timeout(db, platform::Database::BusyTimeoutMs);
     return connection;
 }
@@ -209,24 +239,30 @@ bool execute(sqlite3* db, const char* sql) {
 // connection when it has one, since its commits then reach the copy as they land; a commit of
 // another connection (another running copy, another tool) starts the copy again, so that it
 // stays one committed state. The file's size in bytes is kept in `bytes`.
-Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
+Check takeCopy(const Backupthread::Files& files, qint64& bytes, QString& why) {
     const Connection target =
-        openConnection(files.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        openConnection(files.temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &why);
+    if (!target) return Check::Failed;
     // The copy is checked, synced and renamed whole afterwards, so it needs no journal of its
     // own, and its pages need not stay in memory.
-    if (!target || !execute(target.get(), "PRAGMA journal_mode = OFF") ||
+    if (!execute(target.get(), "PRAGMA journal_mode = OFF") ||
         !execute(target.get(), "PRAGMA synchronous = OFF") ||
-        !execute(target.get(), kCopyCacheSize))
+        !execute(target.get(), kCopyCacheSize)) {
+        why = QString::fromUtf8(sqlite3_errmsg(target.get()));
         return Check::Failed;
+    }
     Connection own;
     sqlite3_backup* backup = nullptr;
     if (files.connection) {
         backup = platform::startBackup(*files.connection, target.get());
     } else {
-        own = openConnection(files.source, SQLITE_OPEN_READONLY);
+        own = openConnection(files.source, SQLITE_OPEN_READONLY, &why);
         if (own) backup = sqlite3_backup_init(target.get(), "main", own.get(), "main");
     }
-    if (!backup) return Check::Failed;
+    if (!backup) {
+        if (why.isEmpty()) why = QString::fromUtf8(sqlite3_errmsg(target.get()));
+        return Check::Failed;
+    }
     int restarts = 0;
     int steps = 0;
     int waitedMs = 0;
@@ -254,15 +290,24 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes) {
     // database at all.
     const bool empty = sqlite3_backup_pagecount(backup) == 0;
     const int finished = sqlite3_backup_finish(backup);
-    if (rc == SQLITE_DONE && empty) return Check::Failed;
+    if (rc == SQLITE_DONE && empty) {
+        why = QStringLiteral("the item database holds no page to copy");
+        return Check::Failed;
+    }
     if (rc != SQLITE_DONE || finished != SQLITE_OK) {
         if (isDamage(rc)) return Check::Damaged;
+        why = QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished));
         return restarts > kRestartsPerRun ? Check::Busy : Check::Failed;
     }
     // A live file in write-ahead logging hands its header on, which would put the copy into
     // the log too: the backup is one file, in the rollback journal.
-    if (!execute(target.get(), "PRAGMA journal_mode = DELETE")) return Check::Failed;
-    return pageBytes(target.get(), bytes);
+    if (!execute(target.get(), "PRAGMA journal_mode = DELETE")) {
+        why = QString::fromUtf8(sqlite3_errmsg(target.get()));
+        return Check::Failed;
+    }
+    const Check measured = pageBytes(target.get(), bytes);
+    if (measured != Check::Sound) why = QString::fromUtf8(sqlite3_errmsg(target.get()));
+    return measured;
 }
 
 // The name the old backup keeps for the moment after a new one took its place: ".<name>.old"
@@ -293,14 +338,25 @@ void releaseGradually(const QString& path) {
     ::unlink(native.constData());
 }
 
-Check copyDatabase(const Backupthread::Files& files) {
-    if (!ItemSchema::removeDatabaseFile(files.temporary)) return Check::Failed;
+// Makes the copy and puts it in the backup's place; why it failed, when it did, goes to `why`.
+Check copyDatabase(const Backupthread::Files& files, QString& why) {
+    if (!ItemSchema::removeDatabaseFile(files.temporary)) {
+        why = systemSaid(errno);
+        return Check::Failed;
+    }
     qint64 bytes = 0;
-    Check result = takeCopy(files, bytes);
+    Check result = takeCopy(files, bytes, why);
     if (result == Check::Sound && copyTakenHook) copyTakenHook();
-    if (result == Check::Sound) result = checkCopy(files.temporary, bytes);
+    if (result == Check::Sound) {
+        result = checkCopy(files.temporary, bytes);
+        if (result == Check::Failed) why = QStringLiteral("the copy did not read back whole");
+    }
     bool good = result == Check::Sound;
-    good = good && (syncHook ? syncHook(files.temporary) : syncFile(files.temporary));
+    if (good) {
+        errno = 0;
+        good = syncHook ? syncHook(files.temporary) : syncFile(files.temporary);
+        if (!good) why = systemSaid(errno);
+    }
     if (good) {
         // rename(2) replaces the old backup in one step: no moment without a whole backup.
         // The old backup keeps a second name through the rename, so the rename frees nothing;
@@ -313,6 +369,7 @@ Check copyDatabase(const Backupthread::Files& files) {
         std::filesystem::rename(nativePath(files.temporary).toStdString(),
                                 nativePath(files.backup).toStdString(), error);
         good = !error;
+        if (error) why = systemSaid(error.value());
         if (linked) releaseGradually(retired);
     }
     if (!good) ItemSchema::removeDatabaseFile(files.temporary);
@@ -334,6 +391,21 @@ void reportOnce(std::atomic<bool>& known, std::atomic<bool>& found,
 // The live file is damaged.
 void reportDamage() { reportOnce(damageKnown, damageFound, damageHandler); }
 
+// A backup could not be made, for the reason given: told once, until a backup is made again.
+void reportFailure(const Backupthread::Files& files, const QString& why) {
+    if (stopRequested || failureKnown) return;
+    {
+        const std::lock_guard lock(damageHandlerMutex);
+        failureText =
+            QStringLiteral(
+                "The item database could not be backed up to \"%1\": %2. Nothing there "
+                "was changed, and the backup is tried again later.")
+                .arg(QDir::toNativeSeparators(files.named.isEmpty() ? files.backup : files.named),
+                     why);
+    }
+    reportOnce(failureKnown, failureFound, failureHandler);
+}
+
 // Backups are given up while another connection keeps writing.
 void reportPause() { reportOnce(pauseKnown, pauseFound, pauseHandler); }
 
@@ -350,7 +422,10 @@ public:
         for (int attempt = 0; attempt < 8; ++attempt) {
             // Read access is enough to lock, so a lock file another user left behind still serves.
             fd_ = ::open(path_.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (fd_ < 0) return State::Failed;
+            if (fd_ < 0) {
+                error = errno;
+                return State::Failed;
+            }
             if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
                 const bool taken = errno == EWOULDBLOCK;
                 release(false);
@@ -367,10 +442,14 @@ public:
             }
             release(false);
         }
+        error = EAGAIN;
         return State::Failed;
     }
 
     ~RunLock() { release(locked_); }
+
+    // Why take() failed, as the system said it.
+    int error = 0;
 
 private:
     void release(bool remove) {
@@ -427,6 +506,7 @@ Backupthread::Files Backupthread::currentFiles() {
     // link leads, the copy taken in that file's folder, since a rename stays on one drive; a
     // chain of links that loops keeps its name and is refused.
     const QString chosen = ItemSchema::backupPath();
+    files.named = chosen;
     files.backup = platform::SafeFile::linkTarget(chosen).value_or(chosen);
     const QDir folder = QFileInfo(files.backup).absoluteDir();
     files.temporary = folder.filePath(QStringLiteral("temp.rsd"));
@@ -438,23 +518,106 @@ Backupthread::Files Backupthread::currentFiles() {
     return files;
 }
 
-bool Backupthread::isRefused(const Files& files) {
+bool Backupthread::isRefused(const Files& files) { return !whyRefused(files).isEmpty(); }
+
+QString Backupthread::whyRefused(const Files& files) {
     const QString backup = ItemSchema::fileKey(files.backup);
-    if (ItemSchema::fileKey(files.source) == backup ||
-        ItemSchema::fileKey(files.temporary) == backup || ItemSchema::fileKey(files.lock) == backup)
-        return true;
+    if (ItemSchema::fileKey(files.source) == backup)
+        return QStringLiteral("it is the item database itself");
+    if (ItemSchema::fileKey(files.temporary) == backup || ItemSchema::fileKey(files.lock) == backup)
+        return QStringLiteral(
+            "it is the name the backup is written under before it takes its place");
     for (const QString& ours : files.kept)
-        if (ItemSchema::fileKey(ours) == backup) return true;
+        if (ItemSchema::fileKey(ours) == backup)
+            return QStringLiteral("it is one of the program's own files");
     // SQLite's own companions of the live file: the next opening would take a copy there for a
     // hot journal and delete it, and a copy written during a change would replace the real one.
     for (const QString& suffix : ItemDatabase::kCompanionSuffixes)
-        if (ItemSchema::fileKey(files.source + suffix) == backup) return true;
+        if (ItemSchema::fileKey(files.source + suffix) == backup)
+            return QStringLiteral("it is one of the item database's own files");
     // Only regular files are written and replaced: a pipe in the place of the backup, its
     // temporary copy or the lock would hold the run, and the quit that waits for it.
-    return QFileInfo(files.backup).isSymLink() ||
-           platform::SafeFile::isOtherThanFile(files.backup) ||
-           platform::SafeFile::isOtherThanFile(files.temporary) ||
-           platform::SafeFile::isOtherThanFile(files.lock);
+    if (const QString kind = FileKindText::of(files.backup); !kind.isEmpty())
+        return QStringLiteral("it is ") + kind;
+    if (QFileInfo(files.backup).isSymLink()) return QStringLiteral("it is a link");
+    for (const QString& beside : {files.temporary, files.lock})
+        if (platform::SafeFile::isOtherThanFile(beside))
+            return QStringLiteral("\"%1\" beside it is %2")
+                .arg(QFileInfo(beside).fileName(), FileKindText::of(beside));
+    return QString();
+}
+
+namespace {
+
+// Which file bears a name: the same file as long as none of these change.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat info {};
+    if (::stat(nativePath(path).constData(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+std::mutex keptMutex;
+std::optional<FileIdentity> keptBackup;
+
+// Why a backup that may be written is not to be replaced all the same; empty when it may be.
+QString whyKept(const Backupthread::Files& files) {
+    {
+        const std::lock_guard lock(keptMutex);
+        if (keptBackup) {
+            if (identityOf(files.backup) == keptBackup)
+                return QStringLiteral(
+                    "it could not be loaded when the program started, and is kept as it is "
+                    "rather than replaced by the new, empty database; move it elsewhere to have "
+                    "backups made again");
+            // Another file bears the name now: the one kept was moved away by its owner.
+            keptBackup.reset();
+        }
+    }
+    // The rename over the old backup needs no right to write it, only to write its folder: a
+    // backup this user may not change (another user's, or one made read-only) is its owner's.
+    // Asked with the thread's own rights, so that a test can take root's away.
+    if (platform::SafeFile::kindOf(files.backup) == platform::SafeFile::Kind::File &&
+        ::faccessat(AT_FDCWD, nativePath(files.backup).constData(), W_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
+        return QStringLiteral("this user may not change it, so it was not replaced");
+    return QString();
+}
+
+// A backup reached through a link whose target is gone fails where the copy is made beside that
+// target: the link is what the user knows and can mend.
+QString failureReason(const Backupthread::Files& files, const QString& why) {
+    if (platform::SafeFile::kindOf(files.named) == platform::SafeFile::Kind::LinkToNothing &&
+        !QFileInfo(QFileInfo(files.backup).absolutePath()).isDir())
+        return QStringLiteral("it is ") + FileKindText::of(files.named);
+    return why.isEmpty() ? QStringLiteral("the copy could not be made") : why;
+}
+
+}  // namespace
+
+void Backupthread::keepBackup(const QString& path) {
+    const std::lock_guard lock(keptMutex);
+    keptBackup = path.isEmpty() ? std::nullopt : identityOf(path);
+}
+
+void Backupthread::forgetToldForTesting() {
+    damageKnown = false;
+    pauseKnown = false;
+    failureKnown = false;
+    damageFound = false;
+    pauseFound = false;
+    failureFound = false;
 }
 
 Outcome Backupthread::run(const Files& files) {
@@ -463,21 +626,32 @@ Outcome Backupthread::run(const Files& files) {
         ~Release() { Globals::copying = false; }
     } release;
     try {
-        if (isRefused(files)) return Outcome::Refused;
-        if (!QFileInfo::exists(files.source)) return Outcome::NoDatabase;
+        QString why = whyRefused(files);
+        if (why.isEmpty()) why = whyKept(files);
+        if (!why.isEmpty()) {
+            reportFailure(files, why);
+            return Outcome::Refused;
+        }
+        if (!QFileInfo::exists(files.source)) {
+            reportFailure(files, QStringLiteral("the item database \"%1\" is not there")
+                                     .arg(QDir::toNativeSeparators(files.source)));
+            return Outcome::NoDatabase;
+        }
         // Taken before "temp.rsd" is touched. A run that finds it taken leaves the mark set, so
         // the next period tries again.
         RunLock lock;
         const RunLock::State state = lock.take(files.lock);
         if (state == RunLock::State::Taken) return Outcome::Locked;
+        if (state == RunLock::State::Failed) why = systemSaid(lock.error);
         if (state == RunLock::State::Held) {
             // Cleared before the copy starts: a commit landing while it runs sets the mark
             // again, so the next run copies that commit too.
             Globals::databasechanged_bak = false;
-            const Check copied = copyDatabase(files);
+            const Check copied = copyDatabase(files, why);
             if (copied == Check::Sound) {
                 damageKnown = false;
                 pauseKnown = false;
+                failureKnown = false;
                 return Outcome::Copied;
             }
             if (copied == Check::Damaged) reportDamage();
@@ -486,7 +660,12 @@ Outcome Backupthread::run(const Files& files) {
                 Globals::databasechanged_bak = true;
                 return Outcome::Busy;
             }
+            if (copied == Check::Damaged) {
+                Globals::databasechanged_bak = true;
+                return Outcome::Failed;
+            }
         }
+        reportFailure(files, failureReason(files, why));
     } catch (...) {
     }
     Globals::databasechanged_bak = true;
@@ -544,6 +723,17 @@ void Backupthread::setDamageHandler(DamageHandler handler) {
 }
 
 bool Backupthread::takePauseFound() { return pauseFound.exchange(false); }
+
+std::optional<QString> Backupthread::takeFailureFound() {
+    if (!failureFound.exchange(false)) return std::nullopt;
+    const std::lock_guard lock(damageHandlerMutex);
+    return failureText;
+}
+
+void Backupthread::setFailureHandler(DamageHandler handler) {
+    const std::lock_guard lock(damageHandlerMutex);
+    failureHandler = std::move(handler);
+}
 
 void Backupthread::setPauseHandler(DamageHandler handler) {
     const std::lock_guard lock(damageHandlerMutex);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class Database;
@@ -28,7 +29,9 @@ public:
     enum class Outcome {
         NothingChanged,  // no commit since the last good copy
         AlreadyCopying,  // another run is under way
-        Refused,         // the backup would replace the live database or another file of ours
+        Refused,         // the backup would replace the live database or another file of ours,
+                         // or its place holds no file this user may replace, or a backup kept
+                         // as it is
         NoDatabase,      // the live file is missing
         Locked,          // another running copy is backing up into the same folder
         Failed,          // the copy did not check out or could not be made
@@ -42,6 +45,8 @@ public:
     // beside that file.
     struct Files {
         QString source;
+        // The backup's name as the user knows it, before any link is followed.
+        QString named;
         QString backup;
         QString temporary;
         // Held while a run uses the temporary copy: ".temp.rsd.lock" beside it.
@@ -58,6 +63,8 @@ public:
     // written; nor is anything while the backup, the temporary copy or the lock is no regular
     // file, or while the backup's links loop.
     static bool isRefused(const Files& files);
+    // Why the backup is refused so, in words for the user; empty when it is not.
+    static QString whyRefused(const Files& files);
 
     // The backup file the owner chose (Globals::databaseBackupFile), empty for the default
     // beside the application: set and read under one lock, since the Settings window changes
@@ -91,6 +98,20 @@ public:
     // Called on the main thread, through its event loop, when a run was given up so; empty
     // removes it.
     static void setPauseHandler(DamageHandler handler);
+    // The message for a backup that could not be made, with its reason, once: a run that fails
+    // again is not told again until a backup has been made in between. None when there is
+    // nothing new to tell; taking it clears it.
+    static std::optional<QString> takeFailureFound();
+    // Called on the main thread, through its event loop, when a run could not make the backup
+    // and the user has not been told since the last backup was made; empty removes it.
+    static void setFailureHandler(DamageHandler handler);
+    // The file that bears `path` now is kept as it is: no run replaces it while that file bears
+    // the backup's name. For a backup that could not be loaded at the opening, which then made
+    // an empty store: it may be the shop's only copy of its items. Empty keeps none.
+    static void keepBackup(const QString& path);
+    // Forgets what the user was told of, as a new start of the program does.
+    static void forgetToldForTesting();
+
     // Waits until a run started by start() has ended; the outcome of that run.
     static Outcome wait();
     // Asks a run under way to stop at its next step (its unfinished copy never replaces the

@@ -1,16 +1,20 @@
 #include "store/ItemDatabase.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
+#include "store/Backupthread.h"
 #include "store/DatabaseRebuild.h"
+#include "store/FileKindText.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -39,92 +43,183 @@ bool failedForItsContent(const Database& db) {
     return db.cause() == Database::Cause::Damaged || db.cause() == Database::Cause::Other;
 }
 
-// The live file could not be opened for a reason that is no damage: it stays where it is, and
-// nothing takes its place, so the next start finds it again once the cause is gone.
-void tellLeftInPlace(const Database& db, const QString& live) {
+// Why the live file could not be opened, for a reason that is no damage, told with what to do.
+QString leftInPlaceText(Database::Cause cause, const QString& live) {
     const QString path = QDir::toNativeSeparators(live);
-    QString told;
-    switch (db.cause()) {
+    switch (cause) {
         case Database::Cause::NoPermission:
-            told = QStringLiteral(
+            return QStringLiteral(
                        "The database file could not be opened because the system refused this "
                        "user access to it. It was left as it is: quit, allow this user to read "
                        "and write \"%1\", and start again.")
-                       .arg(path);
-            break;
+                .arg(path);
         case Database::Cause::PathTooLong:
-            told = QStringLiteral(
+            return QStringLiteral(
                        "The database file could not be opened because the path of its folder is "
                        "too long: the database opens paths of at most %1 bytes, and \"%2\" has "
                        "%3. It was left as it is: quit, move the program's folder to a shorter "
                        "path, and start again.")
-                       .arg(Database::maxPathBytes())
-                       .arg(path)
-                       .arg(QFileInfo(live).absoluteFilePath().toUtf8().size());
-            break;
+                .arg(Database::maxPathBytes())
+                .arg(path)
+                .arg(QFileInfo(live).absoluteFilePath().toUtf8().size());
         case Database::Cause::NotAFile:
-            told = QStringLiteral(
+            return QStringLiteral(
                        "The database file could not be opened because \"%1\" is not a regular "
                        "file. It was left as it is: quit, move it elsewhere, and start again.")
-                       .arg(path);
-            break;
+                .arg(path);
         case Database::Cause::DiskFull:
-            told = QStringLiteral(
+            return QStringLiteral(
                 "The database file could not be opened because the disk is full. It was left as "
                 "it is: quit, make room on the disk, and start again.");
-            break;
         default:
             // Another program holds the file locked beyond the busy timeout.
-            told = QStringLiteral(
+            return QStringLiteral(
                 "The database file is in use by another program and could not be opened. It was "
                 "left as it is: quit, and start again once the other program has let go of it.");
-            break;
     }
-    Alerts::beep();
-    Alerts::message(told);
 }
 
+// The live file could not be opened for a reason that is no damage: it stays where it is, and
+// nothing takes its place, so the next start finds it again once the cause is gone.
+void tellLeftInPlace(const Database& db, const QString& live) {
+    Alerts::beep();
+    Alerts::message(leftInPlaceText(db.cause(), live));
+}
+
+// The live name leads to no file the opening may use or replace: a link whose target is gone
+// (a drive not connected, say) or whose links loop, or a name the system cannot look up. Such a
+// name is no missing file: nothing is restored over it and no store is made beside it, so the
+// next start finds the shop again once the cause is gone. Empty when the name may be used.
+QString unreachableText(const QString& live) {
+    const QString path = QDir::toNativeSeparators(live);
+    int error = 0;
+    switch (platform::SafeFile::kindOf(live, &error)) {
+        case platform::SafeFile::Kind::LinkToNothing:
+            return QStringLiteral(
+                       "The database file could not be opened because \"%1\" is %2. It was left "
+                       "as it is: quit, connect the drive it leads to or mend the link, and start "
+                       "again.")
+                .arg(path, FileKindText::of(live));
+        case platform::SafeFile::Kind::LinkLoop:
+            return QStringLiteral(
+                       "The database file could not be opened because \"%1\" is a link that "
+                       "loops: its links lead back to one another, never to a file. It was left "
+                       "as it is: quit, mend the link, and start again.")
+                .arg(path);
+        case platform::SafeFile::Kind::Unreachable: {
+            const Database::Cause cause = Database::causeOf(SQLITE_CANTOPEN, error);
+            if (cause == Database::Cause::PathTooLong || cause == Database::Cause::NoPermission)
+                return leftInPlaceText(cause, live);
+            return QStringLiteral(
+                       "The database file \"%1\" could not be looked up: the system said \"%2\". "
+                       "It was left as it is: quit, mend the cause, and start again.")
+                .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        }
+        default:
+            return QString();
+    }
+}
+
+// No file bears the live name, and none could be made there: the database opens no path that
+// long. Told in place of the creation's plain failure, since nothing else would say why.
+QString tooLongToMakeText(const QString& live) {
+    const int length = QFileInfo(live).absoluteFilePath().toUtf8().size();
+    if (length <= Database::maxPathBytes()) return QString();
+    return QStringLiteral(
+               "Error creating the item database file. The path of its folder is too long: the "
+               "database opens paths of at most %1 bytes, and \"%2\" has %3. Quit, move the "
+               "program's folder to a shorter path, and start again.")
+        .arg(Database::maxPathBytes())
+        .arg(QDir::toNativeSeparators(live))
+        .arg(length);
+}
+
+enum class Copy { Made, NotRead, NotWritten };
+
 // Copies the backup to the free live name. Only a regular file is opened: a named pipe would
-// hold the start-up until something writes into it, and a device never ends.
-bool copyBackup(const QString& backup, const QString& live) {
+// hold the start-up until something writes into it, and a device never ends. A backup that
+// reads but cannot be written to the live name (a folder that cannot be written, a full disk,
+// a name taken meanwhile) is NotWritten, with the system's reason in `why`; nothing is left
+// at the live name but what was there.
+Copy copyBackup(const QString& backup, const QString& live, QString& why) {
     const int fd = platform::SafeFile::openRegular(backup);
-    if (fd < 0) return false;
+    if (fd < 0) return Copy::NotRead;
     QFile source;
     if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return false;
+        return Copy::NotRead;
     }
     QFile target(live);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-    constexpr qint64 kChunk = 1 << 20;
-    bool copied = true;
-    while (copied && !source.atEnd()) {
-        const QByteArray chunk = source.read(kChunk);
-        copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        why = target.errorString();
+        return Copy::NotWritten;
     }
-    copied = target.flush() && copied;
+    constexpr qint64 kChunk = 1 << 20;
+    Copy copied = Copy::Made;
+    while (copied == Copy::Made && !source.atEnd()) {
+        const QByteArray chunk = source.read(kChunk);
+        if (chunk.isEmpty())
+            copied = Copy::NotRead;
+        else if (target.write(chunk) != chunk.size())
+            copied = Copy::NotWritten;
+    }
+    if (copied == Copy::Made && !target.flush()) copied = Copy::NotWritten;
+    if (copied == Copy::NotWritten) why = target.errorString();
     target.close();
-    if (!copied) target.remove();
+    if (copied != Copy::Made) target.remove();
     return copied;
 }
 
+enum class Load { Loaded, NotLoaded, NotPutInPlace };
+
 // Copies the backup to the live name, when `mayCopy`, and opens it there; says whether it
-// loaded. A copy that does not open as a store is left closed.
-bool loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
-    if (mayCopy && copyBackup(backup, live) && db.Connect(live) && holdsStore(db)) {
-        Alerts::message(QStringLiteral("The backup database file loaded successfully."));
-        return true;
+// loaded. A copy that does not open as a store is removed again (the backup is still there,
+// and the live name is needed). A backup that reads but cannot be put in place is
+// NotPutInPlace: nothing is to be made in its place, or the next backup would replace it.
+Load loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
+    QString why;
+    const Copy copied = mayCopy ? copyBackup(backup, live, why) : Copy::NotRead;
+    if (copied == Copy::Made) {
+        if (db.Connect(live) && holdsStore(db)) {
+            Alerts::message(QStringLiteral("The backup database file loaded successfully."));
+            return Load::Loaded;
+        }
+        db.Close();
+        ItemSchema::removeDatabaseFile(live);
     }
     db.Close();
     Alerts::beep();
-    Alerts::message(QStringLiteral("The backup database file could not be loaded."));
-    return false;
+    QString told = QStringLiteral("The backup database file could not be loaded.");
+    if (copied == Copy::NotWritten) {
+        told += QStringLiteral(
+                    " It could not be copied to \"%1\" (%2), so nothing was made in its place: "
+                    "quit, make room on the disk or allow this user to write the folder, and "
+                    "start again.")
+                    .arg(QDir::toNativeSeparators(live), why);
+    } else if (const platform::SafeFile::Kind kind = platform::SafeFile::kindOf(backup);
+               kind == platform::SafeFile::Kind::LinkToNothing ||
+               kind == platform::SafeFile::Kind::LinkLoop) {
+        told += QStringLiteral(" \"%1\" is %2.")
+                    .arg(QDir::toNativeSeparators(backup), FileKindText::of(backup));
+    }
+    Alerts::message(told);
+    return copied == Copy::NotWritten ? Load::NotPutInPlace : Load::NotLoaded;
+}
+
+// Whether anything bears the backup's name, a link that leads nowhere included.
+bool backupThere(const QString& backup) {
+    return platform::SafeFile::kindOf(backup) != platform::SafeFile::Kind::Nothing;
 }
 
 void makeNewStore(const QString& live) {
     Globals::thedatabase = ItemDatabase::createNew(live);
-    if (!Globals::thedatabase)
+    if (!Globals::thedatabase) {
         Alerts::message(QStringLiteral("Error creating the item database file."));
+        return;
+    }
+    // A backup is there only when it could not be loaded. It may be the shop's only copy of its
+    // items, so no backup of this empty store replaces it.
+    Backupthread::keepBackup(ItemSchema::backupPath());
 }
 
 }  // namespace
@@ -173,22 +268,36 @@ QString ItemDatabase::setAside(const QString& path) {
 }
 
 void ItemDatabase::open() {
+    // Each opening decides afresh which backup is to be kept as it is.
+    Backupthread::keepBackup(QString());
     const QString backup = ItemSchema::backupPath();
+    const QString live = ItemSchema::livePath();
 
-    if (!QFileInfo::exists(ItemSchema::livePath()) &&
-        QFileInfo::exists(ItemSchema::oldFormatPath()))
+    if (const QString told = unreachableText(live); !told.isEmpty()) {
+        Globals::thedatabase = std::make_shared<Database>();
+        Alerts::beep();
+        Alerts::message(told);
+        return;
+    }
+    if (!QFileInfo::exists(live)) {
+        if (const QString told = tooLongToMakeText(live); !told.isEmpty()) {
+            Alerts::message(told);
+            return;
+        }
+    }
+
+    if (!QFileInfo::exists(live) && QFileInfo::exists(ItemSchema::oldFormatPath()))
         OldItemDatabase::ConvertOldDatabase();
 
-    const QString live = ItemSchema::livePath();
     // A live file that is gone while its backup is there (moved away, or lost in a failed
     // restore) comes back from the backup: a new empty database would be backed up over it.
-    if (!QFileInfo::exists(live) && QFileInfo::exists(backup)) {
+    if (!QFileInfo::exists(live) && backupThere(backup)) {
         auto restored = std::make_shared<Database>();
-        if (loadBackup(*restored, backup, live, clearOrphanJournal(live))) {
+        const Load loaded = loadBackup(*restored, backup, live, clearOrphanJournal(live));
+        if (loaded != Load::NotLoaded) {
             Globals::thedatabase = restored;
             return;
         }
-        QFile::remove(live);
     }
     if (!QFileInfo::exists(live)) {
         makeNewStore(live);
@@ -245,7 +354,9 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
                     .arg(QDir::toNativeSeparators(kept));
     Alerts::message(told);
     // Only a live name that is free again may receive the copy: the damaged file is never lost.
-    if (QFileInfo::exists(backup) && loadBackup(*db, backup, live, !kept.isEmpty())) return;
+    // A backup that reads but could not be put in place is no reason to salvage into that name.
+    if (backupThere(backup) && loadBackup(*db, backup, live, !kept.isEmpty()) != Load::NotLoaded)
+        return;
     if (kept.isEmpty()) return;
     // A copy of the backup that did not open as a store is no one's data: the backup is still
     // there, and the name is needed for the salvage.

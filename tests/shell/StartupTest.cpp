@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "shell/SettingsBinding.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
+#include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
@@ -31,6 +33,7 @@
 #include "store/SalesTotals.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/PipeWatchdog.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -107,6 +110,27 @@ void writeBackupWithTwoItems() {
     QVERIFY(backup->Close());
 }
 
+// A folder below `base` whose path has `bytes` bytes, holding a sound store, put there through
+// the folder itself, since the store's own path may be too long for the system.
+QString longFolderWithStore(const QString& base, int bytes, bool withStore) {
+    QString folder = base;
+    while (folder.toUtf8().size() < bytes)
+        folder +=
+            "/" + QString(std::min<qsizetype>(200, bytes - folder.toUtf8().size() - 1), QChar('d'));
+    [&] { QVERIFY(QDir().mkpath(folder)); }();
+    if (!withStore) return folder;
+    makeStoreFile(base + "/store.rsd", "Food");
+    const int into = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    [&] {
+        QVERIFY(into >= 0);
+        QCOMPARE(::renameat(AT_FDCWD, QFile::encodeName(base + "/store.rsd").constData(), into,
+                            "ItemsDatabase.rsd"),
+                 0);
+    }();
+    ::close(into);
+    return folder;
+}
+
 class Thrower : public QObject {
 protected:
     bool event(QEvent* event) override {
@@ -126,6 +150,7 @@ private slots:
         Globals::ResetAll();
         platform::AppFolder::setWritableCheckForTesting({});
         platform::SafeFile::setReadHookForTesting({});
+        Backupthread::forgetToldForTesting();
     }
 
     void firstStartMakesEverythingAndQuitWritesTheSettings() {
@@ -664,6 +689,101 @@ private slots:
                              "can be saved until it can."});
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
         quitProgram();
+    }
+
+    // A named pipe, or a link whose target is gone, under the item database's name: the start
+    // tells it and leaves it, and the quit returns, since no thread waits to open it. The check
+    // and a backup period are driven as their timers would, with a change waiting.
+    void aNameThatLeadsToNoFileHoldsNeitherTheStartNorTheQuit_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a named pipe") << true;
+        QTest::newRow("a link to a drive not connected") << false;
+    }
+    void aNameThatLeadsToNoFileHoldsNeitherTheStartNorTheQuit() {
+        QFETCH(bool, pipe);
+        TempAppFolder folder;
+        const QString live = ItemSchema::livePath();
+        makeStoreFile(ItemSchema::defaultBackupPath(), "Food");
+        const QByteArray backup = readFile(ItemSchema::defaultBackupPath());
+        if (pipe) {
+            makePipe(live);
+        } else {
+            QVERIFY(QFile::link(folder.file("Drive/ItemsDatabase.rsd"), live));
+        }
+        const PipeWatchdog watchdog(live);
+        AlertRecorder alerts;
+
+        startProgram();
+        QVERIFY(Main::instance().isVisible());
+        QVERIFY(!Globals::thedatabase->isConnected());
+        QVERIFY(alerts.messages().value(0).startsWith(
+            "The database file could not be opened because \"" + live + "\" is "));
+        QVERIFY(Backupthread::startCheck());
+        QCOMPARE(Backupthread::wait(), Backupthread::Outcome::Failed);
+        Globals::databasechanged_bak = true;
+        Main::instance().Timer3_Action();
+        quitProgram();
+
+        QVERIFY(!watchdog.fired());
+        QCOMPARE(QFileInfo(live).isSymLink(), !pipe);
+        QCOMPARE(platform::SafeFile::isOtherThanFile(live), pipe);
+        QCOMPARE(readFile(ItemSchema::defaultBackupPath()), backup);
+        QCOMPARE(
+            filesIn(folder.path()),
+            QStringList({"ItemsDatabase_bak.rsd", QString::fromLatin1(SettingsFile::kFileName)}));
+    }
+
+    // A backup that cannot be made is told in the running program once, however many backup
+    // periods fail after it.
+    void aBackupThatCannotBeMadeIsToldOnce() {
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        QVERIFY(QDir().mkdir(ItemSchema::defaultBackupPath()));
+        AlertRecorder alerts;
+        startProgram();
+
+        for (int period = 0; period < 3; ++period) {
+            Globals::databasechanged_bak = true;
+            Main::instance().Timer3_Action();
+            QCOMPARE(Backupthread::wait(), Backupthread::Outcome::Refused);
+            QCoreApplication::sendPostedEvents();
+        }
+
+        QCOMPARE(alerts.events,
+                 QStringList({"beep", "message: The item database could not be backed up to \"" +
+                                          ItemSchema::defaultBackupPath() +
+                                          "\": it is a folder. Nothing there was changed, and "
+                                          "the backup is tried again later."}));
+        quitProgram();
+        QVERIFY(QFileInfo(ItemSchema::defaultBackupPath()).isDir());
+    }
+
+    // A folder whose path is too long for the database, or for the system, is told once, with
+    // its reason, whether the store is there or not.
+    void aFolderPathTooLongIsToldOnceWithItsReason_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("withStore");
+        QTest::newRow("4,000 bytes, a store there") << 4000 << true;
+        QTest::newRow("4,080 bytes, a store there") << 4080 << true;
+        QTest::newRow("4,000 bytes, no store") << 4000 << false;
+    }
+    void aFolderPathTooLongIsToldOnceWithItsReason() {
+        QFETCH(int, bytes);
+        QFETCH(bool, withStore);
+        TempAppFolder folder;
+        const QString appFolder = longFolderWithStore(folder.path(), bytes, withStore);
+        platform::AppFolder::setPath(appFolder);
+        AlertRecorder alerts;
+        startProgram();
+
+        const QStringList told =
+            alerts.messages().filter("the path of its folder is too long", Qt::CaseInsensitive);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains("\"" + appFolder + "/ItemsDatabase.rsd\" has " +
+                                       QString::number(bytes + 18)),
+                 qPrintable(told.first().left(300)));
+        QVERIFY(!Globals::thedatabase || !Globals::thedatabase->isConnected());
+        closeProgramWindows();
     }
 
     void exceptionInAHandlerEndsOnlyThatHandler() {

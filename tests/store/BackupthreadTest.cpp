@@ -12,6 +12,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "store/Backupthread.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
@@ -21,6 +22,7 @@
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
 #include "support/DamagedFile.h"
+#include "support/PermissionsEnforced.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
@@ -235,6 +237,8 @@ private slots:
         Backupthread::setStepHookForTesting({});
         Backupthread::takeDamageFound();
         Backupthread::takePauseFound();
+        Backupthread::takeFailureFound();
+        Backupthread::forgetToldForTesting();
         Globals::ResetAll();
         folder_.reset();
     }
@@ -426,6 +430,83 @@ private slots:
         QCOMPARE(categoriesIn(ItemSchema::livePath()), QStringList({"None", "Live"}));
         QVERIFY(Globals::databasechanged_bak);
         QVERIFY(!Globals::copying);
+    }
+
+    // A backup that cannot be made is told once, with what stands in its place: a run that
+    // fails again says nothing new, and only a backup made in between lets the next failure be
+    // told. Nothing in the backup's place is replaced, whatever this user may do to its folder:
+    // a backup file this user may not change is its owner's.
+    void aBackupThatCannotBeMadeIsToldOnceAndReplacesNothing_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << "folder"
+                                  << "it is a folder";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "it is a named pipe";
+        QTest::newRow("a file this user may not change")
+            << "mode 000"
+            << "this user may not change it, so it was not replaced";
+        QTest::newRow("a link to a read-only file")
+            << "link"
+            << "this user may not change it, so it was not replaced";
+    }
+    void aBackupThatCannotBeMadeIsToldOnceAndReplacesNothing() {
+        QFETCH(QString, place);
+        QFETCH(QString, why);
+        makeStoreFile(ItemSchema::livePath(), "Live");
+        const QString backup = file("ItemsDatabase_bak.rsd");
+        // The file a link in the backup's place leads to.
+        const QString target = file("elsewhere.rsd");
+        const QString written = place == "link" ? target : backup;
+        const QByteArray older = "an older backup of its owner's";
+        writeFile(written, older);
+        if (place == "link") QVERIFY(QFile::link(target, backup));
+        // Puts the obstacle in the backup's place, or takes it away.
+        const auto obstruct = [&](bool on) {
+            if (place == "folder" || place == "pipe") {
+                QVERIFY(on || place == "pipe" ? QFile::remove(backup)
+                                              : QDir(backup).removeRecursively());
+                if (on && place == "folder") {
+                    QVERIFY(QDir().mkdir(backup));
+                    writeFile(backup + "/inside", "kept");
+                }
+                if (on && place == "pipe") makePipe(backup);
+                return;
+            }
+            const auto locked =
+                place == "link" ? QFileDevice::ReadOwner : QFileDevice::Permissions();
+            QVERIFY(QFile::setPermissions(
+                written, on ? locked : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        };
+        obstruct(true);
+        const QString told = "The item database could not be backed up to \"" + backup +
+                             "\": " + why +
+                             ". Nothing there was changed, and the backup is tried again later.";
+        const auto backUp = [] {
+            const PermissionsEnforced enforced;
+            Globals::databasechanged_bak = true;
+            return Backupthread::runOnce();
+        };
+
+        QCOMPARE(backUp(), Outcome::Refused);
+        QCOMPARE(Backupthread::takeFailureFound(), std::optional<QString>(told));
+        QCOMPARE(backUp(), Outcome::Refused);
+        QCOMPARE(Backupthread::takeFailureFound(), std::nullopt);
+
+        if (place == "folder") QCOMPARE(readFile(backup + "/inside"), QByteArray("kept"));
+        if (place == "pipe") QVERIFY(platform::SafeFile::isOtherThanFile(backup));
+        if (place == "link") QVERIFY(QFileInfo(backup).isSymLink());
+        QVERIFY(!QFileInfo::exists(file("temp.rsd")));
+        obstruct(false);
+        if (place == "mode 000" || place == "link") QCOMPARE(readFile(written), older);
+
+        QCOMPARE(backUp(), Outcome::Copied);
+        QCOMPARE(Backupthread::takeFailureFound(), std::nullopt);
+        QCOMPARE(categoriesIn(written), QStringList({"None", "Live"}));
+        obstruct(true);
+        QCOMPARE(backUp(), Outcome::Refused);
+        QCOMPARE(Backupthread::takeFailureFound(), std::optional<QString>(told));
+        obstruct(false);
     }
 
     // A copy that cannot be made, or does not check out, never replaces a good backup; a

@@ -7,11 +7,13 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
 #include "support/PermissionsEnforced.h"
+#include "support/PipeWatchdog.h"
 #include "support/ShopFile.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
@@ -123,6 +125,40 @@ void overwrite(const QString& path, qint64 offset, qint64 length) {
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
 
+// What lies under a name of ours in place of a file that can be opened.
+enum class Place { LinkToNothing, LinkLoop, Pipe };
+
+// Puts `place` at `path`; says where a link leads, or "" for a pipe.
+QString putPlace(Place place, const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (place) {
+        case Place::LinkToNothing: {
+            // The file lies on a drive that is not connected: its folder is not there either.
+            const QString target = folder + "/Drive/" + QFileInfo(path).fileName();
+            [&] { QVERIFY(QFile::link(target, path)); }();
+            return target;
+        }
+        case Place::LinkLoop: {
+            const QString other = folder + "/loop";
+            [&] { QVERIFY(QFile::link(other, path) && QFile::link(path, other)); }();
+            return other;
+        }
+        case Place::Pipe:
+            makePipe(path);
+            return QString();
+    }
+    return QString();
+}
+
+// Whether `path` holds `place` as putPlace() left it, its link's bytes the same.
+bool holdsPlace(Place place, const QString& path, const QString& target) {
+    const QFileInfo info(path);
+    if (place == Place::Pipe) return !info.isSymLink() && info.exists() && !info.isFile();
+    char bytes[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), bytes, sizeof bytes);
+    return length >= 0 && QByteArray(bytes, length) == QFile::encodeName(target) && !info.exists();
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Hold)
@@ -133,11 +169,18 @@ Q_DECLARE_METATYPE(Unopenable)
 Q_DECLARE_METATYPE(BackupKind)
 Q_DECLARE_METATYPE(Backup)
 Q_DECLARE_METATYPE(Old)
+Q_DECLARE_METATYPE(Place)
+Q_DECLARE_METATYPE(Backupthread::Outcome)
 
 class ItemDatabaseTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Globals::ResetAll(); }
+    void cleanup() {
+        Backupthread::stop();
+        Backupthread::forgetToldForTesting();
+        Backupthread::keepBackup(QString());
+        Globals::ResetAll();
+    }
 
     void createsANewCommittedDatabaseWhenThereIsNone() {
         TempAppFolder folder;
@@ -594,6 +637,151 @@ private slots:
         QVERIFY(Globals::thedatabase);
         QCOMPARE(Globals::thedatabase->isConnected(), !categories.isEmpty());
         if (!categories.isEmpty()) QCOMPARE(categoryList(*Globals::thedatabase), categories);
+    }
+
+    // A link whose target is gone (its drive not connected, say), links that loop, or a named
+    // pipe under the live name: no missing file and no damaged one. It stays as it is, the user
+    // is told what it is, no store is made beside it and the sound backup is not copied over it;
+    // neither a backup period nor the whole-file check opens it, nor replaces the backup.
+    void aNameThatLeadsToNoFileIsLeftAsItIs_data() {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Backupthread::Outcome>("backedUp");
+        QTest::newRow("a link to a drive not connected")
+            << Place::LinkToNothing
+            << QString(
+                   "The database file could not be opened because \"{live}\" is a link to "
+                   "\"{target}\", which is not there. It was left as it is: quit, connect the "
+                   "drive it leads to or mend the link, and start again.")
+            << Backupthread::Outcome::NoDatabase;
+        QTest::newRow("links that loop")
+            << Place::LinkLoop
+            << QString(
+                   "The database file could not be opened because \"{live}\" is a link that "
+                   "loops: its links lead back to one another, never to a file. It was left as "
+                   "it is: quit, mend the link, and start again.")
+            << Backupthread::Outcome::NoDatabase;
+        QTest::newRow("a named pipe")
+            << Place::Pipe
+            << QString(
+                   "The database file could not be opened because \"{live}\" is not a regular "
+                   "file. It was left as it is: quit, move it elsewhere, and start again.")
+            << Backupthread::Outcome::Failed;
+    }
+    void aNameThatLeadsToNoFileIsLeftAsItIs() {
+        QFETCH(Place, place);
+        QFETCH(QString, message);
+        QFETCH(Backupthread::Outcome, backedUp);
+        TempAppFolder folder;
+        makeStoreFile(folder.file(kBackup), "Backup");
+        const QByteArray backupBytes = readFile(folder.file(kBackup));
+        const QString live = folder.file(kLive);
+        const QString target = putPlace(place, live);
+        message.replace("{live}", live).replace("{target}", target);
+        const PipeWatchdog watchdog(live);
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QCOMPARE(alerts.events, QStringList({"beep", "message: " + message}));
+        QVERIFY(Globals::thedatabase && !Globals::thedatabase->isConnected());
+        QVERIFY(holdsPlace(place, live, target));
+        QCOMPARE(filesIn(folder.path()), QStringList{kBackup});
+        QVERIFY(!QFileInfo::exists(folder.file("Drive")));
+
+        // A backup period with a change waiting for its copy, and the check that reads the
+        // whole live file.
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), backedUp);
+        QVERIFY(Backupthread::startCheck());
+        QCOMPARE(Backupthread::wait(), Backupthread::Outcome::Failed);
+
+        QVERIFY(!watchdog.fired());
+        QVERIFY(holdsPlace(place, live, target));
+        QCOMPARE(readFile(folder.file(kBackup)), backupBytes);
+        QCOMPARE(filesIn(folder.path()), QStringList{kBackup});
+    }
+
+    // A backup that could not be loaded is never replaced by the empty store the opening made
+    // instead: it may be the shop's only copy of its items. A backup that reads but cannot be put
+    // in place is not followed by an empty store at all.
+    void aBackupThatDidNotLoadIsNeverReplacedByAnEmptyStore_data() {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<Backupthread::Outcome>("backedUp");
+        QTest::newRow("a damaged backup")
+            << "damaged" << QString("The backup database file could not be loaded.") << true
+            << Backupthread::Outcome::Refused;
+        QTest::newRow("a link to a drive not connected")
+            << "link"
+            << QString(
+                   "The backup database file could not be loaded. \"{backup}\" is a link to "
+                   "\"{target}\", which is not there.")
+            << true << Backupthread::Outcome::Failed;
+        QTest::newRow("a sound backup, a folder that cannot be written")
+            << "folder not writable"
+            << QString(
+                   "The backup database file could not be loaded. It could not be copied to "
+                   "\"{live}\" (Permission denied), so nothing was made in its place: quit, make "
+                   "room on the disk or allow this user to write the folder, and start again.")
+            << false << Backupthread::Outcome::NothingChanged;
+    }
+    void aBackupThatDidNotLoadIsNeverReplacedByAnEmptyStore() {
+        QFETCH(QString, backup);
+        QFETCH(QString, message);
+        QFETCH(bool, made);
+        QFETCH(Backupthread::Outcome, backedUp);
+        TempAppFolder folder;
+        const QString backupPath = folder.file(kBackup);
+        QString target;
+        if (backup == "damaged") writeFile(backupPath, "damaged backup");
+        if (backup == "link") target = putPlace(Place::LinkToNothing, backupPath);
+        if (backup == "folder not writable") makeStoreFile(backupPath, "Backup");
+        const QByteArray backupBytes = readFile(backupPath);
+        message.replace("{live}", folder.file(kLive))
+            .replace("{backup}", backupPath)
+            .replace("{target}", target);
+        AlertRecorder alerts;
+
+        {
+            const PermissionsEnforced enforced;
+            if (backup == "folder not writable")
+                QVERIFY(QFile::setPermissions(folder.path(),
+                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            ItemDatabase::open();
+            QVERIFY(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner |
+                                                             QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner));
+        }
+
+        QCOMPARE(alerts.events, QStringList({"beep", "message: " + message}));
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(Globals::thedatabase->isConnected(), made);
+        QCOMPARE(QFileInfo::exists(folder.file(kLive)), made);
+        if (made) {
+            // The shop goes on in the new store, whose changes wait for their backup.
+            QVERIFY(Globals::thedatabase->InsertRecord(ItemSchema::kCategoryList,
+                                                       {{"Name", "Sold meanwhile"}}));
+            QVERIFY(Globals::thedatabase->Commit());
+            Globals::databasechanged_bak = true;
+        }
+        QCOMPARE(Backupthread::runOnce(), backedUp);
+
+        if (backup == "link") {
+            QVERIFY(holdsPlace(Place::LinkToNothing, backupPath, target));
+        } else {
+            QCOMPARE(readFile(backupPath), backupBytes);
+        }
+        // Another file under the backup's name (the kept one moved away) is backed up as usual.
+        if (backup == "damaged") {
+            QVERIFY(QFile::rename(backupPath, folder.file("Kept aside.rsd")));
+            writeFile(backupPath, "another file");
+            QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::Copied);
+            Database copy;
+            QVERIFY(copy.Connect(backupPath));
+            QCOMPARE(categoryList(copy), QStringList({"None", "Sold meanwhile"}));
+        }
     }
 
     // With no backup that loads, a live file SQLite cannot open gives up its rows to a fresh
