@@ -62,6 +62,22 @@ bool isAsciiDigits(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// Whether a convention in which `sign` can only group may read the number: the sign stands
+// before exactly three digits wherever it stands. False only where it surely cannot ("12.50"
+// where "." groups), which spares reading the number that way; a number of other characters
+// than ASCII digits and signs is left to the reader.
+bool mayGroupWith(QStringView number, QChar sign) {
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        if (number[i].unicode() >= 0x80) return true;
+        if (number[i] != sign) continue;
+        qsizetype digits = 0;
+        while (i + 1 + digits < number.size() && isAsciiDigits(number.sliced(i + 1 + digits, 1)))
+            ++digits;
+        if (digits != 3) return false;
+    }
+    return true;
+}
+
 // The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
 // signs ("$", "EUR", "US$", "zł"), with "." and "/" after a letter or "/" ("Rs.", "S/.",
 // "kr."). A point after a sign is the number's own ("$.50").
@@ -521,12 +537,14 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
     // own convention, the other one asked only where that reads nothing.
     Readings point;
     Readings comma;
-    if (showConvention || convention != Convention::Comma)
+    const bool pointMayRead = mayGroupWith(number, u',');
+    const bool commaMayRead = mayGroupWith(number, u'.');
+    if (pointMayRead && (showConvention || convention != Convention::Comma))
         point = readingsBy(plainBy(platform::PlainPointNumber));
-    if (showConvention || convention == Convention::Comma ||
-        (convention == Convention::Point && point.isEmpty()))
+    if (commaMayRead && (showConvention || convention == Convention::Comma ||
+                         (convention == Convention::Point && point.isEmpty())))
         comma = readingsBy(plainBy(platform::PlainCommaNumber));
-    if (convention == Convention::Comma && comma.isEmpty() && !showConvention)
+    if (pointMayRead && convention == Convention::Comma && comma.isEmpty() && !showConvention)
         point = readingsBy(plainBy(platform::PlainPointNumber));
     Convention shows = Convention::Unknown;
     if (showConvention && !point.isEmpty() && comma.isEmpty()) shows = Convention::Point;
@@ -573,6 +591,8 @@ InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
     QStringList fields;
     qsizetype pointAmounts = 0;
     qsizetype commaAmounts = 0;
+    // Asked once: a default locale made for each amount would cost more than reading it.
+    const QLocale locale;
     bool heading = true;
     while (reader.next(fields)) {
         if (std::exchange(heading, false)) continue;
@@ -580,7 +600,7 @@ InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
             if (field >= fields.size()) break;
             // Read as a file of the point convention, which asks nothing of the language.
-            switch (readAmount(fields[field], currency, Convention::Point).shows) {
+            switch (readAmount(fields[field], currency, Convention::Point, locale).shows) {
                 case Convention::Point:
                     ++pointAmounts;
                     break;
