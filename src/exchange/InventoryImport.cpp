@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
@@ -61,6 +62,22 @@ bool isAsciiDigits(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// Whether a convention in which `sign` can only group may read the number: the sign stands
+// before exactly three digits wherever it stands. False only where it surely cannot ("12.50"
+// where "." groups), which spares reading the number that way; a number of other characters
+// than ASCII digits and signs is left to the reader.
+bool mayGroupWith(QStringView number, QChar sign) {
+    for (qsizetype i = 0; i < number.size(); ++i) {
+        if (number[i].unicode() >= 0x80) return true;
+        if (number[i] != sign) continue;
+        qsizetype digits = 0;
+        while (i + 1 + digits < number.size() && isAsciiDigits(number.sliced(i + 1 + digits, 1)))
+            ++digits;
+        if (digits != 3) return false;
+    }
+    return true;
+}
+
 // The length of the currency symbol or word at `at`, 0 when none is there: letters and currency
 // signs ("$", "EUR", "US$", "zł"), with "." and "/" after a letter or "/" ("Rs.", "S/.",
 // "kr."). A point after a sign is the number's own ("$.50").
@@ -75,6 +92,12 @@ qsizetype symbolLength(QStringView text, qsizetype at) {
     }
     return end - at;
 }
+
+// InventoryImport::readAmount, where the convention the field shows is worked out only when
+// `showConvention` asks for it: the lines of a file are read knowing the file's convention.
+InventoryImport::Amount readField(QStringView field, QStringView currency,
+                                  InventoryImport::Convention convention, const QLocale& locale,
+                                  bool showConvention);
 
 // The categories the import may put items into: the stored ones and those it made, by the key
 // under which the database finds their table.
@@ -197,7 +220,7 @@ public:
         QStringList unread;
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
             const InventoryImport::Amount amount =
-                InventoryImport::readAmount(f[field], currency_, locale_);
+                readField(f[field], currency_, out_.convention, locale_, false);
             const QString& heading = InventoryCsv::header()[field];
             switch (amount.reading) {
                 case Reading::Read:
@@ -217,6 +240,13 @@ public:
                             QStringLiteral("\"%1\" as %2 or %3")
                                 .arg(f[field].trimmed(), platform::Str(amount.value),
                                      platform::Str(amount.other))};
+                case Reading::OtherConvention:
+                    return {QStringLiteral("an amount in %1 that reads only where \"%2\" is the "
+                                           "decimal sign, unlike the rest of the file")
+                                .arg(heading, out_.convention == InventoryImport::Convention::Point
+                                                  ? QStringLiteral(",")
+                                                  : QStringLiteral(".")),
+                            QStringLiteral("\"%1\"").arg(f[field].trimmed())};
             }
             numbers[field] = amount.value;
         }
@@ -379,8 +409,17 @@ std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray
 }
 
 InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringView currency,
-                                                    const QLocale& locale) {
-    using Reading = Amount::Reading;
+                                                    Convention convention, const QLocale& locale) {
+    return readField(field, currency, convention, locale, true);
+}
+
+namespace {
+
+InventoryImport::Amount readField(QStringView field, QStringView currency,
+                                  InventoryImport::Convention convention, const QLocale& locale,
+                                  bool showConvention) {
+    using Reading = InventoryImport::Amount::Reading;
+    using Convention = InventoryImport::Convention;
     const QStringView text = field.trimmed();
     const qsizetype n = text.size();
     if (n == 0) return {};
@@ -469,38 +508,113 @@ InventoryImport::Amount InventoryImport::readAmount(QStringView field, QStringVi
     }
     if (parenthesis && !closed) return {Reading::OtherText, 0};
 
-    // Every reading the number has: as the export writes numbers and as the user's language
-    // does, with and without the point before it. Where they differ, nobody can tell which was
-    // meant.
-    QVarLengthArray<double, 4> readings;
-    const auto add = [&readings, negative](QStringView plain) {
+    // Every reading the number has by one way of writing numbers, with and without the point
+    // before it. Where they differ, nobody can tell which was meant.
+    using Readings = QVarLengthArray<double, 4>;
+    const auto add = [negative](Readings& readings, QStringView plain) {
         const double value = platform::Val(plain);
         // "(0)" is no negative zero.
         const double signedValue = negative && value != 0 ? -value : value;
         if (!readings.contains(signedValue)) readings.append(signedValue);
     };
-    // A language whose decimal sign is the point reads a number as the export's convention
-    // does or not at all: both take every other sign between the digits for grouping.
-    const bool pointDecimal = decimal == QStringLiteral(".");
-    const auto readAs = [&add, &locale, pointDecimal](const QString& written) {
-        const std::optional<QString> point = platform::PlainPointNumber(written);
-        if (point) add(*point);
-        if (point && pointDecimal) return;
-        if (const std::optional<QString> typed = platform::PlainTyped(written, locale)) add(*typed);
+    const bool digitsOnly = isAsciiDigits(number);
+    const auto readingsBy = [&](const auto& read) {
+        Readings readings;
+        // Digits alone read as themselves in every convention.
+        if (digitsOnly)
+            add(readings, number);
+        else
+            read(readings, number.toString());
+        if (pointBefore) read(readings, u'.' + number.toString());
+        return readings;
     };
-    // Digits alone read as themselves in every language.
-    if (isAsciiDigits(number))
-        add(number);
-    else
-        readAs(number.toString());
-    if (pointBefore) readAs(u'.' + number.toString());
+    const auto plainBy = [&add](std::optional<QString> (*plain)(const QString&)) {
+        return [&add, plain](Readings& readings, const QString& written) {
+            if (const std::optional<QString> read = plain(written)) add(readings, *read);
+        };
+    };
+    // Each convention's readings, only where they are needed: a file's lines are read in its
+    // own convention, the other one asked only where that reads nothing.
+    Readings point;
+    Readings comma;
+    const bool pointMayRead = mayGroupWith(number, u',');
+    const bool commaMayRead = mayGroupWith(number, u'.');
+    if (pointMayRead && (showConvention || convention != Convention::Comma))
+        point = readingsBy(plainBy(platform::PlainPointNumber));
+    if (commaMayRead && (showConvention || convention == Convention::Comma ||
+                         (convention == Convention::Point && point.isEmpty())))
+        comma = readingsBy(plainBy(platform::PlainCommaNumber));
+    if (pointMayRead && convention == Convention::Comma && comma.isEmpty() && !showConvention)
+        point = readingsBy(plainBy(platform::PlainPointNumber));
+    Convention shows = Convention::Unknown;
+    if (showConvention && !point.isEmpty() && comma.isEmpty()) shows = Convention::Point;
+    if (showConvention && point.isEmpty() && !comma.isEmpty()) shows = Convention::Comma;
+    // The user's language, both readings of a number it reads two ways among them.
+    const auto inLocale = [&add, &locale](Readings& readings, const QString& written) {
+        if (const std::optional<QString> typed = platform::PlainTyped(written, locale)) {
+            add(readings, *typed);
+        } else if (const auto twoWays = platform::TypedTwoWays(written, locale)) {
+            add(readings, twoWays->asDecimal);
+            add(readings, twoWays->asGrouping);
+        }
+    };
+
+    Readings readings;
+    if (convention == Convention::Unknown) {
+        // As the export writes numbers and as the user's language does.
+        readings = point;
+        for (const double value : readingsBy(inLocale))
+            if (!readings.contains(value)) readings.append(value);
+    } else {
+        readings = convention == Convention::Point ? point : comma;
+        const Readings& other = convention == Convention::Point ? comma : point;
+        if (readings.isEmpty() && !other.isEmpty())
+            return {Reading::OtherConvention, other[0], 0, shows};
+        // Signs of the user's language that neither convention knows ("\u066B" in Arabic).
+        if (readings.isEmpty()) readings = readingsBy(inLocale);
+    }
     if (readings.isEmpty())
-        return {number.contains(u',') ? Reading::BadComma : Reading::OtherText, 0};
+        return {number.contains(u',') ? Reading::BadComma : Reading::OtherText, 0, 0, shows};
     // Val reads a number past the largest double as the largest.
     for (const double value : std::as_const(readings))
-        if (std::abs(value) == std::numeric_limits<double>::max()) return {Reading::TooLarge, 0};
-    if (readings.size() > 1) return {Reading::Ambiguous, readings[0], readings[1]};
-    return {Reading::Read, readings[0]};
+        if (std::abs(value) == std::numeric_limits<double>::max())
+            return {Reading::TooLarge, 0, 0, shows};
+    if (readings.size() > 1) return {Reading::Ambiguous, readings[0], readings[1], shows};
+    return {Reading::Read, readings[0], 0, shows};
+}
+
+}  // namespace
+
+InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
+                                                          QStringView currency) {
+    CsvReader reader(text);
+    QStringList fields;
+    qsizetype pointAmounts = 0;
+    qsizetype commaAmounts = 0;
+    // Asked once: a default locale made for each amount would cost more than reading it.
+    const QLocale locale;
+    bool heading = true;
+    while (reader.next(fields)) {
+        if (std::exchange(heading, false)) continue;
+        if (reader.quoting() != CsvReader::Quoting::Closed) continue;
+        for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+            if (field >= fields.size()) break;
+            // Read as a file of the point convention, which asks nothing of the language.
+            switch (readAmount(fields[field], currency, Convention::Point, locale).shows) {
+                case Convention::Point:
+                    ++pointAmounts;
+                    break;
+                case Convention::Comma:
+                    ++commaAmounts;
+                    break;
+                case Convention::Unknown:
+                    break;
+            }
+        }
+    }
+    if (pointAmounts > commaAmounts) return Convention::Point;
+    if (commaAmounts > pointAmounts) return Convention::Comma;
+    return Convention::Unknown;
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
@@ -529,6 +643,8 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     // commit.
     if (!db.Savepoint(kImportMark))
         return fail(QStringLiteral("The import could not start: ") + db.ErrorMessage());
+    // Decided before any line is read, so that every amount is read in the same convention.
+    out.convention = conventionOf(decoded.text, Globals::Currency);
     LineImport lines(db, out);
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
@@ -682,6 +798,11 @@ QString InventoryImport::summary(const Outcome& outcome, const QString& encoding
             fields.append({field.field, QString::number(field.line)});
         parts << byLines(fields);
     }
+    // Told where the user's own language may write numbers otherwise.
+    if (outcome.convention == Convention::Comma)
+        parts << QStringLiteral(
+            "The amounts were read with \",\" as the decimal sign, as the "
+            "file writes them.");
     if (!encoding.isEmpty()) parts << QStringLiteral("The file was read as %1.").arg(encoding);
     if (!outcome.windows1252Lines.isEmpty()) {
         QStringList lines;

@@ -20,6 +20,11 @@ class Database;
 // or removed.
 class InventoryImport {
 public:
+    // How a file writes its amounts: the export's point convention ("." the decimal sign, ","
+    // grouping) or the comma convention of many spreadsheets ("," the decimal sign, "."
+    // grouping); blanks and apostrophes group in both. Unknown where the file does not show it.
+    enum class Convention { Unknown, Point, Comma };
+
     struct Skipped {
         int line = 0;
         QString reason;
@@ -48,6 +53,8 @@ public:
         QString failure;
         // The lines where bytes that are not UTF-8 were read as Windows-1252.
         QList<int> windows1252Lines;
+        // The convention the amounts were read in.
+        Convention convention = Convention::Unknown;
     };
 
     // Asked now and then with the characters read so far and the whole text's length; false
@@ -74,10 +81,10 @@ public:
 
     // A number field read: the number after the program's currency symbol (`currency`) or any
     // other currency symbol or word ("$", "€", "EUR ", "Rs.", "S/."), or before one, with a sign
-    // or in parentheses as a negative amount. The number is read both as the export writes it
-    // ("." the decimal point, the whole part grouped by three with ",", a blank or "'") and as
-    // `locale` writes it: where only one reads it, that one; where both read it alike, that
-    // value; where they differ, it is ambiguous. A blank field is 0.
+    // or in parentheses as a negative amount. The number is read in the file's `convention`;
+    // where the file shows none, both as the export writes it and as `locale` writes it: where
+    // only one reads it, that one; where both read it alike, that value; where they differ, it
+    // is ambiguous. A blank field is 0.
     struct Amount {
         enum class Reading {
             Read,
@@ -91,13 +98,25 @@ public:
             TooLarge,
             // Read as two amounts, `value` and `other`.
             Ambiguous,
+            // Read only in the other convention than the file's, as `value`.
+            OtherConvention,
         };
         Reading reading = Reading::Read;
         double value = 0;
         double other = 0;
+        // The convention the field shows on its own: the one of the two that reads it where the
+        // other does not; Unknown where both read it or neither does.
+        Convention shows = Convention::Unknown;
     };
     static Amount readAmount(QStringView field, QStringView currency,
+                             Convention convention = Convention::Unknown,
                              const QLocale& locale = QLocale());
+
+    // The convention of a file's amounts, decided once from all of them: the one that more of
+    // its amounts show on their own, Unknown where as many show each (none at all, say). The
+    // export's files always show the point convention: every money field has two decimals after
+    // a point. One pass over the text.
+    static Convention conventionOf(const QString& text, QStringView currency);
 
     // Imports `text` and commits what was added, also after a cancel; the new categories'
     // entries are in the category list from then on. Amounts are read with the currency symbol

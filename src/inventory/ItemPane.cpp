@@ -37,6 +37,10 @@ ItemPane ItemPane::fromRecord(const platform::RecordSet& row, bool useWholeSale)
 
 bool ItemPane::stockRefused(const QString& typed) { return !platform::Int32Typed(typed); }
 
+QString ItemPane::stockRefusal(const QString& typed) {
+    return platform::TypedRefusal(typed, kStockRefusal);
+}
+
 std::optional<int> ItemPane::stockChange(int stored, const QString& typed) {
     const std::optional<int> count = platform::Int32Typed(typed);
     if (!count || *count == stored) return std::nullopt;

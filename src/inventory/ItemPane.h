@@ -30,6 +30,9 @@ public:
     static bool stockRefused(const QString& typed);
     static inline const QString kStockRefusal = QStringLiteral(
         "The stock must be a whole number from -2147483648 to 2147483647. It is left as it was.");
+    // What the field says of a refused count: kStockRefusal, after both readings of a number
+    // that reads two ways (platform::TwoWaysNote).
+    static QString stockRefusal(const QString& typed);
 
     // The count to store when `typed` replaces `stored`: the typed number made whole toward
     // zero. None when that is the stored count, so retyping the same number asks nothing and

@@ -647,9 +647,10 @@ void Main::EditField5_LostFocus() {
     if (!CurrentRecord || CurrentRecord->eof()) return;
     const int stored = CurrentRecord->intValue(QStringLiteral("Quantity"));
     if (ItemPane::stockRefused(EditField5->text())) {
+        const QString told = ItemPane::stockRefusal(EditField5->text());
         EditField5->setText(platform::Str(stored));
         platform::Alerts::beep();
-        platform::Alerts::message(ItemPane::kStockRefusal);
+        platform::Alerts::message(told);
         return;
     }
     const std::optional<int> count = ItemPane::stockChange(stored, EditField5->text());

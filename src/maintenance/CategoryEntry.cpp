@@ -40,7 +40,8 @@ QString CategoryEntry::rateOfTyped(const QString& percent) {
 
 QString CategoryEntry::typedNumbersProblem(const QString& fee, const QString& percent) {
     if (!fee.isEmpty() && !platform::PlainTyped(fee))
-        return QStringLiteral("The fee must be a number, such as 1.50.");
+        return platform::TypedRefusal(fee,
+                                      QStringLiteral("The fee must be a number, such as 1.50."));
     if (!percent.isEmpty() && !platform::PlainTypedPercent(percent))
         return QStringLiteral(
             "The tax rate must be a number of percent, or empty for the default rate.");

@@ -105,6 +105,31 @@ QString ItemForm::problemText(Problem problem) {
     return {};
 }
 
+QString ItemForm::problemTold(Problem problem) const {
+    const QString text = problemText(problem);
+    const QString* typed = nullptr;
+    switch (problem) {
+        case Problem::RetailPrice:
+            typed = &retailPrice;
+            break;
+        case Problem::WholesalePrice:
+            typed = &wholesalePrice;
+            break;
+        case Problem::ItemCost:
+            typed = &itemCost;
+            break;
+        case Problem::UnitSales:
+            typed = &unitSales;
+            break;
+        case Problem::Inventory:
+            typed = &inventory;
+            break;
+        default:
+            break;
+    }
+    return typed ? platform::TypedRefusal(*typed, text) : text;
+}
+
 QString ItemForm::productIdText(const QString& typed) {
     QString text = typed;
     text.replace(QLatin1Char(':'), QLatin1Char('-'));

@@ -51,6 +51,9 @@ public:
     Problem problem() const;
     // The words for a problem that is told, not only beeped; empty for None and EmptyName.
     static QString problemText(Problem problem);
+    // The same, with both readings of the refused field's number where it reads two ways
+    // (platform::TwoWaysNote).
+    QString problemTold(Problem problem) const;
 
     // The product ID field's rule: every ":" becomes "-", one character for one.
     static QString productIdText(const QString& typed);

@@ -71,7 +71,7 @@ bool ItemSave::passesChecks(platform::Database* db, const ItemForm& form) {
         return false;
     }
     if (problem != ItemForm::Problem::None) {
-        tell(ItemForm::problemText(problem));
+        tell(form.problemTold(problem));
         return false;
     }
     if (!db || !db->isConnected()) {

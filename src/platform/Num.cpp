@@ -248,26 +248,32 @@ Grouping groupingOf(const QLocale& locale) {
 struct Signs {
     explicit Signs(const QLocale& locale)
         : decimal(firstOf(locale.decimalPoint())), group(firstOf(locale.groupSeparator())) {}
-    Signs(char32_t decimal, char32_t group, bool blanksAndApostrophes)
-        : decimal(decimal), group(group), blanksAndApostrophes(blanksAndApostrophes) {}
+    Signs(char32_t decimal, char32_t group, bool blanksAndApostrophes, bool pointMayBeDecimal)
+        : decimal(decimal),
+          group(group),
+          blanksAndApostrophes(blanksAndApostrophes),
+          pointMayBeDecimal(pointMayBeDecimal) {}
     char32_t decimal;
     char32_t group;
     // Blanks and apostrophes group as well as the group sign.
     bool blanksAndApostrophes = false;
+    // People type a point for the decimal sign wherever it cannot be anything else; a file's
+    // convention holds to its own signs.
+    bool pointMayBeDecimal = true;
 };
 
-enum class Separator { None, Group, Decimal, Either };
+// Foreign: neither the decimal nor the grouping sign of the locale, though people type it for
+// either ("1.000" in French, "12,5" in Swiss German).
+enum class Separator { None, Group, Decimal, Either, Foreign };
 
 Separator separatorOf(char32_t c, const Signs& signs) {
+    if (c == signs.decimal) return Separator::Decimal;
     const bool groups = separatorClass(c) == separatorClass(signs.group) ||
-                        (c == U',' && signs.decimal == U'.') ||
                         (signs.blanksAndApostrophes && (isBlank(c) || isApostrophe(c)));
-    // A point is the decimal sign wherever the locale writes no other, and where it groups
-    // only when it cannot be grouping.
-    const bool decimals = c == signs.decimal || c == U'.';
-    if (groups && decimals) return Separator::Either;
-    if (groups) return Separator::Group;
-    if (decimals) return Separator::Decimal;
+    const bool point = c == U'.' && signs.pointMayBeDecimal;
+    // The locale's own grouping point is the decimal sign only where it cannot be grouping.
+    if (groups) return point ? Separator::Either : Separator::Group;
+    if (point || (c == U',' && signs.decimal == U'.')) return Separator::Foreign;
     return Separator::None;
 }
 
@@ -292,10 +298,11 @@ bool groupsAsLocale(const Runs& runs, qsizetype count, const Grouping& grouping)
     return true;
 }
 
-// PlainTyped under the given signs and group sizes. Built in place: an import reads every
-// amount of a file with it.
+// PlainTyped under the given signs and group sizes; where the text reads two ways, none, and
+// both readings in `twoWays` when it is given. Built in place: an import reads every amount of a
+// file with it.
 std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
-                                   const Grouping& grouping) {
+                                   const Grouping& grouping, TwoReadings* twoWays = nullptr) {
     QVarLengthArray<char32_t, 64> text;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t c = typed[i].unicode();
@@ -330,6 +337,24 @@ std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
         }
     }
 
+    // The plain text of the digits with the first `wholeRuns` runs as the whole part and the
+    // run after them, if any, as the fraction.
+    const auto plainOf = [&runs, negative](qsizetype wholeRuns) {
+        const qsizetype fraction = wholeRuns < runs.count() ? runs.size(runs.count() - 1) : 0;
+        const qsizetype wholeDigits = runs.ends[wholeRuns - 1];
+        QString plain;
+        plain.reserve(wholeDigits + fraction + 2);
+        if (negative) plain += u'-';
+        plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()), wholeDigits);
+        if (fraction > 0) {
+            plain += u'.';
+            plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()) +
+                             (runs.digits.size() - fraction),
+                         fraction);
+        }
+        return plain;
+    };
+
     // Only the last separator may be the decimal sign.
     qsizetype wholeRuns = runs.count();
     for (qsizetype i = 0; i < separators.size(); ++i) {
@@ -338,14 +363,27 @@ std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
         if (kind == Separator::Decimal && !last) return std::nullopt;
         if (kind == Separator::Decimal) wholeRuns = i + 1;
     }
-    if (!separators.isEmpty() && separatorOf(separators.last(), signs) == Separator::Either) {
-        // A sign that groups before it too groups here; otherwise it groups where the digits
-        // form a group, and is the decimal sign where they cannot.
+    const Separator lastKind =
+        separators.isEmpty() ? Separator::None : separatorOf(separators.last(), signs);
+    if (lastKind == Separator::Either || lastKind == Separator::Foreign) {
+        // A sign that groups before it too groups here.
         const bool groupedBefore = std::any_of(
             separators.cbegin(), separators.cend() - 1,
             [&](char32_t c) { return separatorClass(c) == separatorClass(separators.last()); });
-        if (!groupedBefore && !groupsAsLocale(runs, runs.count(), grouping))
+        if (lastKind == Separator::Either) {
+            // The locale's own grouping sign groups where the digits form a group, and is the
+            // decimal sign where they cannot.
+            if (!groupedBefore && !groupsAsLocale(runs, runs.count(), grouping))
+                wholeRuns = runs.count() - 1;
+        } else if (!groupedBefore) {
+            // A foreign sign alone before a group of digits means a thousand as much as one:
+            // nobody can tell which was meant. Anywhere else it is the decimal sign.
+            if (separators.size() == 1 && groupsAsLocale(runs, 2, grouping)) {
+                if (twoWays) *twoWays = {plainOf(1), plainOf(2)};
+                return std::nullopt;
+            }
             wholeRuns = runs.count() - 1;
+        }
     }
     // Every grouping sign of one number is the same sign.
     for (qsizetype i = 1; i + 1 < wholeRuns; ++i)
@@ -358,25 +396,13 @@ std::optional<QString> plainNumber(const QString& typed, const Signs& signs,
     } else if (!groupsAsLocale(runs, wholeRuns, grouping)) {
         return std::nullopt;
     }
-    const qsizetype wholeDigits = runs.ends[wholeRuns - 1];
-    QString plain;
-    plain.reserve(wholeDigits + fraction + 2);
-    if (negative) plain += u'-';
-    plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()), wholeDigits);
-    if (fraction > 0) {
-        plain += u'.';
-        plain.append(reinterpret_cast<const QChar*>(runs.digits.constData()) +
-                         (runs.digits.size() - fraction),
-                     fraction);
-    }
-    return plain;
+    return plainOf(wholeRuns);
 }
 
-}  // namespace
-
-std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
-    // What the locale writes numbers with, asked of it once while it stays the same: an import
-    // reads every amount of a file in it.
+// What the locale writes numbers with, asked of it once while it stays the same: an import
+// reads every amount of a file in it.
+std::optional<QString> plainInLocale(const QString& typed, const QLocale& locale,
+                                     TwoReadings* twoWays) {
     struct Written {
         QLocale locale;
         Signs signs;
@@ -385,11 +411,45 @@ std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
     thread_local std::optional<Written> last;
     if (!last || last->locale != locale)
         last.emplace(Written{locale, Signs(locale), groupingOf(locale)});
-    return plainNumber(typed, last->signs, last->grouping);
+    return plainNumber(typed, last->signs, last->grouping, twoWays);
+}
+
+}  // namespace
+
+std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale) {
+    return plainInLocale(typed, locale, nullptr);
+}
+
+std::optional<TwoReadings> TypedTwoWays(const QString& typed, const QLocale& locale) {
+    TwoReadings readings;
+    if (plainInLocale(typed, locale, &readings) || readings.asDecimal.isEmpty())
+        return std::nullopt;
+    return readings;
+}
+
+QString TwoWaysNote(const QString& typed, const QLocale& locale) {
+    const std::optional<TwoReadings> readings = TypedTwoWays(typed, locale);
+    if (!readings) return {};
+    // Each reading as the locale writes it, without grouping or trailing zeros, so that it
+    // reads one way.
+    const auto shown = [&locale](const QString& plain) {
+        return Str(Val(plain)).replace(u'.', locale.decimalPoint());
+    };
+    return QStringLiteral("\"%1\" reads two ways: as %2 or as %3.")
+        .arg(typed.trimmed(), shown(readings->asDecimal), shown(readings->asGrouping));
+}
+
+QString TypedRefusal(const QString& typed, const QString& refusal, const QLocale& locale) {
+    const QString twoWays = TwoWaysNote(typed, locale);
+    return twoWays.isEmpty() ? refusal : twoWays + u' ' + refusal;
 }
 
 std::optional<QString> PlainPointNumber(const QString& text) {
-    return plainNumber(text, Signs(U'.', U',', true), Grouping());
+    return plainNumber(text, Signs(U'.', U',', true, true), Grouping());
+}
+
+std::optional<QString> PlainCommaNumber(const QString& text) {
+    return plainNumber(text, Signs(U',', U'.', true, false), Grouping());
 }
 
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {

@@ -38,18 +38,43 @@ inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(
 
 // What the user types as a number, read as written in the locale: a sign ("-", "+" or the
 // minus sign), digits of any script by their value, the locale's decimal sign (a point too where
-// the locale never groups with one, or where it cannot be grouping: "12.5" in German), and the
-// locale's grouping sign only where it groups the whole part as the locale does (threes; the
-// Indian 2-2-3 where the locale groups so). Grouping signs include the forms people type for
-// them: any blank where the locale groups with a blank, both apostrophes for either, and "," where
-// the point is the decimal sign. Blanks around the number and the marks that only steer the
-// writing direction are ignored. The result is the plain form that Val reads (ASCII digits as
-// typed, "." as the point, no grouping, no "+"); none when the text reads as no number that way,
-// the empty text included. Nothing is ever cut at a separator.
+// it cannot be grouping: "12.5" in German), and the locale's grouping sign only where it groups
+// the whole part as the locale does (threes; the Indian 2-2-3 where the locale groups so).
+// Grouping signs include the forms people type for them: any blank where the locale groups with
+// a blank, and both apostrophes for either. A point, or a comma where the point is the decimal
+// sign, that is neither of the locale's signs is read as the one it can only be: grouping where
+// it stands again or before the decimal sign ("1.000.000", "1.234,50" in French), else the
+// decimal sign ("0.5", "1.5"). Alone before a group of three digits it may be either ("1.000" in
+// French, "1,234" in Swiss German): such a text reads two ways and is refused (TypedTwoWays
+// gives both readings). Blanks around the number and the marks that only steer the writing
+// direction are ignored. The result is the plain form that Val reads (ASCII digits as typed, "."
+// as the point, no grouping, no "+"); none when the text reads as no number or as two, the empty
+// text included. Nothing is ever cut at a separator.
 std::optional<QString> PlainTyped(const QString& typed, const QLocale& locale = QLocale());
+
+// The two plain forms of a typed number that reads two ways: its foreign sign taken for the
+// decimal sign, and taken for grouping.
+struct TwoReadings {
+    QString asDecimal;
+    QString asGrouping;
+};
+// Both readings of a typed text that PlainTyped refuses because it reads two ways; none for any
+// other text.
+std::optional<TwoReadings> TypedTwoWays(const QString& typed, const QLocale& locale = QLocale());
+// What a field that refuses such a text says of it: "\"1.000\" reads two ways: as 1 or as 1000.",
+// each reading as the locale writes it; "" for a text that does not read two ways.
+QString TwoWaysNote(const QString& typed, const QLocale& locale = QLocale());
+// A field's `refusal` of a typed text, after TwoWaysNote's sentence where the text reads two
+// ways.
+QString TypedRefusal(const QString& typed, const QString& refusal,
+                     const QLocale& locale = QLocale());
+
 // A number as files write it whatever the language: "." the decimal sign, the whole part
 // grouped by threes with ",", a blank or an apostrophe; otherwise read as PlainTyped reads.
 std::optional<QString> PlainPointNumber(const QString& text);
+// A number as files in the comma convention write it: "," the decimal sign, the whole part
+// grouped by threes with ".", a blank or an apostrophe.
+std::optional<QString> PlainCommaNumber(const QString& text);
 // The same as PlainTyped for a number of percent, which may carry after it "%" or the locale's
 // own percent sign, with or without its direction marks ("8%", Arabic
 // "\u0668\u066B\u0665\u066A\u061C").

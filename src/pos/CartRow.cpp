@@ -104,7 +104,8 @@ QString CartRow::refuseSpecial(const QString& name, const QString& price) {
     if (name.contains(QChar(13)) || name.contains(QChar(10)))
         return QStringLiteral("The name of a special cost must fit on one line.");
     if (!platform::PlainTyped(price))
-        return QStringLiteral("The price must be a plain number, such as 12.50 or -5.");
+        return platform::TypedRefusal(
+            price, QStringLiteral("The price must be a plain number, such as 12.50 or -5."));
     return {};
 }
 

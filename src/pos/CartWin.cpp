@@ -22,6 +22,7 @@
 #include "inventory/ResultRow.h"
 #include "platform/Alerts.h"
 #include "platform/KeyText.h"
+#include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/PixelFont.h"
@@ -195,13 +196,19 @@ void CartWin::ListBox1_CellLostFocus(int row, int column) {
     if (column != CartRow::Quantity) return;
     CartRow edited = this->row(row);
     // Judged as the user left it: the text shown, typed over or not.
-    edited.setCell(CartRow::Quantity, ListBox1->cell(row, CartRow::Quantity));
+    const QString typed = ListBox1->cell(row, CartRow::Quantity);
+    edited.setCell(CartRow::Quantity, typed);
     switch (edited.editQuantity(editStart_)) {
         case CartRow::QuantityEdit::Kept:
             break;
-        case CartRow::QuantityEdit::NotANumber:
+        case CartRow::QuantityEdit::NotANumber: {
             platform::Alerts::beep();
+            // A number that reads two ways is told, lest the quantity kept pass for one reading.
+            const QString twoWays = platform::TwoWaysNote(typed);
+            if (!twoWays.isEmpty())
+                platform::Alerts::message(QStringLiteral("Problem: ") + twoWays);
             break;
+        }
         case CartRow::QuantityEdit::TooMany:
             platform::Alerts::beep();
             platform::Alerts::message(

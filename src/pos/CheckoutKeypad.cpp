@@ -31,10 +31,14 @@ QString plainKey(const QString& typed) {
 }
 
 // A typed key that groups thousands where the user's locale writes numbers ("." in German,
-// "," in English): it goes into the number as typed, and the reader takes it as grouping.
+// "," in English), or that may group them or be the decimal sign ("." in French, "," in Swiss
+// German): it goes into the number as typed, and the reader judges it there, refusing a number
+// that reads two ways rather than taking the key for the decimal sign.
 bool isGroupingKey(const QString& key) {
     if (key.isEmpty() || key.trimmed().isEmpty() || key == QLocale().decimalPoint()) return false;
-    return platform::PlainTyped(u'1' + key + QStringLiteral("000")) == QStringLiteral("1000");
+    const QString thousand = u'1' + key + QStringLiteral("000");
+    return platform::PlainTyped(thousand) == QStringLiteral("1000") ||
+           platform::TypedTwoWays(thousand);
 }
 
 }  // namespace
@@ -155,10 +159,13 @@ bool CheckoutKeypad::calculate() {
     // An amount no money text holds to the cent would be shown with other digits than the sale
     // records; such a result is refused like one that does not evaluate, and no tender shown
     // before is left standing beside the refused input.
-    if (!value)
-        refusal = unreadNumber.isEmpty()
-                      ? kCannotCalculate
-                      : QStringLiteral("Problem: \"%1\" is not a number!").arg(unreadNumber);
+    const QString twoWays = platform::TwoWaysNote(unreadNumber);
+    if (!value && unreadNumber.isEmpty())
+        refusal = kCannotCalculate;
+    else if (!value && !twoWays.isEmpty())
+        refusal = QStringLiteral("Problem: ") + twoWays;
+    else if (!value)
+        refusal = QStringLiteral("Problem: \"%1\" is not a number!").arg(unreadNumber);
     else if (!CartTotals::holdsExactly(tendered) || !CartTotals::holdsExactly(change))
         refusal = kTooLarge;
     else

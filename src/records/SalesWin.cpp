@@ -18,6 +18,7 @@
 #include "platform/widgets/PixelFont.h"
 #include "platform/widgets/PrinterCanvas.h"
 #include "records/SalesReport.h"
+#include "records/ShowLastEntry.h"
 #include "shell/FileCloseMenu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
@@ -137,13 +138,14 @@ void SalesWin::PopupMenu1_Change() {
 void SalesWin::EditField1_Open() { EditField1->setText(platform::Str(Globals::limitMonth)); }
 
 void SalesWin::EditField1_LostFocus() {
-    const std::optional<int> count = SalesTotalsList::showLastCount(EditField1->text());
-    if (!count) {
-        // A text that reads as no count is refused, and the count in force shown again.
+    const QString refusal = ShowLastEntry::refusal(EditField1->text());
+    if (!refusal.isEmpty()) {
+        // A text that reads as no whole count is refused, and the count in force shown again.
         platform::Alerts::beep();
+        platform::Alerts::message(refusal);
         EditField1->setText(platform::Str(Globals::limitMonth));
     } else {
-        Globals::limitMonth = *count;
+        Globals::limitMonth = SalesTotalsList::showLastCount(EditField1->text()).value_or(0);
     }
     updatelist();
 }

@@ -27,6 +27,7 @@
 #include "pos/ReceiptText.h"
 #include "records/PurchaseUndo.h"
 #include "records/Reprint.h"
+#include "records/ShowLastEntry.h"
 #include "records/TransDatWin.h"
 #include "records/TransactionList.h"
 #include "shell/FileCloseMenu.h"
@@ -176,13 +177,14 @@ void TransWin::CheckBox1_Action() {
 }
 
 void TransWin::EditField2_LostFocus() {
-    const std::optional<int> count = TransactionList::showLastCount(EditField2->text());
-    if (!count) {
-        // A text that reads as no count is refused, and the count in force shown again.
+    const QString refusal = ShowLastEntry::refusal(EditField2->text());
+    if (!refusal.isEmpty()) {
+        // A text that reads as no whole count is refused, and the count in force shown again.
         platform::Alerts::beep();
+        platform::Alerts::message(refusal);
         EditField2->setText(platform::Str(Globals::ShowLast));
     } else {
-        Globals::ShowLast = *count;
+        Globals::ShowLast = TransactionList::showLastCount(EditField2->text()).value_or(0);
     }
     updateList();
 }

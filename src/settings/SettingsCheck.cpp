@@ -34,14 +34,18 @@ SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
                     .arg(kMaxTaxRatePercent)};
     if (!platform::Int32Typed(entered.limitResults))
         return {Field::LimitResults,
-                QStringLiteral("The result limit must be a whole number of items.")};
+                platform::TypedRefusal(
+                    entered.limitResults,
+                    QStringLiteral("The result limit must be a whole number of items."))};
     // The interval is kept while backups are off, so it must read as a number then too.
     const std::optional<double> backUpTime = platform::ValTyped(entered.backUpTime);
     if (!backUpTime || (entered.doBackUp && !backupIntervalFits(*backUpTime)))
         return {Field::BackUpTime,
-                QStringLiteral("The backup interval must be a number of seconds from %1 to %2.")
-                    .arg(kMinBackupSeconds)
-                    .arg(kMaxBackupSeconds)};
+                platform::TypedRefusal(
+                    entered.backUpTime,
+                    QStringLiteral("The backup interval must be a number of seconds from %1 to %2.")
+                        .arg(kMinBackupSeconds)
+                        .arg(kMaxBackupSeconds))};
     return {};
 }
 
@@ -49,8 +53,9 @@ QString SettingsCheck::printSizeRefusal(const QString& size) {
     // One whole point at least (the fraction is dropped where the size is kept).
     const std::optional<double> points = platform::ValTyped(size);
     if (points && *points >= 1 && *points < kMaxPrintSize + 1) return {};
-    return QStringLiteral("The text size must be a number of points from 1 to %1.")
-        .arg(kMaxPrintSize);
+    return platform::TypedRefusal(
+        size, QStringLiteral("The text size must be a number of points from 1 to %1.")
+                  .arg(kMaxPrintSize));
 }
 
 bool SettingsCheck::backupIntervalFits(double seconds) {

@@ -635,9 +635,10 @@ private slots:
         QCOMPARE(amount.value, value);
     }
 
-    // An amount is read as written or not at all: as the export writes numbers and as the
-    // user's language does, the program's own symbol only at either end of the number, and the
-    // point of another symbol only where it leaves no other amount. Each row imports one line
+    // An amount is read as written or not at all: in the convention its file shows (a line of
+    // its own here), else as the export writes numbers and as the user's language does; the
+    // program's own symbol only at either end of the number, and the point of another symbol
+    // only where it leaves no other amount. Each row imports one line
     // with `text` in `column`: the number stored, or why the line was skipped.
     void importedAmountsReadAsWrittenOrNotAtAll_data() {
         QTest::addColumn<int>("column");
@@ -657,13 +658,14 @@ private slots:
         };
         const QString comma = "a comma in Retail Price that is no thousands separator";
         const QString other = "text besides the number in Retail Price";
-        row(price, "0,125", "$", "en_US", comma);
+        row(price, "0,125", "$", "en_US", "0.125");
         row(price, "0,125", "$", "de_DE", "0.125");
-        row(price, "-0,250", "$", "en_US", comma);
+        row(price, "-0,250", "$", "en_US", "-0.25");
         row(price, "-0,250", "$", "es_ES", "-0.25");
-        row(price, "(0,750)", "$", "en_US", comma);
+        row(price, "(0,750)", "$", "en_US", "-0.75");
         row(price, "(0,750)", "$", "pt_BR", "-0.75");
-        row(price, "1234,567", "$", "en_US", comma);
+        row(price, "1234,567", "$", "en_US", "1234.567");
+        row(price, "1,23,4", "$", "en_US", comma);
         row(price, "1234,567", "$", "de_DE", "1234.567");
         row(price, "0 125", "$", "en_US", other);
         row(price, "0 125", "$", "fr_FR", other);
@@ -671,6 +673,11 @@ private slots:
         row(price, "1,000", "$", "en_US", "1000");
         row(price, "1.000", "€", "de_DE", twoWays("Retail Price", "\"1.000\" as 1 or 1000"));
         row(price, "2,000", "€", "de_DE", twoWays("Retail Price", "\"2,000\" as 2000 or 2"));
+        row(price, "1.000", "€", "fr_FR", twoWays("Retail Price", "\"1.000\" as 1 or 1000"));
+        row(6, "1.000", "zł", "pl_PL", twoWays("Wholesale Price", "\"1.000\" as 1 or 1000"));
+        row(price, "1,234", "CHF", "de_CH", twoWays("Retail Price", "\"1,234\" as 1234 or 1.234"));
+        row(price, "1.5", "€", "fr_FR", "1.5");
+        row(price, "12,5", "CHF", "de_CH", "12.5");
         row(price, "1.234,50 €", "€", "de_DE", "1234.5");
         row(price, "12,50 €", "$", "de_DE", "12.5");
         row(price, "1 234,50 €", "$", "fr_FR", "1234.5");
@@ -688,7 +695,7 @@ private slots:
         row(price, "12$50", "$", "en_US", other);
         row(price, "12.50$", "$", "en_US", "12.5");
         row(price, "$12.50", "$", "en_US", "12.5");
-        row(6, "0,05", "$", "en_US", "a comma in Wholesale Price that is no thousands separator");
+        row(6, "0,05", "$", "en_US", "0.05");
         row(3, "2,000", "$", "de_DE", twoWays("Inventory", "\"2,000\" as 2000 or 2"));
         row(3, "1,200", "$", "en_US", "1200");
         row(3, "12.50", "$", "en_US", "a fraction in Inventory, which counts whole items");
@@ -777,7 +784,7 @@ private slots:
             kHeader,
             "Hammer,Tools,,1,0,1.000,,,",
             "Saw,Tools,,\"2,000\",0,1,,,",
-            "Drill,Tools,,1,0,\"1.234,50\",,,",
+            "Drill,Tools,,1,0,1 234,,,",
             "Rake,Tools,,1,0,2.000,,,",
         });
         QCOMPARE(outcome.added, 1);
@@ -787,6 +794,122 @@ private slots:
                          "or 1000), 5 (\"2.000\" as 2 or 2000)\n"
                          "- an amount in Inventory that reads two ways: line 3 (\"2,000\" as 2000 "
                          "or 2)"));
+    }
+
+    // An export with fractional unit sales and prices of thousands, imported in the language it
+    // was made in and in others: every item comes back with its amounts, nothing skipped.
+    void exportWithFractionalSalesComesBackInEveryLanguage() {
+        const QList<double> sales{3.125, 0.125, 2.75, 1000.5, 1.5, 1000, 12.345, 0};
+        const QList<double> prices{1000, 1234.5, 0.5, 12.34, 999.99, 1, 2000000, 0.05};
+        const auto fill = [&] {
+            store_->addCategory("Tools:0:", true);
+            for (qsizetype i = 0; i < sales.size(); ++i)
+                store_->addItem("Tools", QString("Item %1").arg(i), {}, prices[i], int(i) * 1000,
+                                details("", platform::Str(prices[(i + 1) % prices.size()]),
+                                        platform::Str(prices[(i + 2) % prices.size()]),
+                                        platform::Str(sales[i])));
+            QVERIFY(store_->db().Commit());
+        };
+        for (const char* made : {"de_DE", "fr_FR", "en_US"}) {
+            for (const char* read : {"de_DE", "fr_FR", "en_US"}) {
+                const QString pair = QString("%1 to %2").arg(made, read);
+                replaceStore("€");
+                QByteArray bytes;
+                {
+                    const DefaultLocale language{QLocale(QString::fromLatin1(made))};
+                    fill();
+                    bytes = exportListed();
+                }
+                replaceStore("€");
+                const DefaultLocale language{QLocale(QString::fromLatin1(read))};
+                const InventoryImport::Outcome outcome =
+                    InventoryImport::run(store_->db(), *InventoryImport::decode(bytes));
+                QVERIFY2(outcome.skipped.isEmpty(),
+                         qPrintable(pair + ": " + InventoryImport::summary(outcome)));
+                QCOMPARE(outcome.convention, InventoryImport::Convention::Point);
+                const QList<ItemRecord> back = itemsOf("Tools");
+                QCOMPARE(back.size(), sales.size());
+                for (qsizetype i = 0; i < sales.size(); ++i) {
+                    QCOMPARE(back[i].price, prices[i]);
+                    QCOMPARE(back[i].quantity, int(i) * 1000);
+                    QCOMPARE(back[i].description,
+                             details("", platform::Str(prices[(i + 1) % prices.size()]),
+                                     platform::Str(prices[(i + 2) % prices.size()]),
+                                     platform::Str(sales[i])));
+                }
+            }
+        }
+    }
+
+    // A spreadsheet written where "," is the decimal sign, imported under English: its lines
+    // that read only one way show the comma convention, so every amount is read in it, those
+    // that would read two ways alone among them; a line that reads only with decimal points is
+    // skipped and named, never read as another amount.
+    void germanSpreadsheetReadsInItsOwnConvention() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "Hammer,Tools,,1,0,12.345 €,,,",
+            "Saw,Tools,,\"1.000\",\"3,5\",\"1.234,50\",,,",
+            "Drill,Tools,,2,\"0,125\",\"12,50 €\",\"7,25\",\"5,00\",",
+            "Rake,Tools,,1,1,3.5,,,",
+            "File,Tools,,\"1 200\",2,\"(0,75)\",,,",
+            "Level,Tools,,1,\"1,234\",1.000.000,,,",
+        });
+        QCOMPARE(outcome.convention, InventoryImport::Convention::Comma);
+        const QList<ItemRecord> tools = itemsOf("Tools");
+        QCOMPARE(tools.size(), 5);
+        QCOMPARE(tools[0].name, QString("Hammer"));
+        QCOMPARE(tools[0].price, 12345.0);
+        QCOMPARE(tools[1].price, 1234.5);
+        QCOMPARE(tools[1].quantity, 1000);
+        QCOMPARE(tools[1].description, details("", "0", "0", "3.5"));
+        QCOMPARE(tools[2].price, 12.5);
+        QCOMPARE(tools[2].description, details("", "7.25", "5", "0.125"));
+        QCOMPARE(tools[3].name, QString("File"));
+        QCOMPARE(tools[3].quantity, 1200);
+        QCOMPARE(tools[3].price, -0.75);
+        QCOMPARE(tools[4].price, 1000000.0);
+        QCOMPARE(tools[4].description, details("", "0", "0", "1.234"));
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("5 items were imported.\nNew categories: Tools.\n1 line was skipped:\n"
+                         "- an amount in Retail Price that reads only where \".\" is the decimal "
+                         "sign, unlike the rest of the file: line 5 (\"3.5\")\n"
+                         "The amounts were read with \",\" as the decimal sign, as the file writes "
+                         "them."));
+    }
+
+    // The convention is the one more of a file's amounts show on their own; where as many show
+    // each, or none does, an amount that reads two ways in German is skipped and named as
+    // before.
+    void fileShowsItsConventionByMostAmounts_data() {
+        QTest::addColumn<QStringList>("prices");
+        QTest::addColumn<int>("convention");
+        QTest::addColumn<QString>("firstPrice");
+        const auto row = [](const char* name, const QStringList& prices,
+                            InventoryImport::Convention convention, const char* firstPrice) {
+            QTest::newRow(name) << prices << int(convention) << QString(firstPrice);
+        };
+        using C = InventoryImport::Convention;
+        row("points", {"1.000", "2.50", "$3.75"}, C::Point, "1");
+        row("commas", {"1.000", "\"2,50\"", "\"3,75 €\""}, C::Comma, "1000");
+        row("more points", {"1.000", "2.50", "3.5", "\"4,5\""}, C::Point, "1");
+        row("as many of each", {"1.000", "2.50", "\"4,5\""}, C::Unknown, "skipped");
+        row("none shown", {"1.000", "2", "1 000"}, C::Unknown, "skipped");
+    }
+    void fileShowsItsConventionByMostAmounts() {
+        QFETCH(QStringList, prices);
+        QFETCH(int, convention);
+        QFETCH(QString, firstPrice);
+        const DefaultLocale german{QLocale(QLocale::German, QLocale::Germany)};
+        QStringList lines{kHeader};
+        for (qsizetype i = 0; i < prices.size(); ++i)
+            lines << QString("Item %1,Tools,,1,0,%2,,,").arg(i).arg(prices[i]);
+        const InventoryImport::Outcome outcome = import(lines);
+        QCOMPARE(int(outcome.convention), convention);
+        const QList<ItemRecord> tools = itemsOf("Tools");
+        QVERIFY(!tools.isEmpty());
+        QCOMPARE(tools[0].name == "Item 0" ? platform::Str(tools[0].price) : QString("skipped"),
+                 firstPrice);
     }
 
     // Blanks around a name or a category are no part of it; a line whose name is blank and a
@@ -815,7 +938,8 @@ private slots:
     }
 
     // Prices in another currency keep their amounts; a field without a number is 0 and named; a
-    // decimal comma skips its line rather than multiply the amount by 100.
+    // decimal comma in a file of decimal points skips its line rather than multiply the amount
+    // by 100.
     void moneyFieldsInAnyCurrency() {
         const InventoryImport::Outcome outcome = import({
             kHeader,
@@ -833,7 +957,8 @@ private slots:
         QCOMPARE(tools[1].description, details("", "0", "2", "0"));
         QCOMPARE(InventoryImport::summary(outcome),
                  QString("2 items were imported.\nNew categories: Tools.\n2 lines were skipped:\n"
-                         "- a comma in Retail Price that is no thousands separator: lines 3, 4\n"
+                         "- an amount in Retail Price that reads only where \",\" is the decimal "
+                         "sign, unlike the rest of the file: lines 3 (\"12,50\"), 4 (\"12,50 €\")\n"
                          "Amounts without a number that could be read were imported as 0:\n"
                          "- Retail Price: line 5\n- Wholesale Price: line 5"));
     }

@@ -280,6 +280,75 @@ private slots:
         QCOMPARE(item.description, QString("::;::9.25::;::0::;::0"));
     }
 
+    // A number typed with a point or comma that is neither of the locale's signs, alone before
+    // three digits, may mean a thousand as well as one: the save is refused with a beep and
+    // both readings, and nothing is stored. Where the sign reads one way, the item is saved.
+    void numberThatReadsTwoWaysIsRefusedWithBothReadings_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("wholesale");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("told");
+        const QString priceMust =
+            "The retail price must be a number, such as 12.50. Please change it and save again.";
+        QTest::newRow("French price") << "fr_FR"
+                                      << "1.000"
+                                      << "0"
+                                      << "1"
+                                      << "\"1.000\" reads two ways: as 1 or as 1000. " + priceMust;
+        QTest::newRow("Polish wholesale price")
+            << "pl_PL"
+            << "5"
+            << "1.000"
+            << "1"
+            << "\"1.000\" reads two ways: as 1 or as 1000. The wholesale price must be a number, "
+               "such as 12.50. Please change it and save again.";
+        QTest::newRow("Swiss German price")
+            << "de_CH"
+            << "1,250"
+            << "0"
+            << "1"
+            << "\"1,250\" reads two ways: as 1.25 or as 1250. " + priceMust;
+        QTest::newRow("Austrian stock")
+            << "de_AT"
+            << "5"
+            << "0"
+            << "2.000"
+            << "\"2.000\" reads two ways: as 2 or as 2000. The inventory must be a whole number "
+               "from -2147483648 to 2147483647. Please change it and save again.";
+        QTest::newRow("French point that reads one way") << "fr_FR"
+                                                         << "0.5"
+                                                         << "1.25"
+                                                         << "1"
+                                                         << "";
+    }
+    void numberThatReadsTwoWaysIsRefusedWithBothReadings() {
+        QFETCH(QString, locale);
+        QFETCH(QString, price);
+        QFETCH(QString, wholesale);
+        QFETCH(QString, stock);
+        QFETCH(QString, told);
+        const DefaultLocale typedIn{QLocale(locale)};
+        AlertRecorder alerts;
+        ItemFormWin* w = open("new");
+        w->EditField1->setText("Lamp");
+        w->PopupMenu1->setCurrentIndex(1);
+        w->EditField2->setText(price);
+        w->rEditField2->setText(wholesale);
+        w->EditField4->setText(stock);
+        w->PushButton1->click();
+        if (told.isEmpty()) {
+            QVERIFY(alerts.events.isEmpty());
+            const ItemRecord item = ItemRecord::fromRecordSet(*rows("Tools"));
+            QCOMPARE(item.price, 0.5);
+            QCOMPARE(item.description, QString("::;::1.25::;::0::;::0"));
+            return;
+        }
+        QCOMPARE(alerts.events, (QStringList{"beep", "message: " + told}));
+        QVERIFY(w->isVisible());
+        QCOMPARE(rows("Tools")->recordCount(), 0);
+    }
+
     // A save that does not land leaves the window open with everything in it.
     void refusedSaveKeepsTheWindowAsItWas_data() {
         QTest::addColumn<QString>("kind");

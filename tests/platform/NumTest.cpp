@@ -210,14 +210,14 @@ private slots:
         row("fr_FR", "12,50", "12.50");
         row("fr_FR", "1.5", "1.5");
         row("fr_FR", "1 23", refused);
-        row("fr_FR", "1.234,5", refused);
+        row("fr_FR", "1.234,5", "1234.5");
         // de_CH: both apostrophes group, and "," since the point is the decimal sign.
         row("de_CH", "1'234.50", "1234.50");
         row("de_CH", "1\u2019234.50", "1234.50");
         row("de_CH", "1,234.50", "1234.50");
         row("de_CH", "12.50", "12.50");
-        row("de_CH", "12,50", refused);
-        row("de_CH", "1'234,567", refused);
+        row("de_CH", "12,50", "12.50");
+        row("de_CH", "1'234,567", "1234.567");
         // en_IN: the last group of three, the others of two.
         row("en_IN", "1,23,456.50", "123456.50");
         row("en_IN", "1,234.50", "1234.50");
@@ -264,7 +264,7 @@ private slots:
             row(locale, "0.500.000", refused);
             row(locale, "0.500,5", refused);
         }
-        for (const char* locale : {"en_US", "de_CH", "en_IN", "hi_IN", "ja_JP"}) {
+        for (const char* locale : {"en_US", "en_IN", "hi_IN", "ja_JP"}) {
             row(locale, "0,500", refused);
             row(locale, "-0,250", refused);
             row(locale, "0.500", "0.500");
@@ -300,6 +300,72 @@ private slots:
                                                 ? platform::PlainPointNumber(text)
                                                 : platform::PlainTyped(text, QLocale(locale));
         QCOMPARE(read.value_or(QStringLiteral("refused")), plain);
+    }
+
+    // A point or comma that is neither the locale's decimal sign nor its grouping sign reads as
+    // the one it can only be; alone before exactly three digits after a group it may be either,
+    // and the text is refused with both readings.
+    void foreignSignsReadTwoWaysBeforeAGroup_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("note");
+        const auto row = [](const char* locale, const QString& typed, const char* plain,
+                            const char* note = "") {
+            QTest::addRow("%s %s", locale, qPrintable(typed)) << locale << typed << plain << note;
+        };
+        for (const char* locale : {"fr_FR", "fr_CH", "fr_BE", "pl_PL", "sv_SE", "de_AT", "pt_PT"}) {
+            row(locale, "1.000", "two ways", "\"1.000\" reads two ways: as 1 or as 1000.");
+            row(locale, "-12.500", "two ways",
+                "\"-12.500\" reads two ways: as -12,5 or as -12500.");
+            row(locale, "1,5", "1.5");
+            row(locale, "1\u00A0000,50", "1000.50");
+            row(locale, "1\u202F000,50", "1000.50");
+            row(locale, "0.5", "0.5");
+            row(locale, "0.125", "0.125");
+            row(locale, "1.25", "1.25");
+            row(locale, "1.0000", "1.0000");
+            row(locale, "1234.567", "1234.567");
+            row(locale, "1\u00A0000.500", "1000.500");
+            row(locale, "1.000.000", "1000000");
+            row(locale, "1.234,50", "1234.50");
+            row(locale, "1.000,", "1000");
+            row(locale, "1.23.456", "refused");
+            row(locale, "0.500.000", "refused");
+        }
+        row("de_CH", "1,234", "two ways", "\"1,234\" reads two ways: as 1.234 or as 1234.");
+        row("it_CH", "999,999", "two ways", "\"999,999\" reads two ways: as 999.999 or as 999999.");
+        row("de_CH", "12,5", "12.5");
+        row("de_CH", "0,125", "0.125");
+        row("de_CH", "-0,250", "-0.250");
+        row("de_CH", "1234,567", "1234.567");
+        row("de_CH", "1,234,567", "1234567");
+        row("de_CH", "1,234.50", "1234.50");
+        row("de_CH", "1\u2019234", "1234");
+        row("de_CH", "0,500.5", "refused");
+        // The locale's own signs never read two ways.
+        row("de_DE", "1.000", "1000");
+        row("de_DE", "1,000", "1.000");
+        row("en_US", "1,000", "1000");
+        row("en_US", "1.000", "1.000");
+        row("es_ES", "1.000", "1000");
+    }
+    void foreignSignsReadTwoWaysBeforeAGroup() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, plain);
+        QFETCH(QString, note);
+        const QLocale in{locale};
+        const std::optional<QString> read = platform::PlainTyped(typed, in);
+        const std::optional<platform::TwoReadings> twoWays = platform::TypedTwoWays(typed, in);
+        QCOMPARE(read.value_or(twoWays ? "two ways" : "refused"), plain);
+        QCOMPARE(platform::TwoWaysNote(typed, in), note);
+        // Every typed field goes through the same reader: a count and a percent refuse alike.
+        if (twoWays) {
+            QVERIFY(!platform::Int32Typed(typed, in));
+            QVERIFY(!platform::PlainTypedPercent(typed + "%", in));
+            QCOMPARE(Val(twoWays->asGrouping), Val(QString(typed).remove(u'.').remove(u',')));
+        }
     }
 
     void typedNumbersFollowTheDefaultLocale() {

@@ -317,6 +317,40 @@ private slots:
         QTEST(cart.ListBox1->cell(0, 2), "lineTotal");
     }
 
+    // A quantity whose point or comma is neither of the locale's signs reads as it can only
+    // read; alone before three digits it may mean a thousand, and is refused with a beep and
+    // both readings, the quantity before kept.
+    void quantityThatReadsTwoWaysIsRefused_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("French point before three digits")
+            << "fr_FR"
+            << "1.000"
+            << "1"
+            << QStringList{"beep", "message: Problem: \"1.000\" reads two ways: as 1 or as 1000."};
+        QTest::newRow("Swiss comma before three digits")
+            << "de_CH"
+            << "1,250"
+            << "1"
+            << QStringList{"beep",
+                           "message: Problem: \"1,250\" reads two ways: as 1.25 or as 1250."};
+        QTest::newRow("French point as a decimal") << "fr_FR"
+                                                   << "1.5"
+                                                   << "1.5" << QStringList{};
+    }
+    void quantityThatReadsTwoWaysIsRefused() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const DefaultLocale shown{QLocale(locale)};
+        CartWin& cart = cartWith({2});  // Chisel: 2.50, 4 in stock
+        AlertRecorder alerts;
+        typeQuantity(cart, 0, typed);
+        QTEST(cart.ListBox1->cell(0, 1), "quantity");
+        QTEST(alerts.events, "events");
+    }
+
     // A three-decimal quantity in German shows as German writes it, so the cell left unchanged
     // reads back as the same quantity: "0,125" of a $500 line stays $62.50, never 125 units.
     void quantityCellLeftUnchangedKeepsItsValue() {

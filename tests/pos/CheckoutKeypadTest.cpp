@@ -145,6 +145,18 @@ private slots:
                                       << "$20.00";
         QTest::newRow("US grouping") << "en_US" << QStringList{"1", ",", "0", "0", "0"} << "1000.00"
                                      << "$1,000.00";
+        // A sign that is neither of the locale's goes in as typed and reads as it can only
+        // read; before three digits it may be either, and the amount is refused.
+        QTest::newRow("French point") << "fr_FR" << QStringList{"1", ".", "5"} << "1,50"
+                                      << "$1.50";
+        QTest::newRow("French point before three digits")
+            << "fr_FR" << QStringList{"1", ".", "0", "0", "0"} << "1.000"
+            << "$.00";
+        QTest::newRow("Swiss comma") << "de_CH" << QStringList{"2", ",", "5"} << "2.50"
+                                     << "$2.50";
+        QTest::newRow("Swiss comma before three digits")
+            << "de_CH" << QStringList{"1", ",", "2", "3", "4"} << "1,234"
+            << "$.00";
         QTest::newRow("US comma that groups nothing")
             << "en_US" << QStringList{"2", "0", ",", "0", "0"} << "20,00"
             << "$.00";
@@ -203,6 +215,14 @@ private slots:
             << "de_DE"
             << "2+1.234.5"
             << "Problem: \"1.234.5\" is not a number!";
+        QTest::newRow("French point before three digits")
+            << "fr_FR"
+            << "2+1.000"
+            << "Problem: \"1.000\" reads two ways: as 1 or as 1000.";
+        QTest::newRow("Swiss comma before three digits")
+            << "de_CH"
+            << "1,250"
+            << "Problem: \"1,250\" reads two ways: as 1.25 or as 1250.";
         QTest::newRow("trailing operator") << "en_US"
                                            << "5+" << CheckoutKeypad::kCannotCalculate;
         QTest::newRow("divide by zero") << "en_US"

@@ -111,6 +111,16 @@ private slots:
                                                    << "20,00" << kFails << "20,00";
         QTest::newRow("Arabic decimal sign")
             << "ar_EG" << QStringLiteral("12\u066B5+1") << std::optional(13.5) << "";
+        QTest::newRow("French point, one way") << "fr_FR"
+                                               << "1.5+0.125" << std::optional(1.625) << "";
+        QTest::newRow("French point, two ways") << "fr_FR"
+                                                << "2*1.000" << kFails << "1.000";
+        QTest::newRow("Polish point, two ways") << "pl_PL"
+                                                << "1.000" << kFails << "1.000";
+        QTest::newRow("Swiss comma, one way") << "de_CH"
+                                              << "12,5+1" << std::optional(13.5) << "";
+        QTest::newRow("Swiss comma, two ways") << "de_CH"
+                                               << "1,234" << kFails << "1,234";
         QTest::newRow("no number named for a trailing operator") << "de_DE"
                                                                  << "2+" << kFails << "";
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Num.h"
 #include "platform/RecordingCanvas.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "platform/widgets/PrinterCanvas.h"
@@ -174,8 +175,9 @@ private slots:
         QCOMPARE(win.ListBox1->rowCount(), 5);
     }
 
-    // The count is read as the locale writes it; a text that reads as no number is refused with
-    // a beep and the count in force is shown again.
+    // The count is read as the locale writes it; a text that reads as no whole number is refused
+    // with a beep and the message every whole-number field gives, and the count in force is
+    // shown again: a fraction keeps no other number of rows.
     void showLastReadsTheCountAsWritten_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
@@ -190,6 +192,12 @@ private slots:
                                  << "none" << 3 << "3" << 3;
         QTest::newRow("trailing letters") << "en_US"
                                           << "2x" << 3 << "3" << 3;
+        QTest::newRow("a half, German") << "de_DE"
+                                        << "0,5" << 3 << "3" << 3;
+        QTest::newRow("one and a half") << "en_US"
+                                        << "1.5" << 3 << "3" << 3;
+        QTest::newRow("two ways, Polish") << "pl_PL"
+                                          << "1.000" << 3 << "3" << 3;
     }
     void showLastReadsTheCountAsWritten() {
         QFETCH(QString, locale);
@@ -207,6 +215,14 @@ private slots:
         QTEST(win.EditField1->text(), "shown");
         QTEST(win.ListBox1->rowCount(), "rows");
         QCOMPARE(alerts.beeps(), Globals::limitMonth == 3 ? 1 : 0);
+        if (Globals::limitMonth == 3) {
+            const QString twoWays = platform::TwoWaysNote(typed);
+            QCOMPARE(alerts.messages(),
+                     QStringList{(twoWays.isEmpty() ? QString() : twoWays + ' ') +
+                                 "The Show Last count must be a whole number. It is left as it "
+                                 "was."});
+            QCOMPARE(twoWays.isEmpty(), locale != "pl_PL");
+        }
     }
 
     // A heading sorts by amounts as numbers, and a refill keeps that order for its trim: the

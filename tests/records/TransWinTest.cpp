@@ -278,20 +278,41 @@ private slots:
         QCOMPARE(Globals::ShowLast, 1000);
     }
 
-    // A text that reads as no count is refused with a beep, and the count in force shown again.
+    // A text that reads as no whole count is refused with a beep and the message every
+    // whole-number field gives, and the count in force shown again: a fraction lists no other
+    // number of sales, and a number that reads two ways is told with both readings.
+    void showLastRefusesWhatIsNoCount_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("told");
+        const QString whole = "The Show Last count must be a whole number. It is left as it was.";
+        QTest::newRow("letters") << "en_US"
+                                 << "letters" << whole;
+        QTest::newRow("trailing letters") << "en_US"
+                                          << "2x" << whole;
+        QTest::newRow("a half, German") << "de_DE"
+                                        << "0,5" << whole;
+        QTest::newRow("one and a half") << "en_US"
+                                        << "1.5" << whole;
+        QTest::newRow("two ways, French") << "fr_FR"
+                                          << "1.000"
+                                          << "\"1.000\" reads two ways: as 1 or as 1000. " + whole;
+    }
     void showLastRefusesWhatIsNoCount() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, told);
+        const DefaultLocale typedIn{QLocale(locale)};
         for (int day = 5; day <= 14; ++day) recordSale(at(day, 10));
         Globals::ShowLast = 4;
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
-        for (const char* typed : {"letters", "2x"}) {
-            win.EditField2->setText(typed);
-            QTest::keyClick(win.EditField2, Qt::Key_Return);
-            QCOMPARE(win.EditField2->text(), QString("4"));
-            QCOMPARE(Globals::ShowLast, 4);
-            QCOMPARE(win.ListBox1->rowCount(), 4);
-        }
-        QCOMPARE(alerts.events, (QStringList{"beep", "beep"}));
+        win.EditField2->setText(typed);
+        QTest::keyClick(win.EditField2, Qt::Key_Return);
+        QCOMPARE(win.EditField2->text(), QString("4"));
+        QCOMPARE(Globals::ShowLast, 4);
+        QCOMPARE(win.ListBox1->rowCount(), 4);
+        QCOMPARE(alerts.events, (QStringList{"beep", "message: " + told}));
     }
 
     void todayOnlyIsStoredAndFilters() {
