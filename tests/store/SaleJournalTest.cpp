@@ -646,6 +646,15 @@ private:
         QStringList gone;
         return PurchaseUndo::undo(&store_->db(), name, commitStore, gone);
     }
+    // A child process runs the sale, undo or re-date `kind` and is killed right after `step`.
+    void killedAfter(const QString& kind, const QString& step) {
+        Globals::thedatabase->Close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", kind, step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    }
     // Safe writes into `folder` (relative to the application folder) fail with `error`.
     static void failWritesIn(const QString& folder, int error = EIO) {
         const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
@@ -665,6 +674,7 @@ private slots:
     void cleanup() {
         platform::Clock::setNowForTesting(std::nullopt);
         platform::SafeFile::setBeforeReplaceHookForTesting({});
+        platform::SafeFile::setReadHookForTesting({});
         SaleJournal::setStepHookForTesting({});
         SaleJournal::setLockWaitHookForTesting({});
         store_.reset();
@@ -1581,6 +1591,217 @@ private slots:
         QCOMPARE(recovery.completed.size(), 1);
         QCOMPARE(records(), QStringList{name});
         QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // One read error while the start finishes a journal, at the journal's, the record's or a
+    // totals file's opening: nothing is set aside, hidden or filed again; the journal stays as
+    // it is, or with what could be done, and the user is told it will be finished at the next
+    // start, which balances the books with the sale recorded once.
+    void readErrorWhileFinishingIsLeftForTheNextStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<int>("sales");
+        const QList<std::tuple<const char*, const char*, QStringList, int>> cases{
+            {"sale", "record", {"journal", "record"}, 2},
+            {"sale", "commit", {"journal", "record", "totals"}, 2},
+            {"undo", "journal", {"journal", "record"}, 0},
+            {"undo", "hide", {"journal"}, 0},
+            {"redate", "journal", {"journal", "record"}, 1}};
+        for (const auto& [kind, step, unreadable, sales] : cases)
+            for (const QString& file : unreadable)
+                QTest::addRow("%s killed after %s, %s unreadable", kind, step, qPrintable(file))
+                    << kind << step << file << sales;
+    }
+    void readErrorWhileFinishingIsLeftForTheNextStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, step);
+        QFETCH(QString, unreadable);
+        QFETCH(int, sales);
+        addItems();
+        // An earlier sale of the day, so that its totals files are there to be read.
+        sell(kind == "sale" ? kSaleDate.addSecs(-60) : kSaleDate);
+        killedAfter(kind, step);
+        QCOMPARE(journals().size(), 1);
+        const QString journal = QDir(SaleJournal::folder()).filePath(journals().value(0));
+        const QByteArray journalBytes = readFile(journal);
+        const QString folder = unreadable == "journal"  ? SaleJournal::folder()
+                               : unreadable == "record" ? SaleRecord::folder()
+                                                        : store_->file("Revenue");
+        bool failed = false;
+        platform::SafeFile::setReadHookForTesting([&](const QString& path) {
+            if (failed || !path.startsWith(folder) || QFileInfo(path).fileName().startsWith('.') ||
+                !QFileInfo::exists(path))
+                return true;
+            failed = true;
+            errno = EIO;
+            return false;
+        });
+
+        const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
+        platform::SafeFile::setReadHookForTesting({});
+
+        QVERIFY(failed);
+        QVERIFY(first.damaged.isEmpty() && first.hidden.isEmpty() && first.again.isEmpty() &&
+                first.copies.isEmpty());
+        QVERIFY(first.completed.isEmpty());
+        QVERIFY2(first.message().contains("at the next start"), qPrintable(first.message()));
+        QCOMPARE(journals().size(), 1);
+        if (unreadable == "journal") {
+            QCOMPARE(first.unread.size(), 1);
+            QVERIFY(first.message().contains("Input/output error"));
+            QVERIFY(first.unsettled);
+            QCOMPARE(readFile(journal), journalBytes);
+        } else {
+            QCOMPARE(first.kept.size(), 1);
+        }
+        QVERIFY(records().size() <= std::max(sales, 1));
+
+        const SaleJournal::Recovery second = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QVERIFY(second.damaged.isEmpty() && second.hidden.isEmpty() && second.kept.isEmpty());
+        QCOMPARE(records().size(), sales);
+        if (kind == "redate") QVERIFY(records().contains(SaleRecord::name(kSaleDate.addMonths(1))));
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // With the list of ended journals damaged, a copy of a journal whose sale ended, put back,
+    // cannot be vouched for: the start tells of the list once, sets it aside, begins a new one
+    // and sets the copy aside unrun; the books stay as they were and later sales end as ever.
+    // A list that cannot be read for an error is left as it is, and so is the copy, unrun,
+    // until the list reads again.
+    void journalPutBackWhileTheEndedListIsUnreadableIsNotRun_data() {
+        QTest::addColumn<QString>("damage");
+        for (const char* damage : {"garbage", "cut in half", "empty", "read error"})
+            QTest::newRow(damage) << damage;
+    }
+    void journalPutBackWhileTheEndedListIsUnreadableIsNotRun() {
+        QFETCH(QString, damage);
+        addItems();
+        const QDir folder(SaleJournal::folder());
+        QString copiedName;
+        QByteArray copied;
+        SaleJournal::setStepHookForTesting([&](const char* step) {
+            if (qstrcmp(step, "commit") != 0 || !copied.isEmpty()) return;
+            copiedName = journals().value(0);
+            copied = readFile(folder.filePath(copiedName));
+        });
+        sell(kSaleDate.addSecs(5));
+        SaleJournal::setStepHookForTesting({});
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(journals(), QStringList());
+        const QString ended = folder.filePath(".ended");
+        const QByteArray list = readFile(ended);
+        QVERIFY(list.startsWith("Quorvel ended journals 1\r"));
+        if (damage == "garbage") writeFile(ended, "\x89PNG\r\n\x1a\n garbage");
+        if (damage == "cut in half") writeFile(ended, list.left(list.size() / 2));
+        if (damage == "empty") writeFile(ended, {});
+        if (damage == "read error")
+            platform::SafeFile::setReadHookForTesting([ended](const QString& path) {
+                if (path != ended) return true;
+                errno = EIO;
+                return false;
+            });
+        const QByteArray damaged = readFile(ended);
+        const Snapshot before = snapshot(store_->db());
+        writeFile(folder.filePath(copiedName), copied);
+        reopen();
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+
+        QVERIFY(recovery.completed.isEmpty());
+        Snapshot after = snapshot(store_->db());
+        if (damage == "read error") {
+            QVERIFY(recovery.endedUnread);
+            QCOMPARE(recovery.kept.size(), 1);
+            QVERIFY(recovery.again.isEmpty());
+            QVERIFY(recovery.message().contains("could not be read (Input/output error)"));
+            QCOMPARE(journals(), QStringList{copiedName});
+            after.files.remove(folder.filePath(copiedName));
+            QCOMPARE(after, before);
+            // Once the list reads again, it tells the copy's sale had ended.
+            platform::SafeFile::setReadHookForTesting({});
+            const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
+            QCOMPARE(again.again.size(), 1);
+            QVERIFY(again.completed.isEmpty());
+        } else {
+            QCOMPARE(recovery.endedAside, QString(".ended.damaged"));
+            QCOMPARE(recovery.again.size(), 1);
+            QCOMPARE(recovery.again[0].journal, '.' + copiedName + ".copy");
+            QVERIFY(recovery.message().contains(
+                "The list of the sales and undos already finished could not be read. It was "
+                "kept as \".ended.damaged\""));
+            QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:14 PM"));
+            QCOMPARE(readFile(folder.filePath(".ended.damaged")), damaged);
+            for (const QString& file :
+                 {QString(".ended"), QString(".ended.damaged"), '.' + copiedName + ".copy"})
+                after.files.remove(folder.filePath(file));
+            Snapshot unchanged = before;
+            unchanged.files.remove(ended);
+            QCOMPARE(after, unchanged);
+            // Told once; a later sale's journal ends as ever.
+            QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+            sell(kSaleDate.addSecs(9));
+        }
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A sale's journal cut short after its record was filed: what is left still names the
+    // record and the mark its commit would have set. Killed before the commit, the database
+    // does not hold the mark, so the record leaves the history and the books balance; killed
+    // after it, the record stays, as its stock changed.
+    void cutJournalOfAFiledSaleHidesItsRecordUnlessItsCommitLanded_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("cut");
+        for (const char* step : {"record", "commit"})
+            for (const char* cut : {"after its change", "inside the record", "near its end"})
+                QTest::addRow("killed after %s, cut %s", step, cut) << step << cut;
+    }
+    void cutJournalOfAFiledSaleHidesItsRecordUnlessItsCommitLanded() {
+        QFETCH(QString, step);
+        QFETCH(QString, cut);
+        addItems();
+        killedAfter("sale", step);
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(journals().size(), 1);
+        const QString name = journals().value(0);
+        const QString path = QDir(SaleJournal::folder()).filePath(name);
+        QByteArray bytes = readFile(path);
+        const qsizetype change = bytes.indexOf("\"change\":\"sale ");
+        const qsizetype record = bytes.indexOf("\"recordBytes\":\"");
+        QVERIFY(change > 0 && record > change);
+        if (cut == "after its change") bytes.truncate(bytes.indexOf('"', change + 10) + 1);
+        if (cut == "inside the record") bytes.truncate(record + 40);
+        if (cut == "near its end") bytes.chop(5);
+        writeFile(path, bytes);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+
+        const QString hidden = '.' + name + ".damaged.record";
+        if (step == "record") {
+            QCOMPARE(recovery.hidden.size(), 1);
+            QVERIFY(recovery.hidden[0].stockUnchanged);
+            QVERIFY(recovery.damaged.isEmpty());
+            QVERIFY2(recovery.message().contains("The journal of the sale of 3/5/2024 @ 2:07:09 PM "
+                                                 "could not be read, so it was not finished; its "
+                                                 "stock was not changed"),
+                     qPrintable(recovery.message()));
+            QCOMPARE(records(), QStringList());
+            QVERIFY(QFileInfo::exists(QDir(SaleJournal::folder()).filePath(hidden)));
+            QCOMPARE(disagreement(store_->db()), QString());
+        } else {
+            QVERIFY(recovery.hidden.isEmpty());
+            QCOMPARE(recovery.damaged.size(), 1);
+            QCOMPARE(recovery.damaged[0].what, QString("the sale of 3/5/2024 @ 2:07:09 PM"));
+            QCOMPARE(records().size(), 1);
+        }
         QCOMPARE(journals(), QStringList());
     }
 
