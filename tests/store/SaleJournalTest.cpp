@@ -439,7 +439,9 @@ void fillDisk(qint64 keep) {
 // removal, fsync or commit, or at a random moment, and finishes what it left as the start-up
 // does; checks the books, the leftovers and how the cut operation ended. Modes: "kill" (one
 // copy), "second" (another copy sells meanwhile), "full" (the disk nearly full), "failing" (one
-// safe write, rename, removal, fsync or commit fails).
+// safe write, rename, removal, fsync or commit fails), "unread" (one read of the start's
+// finishing fails: nothing may be set aside or hidden for it, and the start after finishes),
+// "ended" (the list of ended journals is damaged before a journal is put back).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int operations = QString::fromLocal8Bit(argv[2]).toInt();
@@ -452,7 +454,7 @@ int runSoak(int argc, char* argv[]) {
     if (!store.db().Commit()) return 2;
     QRandomGenerator& random = *QRandomGenerator::global();
     int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
-        refused = 0, stuck = 0, putBack = 0, putBackRun = 0;
+        refused = 0, stuck = 0, putBack = 0, putBackRun = 0, readFailed = 0, readTakenForDamage = 0;
     QMap<QString, int> cutKinds;
     QMap<QString, int> startedKinds;
     bool daysMoved = false;
@@ -527,6 +529,26 @@ int runSoak(int argc, char* argv[]) {
         if (const std::optional<SaleJournal> left = SaleJournal::parse(copy);
             !left || left->cancelled)
             copy.clear();
+        if (mode == "unread" && !journals().isEmpty()) {
+            // One read of the start's finishing fails; the start after it finishes what was left.
+            int reads = random.bounded(1, 8);
+            bool failed = false;
+            platform::SafeFile::setReadHookForTesting([&](const QString&) {
+                if (failed || --reads > 0) return true;
+                failed = true;
+                errno = EIO;
+                return false;
+            });
+            const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
+            platform::SafeFile::setReadHookForTesting({});
+            readFailed += failed ? 1 : 0;
+            if (!first.damaged.isEmpty() || !first.hidden.isEmpty() || !first.again.isEmpty() ||
+                !first.copies.isEmpty() || !first.endedAside.isEmpty()) {
+                ++readTakenForDamage;
+                std::printf("round %d: a read error taken for damage: %s\n", rounds,
+                            qPrintable(first.message()));
+            }
+        }
         SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
@@ -541,12 +563,25 @@ int runSoak(int argc, char* argv[]) {
             const QString name =
                 random.bounded(2) == 0 ? leftJournal : QString("00000000000000000001.journal");
             writeFile(journalFolder.filePath(name), copy);
+            const QString ended = journalFolder.filePath(".ended");
+            if (mode == "ended") {
+                const QByteArray list = readFile(ended);
+                const int damage = random.bounded(3);
+                // Cut inside a line: a list cut at a line's end reads as a shorter list.
+                qsizetype half = list.size() / 2;
+                if (half > 0 && list.at(half - 1) == '\r') ++half;
+                writeFile(ended, damage == 0   ? QByteArray("\x89PNG\r\n\x1a\n not a list")
+                                 : damage == 1 ? list.left(half)
+                                               : QByteArray());
+            }
             Globals::thedatabase->Close();
             const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
             Globals::thedatabase = openStore();
             if (!Globals::thedatabase) return 4;
             const QString aside = journalFolder.filePath('.' + name + ".copy");
+            if (mode == "ended") QFile::remove(journalFolder.filePath(".ended.damaged"));
             if (!again.completed.isEmpty() || !again.kept.isEmpty() || !QFileInfo::exists(aside) ||
+                (mode == "ended" && again.endedAside.isEmpty()) ||
                 !disagreement(*Globals::thedatabase, daysMoved, deletedMonths, daysCrossed)
                      .isEmpty()) {
                 ++putBackRun;
@@ -608,12 +643,13 @@ int runSoak(int argc, char* argv[]) {
         "there "
         "%d, wholly absent %d, not told apart (an undo or re-date failed in the same round) %d, "
         "half-done %d, rounds with leftovers %d, sales refused %d, refused again after a "
-        "refusal %d, journals put back after they ended %d (run or not told %d), final records "
-        "%lld\n",
+        "refusal %d, journals put back after they ended %d (run or not told %d), starts with a "
+        "read error %d (taken for damage %d), final records %lld\n",
         qPrintable(mode), started, qPrintable(byKind(startedKinds)), kills,
         qPrintable(byKind(cutKinds)), there, absent, untold, half, left, refused, stuck, putBack,
-        putBackRun, static_cast<long long>(records().size()));
-    return half == 0 && left == 0 && stuck == 0 && putBackRun == 0 ? 0 : 1;
+        putBackRun, readFailed, readTakenForDamage, static_cast<long long>(records().size()));
+    return half == 0 && left == 0 && stuck == 0 && putBackRun == 0 && readTakenForDamage == 0 ? 0
+                                                                                              : 1;
 }
 
 }  // namespace
