@@ -12,8 +12,10 @@
 #   scripts/soak-journal.sh [operations] [mode]
 #
 # Modes: kill (one copy), second (another copy sells at the same time), failing (one safe write,
-# rename, removal, fsync or commit fails in each run), full (the disk nearly full: a small tmpfs,
-# so it needs root), all.
+# rename, removal, fsync or commit fails in each run), unread (one read of the start's finishing
+# fails with an input/output error; the start after it finishes), ended (the list of ended
+# journals ".journal/.ended" is damaged before a journal is put back), full (the disk nearly
+# full: a small tmpfs, so it needs root), all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test_program=$PWD/build/tests/SaleJournalTest
@@ -37,11 +39,11 @@ full() {
 }
 
 case $mode in
-  kill | second | failing) run "$mode" ;;
+  kill | second | failing | unread | ended) run "$mode" ;;
   full) full ;;
   all)
     status=0
-    for each in kill second failing; do run "$each" || status=1; done
+    for each in kill second failing unread ended; do run "$each" || status=1; done
     full || status=1
     exit $status
     ;;

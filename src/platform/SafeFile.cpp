@@ -212,6 +212,19 @@ std::optional<QByteArray> SafeFile::readBounded(const QString& path, qint64 maxB
     return std::move(part->bytes);
 }
 
+SafeFile::Checked SafeFile::readChecked(const QString& path, qint64 maxBytes) {
+    std::optional<Part> part = readUpTo(path, maxBytes);
+    if (part && part->whole) return {ReadOutcome::Read, std::move(part->bytes)};
+    if (part) return {ReadOutcome::TooLarge, {}};
+    // Looked at once the read failed: a file still there as a regular file could not be read.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return {ReadOutcome::Missing, {}};
+        return {errno == ELOOP ? ReadOutcome::NotAFile : ReadOutcome::Failed, {}};
+    }
+    return {S_ISREG(info.st_mode) ? ReadOutcome::Failed : ReadOutcome::NotAFile, {}};
+}
+
 bool SafeFile::isOtherThanFile(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);

@@ -32,6 +32,17 @@ public:
     // The whole file when it holds at most `maxBytes` bytes; none when it is larger (never read
     // whole) or cannot be read.
     static std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes);
+    // How a bounded read ended, for a reader that must tell a file it could not read because of
+    // an error of the system (an input/output error, no right to read it), which is worth
+    // trying again, from one it read, one larger than the bound, one that is not there and
+    // something other than a regular file (a link that loops counts as such).
+    enum class ReadOutcome { Read, TooLarge, Missing, NotAFile, Failed };
+    struct Checked {
+        ReadOutcome outcome = ReadOutcome::Failed;
+        // Every byte of the file when it was read.
+        QByteArray bytes;
+    };
+    static Checked readChecked(const QString& path, qint64 maxBytes);
     // A descriptor open for reading on the regular file at `path`, which the caller closes; -1
     // when it cannot be opened or is no regular file (a named pipe is never waited on, a device
     // never opened).

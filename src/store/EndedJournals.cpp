@@ -1,6 +1,7 @@
 #include "store/EndedJournals.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -34,11 +35,35 @@ QByteArray EndedJournals::keyOf(const QString& id) {
     return QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32);
 }
 
-std::optional<EndedJournals> EndedJournals::load() {
-    if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return EndedJournals();
-    const std::optional<QByteArray> bytes = SafeFile::readBounded(path(), kMaxBytes);
-    if (!bytes) return std::nullopt;
-    return parse(*bytes);
+std::optional<EndedJournals> EndedJournals::load() { return read().list; }
+
+EndedJournals::Loaded EndedJournals::read() {
+    if (!QFileInfo::exists(path()) && !QFileInfo(path()).isSymLink()) return {EndedJournals()};
+    const SafeFile::Checked file = SafeFile::readChecked(path(), kMaxBytes);
+    if (file.outcome == SafeFile::ReadOutcome::Failed) return {std::nullopt, true};
+    if (file.outcome != SafeFile::ReadOutcome::Read) return {};
+    return {parse(file.bytes)};
+}
+
+std::optional<QString> EndedJournals::setAsideDamaged() {
+    const Loaded now = read();
+    if (now.list || now.unread) return std::nullopt;
+    const QDir folder = QFileInfo(path()).dir();
+    QString aside;
+    for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
+        const QString name =
+            QStringLiteral(".ended.damaged") + (attempt ? QString::number(attempt) : QString());
+        const SafeFile::NewFile moved = SafeFile::renameNoReplace(path(), folder.filePath(name));
+        if (moved == SafeFile::NewFile::Failed) return std::nullopt;
+        if (moved == SafeFile::NewFile::Written) aside = name;
+    }
+    if (aside.isEmpty()) return std::nullopt;
+    EndedJournals fresh;
+    fresh.before_ = QDateTime::currentMSecsSinceEpoch();
+    if (SafeFile::write(path(), fresh.bytes())) return aside;
+    // Without a list every journal would run: the damaged one goes back, to be told again.
+    SafeFile::renameNoReplace(folder.filePath(aside), path());
+    return std::nullopt;
 }
 
 std::optional<EndedJournals> EndedJournals::parse(const QByteArray& bytes) {

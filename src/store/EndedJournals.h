@@ -29,6 +29,17 @@ public:
     // What the file holds; an empty set when there is none; none when it cannot be read, is
     // larger than kMaxBytes or is not of this kind.
     static std::optional<EndedJournals> load();
+    // load(), telling why there is none: `unread` when the file could not be read because of an
+    // error of the system (SafeFile::lastError() tells which), which is no damage and is left
+    // for the next try; otherwise it was read and is no list of this kind.
+    struct Loaded;
+    static Loaded read();
+    // A file that reads and is no list of this kind is set aside under a hidden name beside it
+    // and a new list begun that knows no id and counts every journal written up to now as too
+    // old to be told: none of them can be vouched for as not ended. The name it was set aside
+    // under; none when the file is sound, missing or unreadable for an error, or when it could
+    // not be replaced (it then stays as it was).
+    static std::optional<QString> setAsideDamaged();
 
     // Whether the change `id` of a journal written at `written` has ended, or cannot be told
     // because ids of its time were let go.
@@ -54,4 +65,9 @@ private:
     qint64 before_ = 0;
     QList<Entry> entries_;
     QSet<QByteArray> keys_;
+};
+
+struct EndedJournals::Loaded {
+    std::optional<EndedJournals> list;
+    bool unread = false;
 };

@@ -303,11 +303,17 @@ std::optional<QByteArray> totalsNow(const QString& path) {
     return SalesTotals::load(path);
 }
 
-// Whether the file at `path` holds exactly `bytes`, read no further than that.
-bool holds(const QString& path, const QByteArray& bytes) {
-    const std::optional<SafeFile::Part> part = SafeFile::readUpTo(path, bytes.size());
-    return part && part->whole && part->bytes == bytes;
+// Whether the file at `path` holds exactly `bytes`, read no further than that; Unread when it
+// could not be read because of an error, which tells nothing of what it holds.
+enum class Held { Yes, No, Unread };
+Held held(const QString& path, const QByteArray& bytes) {
+    const SafeFile::Checked file = SafeFile::readChecked(path, bytes.size());
+    if (file.outcome == SafeFile::ReadOutcome::Failed) return Held::Unread;
+    return file.outcome == SafeFile::ReadOutcome::Read && file.bytes == bytes ? Held::Yes
+                                                                              : Held::No;
 }
+
+bool holds(const QString& path, const QByteArray& bytes) { return held(path, bytes) == Held::Yes; }
 
 // A journal file's bytes; none when it cannot be read or is larger than any journal.
 std::optional<QByteArray> journalBytes(const QString& path) {
@@ -368,8 +374,11 @@ SaleJournal::RecordStep fileRecordLater(const QString& name, const QByteArray& b
     const double seconds = platform::Val(name);
     for (int later = 1; later <= kLaterSeconds; ++later) {
         const QString path = SaleRecord::path(SaleRecord::name(seconds + later));
-        // Filed there by a finish that stopped before it removed its journal.
-        if (holds(path, bytes)) return SaleJournal::RecordStep::Done;
+        // Filed there by a finish that stopped before it removed its journal; one that cannot
+        // be read may be, so the record is not filed again beside it.
+        const Held there = held(path, bytes);
+        if (there == Held::Yes) return SaleJournal::RecordStep::Done;
+        if (there == Held::Unread) return SaleJournal::RecordStep::Failed;
         const SafeFile::NewFile filed = SafeFile::writeNew(path, bytes);
         if (filed == SafeFile::NewFile::Written) return SaleJournal::RecordStep::Written;
         if (filed == SafeFile::NewFile::Failed) return SaleJournal::RecordStep::Failed;
@@ -432,8 +441,10 @@ QByteArray SaleJournal::bytes() const {
                      {"rows", rowArray},
                      {"totals", totalsArray}};
     if (kind == Kind::Redate) root.insert("newName", newName);
-    // Named again near the start, so a journal cut short still tells which change it held.
-    root.insert("change", QLatin1String(kindName(kind)) + u' ' + recordName);
+    // Named again near the start (keys are written in sorted order), with the mark, so a
+    // journal cut short still tells which change it held and whether its commit landed.
+    root.insert("change",
+                QLatin1String(kindName(kind)) + u' ' + recordName + u' ' + QString::number(mark));
     if (kind == Kind::DayMove) {
         root.insert("dayFrom", dayFrom.toString(Qt::ISODate));
         root.insert("dayTo", dayTo.toString(Qt::ISODate));
@@ -480,8 +491,9 @@ namespace {
 // When the oldest journal still in the folder was written; the end of time when none is.
 qint64 oldestWaiting() {
     qint64 oldest = std::numeric_limits<qint64>::max();
+    // One that cannot be read now may be the oldest: no id is let go for it.
     for (const std::optional<SaleJournal>& journal : SaleJournal::remaining())
-        if (journal) oldest = std::min(oldest, journal->written);
+        oldest = journal ? std::min(oldest, journal->written) : 0;
     return oldest;
 }
 
@@ -520,15 +532,24 @@ qint64 SaleJournal::markPending(platform::Database& db) {
 
 SaleJournal::RecordStep SaleJournal::fileRecord() const {
     const QString path = SaleRecord::path(recordName);
-    const auto held = [&] {
-        return holds(path, recordBytes) ? RecordStep::Done : RecordStep::Taken;
+    // A record that cannot be read is neither this sale's nor another's: it stays as it is.
+    const auto there = [&] {
+        switch (held(path, recordBytes)) {
+            case Held::Yes:
+                return RecordStep::Done;
+            case Held::No:
+                return RecordStep::Taken;
+            case Held::Unread:
+                break;
+        }
+        return RecordStep::Failed;
     };
-    if (QFileInfo::exists(path)) return held();
+    if (QFileInfo::exists(path)) return there();
     switch (SafeFile::writeNew(path, recordBytes)) {
         case SafeFile::NewFile::Written:
             return RecordStep::Written;
         case SafeFile::NewFile::Taken:
-            return held();
+            return there();
         case SafeFile::NewFile::Failed:
             break;
     }
@@ -537,17 +558,19 @@ SaleJournal::RecordStep SaleJournal::fileRecord() const {
 
 SaleJournal::RecordStep SaleJournal::moveRecord() const {
     const QString to = SaleRecord::path(newName);
-    if (holds(to, recordBytes)) return RecordStep::Done;
+    const Held moved = held(to, recordBytes);
+    if (moved == Held::Yes) return RecordStep::Done;
     const QString from = SaleRecord::path(recordName);
-    if (!holds(from, recordBytes)) return RecordStep::Failed;
+    if (moved == Held::Unread || !holds(from, recordBytes)) return RecordStep::Failed;
     return renameStep(from, to);
 }
 
 SaleJournal::RecordStep SaleJournal::moveDay() const {
     const QString from = SalesTotals::path(SalesTotals::Period::Day, dayFrom);
     const QString to = SalesTotals::path(SalesTotals::Period::Day, dayTo);
-    if (!QFileInfo::exists(from) && holds(to, dayBytes)) return RecordStep::Done;
-    if (!holds(from, dayBytes)) return RecordStep::Failed;
+    const Held moved = held(to, dayBytes);
+    if (!QFileInfo::exists(from) && moved == Held::Yes) return RecordStep::Done;
+    if (moved == Held::Unread || !holds(from, dayBytes)) return RecordStep::Failed;
     return renameStep(from, to);
 }
 
@@ -558,9 +581,16 @@ QString SaleJournal::hiddenRecordPath(const QString& recordName) {
 bool SaleJournal::removeRecord() const {
     if (!SafeFile::remove(hiddenRecordPath(recordName))) return false;
     const QString path = SaleRecord::path(recordName);
-    // A record that took the name since is another sale's.
-    if (!holds(path, recordBytes)) return true;
-    return SafeFile::remove(path);
+    // A record that took the name since is another sale's; one that cannot be read stays.
+    switch (held(path, recordBytes)) {
+        case Held::Yes:
+            return SafeFile::remove(path);
+        case Held::No:
+            return true;
+        case Held::Unread:
+            break;
+    }
+    return false;
 }
 
 SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate date,
@@ -681,44 +711,118 @@ QString changeOf(const SaleJournal& journal) {
     return changeOf(journal.kind, journal.recordName);
 }
 
+// What is left of a journal that does not check out, as far as it tells: its change's kind and
+// record, whether it was cancelled, its mark and the record's bytes so far. A cut journal keeps
+// the first three and the mark, since they are written near its start.
+struct Remains {
+    std::optional<SaleJournal::Kind> kind;
+    QString recordName;
+    bool cancelled = false;
+    std::optional<qint64> mark;
+    // The record's bytes as far as they are there, and whether that is all of them.
+    QByteArray recordBytes;
+    bool wholeRecord = false;
+    // The body parses as JSON to its end, so it names its record for sure.
+    bool wholeBody = false;
+};
+
+Remains remainsOf(const QByteArray& bytes) {
+    // A field's quotes never occur unescaped inside a text of the journal, so each is found
+    // where it stands and nowhere else.
+    static const QRegularExpression changeField(
+        QStringLiteral("\"change\":\"(sale|undo|redate) (-?[0-9]{20})(?: ([0-9]{1,10}))?\""));
+    static const QRegularExpression kindField(QStringLiteral("\"kind\":\"(sale|undo|redate)\""));
+    static const QRegularExpression nameField(QStringLiteral("\"recordName\":\"(-?[0-9]{20})\""));
+    static const QRegularExpression markField(QStringLiteral("\"mark\":\"([0-9]{1,10})\""));
+    static const QRegularExpression recordField(
+        QStringLiteral("\"recordBytes\":\"([A-Za-z0-9+/=]*)(\"?)"));
+    Remains remains;
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    if (lineEnd < 0) return remains;
+    const QByteArray body = bytes.mid(lineEnd + 1);
+    const QString text = QString::fromLatin1(body);
+    const auto markOf = [](const QString& digits) -> std::optional<qint64> {
+        const qint64 mark = digits.toLongLong();
+        if (digits.isEmpty() || mark > kCountMax) return std::nullopt;
+        return mark;
+    };
+    if (const QRegularExpressionMatch change = changeField.match(text); change.hasMatch()) {
+        remains.kind = kindOf(change.captured(1));
+        remains.recordName = change.captured(2);
+        remains.mark = markOf(change.captured(3));
+    } else {
+        const QRegularExpressionMatch kind = kindField.match(text);
+        const QRegularExpressionMatch name = nameField.match(text);
+        if (kind.hasMatch() && name.hasMatch()) {
+            remains.kind = kindOf(kind.captured(1));
+            remains.recordName = name.captured(1);
+        }
+    }
+    if (!remains.mark)
+        if (const QRegularExpressionMatch mark = markField.match(text); mark.hasMatch())
+            remains.mark = markOf(mark.captured(1));
+    remains.cancelled = text.contains(QLatin1String("\"cancelled\":true"));
+    if (const QRegularExpressionMatch record = recordField.match(text); record.hasMatch()) {
+        remains.wholeRecord = !record.captured(2).isEmpty();
+        QByteArray base = record.captured(1).toLatin1();
+        // A cut base64 text decodes whole up to its last full group of four.
+        if (!remains.wholeRecord) base.truncate(base.size() - base.size() % 4);
+        remains.recordBytes = QByteArray::fromBase64(base);
+    }
+    // A body that parses to its end is read as it stands, as the journal names its record.
+    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    if (!root.isEmpty()) {
+        remains.wholeBody = true;
+        remains.kind = kindOf(root.value("kind"));
+        remains.recordName = root.value("recordName").toString();
+        remains.cancelled = root.value("cancelled").toBool();
+        const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
+        remains.wholeRecord = record.has_value();
+        remains.recordBytes = record.value_or(QByteArray());
+    }
+    return remains;
+}
+
 // The change a journal that cannot be read names, as far as what is left of it tells; empty
 // when it does not.
 QString changeTold(const QByteArray& bytes) {
-    static const QRegularExpression changeField(
-        QStringLiteral("\"change\":\"(sale|undo|redate) (-?[0-9]{20})\""));
-    static const QRegularExpression kindField(QStringLiteral("\"kind\":\"(sale|undo|redate)\""));
-    static const QRegularExpression nameField(QStringLiteral("\"recordName\":\"(-?[0-9]{20})\""));
-    const QString text = QString::fromLatin1(bytes);
-    if (const QRegularExpressionMatch change = changeField.match(text); change.hasMatch())
-        return changeOf(*kindOf(change.captured(1)), change.captured(2));
-    const QRegularExpressionMatch kind = kindField.match(text);
-    const QRegularExpressionMatch name = nameField.match(text);
-    if (!kind.hasMatch() || !name.hasMatch()) return {};
-    return changeOf(*kindOf(kind.captured(1)), name.captured(1));
+    const Remains remains = remainsOf(bytes);
+    if (!remains.kind || !isRecordName(remains.recordName)) return {};
+    return changeOf(*remains.kind, remains.recordName);
 }
 
-// The record of a sale whose journal was set aside as `journal`, when what can still be read of
-// the journal names it and the record holds the bytes the journal gives: moved beside the
+// The record of a sale whose journal `bytes` was set aside as `journal`: moved beside the
 // journal, out of the history, so it cannot be undone as a sale whose stock and totals were
-// changed. The sale's record name and the record's hidden name; none when there is no such
-// record or it could not be moved.
-std::optional<std::pair<QString, QString>> hideFiledRecord(const QDir& journals,
-                                                           const QString& journal) {
-    const QByteArray bytes = journalBytes(journals.filePath(journal)).value_or(QByteArray());
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    if (lineEnd < 0) return std::nullopt;
-    const QJsonObject root = QJsonDocument::fromJson(bytes.mid(lineEnd + 1)).object();
-    const QString name = root.value("recordName").toString();
-    const std::optional<QByteArray> record = fromBase64(root.value("recordBytes"));
-    if (root.value("kind").toString() != QLatin1String(kindName(SaleJournal::Kind::Sale)) ||
-        root.value("cancelled").toBool() || !isRecordName(name) || !record ||
-        !holds(SaleRecord::path(name), *record))
+// changed, when what is left of the journal names it, the record holds the bytes the journal
+// gives as far as it gives them, and the sale's commit did not land: the database does not
+// hold the journal's mark. A journal whose body parses to its end but that does not tell
+// whether its commit landed hides its record too. Never one whose commit landed. None when
+// there is no such record or it could not be moved.
+std::optional<SaleJournal::Recovery::Hidden> hideFiledRecord(const QDir& journals,
+                                                             const QString& journal,
+                                                             const QByteArray& bytes,
+                                                             platform::Database* db) {
+    const Remains remains = remainsOf(bytes);
+    if (remains.kind != SaleJournal::Kind::Sale || remains.cancelled ||
+        !isRecordName(remains.recordName))
         return std::nullopt;
+    const std::optional<qint64> version = db ? db->UserVersion() : std::nullopt;
+    const bool markTells = remains.mark && *remains.mark != 0 && version;
+    if (markTells && *version == *remains.mark) return std::nullopt;
+    if (!markTells && !remains.wholeBody) return std::nullopt;
+    const QString path = SaleRecord::path(remains.recordName);
+    if (remains.wholeRecord) {
+        if (!holds(path, remains.recordBytes)) return std::nullopt;
+    } else {
+        const SafeFile::Checked record = SafeFile::readChecked(path, SaleRecord::kMaxBytes);
+        if (record.outcome != SafeFile::ReadOutcome::Read ||
+            !record.bytes.startsWith(remains.recordBytes))
+            return std::nullopt;
+    }
     const QString hidden = journal + QStringLiteral(".record");
-    if (SafeFile::renameNoReplace(SaleRecord::path(name), journals.filePath(hidden)) !=
-        SafeFile::NewFile::Written)
+    if (SafeFile::renameNoReplace(path, journals.filePath(hidden)) != SafeFile::NewFile::Written)
         return std::nullopt;
-    return std::pair{name, hidden};
+    return SaleJournal::Recovery::Hidden{saleOf(remains.recordName), hidden, journal, markTells};
 }
 
 // Every table a journal names that still exists holds items, so no row step can fail for good.
@@ -803,6 +907,23 @@ bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
     return true;
 }
 
+// The steps of a journal that cannot be finished now and that a later commit or totals write
+// could hide.
+bool unsettledAsItIs(const SaleJournal& journal) {
+    return std::any_of(journal.rows.begin(), journal.rows.end(),
+                       [](const SaleJournal::Row& row) { return row.inCommit; }) ||
+           std::any_of(journal.totals.begin(), journal.totals.end(),
+                       [](const SaleJournal::Totals& step) {
+                           return step.state == SaleJournal::State::Writing;
+                       });
+}
+
+// A journal left untouched for the next try, since a file it needs could not be read.
+Finish keptAsItIs(const SaleJournal& journal, bool& unsettled) {
+    unsettled = unsettled || unsettledAsItIs(journal);
+    return Finish::Kept;
+}
+
 // Runs every step of `work` not known to have lasted; the journal at `path` is removed once all
 // have. `unsettled` is set when it stays with a step that a later change could hide.
 Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
@@ -817,9 +938,12 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         done = filed != SaleJournal::RecordStep::Failed;
         work.recordDone = done;
     } else if (work.kind == SaleJournal::Kind::Redate) {
+        const Held old = held(SaleRecord::path(work.recordName), work.recordBytes);
+        const Held there = held(SaleRecord::path(work.newName), work.recordBytes);
+        // A record that cannot be read may be under either name: the journal stays as it is.
+        if (old == Held::Unread || there == Held::Unread) return keptAsItIs(work, unsettled);
         // A record under neither name was re-dated by no one: nothing of the journal is applied.
-        if (!holds(SaleRecord::path(work.recordName), work.recordBytes) &&
-            !holds(SaleRecord::path(work.newName), work.recordBytes)) {
+        if (old == Held::No && there == Held::No) {
             work.cancel(path);
             return Finish::Quiet;
         }
@@ -846,7 +970,9 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         // record is nowhere has nothing left to apply, and one that never had a record applies
         // nothing.
         if (!QFileInfo::exists(hidden)) {
-            if (!holds(SaleRecord::path(work.recordName), work.recordBytes)) {
+            const Held record = held(SaleRecord::path(work.recordName), work.recordBytes);
+            if (record == Held::Unread) return keptAsItIs(work, unsettled);
+            if (record == Held::No) {
                 work.cancel(path);
                 return Finish::Quiet;
             }
@@ -885,17 +1011,6 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
     }
     if (!work.refile(path)) unsettled = true;
     return Finish::Kept;
-}
-
-// The steps of a journal that cannot be finished now and that a later commit or totals write
-// could hide.
-bool unsettledAsItIs(const SaleJournal& journal) {
-    return std::any_of(journal.rows.begin(), journal.rows.end(),
-                       [](const SaleJournal::Row& row) { return row.inCommit; }) ||
-           std::any_of(journal.totals.begin(), journal.totals.end(),
-                       [](const SaleJournal::Totals& step) {
-                           return step.state == SaleJournal::State::Writing;
-                       });
 }
 
 // Hidden files a kill left behind: the temporary files of safe writes in the folders the
@@ -944,9 +1059,13 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
     Recovery recovery;
     const QDir journals(folder());
     const QStringList names = journalNames();
-    // Unreadable, the ended changes cannot be told: journals are finished as they stand.
-    const std::optional<EndedJournals> ended =
-        names.isEmpty() ? std::nullopt : EndedJournals::load();
+    const EndedJournals::Loaded ended =
+        names.isEmpty() ? EndedJournals::Loaded{} : EndedJournals::read();
+    // Unreadable, the list cannot vouch that a journal's change has not ended already: none is
+    // run, each stays as it is until the list reads again or the start sets the list aside.
+    if (!names.isEmpty() && !ended.list)
+        recovery.endedUnread =
+            ended.unread ? SafeFile::lastError() : QStringLiteral("it does not hold such a list");
     QSet<QString> ids;
     // A journal that must not run: set aside as a copy, or, when it cannot be moved, written
     // again marked cancelled.
@@ -960,8 +1079,17 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
     };
     for (const QString& name : names) {
         const QString path = journals.filePath(name);
-        const std::optional<QByteArray> bytes = journalBytes(path);
-        if (!bytes && !QFileInfo::exists(path)) continue;
+        const SafeFile::Checked read = SafeFile::readChecked(path, kMaxBytes);
+        if (read.outcome == SafeFile::ReadOutcome::Missing) continue;
+        // A read error is no damage: the journal stays as it is for the next try. Its steps
+        // cannot be told, so nothing new may be recorded before it is finished.
+        if (read.outcome == SafeFile::ReadOutcome::Failed) {
+            recovery.unread << Recovery::Unread{name, SafeFile::lastError()};
+            recovery.unsettled = true;
+            continue;
+        }
+        const std::optional<QByteArray> bytes =
+            read.outcome == SafeFile::ReadOutcome::Read ? std::optional(read.bytes) : std::nullopt;
         if (bytes && ofLaterKind(*bytes)) {
             recovery.later << setAside(journals, name, QStringLiteral(".later")).value_or(name);
             continue;
@@ -971,10 +1099,9 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
         if (!journal) {
             const QString what = bytes ? changeTold(*bytes) : QString();
             const std::optional<QString> aside = setAside(journals, name);
-            if (aside) {
-                if (const auto record = hideFiledRecord(journals, *aside)) {
-                    recovery.hidden
-                        << Recovery::Hidden{saleOf(record->first), record->second, *aside};
+            if (aside && bytes) {
+                if (auto hidden = hideFiledRecord(journals, *aside, *bytes, db)) {
+                    recovery.hidden << *hidden;
                     continue;
                 }
             }
@@ -994,13 +1121,14 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
         }
         // A copy of a journal whose change ended before, put back under its own name or
         // another, or one older than every change still remembered.
-        if (ended && (ended->ended(journal->id) || ended->tooOld(journal->written))) {
+        if (ended.list &&
+            (ended.list->ended(journal->id) || ended.list->tooOld(journal->written))) {
             recovery.again << Recovery::Aside{changeOf(*journal), asCopy(*journal, name)};
             continue;
         }
         ids.insert(journal->id);
         const QString what = whatOf(*journal);
-        if (!db) {
+        if (!ended.list || !db) {
             recovery.kept << what;
             recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);
             continue;
@@ -1028,20 +1156,47 @@ SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
 
 SaleJournal::Recovery SaleJournal::recoverAtStart() {
     const Lock lock;
+    // Told once: set aside, the list is begun anew, so the next start reads it.
+    const std::optional<QString> endedAside = EndedJournals::setAsideDamaged();
     Recovery recovery;
     if (!journalNames().isEmpty()) {
         platform::Database db;
-        if (!db.Connect(ItemSchema::livePath())) return recover(lock, nullptr, {});
-        recovery =
-            recover(lock, &db, [&db] { return ItemStore::commitStamped(db, 0).has_value(); });
-        db.Close();
+        if (db.Connect(ItemSchema::livePath())) {
+            recovery =
+                recover(lock, &db, [&db] { return ItemStore::commitStamped(db, 0).has_value(); });
+            db.Close();
+        } else {
+            recovery = recover(lock, nullptr, {});
+            recovery.endedAside = endedAside.value_or(QString());
+            return recovery;
+        }
     }
+    recovery.endedAside = endedAside.value_or(QString());
     removeLeftovers();
     return recovery;
 }
 
 QString SaleJournal::Recovery::message() const {
     QStringList told;
+    if (!endedAside.isEmpty())
+        told << QStringLiteral(
+                    "The list of the sales and undos already finished could not be read. It was "
+                    "kept as \"%1\" in the folder \".journal\" and a new list begun; a journal "
+                    "from before now cannot be told apart from a copy of one already applied, so "
+                    "none is applied: each is set aside and told.")
+                    .arg(endedAside);
+    if (endedUnread)
+        told << QStringLiteral(
+                    "The list of the sales and undos already finished (\".ended\" in the folder "
+                    "\".journal\") could not be read (%1). The interrupted sales or undos waiting "
+                    "were left as they are and will be finished at the next start.")
+                    .arg(*endedUnread);
+    for (const Unread& journal : unread)
+        told << QStringLiteral(
+                    "The journal of an interrupted sale or undo, \"%1\" in the folder "
+                    "\".journal\", could not be read (%2). It was left as it is and will be "
+                    "finished at the next start.")
+                    .arg(journal.journal, journal.why);
     for (const QString& what : completed)
         told << QStringLiteral(
                     "Quorvel stopped in the middle of a sale or an undo, which has now been "
@@ -1066,11 +1221,17 @@ QString SaleJournal::Recovery::message() const {
                            "It was kept as \"%2\" in the folder \".journal\".")
                            .arg(journal.what, journal.journal));
     for (const Hidden& sale : hidden)
-        told << QStringLiteral(
-                    "The journal of %1 could not be read, so it was not finished; part of it "
-                    "may have lasted, so its stock and totals may or may not have been changed. "
-                    "Its record was taken out of the history and kept as \"%2\" beside the "
-                    "journal, kept as \"%3\" in the folder \".journal\".")
+        told << (sale.stockUnchanged
+                     ? QStringLiteral(
+                           "The journal of %1 could not be read, so it was not finished; its "
+                           "stock was not changed, so its record was taken out of the history "
+                           "and kept as \"%2\" beside the journal, kept as \"%3\" in the folder "
+                           "\".journal\".")
+                     : QStringLiteral(
+                           "The journal of %1 could not be read, so it was not finished; part of "
+                           "it may have lasted, so its stock and totals may or may not have been "
+                           "changed. Its record was taken out of the history and kept as \"%2\" "
+                           "beside the journal, kept as \"%3\" in the folder \".journal\"."))
                     .arg(sale.sale, sale.record, sale.journal);
     for (const QString& name : later)
         told << QStringLiteral(

@@ -194,22 +194,37 @@ public:
             QString journal;
             bool operator==(const Aside&) const = default;
         };
-        // Journals that could not be read.
+        // Journals that were read and do not check out.
         QList<Aside> damaged;
         // Journals of a later kind than this version knows.
         QStringList later;
         // Journals of a change that had already ended (finished or refused), or that is older
         // than every change still remembered: not run.
         QList<Aside> again;
-        // A sale whose journal could not be read but whose record was filed: its record is
-        // taken out of the history beside the journal set aside, since nothing tells whether
-        // its stock and totals were changed.
+        // A sale whose journal does not check out but whose record was filed: its record is
+        // taken out of the history beside the journal set aside, when the database shows that
+        // its stock change did not land or nothing tells whether it did.
         struct Hidden {
             QString sale;
             QString record;
             QString journal;
+            // The database shows that the sale's stock change did not land.
+            bool stockUnchanged = false;
         };
         QList<Hidden> hidden;
+        // Journals that could not be read because of an error, by name and the system's reason:
+        // left as they are for the next start.
+        struct Unread {
+            QString journal;
+            QString why;
+        };
+        QList<Unread> unread;
+        // The list of ended journals could not be read (why): the journals waiting were left
+        // unrun.
+        std::optional<QString> endedUnread;
+        // The damaged list of ended journals, by the hidden name it was set aside under; empty
+        // when it was sound.
+        QString endedAside;
         // Journals of a change another journal holds too, by the hidden name they were set
         // aside under: the change runs once.
         QStringList copies;

@@ -439,7 +439,9 @@ void fillDisk(qint64 keep) {
 // removal, fsync or commit, or at a random moment, and finishes what it left as the start-up
 // does; checks the books, the leftovers and how the cut operation ended. Modes: "kill" (one
 // copy), "second" (another copy sells meanwhile), "full" (the disk nearly full), "failing" (one
-// safe write, rename, removal, fsync or commit fails).
+// safe write, rename, removal, fsync or commit fails), "unread" (one read of the start's
+// finishing fails: nothing may be set aside or hidden for it, and the start after finishes),
+// "ended" (the list of ended journals is damaged before a journal is put back).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int operations = QString::fromLocal8Bit(argv[2]).toInt();
@@ -452,7 +454,7 @@ int runSoak(int argc, char* argv[]) {
     if (!store.db().Commit()) return 2;
     QRandomGenerator& random = *QRandomGenerator::global();
     int rounds = 0, started = 0, kills = 0, there = 0, absent = 0, untold = 0, half = 0, left = 0,
-        refused = 0, stuck = 0, putBack = 0, putBackRun = 0;
+        refused = 0, stuck = 0, putBack = 0, putBackRun = 0, readFailed = 0, readTakenForDamage = 0;
     QMap<QString, int> cutKinds;
     QMap<QString, int> startedKinds;
     bool daysMoved = false;
@@ -527,6 +529,26 @@ int runSoak(int argc, char* argv[]) {
         if (const std::optional<SaleJournal> left = SaleJournal::parse(copy);
             !left || left->cancelled)
             copy.clear();
+        if (mode == "unread" && !journals().isEmpty()) {
+            // One read of the start's finishing fails; the start after it finishes what was left.
+            int reads = random.bounded(1, 8);
+            bool failed = false;
+            platform::SafeFile::setReadHookForTesting([&](const QString&) {
+                if (failed || --reads > 0) return true;
+                failed = true;
+                errno = EIO;
+                return false;
+            });
+            const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
+            platform::SafeFile::setReadHookForTesting({});
+            readFailed += failed ? 1 : 0;
+            if (!first.damaged.isEmpty() || !first.hidden.isEmpty() || !first.again.isEmpty() ||
+                !first.copies.isEmpty() || !first.endedAside.isEmpty()) {
+                ++readTakenForDamage;
+                std::printf("round %d: a read error taken for damage: %s\n", rounds,
+                            qPrintable(first.message()));
+            }
+        }
         SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         if (!Globals::thedatabase) return 4;
@@ -541,12 +563,25 @@ int runSoak(int argc, char* argv[]) {
             const QString name =
                 random.bounded(2) == 0 ? leftJournal : QString("00000000000000000001.journal");
             writeFile(journalFolder.filePath(name), copy);
+            const QString ended = journalFolder.filePath(".ended");
+            if (mode == "ended") {
+                const QByteArray list = readFile(ended);
+                const int damage = random.bounded(3);
+                // Cut inside a line: a list cut at a line's end reads as a shorter list.
+                qsizetype half = list.size() / 2;
+                if (half > 0 && list.at(half - 1) == '\r') ++half;
+                writeFile(ended, damage == 0   ? QByteArray("\x89PNG\r\n\x1a\n not a list")
+                                 : damage == 1 ? list.left(half)
+                                               : QByteArray());
+            }
             Globals::thedatabase->Close();
             const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
             Globals::thedatabase = openStore();
             if (!Globals::thedatabase) return 4;
             const QString aside = journalFolder.filePath('.' + name + ".copy");
+            if (mode == "ended") QFile::remove(journalFolder.filePath(".ended.damaged"));
             if (!again.completed.isEmpty() || !again.kept.isEmpty() || !QFileInfo::exists(aside) ||
+                (mode == "ended" && again.endedAside.isEmpty()) ||
                 !disagreement(*Globals::thedatabase, daysMoved, deletedMonths, daysCrossed)
                      .isEmpty()) {
                 ++putBackRun;
@@ -608,12 +643,13 @@ int runSoak(int argc, char* argv[]) {
         "there "
         "%d, wholly absent %d, not told apart (an undo or re-date failed in the same round) %d, "
         "half-done %d, rounds with leftovers %d, sales refused %d, refused again after a "
-        "refusal %d, journals put back after they ended %d (run or not told %d), final records "
-        "%lld\n",
+        "refusal %d, journals put back after they ended %d (run or not told %d), starts with a "
+        "read error %d (taken for damage %d), final records %lld\n",
         qPrintable(mode), started, qPrintable(byKind(startedKinds)), kills,
         qPrintable(byKind(cutKinds)), there, absent, untold, half, left, refused, stuck, putBack,
-        putBackRun, static_cast<long long>(records().size()));
-    return half == 0 && left == 0 && stuck == 0 && putBackRun == 0 ? 0 : 1;
+        putBackRun, readFailed, readTakenForDamage, static_cast<long long>(records().size()));
+    return half == 0 && left == 0 && stuck == 0 && putBackRun == 0 && readTakenForDamage == 0 ? 0
+                                                                                              : 1;
 }
 
 }  // namespace
@@ -646,6 +682,15 @@ private:
         QStringList gone;
         return PurchaseUndo::undo(&store_->db(), name, commitStore, gone);
     }
+    // A child process runs the sale, undo or re-date `kind` and is killed right after `step`.
+    void killedAfter(const QString& kind, const QString& step) {
+        Globals::thedatabase->Close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", kind, step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    }
     // Safe writes into `folder` (relative to the application folder) fail with `error`.
     static void failWritesIn(const QString& folder, int error = EIO) {
         const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
@@ -665,6 +710,7 @@ private slots:
     void cleanup() {
         platform::Clock::setNowForTesting(std::nullopt);
         platform::SafeFile::setBeforeReplaceHookForTesting({});
+        platform::SafeFile::setReadHookForTesting({});
         SaleJournal::setStepHookForTesting({});
         SaleJournal::setLockWaitHookForTesting({});
         store_.reset();
@@ -1581,6 +1627,217 @@ private slots:
         QCOMPARE(recovery.completed.size(), 1);
         QCOMPARE(records(), QStringList{name});
         QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // One read error while the start finishes a journal, at the journal's, the record's or a
+    // totals file's opening: nothing is set aside, hidden or filed again; the journal stays as
+    // it is, or with what could be done, and the user is told it will be finished at the next
+    // start, which balances the books with the sale recorded once.
+    void readErrorWhileFinishingIsLeftForTheNextStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<int>("sales");
+        const QList<std::tuple<const char*, const char*, QStringList, int>> cases{
+            {"sale", "record", {"journal", "record"}, 2},
+            {"sale", "commit", {"journal", "record", "totals"}, 2},
+            {"undo", "journal", {"journal", "record"}, 0},
+            {"undo", "hide", {"journal"}, 0},
+            {"redate", "journal", {"journal", "record"}, 1}};
+        for (const auto& [kind, step, unreadable, sales] : cases)
+            for (const QString& file : unreadable)
+                QTest::addRow("%s killed after %s, %s unreadable", kind, step, qPrintable(file))
+                    << kind << step << file << sales;
+    }
+    void readErrorWhileFinishingIsLeftForTheNextStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, step);
+        QFETCH(QString, unreadable);
+        QFETCH(int, sales);
+        addItems();
+        // An earlier sale of the day, so that its totals files are there to be read.
+        sell(kind == "sale" ? kSaleDate.addSecs(-60) : kSaleDate);
+        killedAfter(kind, step);
+        QCOMPARE(journals().size(), 1);
+        const QString journal = QDir(SaleJournal::folder()).filePath(journals().value(0));
+        const QByteArray journalBytes = readFile(journal);
+        const QString folder = unreadable == "journal"  ? SaleJournal::folder()
+                               : unreadable == "record" ? SaleRecord::folder()
+                                                        : store_->file("Revenue");
+        bool failed = false;
+        platform::SafeFile::setReadHookForTesting([&](const QString& path) {
+            if (failed || !path.startsWith(folder) || QFileInfo(path).fileName().startsWith('.') ||
+                !QFileInfo::exists(path))
+                return true;
+            failed = true;
+            errno = EIO;
+            return false;
+        });
+
+        const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
+        platform::SafeFile::setReadHookForTesting({});
+
+        QVERIFY(failed);
+        QVERIFY(first.damaged.isEmpty() && first.hidden.isEmpty() && first.again.isEmpty() &&
+                first.copies.isEmpty());
+        QVERIFY(first.completed.isEmpty());
+        QVERIFY2(first.message().contains("at the next start"), qPrintable(first.message()));
+        QCOMPARE(journals().size(), 1);
+        if (unreadable == "journal") {
+            QCOMPARE(first.unread.size(), 1);
+            QVERIFY(first.message().contains("Input/output error"));
+            QVERIFY(first.unsettled);
+            QCOMPARE(readFile(journal), journalBytes);
+        } else {
+            QCOMPARE(first.kept.size(), 1);
+        }
+        QVERIFY(records().size() <= std::max(sales, 1));
+
+        const SaleJournal::Recovery second = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QVERIFY(second.damaged.isEmpty() && second.hidden.isEmpty() && second.kept.isEmpty());
+        QCOMPARE(records().size(), sales);
+        if (kind == "redate") QVERIFY(records().contains(SaleRecord::name(kSaleDate.addMonths(1))));
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    // With the list of ended journals damaged, a copy of a journal whose sale ended, put back,
+    // cannot be vouched for: the start tells of the list once, sets it aside, begins a new one
+    // and sets the copy aside unrun; the books stay as they were and later sales end as ever.
+    // A list that cannot be read for an error is left as it is, and so is the copy, unrun,
+    // until the list reads again.
+    void journalPutBackWhileTheEndedListIsUnreadableIsNotRun_data() {
+        QTest::addColumn<QString>("damage");
+        for (const char* damage : {"garbage", "cut in half", "empty", "read error"})
+            QTest::newRow(damage) << damage;
+    }
+    void journalPutBackWhileTheEndedListIsUnreadableIsNotRun() {
+        QFETCH(QString, damage);
+        addItems();
+        const QDir folder(SaleJournal::folder());
+        QString copiedName;
+        QByteArray copied;
+        SaleJournal::setStepHookForTesting([&](const char* step) {
+            if (qstrcmp(step, "commit") != 0 || !copied.isEmpty()) return;
+            copiedName = journals().value(0);
+            copied = readFile(folder.filePath(copiedName));
+        });
+        sell(kSaleDate.addSecs(5));
+        SaleJournal::setStepHookForTesting({});
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(journals(), QStringList());
+        const QString ended = folder.filePath(".ended");
+        const QByteArray list = readFile(ended);
+        QVERIFY(list.startsWith("Quorvel ended journals 1\r"));
+        if (damage == "garbage") writeFile(ended, "\x89PNG\r\n\x1a\n garbage");
+        if (damage == "cut in half") writeFile(ended, list.left(list.size() / 2));
+        if (damage == "empty") writeFile(ended, {});
+        if (damage == "read error")
+            platform::SafeFile::setReadHookForTesting([ended](const QString& path) {
+                if (path != ended) return true;
+                errno = EIO;
+                return false;
+            });
+        const QByteArray damaged = readFile(ended);
+        const Snapshot before = snapshot(store_->db());
+        writeFile(folder.filePath(copiedName), copied);
+        reopen();
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+
+        QVERIFY(recovery.completed.isEmpty());
+        Snapshot after = snapshot(store_->db());
+        if (damage == "read error") {
+            QVERIFY(recovery.endedUnread);
+            QCOMPARE(recovery.kept.size(), 1);
+            QVERIFY(recovery.again.isEmpty());
+            QVERIFY(recovery.message().contains("could not be read (Input/output error)"));
+            QCOMPARE(journals(), QStringList{copiedName});
+            after.files.remove(folder.filePath(copiedName));
+            QCOMPARE(after, before);
+            // Once the list reads again, it tells the copy's sale had ended.
+            platform::SafeFile::setReadHookForTesting({});
+            const SaleJournal::Recovery again = SaleJournal::recoverAtStart();
+            QCOMPARE(again.again.size(), 1);
+            QVERIFY(again.completed.isEmpty());
+        } else {
+            QCOMPARE(recovery.endedAside, QString(".ended.damaged"));
+            QCOMPARE(recovery.again.size(), 1);
+            QCOMPARE(recovery.again[0].journal, '.' + copiedName + ".copy");
+            QVERIFY(recovery.message().contains(
+                "The list of the sales and undos already finished could not be read. It was "
+                "kept as \".ended.damaged\""));
+            QVERIFY(recovery.message().contains("the sale of 3/5/2024 @ 2:07:14 PM"));
+            QCOMPARE(readFile(folder.filePath(".ended.damaged")), damaged);
+            for (const QString& file :
+                 {QString(".ended"), QString(".ended.damaged"), '.' + copiedName + ".copy"})
+                after.files.remove(folder.filePath(file));
+            Snapshot unchanged = before;
+            unchanged.files.remove(ended);
+            QCOMPARE(after, unchanged);
+            // Told once; a later sale's journal ends as ever.
+            QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+            sell(kSaleDate.addSecs(9));
+        }
+        QCOMPARE(disagreement(store_->db()), QString());
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A sale's journal cut short after its record was filed: what is left still names the
+    // record and the mark its commit would have set. Killed before the commit, the database
+    // does not hold the mark, so the record leaves the history and the books balance; killed
+    // after it, the record stays, as its stock changed.
+    void cutJournalOfAFiledSaleHidesItsRecordUnlessItsCommitLanded_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("cut");
+        for (const char* step : {"record", "commit"})
+            for (const char* cut : {"after its change", "inside the record", "near its end"})
+                QTest::addRow("killed after %s, cut %s", step, cut) << step << cut;
+    }
+    void cutJournalOfAFiledSaleHidesItsRecordUnlessItsCommitLanded() {
+        QFETCH(QString, step);
+        QFETCH(QString, cut);
+        addItems();
+        killedAfter("sale", step);
+        QCOMPARE(records().size(), 1);
+        QCOMPARE(journals().size(), 1);
+        const QString name = journals().value(0);
+        const QString path = QDir(SaleJournal::folder()).filePath(name);
+        QByteArray bytes = readFile(path);
+        const qsizetype change = bytes.indexOf("\"change\":\"sale ");
+        const qsizetype record = bytes.indexOf("\"recordBytes\":\"");
+        QVERIFY(change > 0 && record > change);
+        if (cut == "after its change") bytes.truncate(bytes.indexOf('"', change + 10) + 1);
+        if (cut == "inside the record") bytes.truncate(record + 40);
+        if (cut == "near its end") bytes.chop(5);
+        writeFile(path, bytes);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+
+        const QString hidden = '.' + name + ".damaged.record";
+        if (step == "record") {
+            QCOMPARE(recovery.hidden.size(), 1);
+            QVERIFY(recovery.hidden[0].stockUnchanged);
+            QVERIFY(recovery.damaged.isEmpty());
+            QVERIFY2(recovery.message().contains("The journal of the sale of 3/5/2024 @ 2:07:09 PM "
+                                                 "could not be read, so it was not finished; its "
+                                                 "stock was not changed"),
+                     qPrintable(recovery.message()));
+            QCOMPARE(records(), QStringList());
+            QVERIFY(QFileInfo::exists(QDir(SaleJournal::folder()).filePath(hidden)));
+            QCOMPARE(disagreement(store_->db()), QString());
+        } else {
+            QVERIFY(recovery.hidden.isEmpty());
+            QCOMPARE(recovery.damaged.size(), 1);
+            QCOMPARE(recovery.damaged[0].what, QString("the sale of 3/5/2024 @ 2:07:09 PM"));
+            QCOMPARE(records().size(), 1);
+        }
         QCOMPARE(journals(), QStringList());
     }
 
