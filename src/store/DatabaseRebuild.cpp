@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SqlValue.h"
 #include "store/Backupthread.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
@@ -523,6 +525,37 @@ bool copyTable(Database& source, Database& target, const QString& table, Written
     return true;
 }
 
+// The source file, attached to the fresh file's connection for a copy by one statement per
+// table.
+const QString kSource = QStringLiteral("source");
+
+// Opens the source file on the fresh file's connection, before the fresh file's transaction.
+bool attachSource(Database& fresh, const QString& source) {
+    return fresh.AttachReadOnly(source, kSource) && fresh.addReaderFunctions();
+}
+
+// Copies a table in one statement, each row under its rowid with its values as copyTable stores
+// them; only for a file that reads back sound, where every row reads whole. False when the
+// statement fails.
+bool copyWholeTable(Database& fresh, const QString& table, Written& written,
+                    PageRowPlacement& placement) {
+    // Each value as ItemRecord::copyFields reads it from a record set.
+    const QString copy =
+        QStringLiteral(
+            "INSERT INTO main.%1 (rowid, Name, Searchterms, ID, Category, Price, Quantity, Image, "
+            "Description) SELECT rowid, reader_text(Name), reader_lower(Name), reader_upper(ID), "
+            "reader_text(Category), reader_real(Price), reader_int32(Quantity), "
+            "reader_blob_or_null(Image), reader_text(Description) FROM %2.%1 WHERE "
+            "reader_text(Name) <> '' ORDER BY rowid")
+            .arg(quoted(table), quoted(kSource));
+    if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
+        !fresh.SQLExecute(copy))
+        return false;
+    placement.addTable(table);
+    written.append({table, fresh.changes()});
+    return true;
+}
+
 // A table of the fresh file that no table of the source fills.
 bool makeTable(Database& target, const QString& table, Written& written,
                PageRowPlacement& placement) {
@@ -616,9 +649,13 @@ Outcome writeFresh(const QString& target, const std::function<bool(Database&, Wr
     return full ? Outcome::DiskFull : Outcome::WriteFailed;
 }
 
+// How copyInto reads the tables of the source: in one statement each, for a file that reads
+// back sound; or row by row, so that every row that reads is kept.
+enum class Way { ByStatement, ByRow };
+
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked. Over a damaged file, the rows SQL cannot reach come from its pages.
-Outcome copyInto(Database& source, const QString& target, Report& report) {
+Outcome copyInto(Database& source, const QString& target, Report& report, Way way) {
     std::optional<ItemPageRows::Scan> scan;
     if (report.damaged) {
         scan = ItemPageRows::read(source.path());
@@ -630,10 +667,13 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
 
     return writeFresh(target, [&](Database& fresh, Written& written) {
         PageRowPlacement placement(fresh);
+        if (way == Way::ByStatement && !attachSource(fresh, source.path())) return false;
         for (const QString& table : plan->tables) {
-            const bool made = inSource.contains(table)
-                                  ? copyTable(source, fresh, table, written, report, placement)
-                                  : makeTable(fresh, table, written, placement);
+            const bool made = !inSource.contains(table)
+                                  ? makeTable(fresh, table, written, placement)
+                              : way == Way::ByStatement
+                                  ? copyWholeTable(fresh, table, written, placement)
+                                  : copyTable(source, fresh, table, written, report, placement);
             if (!made) return false;
         }
         return (!scan || placePageRows(*scan, placement, written, report)) &&
@@ -823,11 +863,27 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     Database::Mark hold(*db, QStringLiteral("rebuild"));
     if (!hold.taken())
         return Database::writeLockedByAnotherCopy(live) ? Outcome::HeldByCopy : Outcome::Busy;
+    // The whole file is checked on a connection of its own while it is copied as a sound file
+    // is, in one statement per table. Damage the copy cannot see (in a page no copied row lies
+    // on, say) still keeps the original and the backup made before.
+    std::future<std::optional<bool>> check = std::async(std::launch::async, [live] {
+        Database checking;
+        if (!checking.Connect(live)) return std::optional<bool>();
+        return std::optional<bool>(checking.checkWholeFile());
+    });
     Report report;
-    // Damage the copy cannot see (in a page no copied row lies on, say) still keeps the
-    // original and the backup made before.
-    report.damaged = !db->checkWholeFile();
-    Outcome copied = copyInto(*db, flatten, report);
+    Outcome copied = copyInto(*db, flatten, report, Way::ByStatement);
+    const std::optional<bool> sound = check.get();
+    const bool damaged = sound ? !*sound : !db->checkWholeFile();
+    // A damaged file is copied row by row, so that every row that reads is kept, and read
+    // from its pages where SQL does not reach; so is a file whose copy by statements failed,
+    // to find out why.
+    if (damaged || copied != Outcome::Rebuilt) {
+        ItemSchema::removeDatabaseFile(flatten);
+        report = Report{};
+        report.damaged = damaged;
+        copied = copyInto(*db, flatten, report, Way::ByRow);
+    }
     // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
     // read from; a sound file without them is no item database to rebuild.
     if (copied == Outcome::ReadFailed && report.damaged) {
