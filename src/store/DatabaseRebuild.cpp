@@ -1,5 +1,6 @@
 #include "store/DatabaseRebuild.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -817,6 +818,22 @@ QString pageList(const QList<quint32>& pages) {
 
 std::function<void()> swapHook;
 
+// What tells a file written or cut by another program: its length and the time of its last
+// change, of the file under the name.
+struct FileState {
+    qint64 size = -1;
+    qint64 changedNs = -1;
+    quint64 node = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            quint64(info.st_ino)};
+}
+
 // A replaced connection, kept open with its lock until the program ends; nothing was written
 // into it, so nothing is kept at the end.
 struct RetiredConnection {
@@ -871,6 +888,9 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         if (!checking.Connect(live)) return std::optional<bool>();
         return std::optional<bool>(checking.checkWholeFile());
     });
+    // Nothing of this program writes the file until the swap: a change is another program's.
+    const FileState before = stateOf(live);
+    const auto changed = [&] { return stateOf(live) != before; };
     Report report;
     Outcome copied = copyInto(*db, flatten, report, Way::ByStatement);
     const std::optional<bool> sound = check.get();
@@ -891,11 +911,18 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         copied = salvagePages(live, flatten, report);
     }
     if (copied != Outcome::Rebuilt) {
+        ItemSchema::removeDatabaseFile(flatten);
         hold.undo();
-        return copied;
+        return changed() ? Outcome::FileChanged : copied;
     }
 
     if (swapHook) swapHook();
+    // What was read may be of neither the old file nor the new one.
+    if (changed()) {
+        ItemSchema::removeDatabaseFile(flatten);
+        hold.undo();
+        return Outcome::FileChanged;
+    }
     const BackupPause pause;
     const QString aside = asidePath();
     const auto giveUp = [&] {
@@ -1041,6 +1068,10 @@ QString DatabaseRebuild::failureMessage(Outcome outcome) {
                 .arg(QLocale::c().formattedDataSize(
                     std::max<qint64>(QFileInfo(ItemSchema::livePath()).size(), 1), 1,
                     QLocale::DataSizeTraditionalFormat));
+        case Outcome::FileChanged:
+            return QStringLiteral(
+                "The database file was changed by another program while it was being rebuilt, "
+                "so it was left as it is. Please try again.");
         case Outcome::WriteFailed:
         case Outcome::SwapFailed:
         case Outcome::Rebuilt:

@@ -692,6 +692,48 @@ private slots:
         QCOMPARE(rowsOf(*Globals::thedatabase, "Tools").size(), 6);
     }
 
+    // Another program cuts or extends the file while the rebuild reads it, past its lock: the
+    // rebuild tells so and leaves the file as that program left it, replaces nothing and keeps
+    // no copy aside, whether the file was sound or read from its pages.
+    void aFileChangedDuringTheRebuildIsLeftAsItIs_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("sound, cut") << false << qint64(4096);
+        QTest::newRow("sound, cut to nothing") << false << qint64(0);
+        QTest::newRow("sound, extended") << false << qint64(-1);
+        QTest::newRow("read from its pages, cut") << true << qint64(4096);
+    }
+    void aFileChangedDuringTheRebuildIsLeftAsItIs() {
+        QFETCH(bool, damaged);
+        QFETCH(qint64, size);
+        makeShop();
+        if (damaged) {
+            QVERIFY(Globals::thedatabase->Close());
+            damageInside(ItemSchema::livePath(), Damage::TableRoot, "Tools");
+            QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        }
+        const std::shared_ptr<Database> open = Globals::thedatabase;
+        QByteArray left;
+        DatabaseRebuild::setSwapHookForTesting([&] {
+            const QString live = ItemSchema::livePath();
+            QVERIFY(QFile::resize(live, size >= 0 ? size : QFileInfo(live).size() + 8192));
+            left = readFile(live);
+        });
+        DatabaseRebuild::Report report;
+        const Outcome outcome = DatabaseRebuild::Rebuild(&report);
+
+        QCOMPARE(outcome, Outcome::FileChanged);
+        QCOMPARE(DatabaseRebuild::failureMessage(outcome),
+                 QString("The database file was changed by another program while it was being "
+                         "rebuilt, so it was left as it is. Please try again."));
+        QCOMPARE(readFile(ItemSchema::livePath()), left);
+        QStringList files = filesIn(folder_->path());
+        files.sort();
+        QCOMPARE(files, QStringList({"ItemsDatabase.rsd"}));
+        QCOMPARE(Globals::thedatabase, open);
+        QVERIFY(!Globals::copying);
+    }
+
     void leftoverFlattenFileIsReplaced() {
         makeShop();
         writeFile(DatabaseRebuild::flattenPath(), "left over from an earlier attempt");
