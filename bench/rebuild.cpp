@@ -4,12 +4,14 @@
 // BM_SoundRebuildAgainstVacuumInto: the rebuild of a sound store against SQLite's own compacting
 // copy (VACUUM INTO) of the same file, each side going first in turn in every iteration and
 // each starting from the same file freshly put in place. Target: within 1.5x ("vs_vacuum_into_
-// median").
+// median"). The times are the time the user waits: the rebuild checks the whole file on a second
+// thread while it copies, so its processor time is more than its figure here.
 //
 // BM_SalvageAgainstSoundRebuild: the rebuild of the same store with the root page of one of its
 // categories overwritten (rows read from the pages) against the rebuild of the sound file, each
-// in a process of its own so that its peak resident memory is its alone ("peak_rss_mb" of each
-// side, in MB); the time is the rebuild's own, without the process's start.
+// in a process of its own so that its peak resident memory is its alone ("salvage_peak_rss_mb"
+// against "sound_rebuild_peak_rss_mb", and their ratio); the time is the rebuild's own, without
+// the process's start.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "Paired.h"
+#include "PeakMemory.h"
 #include "ShopStore.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
@@ -133,16 +136,6 @@ void BM_SoundRebuildAgainstVacuumInto(benchmark::State& state) {
     if (good) paired.report(state, "rebuild", "vacuum_into");
 }
 
-// The process's peak resident set (VmHWM) in kB, 0 when it cannot be read.
-qint64 peakResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Run as a process of its own: rebuilds a copy of `file`; prints the rebuild's time in ms and
 // the process's peak in kB.
 int measureRebuild(const QString& file, bool damaged) {
@@ -154,7 +147,7 @@ int measureRebuild(const QString& file, bool damaged) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     // A salvage that read nothing from the pages would not be the one measured.
     if (report.fromDamagedFile() != damaged || (damaged && report.fromPages.isEmpty())) return 3;
-    std::printf("%f %lld\n", ms, static_cast<long long>(peakResidentKb()));
+    std::printf("%f %lld\n", ms, static_cast<long long>(bench::peakResidentKb()));
     Globals::thedatabase.reset();
     return 0;
 }

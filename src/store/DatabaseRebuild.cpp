@@ -24,7 +24,6 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "platform/SqlValue.h"
 #include "store/Backupthread.h"
 #include "store/CategoryName.h"
 #include "store/Globals.h"
