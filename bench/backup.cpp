@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "Paired.h"
+#include "PeakMemory.h"
 #include "ShopStore.h"
 #include "platform/AppFolder.h"
 #include "store/Backupthread.h"
@@ -128,16 +129,6 @@ void BM_CommitsDuringBackups(benchmark::State& state) {
     paired.report(state, "longest_commit", "no_backup_longest_commit");
 }
 
-// The process's peak resident set (VmHWM) in kB, 0 when it cannot be read.
-qint64 peakResidentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
 // Run as a process of its own, so that the peak is the store's alone: the opening of the
 // start-up, the whole-file check after it and one backup run; prints the peak in kB.
 int measurePeakMemory(const QString& folder) {
@@ -147,7 +138,7 @@ int measurePeakMemory(const QString& folder) {
     if (Backupthread::checkOnce() != Backupthread::Outcome::Checked) return 2;
     Globals::databasechanged_bak = true;
     if (Backupthread::runOnce() != Backupthread::Outcome::Copied) return 3;
-    std::printf("%lld\n", static_cast<long long>(peakResidentKb()));
+    std::printf("%lld\n", static_cast<long long>(bench::peakResidentKb()));
     return 0;
 }
 

@@ -4,8 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -49,6 +51,118 @@ QVariant columnValue(sqlite3_stmt* statement, int column) {
         }
         default:
             return QVariant();
+    }
+}
+
+// A function argument as columnValue reads a column, but a blob's bytes are where SQLite keeps
+// them for the call.
+QVariant argumentValue(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qint64>(sqlite3_value_int64(value)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_value_double(value));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return QVariant(
+                TextEncoding::decodeStoredUtf8(QByteArrayView(text, sqlite3_value_bytes(value))));
+        }
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+            return QVariant(QByteArray::fromRawData(bytes, sqlite3_value_bytes(value)));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+// A function's result, stored as bindAll binds the same value.
+void setResult(sqlite3_context* context, const QVariant& value) {
+    switch (SqlValue::kindOf(value)) {
+        case SqlValue::Kind::Null:
+            sqlite3_result_null(context);
+            return;
+        case SqlValue::Kind::Integer:
+            sqlite3_result_int64(context, value.toLongLong());
+            return;
+        case SqlValue::Kind::Real:
+            sqlite3_result_double(context, value.toDouble());
+            return;
+        case SqlValue::Kind::Text: {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_result_text64(context, text.constData(), text.size(), SQLITE_TRANSIENT,
+                                  SQLITE_UTF8);
+            return;
+        }
+        case SqlValue::Kind::Blob: {
+            const QByteArray bytes = value.toByteArray();
+            if (bytes.isEmpty())
+                sqlite3_result_zeroblob(context, 0);
+            else
+                sqlite3_result_blob64(context, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+            return;
+        }
+        case SqlValue::Kind::Unsupported:
+            sqlite3_result_error(context, "A value of this type cannot be stored.", -1);
+            return;
+    }
+}
+
+// Text of ASCII bytes alone reads as the same text and writes back as the same bytes.
+bool asciiText(sqlite3_value* value) {
+    if (sqlite3_value_type(value) != SQLITE_TEXT) return false;
+    const auto* text = sqlite3_value_text(value);
+    const int bytes = sqlite3_value_bytes(value);
+    for (int i = 0; i < bytes; ++i)
+        if (text[i] >= 0x80) return false;
+    return true;
+}
+
+// The conversions of the readers of a record set as SQL functions of one value (see
+// Database::addReaderFunctions); a value already in the form the reader gives is kept as it is
+// stored, every other takes the reader's own way.
+enum class Reader { Text, Lower, Upper, Real, Int32, BlobOrNull };
+
+void callReader(sqlite3_context* context, int, sqlite3_value** values) {
+    sqlite3_value* value = values[0];
+    const int type = sqlite3_value_type(value);
+    const Reader reader = *static_cast<const Reader*>(sqlite3_user_data(context));
+    switch (reader) {
+        case Reader::Text:
+            if (asciiText(value)) return sqlite3_result_value(context, value);
+            return setResult(context, SqlValue::toText(argumentValue(value)));
+        case Reader::Lower:
+        case Reader::Upper: {
+            if (!asciiText(value)) {
+                const QString text = SqlValue::toText(argumentValue(value));
+                return setResult(context,
+                                 reader == Reader::Lower ? text.toLower() : text.toUpper());
+            }
+            QByteArray text(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                            sqlite3_value_bytes(value));
+            const char from = reader == Reader::Lower ? 'A' : 'a';
+            for (char& c : text)
+                if (c >= from && c <= from + 25) c = char(c ^ 0x20);
+            return sqlite3_result_text64(context, text.constData(), text.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+        }
+        case Reader::Real:
+            if (type == SQLITE_FLOAT) return sqlite3_result_value(context, value);
+            return sqlite3_result_double(context, SqlValue::toDouble(argumentValue(value)));
+        case Reader::Int32:
+            if (type == SQLITE_INTEGER && sqlite3_value_int64(value) >= INT_MIN &&
+                sqlite3_value_int64(value) <= INT_MAX)
+                return sqlite3_result_value(context, value);
+            return sqlite3_result_int64(context, SqlValue::toInt32(argumentValue(value)));
+        case Reader::BlobOrNull: {
+            if (type == SQLITE_NULL) return sqlite3_result_null(context);
+            if (type == SQLITE_BLOB && sqlite3_value_bytes(value) > 0)
+                return sqlite3_result_value(context, value);
+            const QByteArray bytes = SqlValue::toBlob(argumentValue(value));
+            if (bytes.isEmpty()) return sqlite3_result_null(context);
+            return sqlite3_result_blob64(context, bytes.constData(), bytes.size(),
+                                         SQLITE_TRANSIENT);
+        }
     }
 }
 
@@ -136,9 +250,10 @@ bool Database::open(const QString& path, bool create) {
                         .arg(maxPathBytes()),
                     Cause::PathTooLong);
     // The backup thread steps its copy through the connection while the main thread uses it,
-    // so SQLite serialises every call.
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    // so SQLite serialises every call. Names are read as URIs only for AttachReadOnly: an
+    // absolute path never starts with "file:".
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI |
+                      (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         if (!handle) return fail(QStringLiteral("Out of memory."));
@@ -529,6 +644,27 @@ std::optional<RecordSet> Database::SelectRows(const QString& table, const QStrin
     rows.table_ = table;
     rows.database_ = self_;
     return rows;
+}
+
+bool Database::AttachReadOnly(const QString& path, const QString& schema) {
+    const QString uri =
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=ro");
+    return SQLExecute(QStringLiteral("ATTACH DATABASE ? AS ") + QuoteIdentifier(schema), {uri});
+}
+
+bool Database::addReaderFunctions() {
+    if (!db_) return fail(QStringLiteral("The database is not connected."));
+    static const Reader kReaders[] = {Reader::Text, Reader::Lower, Reader::Upper,
+                                      Reader::Real, Reader::Int32, Reader::BlobOrNull};
+    static const char* const kNames[] = {"reader_text", "reader_lower", "reader_upper",
+                                         "reader_real", "reader_int32", "reader_blob_or_null"};
+    for (int i = 0; i < 6; ++i)
+        if (sqlite3_create_function_v2(db_, kNames[i], 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       const_cast<Reader*>(&kReaders[i]), callReader, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK)
+            return failFromDatabase();
+    return succeed();
 }
 
 bool Database::InsertRecord(const QString& table, const QList<QPair<QString, QVariant>>& fields) {

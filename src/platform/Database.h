@@ -128,6 +128,17 @@ public:
     std::optional<RecordSet> SelectRows(const QString& table, const QString& whereSql = {},
                                         const QVariantList& values = {},
                                         const QString& orderSql = {});
+    // Opens the database file at `path` beside the connected one under the name `schema`, for
+    // statements that read from it; outside a transaction only. It is opened read-only, so
+    // the transactions of this connection never ask for its write lock, which another
+    // connection may hold.
+    bool AttachReadOnly(const QString& path, const QString& schema);
+    // Makes the readers of a record set functions of this connection's SQL, so that one
+    // statement can copy rows and store each value as the program reads it, as a bound value of
+    // what the reader gives: reader_text (SqlValue::toText), reader_lower and reader_upper (that
+    // text in lower or upper case), reader_real (toDouble), reader_int32 (toInt32) and
+    // reader_blob_or_null (toBlob, NULL for no bytes).
+    bool addReaderFunctions();
     // Inserts one row; an empty field list inserts the columns' defaults.
     bool InsertRecord(const QString& table, const QList<QPair<QString, QVariant>>& fields);
     qint64 lastInsertRowid() const;

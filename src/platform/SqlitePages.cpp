@@ -1,7 +1,11 @@
 #include "platform/SqlitePages.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +21,10 @@ constexpr int kLargestPage = 65536;
 constexpr int kDeepestTree = 40;
 // The smallest cell any b-tree page holds.
 constexpr int kSmallestCell = 4;
+// Pages kept in memory once read.
+constexpr size_t kCachedPages = 256;
+// Bytes read at a time while the page size is guessed: whole pages of every size.
+constexpr qint64 kGuessRead = 1 << 20;
 
 quint32 be16(const uchar* p) { return quint32(p[0]) << 8 | p[1]; }
 quint32 be32(const uchar* p) {
@@ -57,14 +65,11 @@ qint64 signedInteger(const uchar* p, int bytes) {
 bool SqlitePages::open(const QString& path) {
     file_.setFileName(path);
     if (!file_.open(QIODevice::ReadOnly)) return false;
-    size_ = file_.size();
+    struct stat info {};
+    if (::fstat(file_.handle(), &info) != 0) return false;
+    size_ = info.st_size;
     if (size_ < kSmallestPage) return false;
-    data_ = file_.map(0, size_);
-    if (!data_) {
-        copy_ = file_.readAll();
-        if (copy_.size() != size_) return false;
-        data_ = reinterpret_cast<const uchar*>(copy_.constData());
-    }
+    cache_.assign(kCachedPages, Cached{});
     headerRead_ = readHeader();
     if (!headerRead_) {
         pageSize_ = guessPageSize();
@@ -78,23 +83,45 @@ bool SqlitePages::open(const QString& path) {
     return pageCount_ > 0;
 }
 
+QByteArray SqlitePages::read(qint64 offset, qint64 length) const {
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < length) {
+        const ssize_t n =
+            ::pread(file_.handle(), bytes.data() + got, size_t(length - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool SqlitePages::changed() const {
+    struct stat info {};
+    return shortRead_ || ::fstat(file_.handle(), &info) != 0 || info.st_size != size_;
+}
+
 bool SqlitePages::readHeader() {
+    const QByteArray header = read(0, kHeaderSize);
+    if (header.size() < kHeaderSize) return false;
+    const auto* data = reinterpret_cast<const uchar*>(header.constData());
     static const char kMagic[] = "SQLite format 3";
-    if (std::memcmp(data_, kMagic, sizeof kMagic) != 0) return false;
-    const quint32 size = be16(data_ + 16) == 1 ? kLargestPage : be16(data_ + 16);
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
+    const quint32 size = be16(data + 16) == 1 ? kLargestPage : be16(data + 16);
     if (size < kSmallestPage || size > kLargestPage || (size & (size - 1)) != 0) return false;
-    const int reserved = data_[20];
+    const int reserved = data[20];
     // The payload fractions are fixed by the format.
-    if (data_[21] != 64 || data_[22] != 32 || data_[23] != 32) return false;
+    if (data[21] != 64 || data[22] != 32 || data[23] != 32) return false;
     if (int(size) - reserved < 480) return false;
-    const quint32 encoding = be32(data_ + 56);
+    const quint32 encoding = be32(data + 56);
     if (encoding > 3) return false;
     pageSize_ = int(size);
     usable_ = int(size) - reserved;
     encoding_ = encoding == 0 ? 1 : int(encoding);
     // The page count in the header holds only while the change counter it was written with does.
-    pagesInHeader_ = be32(data_ + 92) == be32(data_ + 24) ? be32(data_ + 28) : 0;
-    firstTrunk_ = be32(data_ + 32);
+    pagesInHeader_ = be32(data + 92) == be32(data + 24) ? be32(data + 28) : 0;
+    firstTrunk_ = be32(data + 32);
     return true;
 }
 
@@ -106,10 +133,18 @@ int SqlitePages::guessPageSize() const {
     for (int size = kSmallestPage; size <= kLargestPage; size *= 2) {
         const qint64 pages = size_ / size;
         qint64 good = 0;
-        for (qint64 n = 1; n <= pages; ++n)
-            if (const PageKind kind = layout(quint32(n), size, size).kind;
-                kind != PageKind::Missing && kind != PageKind::Other)
-                ++good;
+        // Read a stretch of whole pages at a time: a read per page of 512 bytes would be slow.
+        const qint64 perRead = std::max<qint64>(1, kGuessRead / size);
+        for (qint64 first = 1; first <= pages; first += perRead) {
+            const QByteArray stretch =
+                read((first - 1) * size, std::min(perRead, pages - first + 1) * size);
+            const auto* bytes = reinterpret_cast<const uchar*>(stretch.constData());
+            for (qint64 i = 0; (i + 1) * size <= stretch.size(); ++i)
+                if (const PageKind kind =
+                        layoutOf(bytes + i * size, quint32(first + i), size, size).kind;
+                    kind != PageKind::Missing && kind != PageKind::Other)
+                    ++good;
+        }
         if (good > bestPages) {
             bestPages = good;
             best = size;
@@ -118,14 +153,30 @@ int SqlitePages::guessPageSize() const {
     return best;
 }
 
-const uchar* SqlitePages::page(quint32 number) const {
-    return data_ + qint64(number - 1) * pageSize_;
+QByteArray SqlitePages::page(quint32 number) const {
+    if (number < 1 || number > pageCount_ || cache_.empty()) return {};
+    Cached& slot = cache_[number % cache_.size()];
+    if (slot.number == number && !slot.bytes.isEmpty()) return slot.bytes;
+    QByteArray bytes = read(qint64(number - 1) * pageSize_, pageSize_);
+    if (bytes.size() != pageSize_) {
+        // The file is shorter than when it was opened: the page is gone, not damaged.
+        shortRead_ = true;
+        return {};
+    }
+    slot = {number, bytes};
+    return bytes;
 }
 
-SqlitePages::Layout SqlitePages::layout(quint32 number, int pageSize, int usable) const {
+SqlitePages::Layout SqlitePages::layout(quint32 number) const {
+    const QByteArray p = page(number);
+    if (p.isEmpty()) return {};
+    return layoutOf(reinterpret_cast<const uchar*>(p.constData()), number, pageSize_, usable_);
+}
+
+SqlitePages::Layout SqlitePages::layoutOf(const uchar* p, quint32 number, int pageSize,
+                                          int usable) {
     Layout out;
-    if (number < 1 || qint64(number) * pageSize > size_) return out;
-    const uchar* p = data_ + qint64(number - 1) * pageSize;
+    if (number < 1 || usable > pageSize) return out;
     out.kind = PageKind::Other;
     const int at = number == 1 ? kHeaderSize : 0;
     PageKind kind = PageKind::Other;
@@ -172,9 +223,7 @@ int SqlitePages::cellOffset(const uchar* p, const Layout& layout, int cell) cons
     return int(be16(p + layout.headerAt + (interior ? 12 : 8) + 2 * cell));
 }
 
-SqlitePages::PageKind SqlitePages::kind(quint32 number) const {
-    return layout(number, pageSize_, usable_).kind;
-}
+SqlitePages::PageKind SqlitePages::kind(quint32 number) const { return layout(number).kind; }
 
 std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
                                                              QSet<quint32>* overflowPages,
@@ -185,9 +234,11 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
 std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
     quint32 number, const std::function<bool(qint64)>& wanted, QSet<quint32>* overflowPages,
     int* skipped) const {
-    const Layout l = layout(number, pageSize_, usable_);
+    const QByteArray leaf = page(number);
+    if (leaf.isEmpty()) return std::nullopt;
+    const auto* p = reinterpret_cast<const uchar*>(leaf.constData());
+    const Layout l = layoutOf(p, number, pageSize_, usable_);
     if (l.kind != PageKind::TableLeaf) return std::nullopt;
-    const uchar* p = page(number);
     const uchar* end = p + usable_;
     const qint64 overflowRoom = usable_ - 4;
     // The longest payload that could lie in this file: a page's worth on the leaf, the rest in
@@ -224,7 +275,9 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
             quint32 next = overflows ? be32(payload + local) : 0;
             QSet<quint32> chain;
             while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
-                const quint32 after = be32(page(next));
+                const QByteArray linkPage = page(next);
+                if (linkPage.isEmpty()) break;
+                const quint32 after = be32(reinterpret_cast<const uchar*>(linkPage.constData()));
                 if (remaining <= overflowRoom ? after != 0 : (after < 2 || after > pageCount_))
                     break;
                 remaining -= std::min(remaining, overflowRoom);
@@ -244,7 +297,9 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
             quint32 next = be32(payload + local);
             QSet<quint32> chain;
             while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
-                const uchar* over = page(next);
+                const QByteArray overflowPage = page(next);
+                if (overflowPage.isEmpty()) break;
+                const auto* over = reinterpret_cast<const uchar*>(overflowPage.constData());
                 const quint32 after = be32(over);
                 const bool last = remaining <= overflowRoom;
                 // A page whose own link does not fit the chain is not the page the chain had.
@@ -332,7 +387,9 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
         pending.pop_back();
         if (tree.pages.contains(number)) continue;
         tree.pages.insert(number);
-        const Layout l = layout(number, pageSize_, usable_);
+        const QByteArray bytes = page(number);
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+        const Layout l = bytes.isEmpty() ? Layout{} : layoutOf(p, number, pageSize_, usable_);
         if (l.kind == PageKind::TableLeaf) {
             tree.leaves.append(number);
             continue;
@@ -341,7 +398,6 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
             tree.unreadable.append(number);
             continue;
         }
-        const uchar* p = page(number);
         // Right-most first onto the stack, so the leaves come out in key order.
         pending.emplace_back(be32(p + l.headerAt + 8), depth + 1);
         for (int i = l.cells - 1; i >= 0; --i)
@@ -358,7 +414,9 @@ QSet<quint32> SqlitePages::freePages() const {
          trunk >= 2 && trunk <= pageCount_ && !trunks.contains(trunk);) {
         trunks.insert(trunk);
         free.insert(trunk);
-        const uchar* p = page(trunk);
+        const QByteArray bytes = page(trunk);
+        if (bytes.isEmpty()) break;
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
         const quint32 leaves = be32(p + 4);
         if (leaves > quint32(usable_ - 8) / 4) break;
         for (quint32 i = 0; i < leaves; ++i)
@@ -373,7 +431,9 @@ SqlitePages::FreeList SqlitePages::freeList() const {
     FreeList list;
     if (!headerRead_) return list;
     // The header's count of free pages, trunks included.
-    const quint32 counted = be32(page(1) + 36);
+    const QByteArray first = page(1);
+    if (first.size() < 100) return list;
+    const quint32 counted = be32(reinterpret_cast<const uchar*>(first.constData()) + 36);
     quint32 trunk = firstTrunk_;
     quint32 last = 0;
     bool broke = false;
@@ -384,7 +444,13 @@ SqlitePages::FreeList SqlitePages::freeList() const {
             break;
         }
         trunks.insert(trunk);
-        const uchar* p = page(trunk);
+        const QByteArray bytes = page(trunk);
+        if (bytes.isEmpty()) {
+            // Gone since the file was opened: not a page that tells of damage.
+            broke = true;
+            break;
+        }
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
         const quint32 leaves = be32(p + 4);
         const quint32 next = be32(p);
         if (leaves > quint32(usable_ - 8) / 4 || (next != 0 && (next < 2 || next > pageCount_))) {

@@ -18,7 +18,12 @@ namespace platform {
 // The file is trusted for nothing: every page number, offset and length is checked against the
 // file before it is used, trees and chains visit a page at most once, and no buffer is sized
 // from a length the file gives beyond what the file could hold. A page that does not check out
-// reads as nothing, never as a guess. It only reads; the file is opened read-only and mapped.
+// reads as nothing, never as a guess. It only reads; the file is opened read-only.
+//
+// Another process may cut or extend the file while it is read: every page is read into memory
+// of its own at the time it is needed (never mapped, where a page the file no longer has would
+// end the program), a page the file no longer holds reads as missing, and changed() tells that
+// the file is not the one that was opened.
 class SqlitePages {
 public:
     SqlitePages() = default;
@@ -45,7 +50,7 @@ public:
 
     enum class PageKind { Missing, Other, IndexInterior, TableInterior, IndexLeaf, TableLeaf };
 
-    // Maps the file at `path`; false when it cannot be read or holds not one whole page. The
+    // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
     // page size is the header's; where the header does not read, the one the pages fit best.
     bool open(const QString& path);
 
@@ -92,6 +97,10 @@ public:
     };
     FreeList freeList() const;
 
+    // The file changed since it was opened: a page came up short when it was read, or the file
+    // is now longer or shorter. What was read from it then need not belong together.
+    bool changed() const;
+
     // A text value as a string, in the file's text encoding.
     QString text(const Value& value) const;
 
@@ -106,16 +115,28 @@ private:
         int headerAt = 0;
         int cells = 0;
     };
-    Layout layout(quint32 page, int pageSize, int usable) const;
-    const uchar* page(quint32 number) const;
+    // The layout of a page of `pageSize` bytes at `p`, whose number is `number`.
+    static Layout layoutOf(const uchar* p, quint32 number, int pageSize, int usable);
+    Layout layout(quint32 number) const;
+    // The page's bytes as the file holds them now; empty when the file no longer has them all.
+    QByteArray page(quint32 number) const;
+    // Up to `length` bytes at `offset`, as many as the file has there.
+    QByteArray read(qint64 offset, qint64 length) const;
     int cellOffset(const uchar* page, const Layout& layout, int cell) const;
     bool readHeader();
     int guessPageSize() const;
 
     QFile file_;
-    const uchar* data_ = nullptr;
     qint64 size_ = 0;
-    QByteArray copy_;
+    // A page read comes up short.
+    mutable bool shortRead_ = false;
+    // The pages read last, each in the slot its number falls in: a page is read again and again
+    // in a row (its kind, then its rows), trees and overflow chains go back to their parents.
+    struct Cached {
+        quint32 number = 0;
+        QByteArray bytes;
+    };
+    mutable std::vector<Cached> cache_;
     bool headerRead_ = false;
     int pageSize_ = 0;
     int usable_ = 0;

@@ -1,5 +1,6 @@
 #include "store/DatabaseRebuild.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -533,6 +535,37 @@ bool copyTable(Database& source, Database& target, const QString& table, Written
     return true;
 }
 
+// The source file, attached to the fresh file's connection for a copy by one statement per
+// table.
+const QString kSource = QStringLiteral("source");
+
+// Opens the source file on the fresh file's connection, before the fresh file's transaction.
+bool attachSource(Database& fresh, const QString& source) {
+    return fresh.AttachReadOnly(source, kSource) && fresh.addReaderFunctions();
+}
+
+// Copies a table in one statement, each row under its rowid with its values as copyTable stores
+// them; only for a file that reads back sound, where every row reads whole. False when the
+// statement fails.
+bool copyWholeTable(Database& fresh, const QString& table, Written& written,
+                    PageRowPlacement& placement) {
+    // Each value as ItemRecord::copyFields reads it from a record set.
+    const QString copy =
+        QStringLiteral(
+            "INSERT INTO main.%1 (rowid, Name, Searchterms, ID, Category, Price, Quantity, Image, "
+            "Description) SELECT rowid, reader_text(Name), reader_lower(Name), reader_upper(ID), "
+            "reader_text(Category), reader_real(Price), reader_int32(Quantity), "
+            "reader_blob_or_null(Image), reader_text(Description) FROM %2.%1 WHERE "
+            "reader_text(Name) <> '' ORDER BY rowid")
+            .arg(quoted(table), quoted(kSource));
+    if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
+        !fresh.SQLExecute(copy))
+        return false;
+    placement.addTable(table);
+    written.append({table, fresh.changes()});
+    return true;
+}
+
 // A table of the fresh file that no table of the source fills.
 bool makeTable(Database& target, const QString& table, Written& written,
                PageRowPlacement& placement) {
@@ -675,9 +708,13 @@ Outcome writeFresh(const QString& target, const std::function<bool(Database&, Wr
     return full ? Outcome::DiskFull : Outcome::WriteFailed;
 }
 
+// How copyInto reads the tables of the source: in one statement each, for a file that reads
+// back sound; or row by row, so that every row that reads is kept.
+enum class Way { ByStatement, ByRow };
+
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked. Over a damaged file, the rows SQL cannot reach come from its pages.
-Outcome copyInto(Database& source, const QString& target, Report& report) {
+Outcome copyInto(Database& source, const QString& target, Report& report, Way way) {
     ItemPageRows pages;
     const bool scanned = report.damaged && pages.open(source.path(), BackupList().hints());
     QStringList inSource;
@@ -687,10 +724,13 @@ Outcome copyInto(Database& source, const QString& target, Report& report) {
 
     return writeFresh(target, [&](Database& fresh, Written& written) {
         PageRowPlacement placement(fresh);
+        if (way == Way::ByStatement && !attachSource(fresh, source.path())) return false;
         for (const QString& table : plan->tables) {
-            const bool made = inSource.contains(table)
-                                  ? copyTable(source, fresh, table, written, report, placement)
-                                  : makeTable(fresh, table, written, placement);
+            const bool made = !inSource.contains(table)
+                                  ? makeTable(fresh, table, written, placement)
+                              : way == Way::ByStatement
+                                  ? copyWholeTable(fresh, table, written, placement)
+                                  : copyTable(source, fresh, table, written, report, placement);
             if (!made) return false;
         }
         return (!scanned || placePageRows(pages, placement, *plan, written, report)) &&
@@ -840,6 +880,22 @@ QString pageList(const QList<quint32>& pages) {
 
 std::function<void()> swapHook;
 
+// What tells a file written or cut by another program: its length and the time of its last
+// change, of the file under the name.
+struct FileState {
+    qint64 size = -1;
+    qint64 changedNs = -1;
+    quint64 node = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+            quint64(info.st_ino)};
+}
+
 // A replaced connection, kept open with its lock until the program ends; nothing was written
 // into it, so nothing is kept at the end.
 struct RetiredConnection {
@@ -886,11 +942,30 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     Database::Mark hold(*db, QStringLiteral("rebuild"));
     if (!hold.taken())
         return Database::writeLockedByAnotherCopy(live) ? Outcome::HeldByCopy : Outcome::Busy;
+    // The whole file is checked on a connection of its own while it is copied as a sound file
+    // is, in one statement per table. Damage the copy cannot see (in a page no copied row lies
+    // on, say) still keeps the original and the backup made before.
+    std::future<std::optional<bool>> check = std::async(std::launch::async, [live] {
+        Database checking;
+        if (!checking.Connect(live)) return std::optional<bool>();
+        return std::optional<bool>(checking.checkWholeFile());
+    });
+    // Nothing of this program writes the file until the swap: a change is another program's.
+    const FileState before = stateOf(live);
+    const auto changed = [&] { return stateOf(live) != before; };
     Report report;
-    // Damage the copy cannot see (in a page no copied row lies on, say) still keeps the
-    // original and the backup made before.
-    report.damaged = !db->checkWholeFile();
-    Outcome copied = copyInto(*db, flatten, report);
+    Outcome copied = copyInto(*db, flatten, report, Way::ByStatement);
+    const std::optional<bool> sound = check.get();
+    const bool damaged = sound ? !*sound : !db->checkWholeFile();
+    // A damaged file is copied row by row, so that every row that reads is kept, and read
+    // from its pages where SQL does not reach; so is a file whose copy by statements failed,
+    // to find out why.
+    if (damaged || copied != Outcome::Rebuilt) {
+        ItemSchema::removeDatabaseFile(flatten);
+        report = Report{};
+        report.damaged = damaged;
+        copied = copyInto(*db, flatten, report, Way::ByRow);
+    }
     // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
     // read from; a sound file without them is no item database to rebuild.
     if (copied == Outcome::ReadFailed && report.damaged) {
@@ -898,11 +973,18 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         copied = salvagePages(live, flatten, report);
     }
     if (copied != Outcome::Rebuilt) {
+        ItemSchema::removeDatabaseFile(flatten);
         hold.undo();
-        return copied;
+        return changed() ? Outcome::FileChanged : copied;
     }
 
     if (swapHook) swapHook();
+    // What was read may be of neither the old file nor the new one.
+    if (changed()) {
+        ItemSchema::removeDatabaseFile(flatten);
+        hold.undo();
+        return Outcome::FileChanged;
+    }
     const BackupPause pause;
     const QString aside = asidePath();
     const auto giveUp = [&] {
@@ -1068,6 +1150,10 @@ QString DatabaseRebuild::failureMessage(Outcome outcome) {
                 .arg(QLocale::c().formattedDataSize(
                     std::max<qint64>(QFileInfo(ItemSchema::livePath()).size(), 1), 1,
                     QLocale::DataSizeTraditionalFormat));
+        case Outcome::FileChanged:
+            return QStringLiteral(
+                "The database file was changed by another program while it was being rebuilt, "
+                "so it was left as it is. Please try again.");
         case Outcome::WriteFailed:
         case Outcome::SwapFailed:
         case Outcome::Rebuilt:

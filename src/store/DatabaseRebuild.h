@@ -28,7 +28,8 @@
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
 // that fails puts the old file back. From its first read to the swap the rebuild holds the write
-// lock of the open file, so no other running copy commits into a file about to be replaced;
+// lock of the open file, so no other running copy commits into a file about to be replaced; a
+// program that writes past the lock (cuts the file, say) leaves the file where it is, told;
 // such a copy finds the new file under the name at its next statement (platform::Database).
 class DatabaseRebuild {
 public:
@@ -41,6 +42,7 @@ public:
         WriteFailed,   // the fresh file could not be made, filled or checked
         DiskFull,      // the disk had no room for the fresh file
         SwapFailed,    // the fresh file could not take the old one's place
+        FileChanged,   // another program cut or wrote the file while it was copied
     };
 
     // What a rebuild could not carry over, what it added, and what it kept aside.

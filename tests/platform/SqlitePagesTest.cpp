@@ -122,6 +122,54 @@ private slots:
         }
     }
 
+    // Another process cuts or extends the file after it was opened: a page the file no longer
+    // holds reads as missing (never a fault), what it still holds reads as before, and the
+    // change is told.
+    void aFileChangedWhileOpenIsToldAndReadsOnlyWhatItHolds_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("blobWhole");
+        QTest::addColumn<bool>("changed");
+        // Page 1 the schema, page 2 the table's leaf, pages 3 to 6 the blob's overflow chain.
+        QTest::newRow("untouched") << qint64(6 * 1024) << 2 << true << false;
+        QTest::newRow("cut to nothing") << qint64(0) << -1 << false << true;
+        QTest::newRow("cut to its first page") << qint64(1024) << -1 << false << true;
+        QTest::newRow("cut inside a page") << qint64(1500) << -1 << false << true;
+        QTest::newRow("cut inside the overflow chain") << qint64(4 * 1024) << 2 << false << true;
+        QTest::newRow("grown") << qint64(8 * 1024) << 2 << true << true;
+    }
+    void aFileChangedWhileOpenIsToldAndReadsOnlyWhatItHolds() {
+        QFETCH(qint64, size);
+        QFETCH(int, rows);
+        QFETCH(bool, blobWhole);
+        QFETCH(bool, changed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.db");
+        makeFile(path, 5000);
+        QCOMPARE(QFileInfo(path).size(), 6 * 1024);
+
+        SqlitePages pages;
+        QVERIFY(pages.open(path));
+        QVERIFY(QFile::resize(path, size));
+
+        QCOMPARE(pages.changed(), changed);
+        const auto leaf = pages.leafRows(2);
+        QCOMPARE(leaf.has_value(), rows >= 0);
+        QCOMPARE(pages.kind(2),
+                 rows >= 0 ? SqlitePages::PageKind::TableLeaf : SqlitePages::PageKind::Missing);
+        QCOMPARE(pages.tableTree(2).unreadable.isEmpty(), rows >= 0);
+        QCOMPARE(pages.tableTree(1).leaves.isEmpty(), size < 1024);
+        pages.freePages();
+        if (leaf) {
+            QCOMPARE(leaf->size(), rows);
+            QCOMPARE(pages.text(leaf->at(0).values[0]), QString("short"));
+            QCOMPARE(leaf->at(1).values[1].type, blobWhole ? Type::Blob : Type::Lost);
+        }
+        // A read that came up short tells even once the file has its old length again.
+        QVERIFY(QFile::resize(path, 6 * 1024));
+        QCOMPARE(pages.changed(), changed && size < 6 * 1024);
+    }
+
     // Without its header the page size is found from the pages themselves.
     void findsThePageSizeWithoutTheHeader() {
         QTemporaryDir dir;

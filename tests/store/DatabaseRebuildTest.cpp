@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SqlValue.h"
 #include "store/Backupthread.h"
 #include "store/DatabaseRebuild.h"
 #include "store/DatabaseStamp.h"
@@ -260,6 +262,83 @@ private slots:
         // The backup may run again, and takes the new file.
         QVERIFY(!Globals::copying);
         QVERIFY(Globals::databasechanged_bak);
+    }
+
+    // Values stored in a form the program does not write (by another tool, or an older
+    // program) come back in a sound file's rebuild as the program reads them from a record set
+    // and writes them back (ItemRecord::copyFields), storage class included; rows without a
+    // name stay dropped.
+    void keepsForeignValuesAsTheProgramReadsThem_data() {
+        QTest::addColumn<QString>("values");
+        QTest::newRow("number as name, real as stock")
+            << "42, 'x', 'ab', 'Tools', '12.5abc', 2.7, 'not a picture', NULL";
+        QTest::newRow("real as name, out of range stock")
+            << "1.5, 'x', 3, 'Tools', 3, 99999999999, "
+               "x'', 'd'";
+        QTest::newRow("text as a blob, stock as text")
+            << "x'41c3a9', NULL, NULL, 7, NULL, '7 units', x'00ff', x'c3a9'";
+        QTest::newRow("invalid UTF-8 and NUL in texts")
+            << "CAST(x'41ff' AS TEXT), '', CAST(x'6100ff' AS TEXT), 'Tools', -0.0, -2147483649, "
+               "NULL, CAST(x'0a09' AS TEXT)";
+        QTest::newRow("case beyond ASCII")
+            << "'\u00c4PFEL Stra\u00dfe', '', 'stra\u00dfe-\u00e4', 'Tools', 1e300, '', NULL, "
+               "'line\nline'";
+        QTest::newRow("no name") << "'', 'x', 'A', 'Tools', 1, 1, NULL, ''";
+        QTest::newRow("null name") << "NULL, 'x', 'A', 'Tools', 1, 1, x'01', ''";
+        QTest::newRow("empty blob as name") << "x'', 'x', 'A', 'Tools', 1, 1, NULL, ''";
+    }
+    void keepsForeignValuesAsTheProgramReadsThem() {
+        QFETCH(QString, values);
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        QVERIFY2(old.SQLExecute("INSERT INTO \"Tools\" (Name, Searchterms, ID, Category, Price, "
+                                "Quantity, Image, Description) VALUES (" +
+                                values + ")"),
+                 qPrintable(old.ErrorMessage()));
+        const qint64 rowid = old.lastInsertRowid();
+        QVERIFY(old.Commit());
+        auto source = old.SelectRows("Tools", "rowid = ?", {rowid});
+        QVERIFY(source && !source->eof());
+        const ItemRecord::Fields expected = source->stringValue("Name").isEmpty()
+                                                ? ItemRecord::Fields{}
+                                                : ItemRecord::copyFields(*source);
+
+        QCOMPARE(DatabaseRebuild::Rebuild(), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(rowidsOf(db, "Tools").contains(rowid), !expected.isEmpty());
+        if (expected.isEmpty()) return;
+        for (const QString& column : kOrderA) {
+            const auto stored = db.SQLSelect("SELECT typeof(" + column + ") AS kind, " + column +
+                                                 " AS value FROM \"Tools\" WHERE rowid = ?",
+                                             {rowid});
+            QVERIFY(stored && !stored->eof());
+            const auto field = std::find_if(expected.begin(), expected.end(),
+                                            [&](const auto& f) { return f.first == column; });
+            const QVariant want = field == expected.end() ? QVariant() : field->second;
+            const QString kind = stored->stringValue("kind");
+            const QVariant got = stored->field("value");
+            switch (platform::SqlValue::kindOf(want)) {
+                case platform::SqlValue::Kind::Null:
+                    QCOMPARE(kind, QString("null"));
+                    break;
+                case platform::SqlValue::Kind::Integer:
+                    QCOMPARE(kind, QString("integer"));
+                    QCOMPARE(got.toLongLong(), want.toLongLong());
+                    break;
+                case platform::SqlValue::Kind::Real:
+                    QCOMPARE(kind, QString("real"));
+                    QCOMPARE(got.toDouble(), want.toDouble());
+                    break;
+                case platform::SqlValue::Kind::Text:
+                    QCOMPARE(kind, QString("text"));
+                    QCOMPARE(got.toString(), want.toString());
+                    break;
+                default:
+                    QCOMPARE(kind, QString("blob"));
+                    QCOMPARE(got.toByteArray(), want.toByteArray());
+            }
+        }
     }
 
     // Names the database tells apart are two categories, each with its own items: letters
@@ -690,6 +769,48 @@ private slots:
         QVERIFY(!QFileInfo::exists(DatabaseRebuild::flattenPath()));
         QVERIFY(Globals::thedatabase->isConnected());
         QCOMPARE(rowsOf(*Globals::thedatabase, "Tools").size(), 6);
+    }
+
+    // Another program cuts or extends the file while the rebuild reads it, past its lock: the
+    // rebuild tells so and leaves the file as that program left it, replaces nothing and keeps
+    // no copy aside, whether the file was sound or read from its pages.
+    void aFileChangedDuringTheRebuildIsLeftAsItIs_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("sound, cut") << false << qint64(4096);
+        QTest::newRow("sound, cut to nothing") << false << qint64(0);
+        QTest::newRow("sound, extended") << false << qint64(-1);
+        QTest::newRow("read from its pages, cut") << true << qint64(4096);
+    }
+    void aFileChangedDuringTheRebuildIsLeftAsItIs() {
+        QFETCH(bool, damaged);
+        QFETCH(qint64, size);
+        makeShop();
+        if (damaged) {
+            QVERIFY(Globals::thedatabase->Close());
+            damageInside(ItemSchema::livePath(), Damage::TableRoot, "Tools");
+            QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        }
+        const std::shared_ptr<Database> open = Globals::thedatabase;
+        QByteArray left;
+        DatabaseRebuild::setSwapHookForTesting([&] {
+            const QString live = ItemSchema::livePath();
+            QVERIFY(QFile::resize(live, size >= 0 ? size : QFileInfo(live).size() + 8192));
+            left = readFile(live);
+        });
+        DatabaseRebuild::Report report;
+        const Outcome outcome = DatabaseRebuild::Rebuild(&report);
+
+        QCOMPARE(outcome, Outcome::FileChanged);
+        QCOMPARE(DatabaseRebuild::failureMessage(outcome),
+                 QString("The database file was changed by another program while it was being "
+                         "rebuilt, so it was left as it is. Please try again."));
+        QCOMPARE(readFile(ItemSchema::livePath()), left);
+        QStringList files = filesIn(folder_->path());
+        files.sort();
+        QCOMPARE(files, QStringList({"ItemsDatabase.rsd"}));
+        QCOMPARE(Globals::thedatabase, open);
+        QVERIFY(!Globals::copying);
     }
 
     void leftoverFlattenFileIsReplaced() {
