@@ -1,6 +1,5 @@
 #include "exchange/ExchangeCommands.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
@@ -19,6 +18,7 @@
 #include "platform/widgets/PrinterCanvas.h"
 #include "pos/ReceiptLayout.h"
 #include "shell/cListbox.h"
+#include "store/FileBounds.h"
 #include "store/FileTypes.h"
 #include "store/Globals.h"
 
@@ -108,12 +108,13 @@ void ExchangeCommands::importFile(Main& main) {
                                                       FileTypes::nameFilter(kCsv));
     if (path.isEmpty()) return;
     const QString shown = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return tell(QStringLiteral("\"%1\" could not be opened.").arg(shown));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Import, path);
+    if (read.tooLarge)
+        return tell(
+            QStringLiteral("\"%1\" is %2, more than an inventory list holds, and was not imported.")
+                .arg(shown, read.why));
+    if (!read.bytes) return tell(QStringLiteral("\"%1\" could not be opened.").arg(shown));
+    const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(*read.bytes);
     if (!text)
         return tell(QStringLiteral("\"%1\" is not a text file (UTF-8 or Windows-1252) and was "
                                    "not imported.")

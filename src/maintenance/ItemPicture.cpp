@@ -5,18 +5,24 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "store/FileBounds.h"
 #include "store/ImageMethods.h"
 
 QImage ItemPicture::readFile(const QString& path, QString* error) {
-    QImageReader reader(path);
+    // Read as our own files are: a pipe chosen is never waited on, a huge file never read whole.
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Picture, path);
+    QBuffer buffer;
+    if (read.bytes) buffer.setData(*read.bytes);
+    QImageReader reader(&buffer);
     reader.setAllocationLimit(kAllocationLimitMB);
     // A photo taken on its side is stored the way it is meant to be seen.
     reader.setAutoTransform(true);
     QImage picture;
-    if (!reader.read(&picture)) {
+    if (!read.bytes || !reader.read(&picture)) {
         if (error)
-            *error = QStringLiteral("\"%1\" is not a picture that can be read (%2).")
-                         .arg(QFileInfo(path).fileName(), reader.errorString());
+            *error =
+                QStringLiteral("\"%1\" is not a picture that can be read (%2).")
+                    .arg(QFileInfo(path).fileName(), read.bytes ? reader.errorString() : read.why);
         return {};
     }
     return picture;

@@ -14,8 +14,9 @@ public:
     // A picture file larger than this when decoded is refused rather than read.
     static constexpr int kAllocationLimitMB = 256;
 
-    // The picture in a file; a null image, with the reason in `error`, when the file holds no
-    // picture that can be read (not a picture, damaged, too large).
+    // The picture in a file read up to its bound (FileBounds); a null image, with the reason in
+    // `error`, when the file cannot be read or holds no picture that can be read (not a
+    // picture, damaged, too large).
     static QImage readFile(const QString& path, QString* error = nullptr);
 
     // The picture centred on white in a new frame of kFrame, shrunk to fit, never enlarged,

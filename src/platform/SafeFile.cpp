@@ -138,10 +138,6 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
 
 }  // namespace
 
-std::optional<QByteArray> SafeFile::read(const QString& path) {
-    return readBounded(path, std::numeric_limits<qint64>::max());
-}
-
 int SafeFile::openRegular(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened, so no device is ever opened; opened without waiting, so a
@@ -169,22 +165,15 @@ int SafeFile::openRegular(const QString& path) {
     return fd;
 }
 
-std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 maxBytes) {
-    const int fd = openRegular(path);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        noteError(errno);
-        return std::nullopt;
-    }
-    Part part;
+namespace {
+
+// Up to `maxBytes` bytes of the open file from where it stands; whole false when it holds more.
+// A larger file is read only one byte past the limit, however large it is.
+std::optional<SafeFile::Part> readOpen(int fd, qint64 size, qint64 maxBytes) {
+    SafeFile::Part part;
     // One byte past the limit tells a larger file from one of exactly that size.
     const qint64 wanted = maxBytes < std::numeric_limits<qint64>::max() ? maxBytes + 1 : maxBytes;
-    part.bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 0), wanted)));
+    part.bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(size, 0), wanted)));
     char buffer[65536];
     qint64 total = 0;
     while (total < wanted) {
@@ -206,8 +195,42 @@ std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 max
     return part;
 }
 
+struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+};
+
+// Up to `maxBytes` bytes of the regular file at `path`; with `wholeOnly`, a larger file gives no
+// bytes at all.
+std::optional<SafeFile::Part> readRegular(const QString& path, qint64 maxBytes, bool wholeOnly) {
+    const int fd = SafeFile::openRegular(path);
+    if (fd < 0) return std::nullopt;
+    const Closer closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        noteError(errno);
+        return std::nullopt;
+    }
+    // Told by its size, a larger file costs nothing; one that grows past the limit while it is
+    // read is cut off at it.
+    if (wholeOnly && info.st_size > maxBytes) return SafeFile::Part{{}, false};
+    std::optional<SafeFile::Part> part = readOpen(fd, info.st_size, maxBytes);
+    if (wholeOnly && part && !part->whole) part->bytes.clear();
+    return part;
+}
+
+}  // namespace
+
+std::optional<SafeFile::Part> SafeFile::readUpTo(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, false);
+}
+
+std::optional<SafeFile::Part> SafeFile::readWhole(const QString& path, qint64 maxBytes) {
+    return readRegular(path, maxBytes, true);
+}
+
 std::optional<QByteArray> SafeFile::readBounded(const QString& path, qint64 maxBytes) {
-    std::optional<Part> part = readUpTo(path, maxBytes);
+    std::optional<Part> part = readWhole(path, maxBytes);
     if (!part || !part->whole) return std::nullopt;
     return std::move(part->bytes);
 }

@@ -16,19 +16,21 @@ namespace platform {
 //
 // Only a regular file is read or replaced: a name that leads to anything else (a named pipe, a
 // device, a socket, a folder) counts as a file that cannot be read, and is never opened in a way
-// that could wait for a writer.
+// that could wait for a writer. Every read takes a bound, so that a file far larger than any of
+// its kind (a damaged one, or another put under its name) costs no more memory than a sound one.
 class SafeFile {
 public:
-    // Every byte of the file; none when it cannot be opened or read to its end.
-    static std::optional<QByteArray> read(const QString& path);
-
     // The file's first `maxBytes` bytes at most; `whole` tells whether that was all of it. A
-    // larger file costs no more memory than that. None as for read().
+    // larger file costs no more memory than that. None when it cannot be opened or read to
+    // its end.
     struct Part {
         QByteArray bytes;
         bool whole = true;
     };
     static std::optional<Part> readUpTo(const QString& path, qint64 maxBytes);
+    // The whole file when it holds at most `maxBytes` bytes (whole). A larger one is not read:
+    // whole false and no bytes. None as for readUpTo().
+    static std::optional<Part> readWhole(const QString& path, qint64 maxBytes);
     // The whole file when it holds at most `maxBytes` bytes; none when it is larger (never read
     // whole) or cannot be read.
     static std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes);

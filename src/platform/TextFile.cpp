@@ -5,8 +5,8 @@
 
 namespace platform {
 
-std::optional<QString> TextFile::readAll(const QString& path) {
-    const std::optional<QByteArray> bytes = SafeFile::read(path);
+std::optional<QString> TextFile::readAll(const QString& path, qint64 maxBytes) {
+    const std::optional<QByteArray> bytes = SafeFile::readBounded(path, maxBytes);
     if (!bytes) return std::nullopt;
     QString text = TextEncoding::decodeUnknown(*bytes);
     // A file saved by another editor may open with a byte-order mark; it is no part of line 1.
@@ -15,8 +15,8 @@ std::optional<QString> TextFile::readAll(const QString& path) {
     return text;
 }
 
-std::optional<QStringList> TextFile::readLines(const QString& path) {
-    const std::optional<QString> text = readAll(path);
+std::optional<QStringList> TextFile::readLines(const QString& path, qint64 maxBytes) {
+    const std::optional<QString> text = readAll(path, maxBytes);
     if (!text) return std::nullopt;
     QStringList lines = text->split(QChar('\r'));
     if (lines.last().isEmpty()) lines.removeLast();

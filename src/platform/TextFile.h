@@ -14,11 +14,11 @@ public:
     // The lines of a file: the pieces between CRs. A CR ends a line, so the empty piece after
     // the last CR is not a line: what writeLines wrote reads back as the same list, an empty
     // file as no line, and a file whose last line lacks its CR still gives that line.
-    // None when the file cannot be read.
-    static std::optional<QStringList> readLines(const QString& path);
+    // None when the file cannot be read or holds more than `maxBytes` bytes (then never read).
+    static std::optional<QStringList> readLines(const QString& path, qint64 maxBytes);
 
-    // The whole text with every LF removed; none when the file cannot be read.
-    static std::optional<QString> readAll(const QString& path);
+    // The whole text with every LF removed; none as for readLines.
+    static std::optional<QString> readAll(const QString& path, qint64 maxBytes);
 
     // Writes each line followed by CR, replacing the file safely (SafeFile); false on failure,
     // with the old file left as it was.

@@ -185,7 +185,7 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
     using Period = SalesTotals::Period;
     const QString fromPath = SalesTotals::path(Period::Day, from);
     if (QFileInfo::exists(SalesTotals::path(Period::Day, to))) return Redate::Taken;
-    const std::optional<QByteArray> bytes = platform::SafeFile::read(fromPath);
+    const std::optional<QByteArray> bytes = SalesTotals::load(fromPath);
     if (!bytes) return Redate::Failed;
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::DayMove;

@@ -256,12 +256,17 @@ void PrefWin::PushButton1_Action() {
     Main::instance().SetBackupTimer(Globals::DoBackUp, Globals::BackUpTime);
 
     if (!NewLogoFile.isEmpty() && QFileInfo::exists(NewLogoFile)) {
-        if (LogoFile::install(NewLogoFile)) {
+        QString why;
+        if (LogoFile::install(NewLogoFile, &why)) {
             Globals::logoPic = LogoFile::picture();
         } else {
             // The former logo is still in place, and so is its picture.
             Alerts::beep();
-            Alerts::message(QStringLiteral("The logo could not be copied. The former logo stays."));
+            Alerts::message(
+                why.isEmpty()
+                    ? QStringLiteral("The logo could not be copied. The former logo stays.")
+                    : QStringLiteral("The logo could not be copied (%1). The former logo stays.")
+                          .arg(why));
         }
     }
     close();

@@ -68,6 +68,18 @@ void tellStoreNotWritable() {
                                   .arg(QDir::toNativeSeparators(live)));
 }
 
+// The logo file is kept for the next start, which may read it once the reason is gone.
+void loadLogo() {
+    const LogoFile::Loaded logo = LogoFile::load();
+    Globals::logoPic = logo.picture;
+    if (logo.unreadable.isEmpty()) return;
+    platform::Alerts::beep();
+    platform::Alerts::message(
+        QStringLiteral("The logo \"%1\" could not be read (%2). Receipts are printed without a "
+                       "logo, and the file is kept as it is.")
+            .arg(QDir::toNativeSeparators(Globals::LogoFilePath()), logo.unreadable));
+}
+
 // The category list built again from the open store and its pop-up set to it, as no choice of
 // the user's.
 void reloadCategories(Main& main) {
@@ -166,7 +178,7 @@ void Appl::Event_Open() {
     const bool folderNotWritable = platform::AppFolder::notWritable();
     if (folderNotWritable) tellFolderNotWritable();
 
-    Globals::logoPic = LogoFile::picture();
+    loadLogo();
 
     // A sale or an undo that a crash cut short is finished (or, where nothing of it lasted,
     // dropped) before the settings show the main window with its stock.

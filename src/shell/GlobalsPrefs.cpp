@@ -31,6 +31,13 @@ void tellSettingsKept() {
             .arg(QDir::toNativeSeparators(SettingsBinding::path())));
 }
 
+void tellPasswordDamaged() {
+    platform::Alerts::message(QStringLiteral(
+        "The lock password kept in the settings is damaged and cannot be checked, so changes "
+        "are not locked now. The settings keep it as it is until you set the password again "
+        "in Settings."));
+}
+
 }  // namespace
 
 void Globals::SavePref() {
@@ -47,7 +54,8 @@ void Globals::SavePref() {
     // The cart's closing stores its list's sort column; the file takes the one in use now.
     const bool closeCart = Cartvisible && CartWin::exists();
     if (closeCart) v.shopcartList = CartWin::instance().ListBox1->sortedColumn();
-    // An old clear password is written as its hash and kept so from now on.
+    // An old clear password is written as its hash and kept so from now on; a damaged hash is
+    // written as it was read.
     v.thePassword = PasswordHash::ensureHashed(thePassword);
 
     if (!SettingsFile::save(SettingsBinding::path(), v)) return;
@@ -75,10 +83,15 @@ void Globals::LoadPref() {
         return;
     }
 
+    const QString passwordBefore = thePassword;
     const int last = std::min({read.version, SettingsFile::kVersion, read.sectionsRead + 1});
     for (int section = 1; section <= last; ++section)
         SettingsBinding::applySection(section, v, section <= read.sectionsRead, main);
-    if (PasswordHash::costsMoreThanOurs(thePassword)) {
+    if (PasswordHash::isDamaged(thePassword)) {
+        // Kept as it is, so that nothing of it is lost; told once a run, as a load after a
+        // rebuild finds the same text.
+        if (thePassword != passwordBefore) tellPasswordDamaged();
+    } else if (PasswordHash::costsMoreThanOurs(thePassword)) {
         // Dropped rather than run, and so told only once: the next save writes no lock.
         thePassword.clear();
         platform::Alerts::message(QStringLiteral(

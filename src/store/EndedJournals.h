@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "store/FileBounds.h"
+
 // The ids of the sales, undos and re-dates whose journal has ended (finished or refused), so
 // that a copy of a journal that turns up later, under its own name or another, is never run a
 // second time. Kept in the hidden file ".ended" beside the journals: a first line
@@ -22,7 +24,8 @@ public:
     // The file never holds more than this many ids, whatever waits in the folder.
     static constexpr int kMostKept = 4 * kKeep;
     // Its bound: the first two lines and kMostKept lines of at most 64 bytes.
-    static constexpr qint64 kMaxBytes = 128 + qint64(kMostKept + 1) * 64;
+    static constexpr qint64 kMaxBytes = FileBounds::kEndedJournals;
+    static_assert(kMaxBytes == 128 + qint64(kMostKept + 1) * 64);
 
     static QString path();
 

@@ -5,14 +5,25 @@
 
 // The receipt logo: the file "logo" in the data folder, a byte copy of the file the owner chose
 // in the Settings window. Any file is taken; one that does not open as a picture prints no logo.
+// Both the logo and a chosen file are read up to their bound (FileBounds).
 class LogoFile {
 public:
     // Replaces the logo with a copy of `chosen` in one step: until the copy is whole the old
     // logo stays, and a copy that fails keeps it. Choosing the logo file itself keeps it as it
-    // is. False when the chosen file is gone or the copy failed.
-    static bool install(const QString& chosen);
+    // is. False when the chosen file is gone, cannot be read, is past the bound, or the copy
+    // failed; `why` then says why, as the system words it (empty for a chosen file gone).
+    static bool install(const QString& chosen, QString* why = nullptr);
 
-    // The logo file as a picture, a null image when it is missing, no regular file or no
-    // picture.
+    struct Loaded {
+        // Null when the file is missing, no regular file, cannot be read or holds no picture.
+        QImage picture;
+        // Why a logo file that is there could not be read: past its bound, or the system's
+        // reason (no right to read it, a read error). Empty when it was read, when none is
+        // there, and when something that is no file stands in its place (a folder, a pipe),
+        // which is no logo, as a file that holds no picture is none.
+        QString unreadable;
+    };
+    static Loaded load();
+    // The logo file as a picture: load()'s.
     static QImage picture();
 };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "store/FileBounds.h"
 #include "store/SalesTotals.h"
 
 namespace platform {
@@ -112,7 +113,7 @@ public:
     // The bytes of a journal holding a record no larger than SaleRecord::kMaxBytes (in base64)
     // and its rows and totals, with room to spare: a larger file is no journal of ours and is
     // never read whole, and a larger journal is never written.
-    static constexpr qint64 kMaxBytes = qint64(16) << 20;
+    static constexpr qint64 kMaxBytes = FileBounds::kJournal;
 
     QByteArray bytes() const;
     // None when the bytes are not a whole journal of this program, or hold a number out of its

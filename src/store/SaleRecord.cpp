@@ -302,7 +302,7 @@ std::optional<SaleRecord> SaleRecord::parse(const QString& text) {
 }
 
 std::optional<SaleRecord> SaleRecord::read(const QString& path) {
-    const std::optional<QString> text = platform::TextFile::readAll(path);
+    const std::optional<QString> text = platform::TextFile::readAll(path, kMaxBytes);
     if (!text) return std::nullopt;
     return parse(*text);
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "store/FileBounds.h"
+
 // One item line of a sale's record: a cart row as the record keeps it.
 struct SaleLine {
     QString name;
@@ -81,7 +83,7 @@ public:
     // The most bytes a record may hold (1 MiB). A sale writes a few hundred bytes and one line
     // per cart row, so even a cart of thousands of rows stays far below it: a larger file is no
     // record a sale wrote, and it is never read whole.
-    static constexpr qint64 kMaxBytes = qint64(1) << 20;
+    static constexpr qint64 kMaxBytes = FileBounds::kRecord;
     // A record file's bytes as they are, when it is a regular file that can be read (Read) and
     // holds no more than kMaxBytes; a larger one is TooLarge and its bytes stay unread.
     enum class Load { Read, Unreadable, TooLarge };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "store/FileBounds.h"
+
 // The running totals of the sales of one day or one month: a text file of three CR-ended lines,
 // the units sold, the net profit and the taxes and fees, each a plain number (Str), in
 // "Revenue/Daily" named MM-DD-YYYY or "Revenue/Monthly" named MM-YYYY. A file made before its
@@ -36,7 +38,7 @@ public:
 
     // A totals file is three short lines: a larger one is no totals file and is never read
     // whole.
-    static constexpr qint64 kMaxBytes = 4096;
+    static constexpr qint64 kMaxBytes = FileBounds::kTotals;
     // The file's bytes; none when it cannot be read or holds more than kMaxBytes.
     static std::optional<QByteArray> load(const QString& path);
     // The three lines read in order; none when the file cannot be read (load).

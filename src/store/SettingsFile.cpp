@@ -1,11 +1,13 @@
 #include "store/SettingsFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 #include "platform/BinaryStream.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "store/FileBounds.h"
 
 using platform::BinaryReader;
 using platform::BinaryWriter;
@@ -320,10 +322,17 @@ bool SettingsFile::save(const QString& path, const SettingsValues& values) {
 }
 
 SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues& into) {
-    const std::optional<QByteArray> bytes = platform::SafeFile::read(path);
-    if (bytes) return decode(*bytes, into);
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Settings, path);
+    if (read.bytes) return decode(*read.bytes, into);
     ReadResult result;
-    // No file is a first start; anything else there is the shop's settings, out of reach.
-    if (QFileInfo::exists(path)) result.unreadable = platform::SafeFile::lastError();
+    // No file is a first start; anything else there is the shop's settings, out of reach: a
+    // link that loops or leads nowhere too (the file it stands for may be on a drive that is
+    // not there now).
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink()) result.unreadable = read.why;
+    if (file.isSymLink() && !file.exists())
+        if (const std::optional<QString> target = platform::SafeFile::linkTarget(path))
+            result.unreadable = QStringLiteral("a link to \"%1\", which is not there")
+                                    .arg(QDir::toNativeSeparators(*target));
     return result;
 }

@@ -36,7 +36,8 @@ public:
         // Every section the version announces (at most 23) was read whole.
         bool complete = false;
         // load: why a file that is there could not be read (no right to read it, a folder or
-        // a pipe in its place, a read error), as the system says it; empty otherwise, also
+        // a pipe in its place, a link that loops or leads nowhere, a read error), as the
+        // system says it, or that it is past its bound (FileBounds); empty otherwise, also
         // when no file is there.
         QString unreadable;
     };

@@ -231,6 +231,34 @@ private slots:
         QCOMPARE(Globals::categories.size(), 3);
     }
 
+    // A file far larger than any inventory list, or a pipe, is refused unread and at once:
+    // nothing is imported.
+    void importRefusesAFileItCannotReadWhole_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("past its bound")
+            << "huge"
+            << "\"in.csv\" is larger than 256 MB, more than an inventory list holds, and was "
+               "not imported.";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "\"in.csv\" could not be opened.";
+    }
+    void importRefusesAFileItCannotReadWhole() {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        Main& main = mainWithItems(1);
+        const QString path = store_->file("in.csv");
+        if (kind == "huge")
+            makeSparseFile(path, qint64(2) << 30,
+                           (InventoryCsv::header().join(',') + "\rBolt,Fasteners,,5\r").toUtf8());
+        if (kind == "pipe") makePipe(path);
+        AlertRecorder alerts;
+        DialogAnswers answers({chooseFile(path)});
+        main.FileImport_Action();
+        QCOMPARE(alerts.messages(), QStringList{told});
+        QCOMPARE(ItemStore::categoryEntries(store_->db())->size(), 2);
+    }
+
     // Cancelled in its progress dialog, the import keeps what it read before, saved.
     void importCancelledKeepsWhatCameBefore() {
         Main& main = mainWithItems(1);

@@ -15,6 +15,7 @@
 #include "store/PasswordPrompt.h"
 #include "support/AlertRecorder.h"
 #include "support/TempStore.h"
+#include "support/TestFiles.h"
 
 using platform::Database;
 using Outcome = ItemSave::Outcome;
@@ -673,6 +674,13 @@ private slots:
         error.clear();
         QVERIFY(ItemPicture::readFile(store_->file("missing.jpg"), &error).isNull());
         QVERIFY(!error.isEmpty());
+        // A file far past any picture's size is refused unread, a pipe without waiting.
+        makeSparseFile(store_->file("huge.png"), qint64(2) << 30, "\x89PNG");
+        QVERIFY(ItemPicture::readFile(store_->file("huge.png"), &error).isNull());
+        QVERIFY2(error.endsWith("(larger than 256 MB)."), qPrintable(error));
+        makePipe(store_->file("pipe.png"));
+        QVERIFY(ItemPicture::readFile(store_->file("pipe.png"), &error).isNull());
+        QVERIFY2(error.endsWith("(Not a regular file)."), qPrintable(error));
 
         // Fitted into the frame: 480 x 156 becomes 240 x 78, 39 pixels from the top, on white.
         const QImage fitted = ItemPicture::decode(ItemPicture::fitted(read));

@@ -114,8 +114,9 @@ private slots:
         if (kind == "folder") QVERIFY(QDir(folder.path()).mkdir("12-14-2026"));
         if (kind == "device") path = "/dev/zero";
 
-        QVERIFY(!SafeFile::read(path));
+        QVERIFY(!SafeFile::readBounded(path, 8));
         QVERIFY(!SafeFile::readUpTo(path, 8));
+        QVERIFY(!SafeFile::readWhole(path, 8));
         QCOMPARE(SafeFile::isOtherThanFile(path), kind != "missing");
     }
 
@@ -156,6 +157,32 @@ private slots:
         QCOMPARE(part->whole, whole);
         QCOMPARE(part->bytes.size(), std::min(size, limit));
         QCOMPARE(part->bytes.left(11), QByteArray("Receipt: X\r").left(int(std::min(size, limit))));
+    }
+
+    // A whole read takes the file or, past its limit, nothing: a larger file is never read,
+    // however large, nor is one that holds more by the time it is read.
+    void readWholeTakesAllOrNothing_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("smaller") << qint64(5) << true;
+        QTest::newRow("exactly the limit") << qint64(8) << true;
+        QTest::newRow("one byte more") << qint64(9) << false;
+        QTest::newRow("empty") << qint64(0) << true;
+        QTest::newRow("2 GiB") << (qint64(2) << 30) << false;
+    }
+    void readWholeTakesAllOrNothing() {
+        QFETCH(qint64, size);
+        QFETCH(bool, whole);
+        TempAppFolder folder;
+        const QString path = folder.file("logo");
+        const QByteArray start("12345678");
+        makeSparseFile(path, size, start.left(int(size)));
+
+        const std::optional<SafeFile::Part> part = SafeFile::readWhole(path, 8);
+        QVERIFY(part);
+        QCOMPARE(part->whole, whole);
+        QCOMPARE(part->bytes, whole ? start.left(int(size)) : QByteArray());
+        QCOMPARE(SafeFile::readBounded(path, 8), whole ? std::optional(part->bytes) : std::nullopt);
     }
 
     // A file reached through a symbolic link is replaced where the link leads, the temporary

@@ -7,6 +7,9 @@ using platform::TextFile;
 
 namespace {
 
+// Far more than any file these tests write.
+constexpr qint64 kBound = 4096;
+
 void put(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -44,7 +47,7 @@ private slots:
         QFETCH(QStringList, lines);
         TempAppFolder folder;
         put(folder.file("file"), bytes);
-        const std::optional<QStringList> read = TextFile::readLines(folder.file("file"));
+        const std::optional<QStringList> read = TextFile::readLines(folder.file("file"), kBound);
         QVERIFY(read);
         QCOMPARE(*read, lines);
     }
@@ -52,15 +55,18 @@ private slots:
     void readAllKeepsCarriageReturnsAndDropsLineFeeds() {
         TempAppFolder folder;
         put(folder.file("record"), "Receipt: AB\r\n\r\nTotal:: 5\xe9\r\n");
-        const std::optional<QString> text = TextFile::readAll(folder.file("record"));
+        const std::optional<QString> text = TextFile::readAll(folder.file("record"), kBound);
         QVERIFY(text);
         QCOMPARE(*text, QStringLiteral("Receipt: AB\r\rTotal:: 5é\r"));
     }
 
-    void missingFileReadsAsNone() {
+    void missingFileOrOnePastTheBoundReadsAsNone() {
         TempAppFolder folder;
-        QVERIFY(!TextFile::readLines(folder.file("missing")));
-        QVERIFY(!TextFile::readAll(folder.file("missing")));
+        QVERIFY(!TextFile::readLines(folder.file("missing"), kBound));
+        QVERIFY(!TextFile::readAll(folder.file("missing"), kBound));
+        put(folder.file("past"), QByteArray(kBound, 'a') + '\r');
+        QVERIFY(!TextFile::readLines(folder.file("past"), kBound));
+        QVERIFY(!TextFile::readAll(folder.file("past"), kBound));
     }
 
     void writesUtf8LinesEachEndedByCarriageReturn_data() {
@@ -85,7 +91,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
-        QCOMPARE(TextFile::readLines(path).value_or(QStringList{"unreadable"}), lines);
+        QCOMPARE(TextFile::readLines(path, kBound).value_or(QStringList{"unreadable"}), lines);
     }
 
     void writeIntoMissingFolderFails() {

@@ -308,45 +308,100 @@ private slots:
         QVERIFY(!PasswordHash::verify(stored, QStringLiteral("cafe creme")));
     }
 
-    // A hash asking for more than ours is never run, and locks nothing; ours and cheaper ones
-    // are checked as always.
-    void hashCostlierThanOursIsNeverRun_data() {
+    // A hash asking for more than ours, or one whose parameters no longer read, is never run
+    // and locks nothing; ours and cheaper ones are checked as always.
+    void hashThatCannotBeCheckedIsNeverRun_data() {
         QTest::addColumn<QString>("from");  // the cost parameters of our own hash...
         QTest::addColumn<QString>("to");    // ...replaced by these
-        QTest::addColumn<bool>("costlier");
+        QTest::addColumn<PasswordHash::Stored>("kind");
+        using S = PasswordHash::Stored;
         QTest::newRow("ours") << ""
-                              << "" << false;
+                              << "" << S::Hash;
         QTest::newRow("less memory") << "m=65536,"
-                                     << "m=32768," << false;
+                                     << "m=32768," << S::Hash;
         QTest::newRow("a gigabyte of memory") << "m=65536,"
-                                              << "m=1048576," << true;
+                                              << "m=1048576," << S::Costlier;
         QTest::newRow("more passes") << ",t=2,"
-                                     << ",t=3," << true;
+                                     << ",t=3," << S::Costlier;
         QTest::newRow("more lanes") << ",p=1$"
-                                    << ",p=4$" << true;
+                                    << ",p=4$" << S::Costlier;
         QTest::newRow("memory not a number") << "m=65536,"
-                                             << "m=lots," << true;
+                                             << "m=lots," << S::Damaged;
         QTest::newRow("memory past 64 bits") << "m=65536,"
-                                             << "m=99999999999999999999999," << true;
+                                             << "m=99999999999999999999999," << S::Damaged;
         QTest::newRow("a parameter missing") << ",p=1$"
-                                             << "$" << true;
+                                             << "$" << S::Damaged;
     }
-    void hashCostlierThanOursIsNeverRun() {
+    void hashThatCannotBeCheckedIsNeverRun() {
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(bool, costlier);
+        QFETCH(PasswordHash::Stored, kind);
         QString stored = PasswordHash::hash("s3cret");
         QVERIFY(stored.contains("$m=65536,t=2,p=1$"));
         if (!from.isEmpty()) stored.replace(from, to);
-        QCOMPARE(PasswordHash::costsMoreThanOurs(stored), costlier);
+        QCOMPARE(PasswordHash::kindOf(stored), kind);
+        const bool checked = kind == PasswordHash::Stored::Hash;
+        QCOMPARE(PasswordHash::locks(stored), checked);
+        QCOMPARE(PasswordHash::ensureHashed(stored), stored);
         if (to == "m=32768,") return;  // changed parameters no longer match the hash itself
-        QCOMPARE(PasswordHash::verify(stored, "s3cret"), !costlier);
+        QCOMPARE(PasswordHash::verify(stored, "s3cret"), checked);
 
         Globals::thePassword = stored;
         AlertRecorder alerts;
         ModalAnswer answer([](QDialog* d) { d->reject(); });
-        QCOMPARE(Globals::AskPassword(), costlier);
-        QCOMPARE(answer.seen, !costlier);
+        QCOMPARE(Globals::AskPassword(), !checked);
+        QCOMPARE(answer.seen, checked);
+    }
+
+    // A hash damaged in the file is never taken for a password that an older version kept in
+    // the clear: it is not hashed at a save, so the owner is not locked out by a password no
+    // one knows, and it locks nothing. What an owner could have typed stays a clear password.
+    void damagedHashIsNoClearPassword_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<PasswordHash::Stored>("kind");
+        using S = PasswordHash::Stored;
+        const QString hash = PasswordHash::hash("s3cret");
+        const QString rest = hash.mid(10);  // after "$argon2id$"
+        QTest::newRow("a letter changed") << "$argon2xd$" + rest << S::Damaged;
+        QTest::newRow("the first $ changed") << "#argon2id$" + rest << S::Damaged;
+        QTest::newRow("the last $ changed") << "$argon2id#" + rest << S::Damaged;
+        QTest::newRow("a capital") << "$Argon2id$" + rest << S::Damaged;
+        QTest::newRow("a letter dropped") << "$argon2d$" + rest << S::Damaged;
+        QTest::newRow("the first $ dropped") << "argon2id$" + rest << S::Damaged;
+        QTest::newRow("a character added") << "$argon22id$" + rest << S::Damaged;
+        QTest::newRow("cut after its name") << "$argon2id" << S::Damaged;
+        QTest::newRow("cut after the prefix") << "$argon2id$" << S::Damaged;
+        QTest::newRow("cut in its salt") << hash.left(40) << S::Damaged;
+        QTest::newRow("its last character cut") << hash.chopped(1) << S::Damaged;
+        QTest::newRow("another name") << "$scrypt$" + rest << S::Damaged;
+        QTest::newRow("a NUL inside") << hash.left(50) + QChar(0) + hash.mid(51) << S::Damaged;
+        QTest::newRow("sound") << hash << S::Hash;
+        QTest::newRow("a word") << "s3cret" << S::Clear;
+        QTest::newRow("a dollar sign") << "$" << S::Clear;
+        QTest::newRow("dollars and letters") << "$argon$" << S::Clear;
+        QTest::newRow("two characters off") << "$argon3xd$secret" << S::Clear;
+        QTest::newRow("a sentence about it") << "argon 2 is a gas" << S::Clear;
+        QTest::newRow("none") << "" << S::NoLock;
+    }
+    void damagedHashIsNoClearPassword() {
+        QFETCH(QString, stored);
+        QFETCH(PasswordHash::Stored, kind);
+        using S = PasswordHash::Stored;
+        QCOMPARE(PasswordHash::kindOf(stored), kind);
+        QCOMPARE(PasswordHash::isDamaged(stored), kind == S::Damaged);
+        const QString written = PasswordHash::ensureHashed(stored);
+        if (kind == S::Clear)
+            QVERIFY(PasswordHash::verify(written, stored));
+        else
+            QCOMPARE(written, stored);
+        QCOMPARE(PasswordHash::verify(stored, "s3cret"), kind == S::Hash || stored == "s3cret");
+
+        // Only a password that can be checked is asked for.
+        const bool asks = kind == S::Clear || kind == S::Hash;
+        Globals::thePassword = stored;
+        ModalAnswer answer([](QDialog* d) { d->reject(); });
+        QCOMPARE(Globals::AskPassword(), !asks);
+        QCOMPARE(answer.seen, asks);
     }
 };
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -37,6 +38,7 @@
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/TestPictures.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
 
@@ -129,6 +131,13 @@ QString longFolderWithStore(const QString& base, int bytes, bool withStore) {
     }();
     ::close(into);
     return folder;
+}
+
+// The most memory the process has held so far, in KiB.
+long peakMemory() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 class Thrower : public QObject {
@@ -579,6 +588,10 @@ private slots:
                                       << "Input/output error";
         QTest::newRow("no right to read it") << "mode"
                                              << "Permission denied";
+        QTest::newRow("a link to itself") << "loop"
+                                          << "Too many levels of symbolic links";
+        QTest::newRow("a link to a drive not there") << "dangling"
+                                                     << "a link to \"%1\", which is not there";
     }
     void unreadableSettingsAreToldAndKept() {
         QFETCH(QString, spoilt);
@@ -588,6 +601,9 @@ private slots:
         QByteArray bytes;
         if (spoilt == "folder") QVERIFY(QDir(folder.path()).mkdir(QFileInfo(path).fileName()));
         if (spoilt == "pipe") makePipe(path);
+        const QString linkTarget = spoilt == "loop" ? path : folder.file("drive/settings.bin");
+        if (spoilt == "loop" || spoilt == "dangling") QVERIFY(QFile::link(linkTarget, path));
+        if (spoilt == "dangling") why = why.arg(QDir::toNativeSeparators(linkTarget));
         if (spoilt == "read error" || spoilt == "mode") {
             QVERIFY(SettingsFile::save(path, someSettings()));
             bytes = readFile(path);
@@ -624,10 +640,95 @@ private slots:
         if (spoilt == "pipe") QVERIFY(platform::SafeFile::isOtherThanFile(path));
         if (spoilt == "mode") QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
         if (!bytes.isEmpty()) QCOMPARE(readFile(path), bytes);
+        if (spoilt == "loop" || spoilt == "dangling") {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), linkTarget);
+            QVERIFY(!QFileInfo::exists(linkTarget) || spoilt == "loop");
+        }
         QCOMPARE(
             QDir(folder.path())
                 .entryList({"." + QFileInfo(path).fileName() + "*"}, QDir::Hidden | QDir::Files),
             QStringList());
+    }
+
+    // A logo and a settings file padded far past any that the program writes are told as files
+    // that cannot be read, without being read: the start-up's memory stays far below their
+    // size, and the quit leaves both as they were.
+    void oversizedLogoAndSettingsAreToldAndKept() {
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        constexpr qint64 kHuge = qint64(2) << 30;
+        const QString settings = SettingsBinding::path();
+        QVERIFY(SettingsFile::save(settings, someSettings()));
+        const QByteArray start = readFile(settings);
+        makeSparseFile(settings, kHuge, start);
+        const QString logo = Globals::LogoFilePath();
+        makeSparseFile(logo, kHuge, pictureBytes(Qt::red));
+
+        const long memoryBefore = peakMemory();
+        AlertRecorder alerts;
+        startProgram();
+        QVERIFY2(peakMemory() - memoryBefore < 500 * 1024,
+                 qPrintable(QString("%1 KiB more").arg(peakMemory() - memoryBefore)));
+        QVERIFY(Main::instance().isVisible());
+        QVERIFY(Globals::logoPic.isNull());
+        QCOMPARE(Globals::BackUpTime, 240.0);
+        QCOMPARE(alerts.messages().size(), 2);
+        QCOMPARE(alerts.messages()[0], "The logo \"" + QDir::toNativeSeparators(logo) +
+                                           "\" could not be read (larger than 256 MB). Receipts "
+                                           "are printed without a logo, and the file is kept as "
+                                           "it is.");
+        QVERIFY2(alerts.messages()[1].startsWith("The settings file \"" +
+                                                 QDir::toNativeSeparators(settings) +
+                                                 "\" could not be read (larger than 4 MB)."),
+                 qPrintable(alerts.messages()[1]));
+        quitProgram();
+
+        QCOMPARE(alerts.messages().size(), 3);
+        QVERIFY(alerts.messages().last().startsWith("The settings were not saved"));
+        QFile kept(settings);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.size(), kHuge);
+        QCOMPARE(kept.read(start.size()), start);
+        QCOMPARE(QFileInfo(logo).size(), kHuge);
+    }
+
+    // A lock password damaged in the file is told at the start and kept as it is through the
+    // quit, never hashed as if it were a password: the owner sets it again and is not locked
+    // out. It locks nothing meanwhile, and a rebuild's save and load tell nothing new.
+    void damagedPasswordIsToldAndKeptThroughQuit_data() {
+        QTest::addColumn<QString>("damaged");
+        const QString hash = PasswordHash::hash("s3cret");
+        QTest::newRow("a letter changed") << "$argon2xd$" + hash.mid(10);
+        QTest::newRow("its first $ dropped") << hash.mid(1);
+        QTest::newRow("cut after its name") << hash.left(9);
+        QTest::newRow("cut in its hash") << hash.chopped(20);
+        QTest::newRow("a parameter spoilt") << QString(hash).replace("t=2,", "t=x,");
+    }
+    void damagedPasswordIsToldAndKeptThroughQuit() {
+        QFETCH(QString, damaged);
+        TempAppFolder folder;
+        SettingsValues v = someSettings();
+        v.thePassword = damaged;
+        QVERIFY(SettingsFile::save(SettingsBinding::path(), v));
+        const QByteArray stored = damaged.toUtf8();
+        QVERIFY(readFile(SettingsBinding::path()).contains(stored));
+        for (int run = 0; run < 2; ++run) {
+            AlertRecorder alerts;
+            startProgram();
+            QCOMPARE(alerts.messages().size(), 1);
+            QVERIFY2(alerts.messages().first().contains("damaged and cannot be checked"),
+                     qPrintable(alerts.messages().first()));
+            QCOMPARE(Globals::thePassword, damaged);
+            ModalAnswer answer([](QDialog* d) { d->reject(); });
+            QVERIFY(Globals::AskPassword());
+            QVERIFY(!answer.seen);
+            Globals::SavePref();
+            Globals::LoadPref();
+            QCOMPARE(alerts.messages().size(), 1);
+            quitProgram();
+            QCOMPARE(storedSettings().thePassword, damaged);
+            QVERIFY(readFile(SettingsBinding::path()).contains(stored));
+        }
     }
 
     // A settings file that is not there yet is a first start, nothing to tell.

@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "platform/SafeFile.h"
+#include "store/FileBounds.h"
 #include "store/Globals.h"
 #include "store/LogoFile.h"
 #include "support/TempAppFolder.h"
@@ -49,6 +50,65 @@ private slots:
         writeFile(Globals::LogoFilePath(), old);
         QVERIFY(LogoFile::install(Globals::LogoFilePath()));
         QCOMPARE(readFile(Globals::LogoFilePath()), old);
+    }
+
+    // What the start-up finds in the logo's place: a file that is there but cannot be read is
+    // told with its reason; nothing there, something that is no file, or a file that holds no
+    // picture is simply no logo. Each is left as it was.
+    void logoThatCannotBeReadIsTold_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("unreadable");
+        QTest::newRow("a picture") << "picture"
+                                   << "";
+        QTest::newRow("past its bound") << "huge"
+                                        << "larger than 256 MB";
+        QTest::newRow("a read error") << "read error"
+                                      << "Input/output error";
+        QTest::newRow("no picture") << "text"
+                                    << "";
+        QTest::newRow("missing") << "missing"
+                                 << "";
+        QTest::newRow("a named pipe") << "pipe"
+                                      << "";
+        QTest::newRow("a folder") << "folder"
+                                  << "";
+    }
+    void logoThatCannotBeReadIsTold() {
+        QFETCH(QString, kind);
+        QFETCH(QString, unreadable);
+        TempAppFolder folder;
+        const QString logo = Globals::LogoFilePath();
+        if (kind == "picture" || kind == "read error") writeFile(logo, pictureBytes(Qt::red));
+        if (kind == "huge") makeSparseFile(logo, qint64(2) << 30, pictureBytes(Qt::red));
+        if (kind == "text") writeFile(logo, "not a picture\r");
+        if (kind == "pipe") makePipe(logo);
+        if (kind == "folder") QVERIFY(QDir().mkdir(logo));
+        const qint64 size = QFileInfo(logo).size();
+        const QDateTime modified = QFileInfo(logo).lastModified();
+        if (kind == "read error")
+            platform::SafeFile::setReadHookForTesting([](const QString&) {
+                errno = EIO;
+                return false;
+            });
+        const LogoFile::Loaded loaded = LogoFile::load();
+        platform::SafeFile::setReadHookForTesting({});
+        QCOMPARE(loaded.unreadable, unreadable);
+        QCOMPARE(loaded.picture.isNull(), kind != "picture");
+        QCOMPARE(QFileInfo(logo).size(), size);
+        QCOMPARE(QFileInfo(logo).lastModified(), modified);
+    }
+
+    // A chosen file past the bound is not copied, and says why; the old logo stays.
+    void chosenFilePastTheBoundIsRefused() {
+        TempAppFolder folder;
+        const QByteArray old = pictureBytes(Qt::blue);
+        writeFile(Globals::LogoFilePath(), old);
+        makeSparseFile(folder.file("scan.png"), FileBounds::kPicture + 1, pictureBytes(Qt::red));
+        QString why;
+        QVERIFY(!LogoFile::install(folder.file("scan.png"), &why));
+        QCOMPARE(why, "larger than 256 MB");
+        QCOMPARE(readFile(Globals::LogoFilePath()), old);
+        QCOMPARE(filesIn(Globals::GetDataFolder()), QStringList{"logo"});
     }
 
     void missingChoiceChangesNothing() {
