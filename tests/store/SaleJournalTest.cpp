@@ -235,6 +235,22 @@ int runAsChild(int argc, char* argv[]) {
         std::fflush(stdout);
     };
     QRandomGenerator& random = *QRandomGenerator::global();
+    // Whether the day and the month of a sale still hold it. An undo or re-date leaves a period
+    // that no longer does (moved or deleted by the Sales window) as it is and tells so, which the
+    // books checker cannot follow; the soak takes back only sales both periods still hold.
+    const auto periodsHold = [](const QString& name) {
+        const std::optional<SaleRecord> sale = SaleRecord::parse(
+            platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
+        if (!sale) return true;
+        const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+        const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Month, SalesTotals::Period::Day})
+            if (SaleJournal::leftAsItIs(SaleJournal::totalsStep(period, date, totals, true)) !=
+                SaleJournal::Left::None)
+                return false;
+        return true;
+    };
     // Sales, undos of the newest sale, re-dates of a sale and the Sales window's re-dates of a
     // day within its month and deletions of a month, each announced with what it changes
     // before it starts, until killed; a run that is never killed ends by itself.
@@ -246,6 +262,7 @@ int runAsChild(int argc, char* argv[]) {
             if (!sell() && mode == "full") QFile::remove(platform::AppFolder::filePath("ballast"));
         } else if (kind == 2) {
             const QString name = records().constLast();
+            if (!periodsHold(name)) continue;
             say("op undo " + name);
             QStringList gone;
             const PurchaseUndo::Result undone =
@@ -253,6 +270,7 @@ int runAsChild(int argc, char* argv[]) {
             say(undone == PurchaseUndo::Result::Undone ? "undone" : "kept");
         } else if (kind == 4) {
             const QString from = records().value(random.bounded(int(records().size())));
+            if (!periodsHold(from)) continue;
             const QString to =
                 SaleRecord::name(platform::Clock::fromTotalSeconds(platform::Val(from))
                                      .addDays(random.bounded(1, 40)));
