@@ -295,6 +295,18 @@ int runAsChild(int argc, char* argv[]) {
                 const QDate day =
                     QDate(name.right(4).toInt(), name.left(2).toInt(), random.bounded(1, 29))
                         .addMonths(random.bounded(3) == 0 ? 1 : 0);
+                // A day moved out of a month that no longer holds it moves no month's totals,
+                // which the books checker cannot follow either.
+                const QDate was(name.right(4).toInt(), name.left(2).toInt(),
+                                name.mid(3, 2).toInt());
+                const std::optional<SalesTotals> dayTotals =
+                    SalesTotals::read(SalesTotals::path(period, was));
+                if (SalesTotals::name(SalesTotals::Period::Month, was) !=
+                        SalesTotals::name(SalesTotals::Period::Month, day) &&
+                    (!dayTotals || SaleJournal::leftAsItIs(SaleJournal::totalsStep(
+                                       SalesTotals::Period::Month, was, *dayTotals, true)) !=
+                                       SaleJournal::Left::None))
+                    continue;
                 say("op move " + name + ' ' + SalesTotals::name(period, day));
                 SalesTotalsList::redate(period, name, day, Globals::thedatabase.get(), commit);
             }
