@@ -585,6 +585,39 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
 
 }  // namespace
 
+namespace {
+
+// The convention the commonest amounts show, told without reading them whole: ASCII digits
+// alone show none; digits, grouped by "," or not, with two decimals after a point (the
+// export's money, after the program's own symbol) show the point convention, as "." before two
+// digits groups nothing where "," is the decimal sign. None for any other text, which is then
+// read whole.
+std::optional<InventoryImport::Convention> plainShows(QStringView field, QStringView currency) {
+    QStringView text = field.trimmed();
+    if (!currency.isEmpty() && text.startsWith(currency)) text = text.sliced(currency.size());
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype n = text.size();
+    if (n == 0 || !digit(text[0])) return std::nullopt;
+    qsizetype i = 0;
+    while (i < n && digit(text[i])) ++i;
+    if (i == n) return InventoryImport::Convention::Unknown;
+    const qsizetype lead = i;
+    bool grouped = false;
+    while (i < n && text[i] == u',') {
+        if (lead > 3 || i + 3 >= n || !digit(text[i + 1]) || !digit(text[i + 2]) ||
+            !digit(text[i + 3]))
+            return std::nullopt;
+        grouped = true;
+        i += 4;
+    }
+    if (grouped && i < n && digit(text[i])) return std::nullopt;
+    if (i + 3 == n && text[i] == u'.' && digit(text[i + 1]) && digit(text[i + 2]))
+        return InventoryImport::Convention::Point;
+    return std::nullopt;
+}
+
+}  // namespace
+
 InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
                                                           QStringView currency) {
     CsvReader reader(text);
@@ -600,7 +633,9 @@ InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
             if (field >= fields.size()) break;
             // Read as a file of the point convention, which asks nothing of the language.
-            switch (readAmount(fields[field], currency, Convention::Point, locale).shows) {
+            const std::optional<Convention> plain = plainShows(fields[field], currency);
+            switch (plain ? *plain
+                          : readAmount(fields[field], currency, Convention::Point, locale).shows) {
                 case Convention::Point:
                     ++pointAmounts;
                     break;

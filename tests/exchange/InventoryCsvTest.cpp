@@ -912,6 +912,26 @@ private slots:
                  firstPrice);
     }
 
+    // The commonest amounts are told apart without being read whole: a one-amount file shows
+    // the convention its amount shows when read whole, in every form near the quick one.
+    void aFilesConventionIsWhatItsAmountsShow() {
+        const QString currency = Globals::Currency;
+        const QStringList forms{
+            "0",         "12",          "12.50",        "12.5",   "12.505",    "1.000",
+            "1,234",     "1,234.50",    "1,234.5",      "12,50",  "1,23.50",   "1234,567.50",
+            "1,2345",    "1,234,567.8", "1,234,567.89", "12.50.", ".50",       "12..50",
+            "1,,234.50", "12.500",      "1.234,50",     "-12.50", "(12.50)",   "12.50 ",
+            " 12.50",    "1,234.",      "1,2",          "12.5a",  "1,234.505", "0.05"};
+        for (const QString& form : forms)
+            for (const QString& field : {form, currency + form, form + currency}) {
+                const QString line = QString("Item,Tools,,1,0,\"%1\",,,").arg(field);
+                QCOMPARE(int(InventoryImport::conventionOf(kHeader + "\r" + line, currency)),
+                         int(InventoryImport::readAmount(field, currency,
+                                                         InventoryImport::Convention::Point)
+                                 .shows));
+            }
+    }
+
     // Blanks around a name or a category are no part of it; a line whose name is blank and a
     // second heading (two exports joined) are skipped and named, and make no item or category.
     void blankNamesAndSecondHeadingsAreSkipped() {
