@@ -43,7 +43,9 @@ QString CategoryEntry::typedNumbersProblem(const QString& fee, const QString& pe
         return platform::TypedRefusal(fee,
                                       QStringLiteral("The fee must be a number, such as 1.50."));
     if (!percent.isEmpty() && !platform::PlainTypedPercent(percent))
-        return QStringLiteral(
-            "The tax rate must be a number of percent, or empty for the default rate.");
+        return platform::TypedPercentRefusal(
+            percent,
+            QStringLiteral(
+                "The tax rate must be a number of percent, or empty for the default rate."));
     return {};
 }

@@ -452,9 +452,11 @@ std::optional<QString> PlainCommaNumber(const QString& text) {
     return plainNumber(text, Signs(U',', U'.', true, false), Grouping());
 }
 
-std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {
-    // The locale's sign may be more than one character ("\u066A\u061C" in Arabic), and people
-    // type it with or without the direction marks around it.
+namespace {
+
+// A typed number of percent without its sign. The locale's sign may be more than one character
+// ("\u066A\u061C" in Arabic), and people type it with or without the direction marks around it.
+QString percentNumber(const QString& typed, const QLocale& locale) {
     const auto withoutMarks = [](const QString& text) {
         QString out;
         for (const char32_t c : text.toUcs4())
@@ -467,7 +469,17 @@ std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& lo
         number.chop(localeSign.size());
     else if (number.endsWith(u'%'))
         number.chop(1);
-    return PlainTyped(number, locale);
+    return number;
+}
+
+}  // namespace
+
+std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale) {
+    return PlainTyped(percentNumber(typed, locale), locale);
+}
+
+QString TypedPercentRefusal(const QString& typed, const QString& refusal, const QLocale& locale) {
+    return TypedRefusal(percentNumber(typed, locale), refusal, locale);
 }
 
 std::optional<double> ValTyped(const QString& typed, const QLocale& locale) {

@@ -79,6 +79,9 @@ std::optional<QString> PlainCommaNumber(const QString& text);
 // own percent sign, with or without its direction marks ("8%", Arabic
 // "\u0668\u066B\u0665\u066A\u061C").
 std::optional<QString> PlainTypedPercent(const QString& typed, const QLocale& locale = QLocale());
+// TypedRefusal for a number of percent: the number without its percent sign may read two ways.
+QString TypedPercentRefusal(const QString& typed, const QString& refusal,
+                            const QLocale& locale = QLocale());
 
 // The number PlainTyped reads; none when it reads none.
 std::optional<double> ValTyped(const QString& typed, const QLocale& locale = QLocale());

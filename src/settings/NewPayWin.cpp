@@ -80,7 +80,7 @@ void NewPayWin::PushButton1_Action() {
     }
     if (!PaymentTypeEntry::feeReads(EditField2->text())) {
         platform::Alerts::beep();
-        platform::Alerts::message(PaymentTypeEntry::feeMessage());
+        platform::Alerts::message(PaymentTypeEntry::feeMessage(EditField2->text()));
         return;
     }
     btnreturn = true;

@@ -43,8 +43,9 @@ bool PaymentTypeEntry::feeReads(const QString& typed) {
     return typed.isEmpty() || platform::PlainTypedPercent(typed);
 }
 
-QString PaymentTypeEntry::feeMessage() {
-    return QStringLiteral("The fee must be a number of percent, such as 2.5.");
+QString PaymentTypeEntry::feeMessage(const QString& typed) {
+    return platform::TypedPercentRefusal(
+        typed, QStringLiteral("The fee must be a number of percent, such as 2.5."));
 }
 
 PaymentTypeEntry::NameFault PaymentTypeEntry::checkName(const QString& name) {

@@ -29,7 +29,7 @@ public:
     // Whether a typed fee in percent reads as a number (platform::PlainTypedPercent), or is
     // empty; the message that refuses it otherwise.
     static bool feeReads(const QString& typed);
-    static QString feeMessage();
+    static QString feeMessage(const QString& typed);
 
     // Whether a typed name can be a payment type's. A line break would split the sale's record,
     // a NUL the entry itself, and "::" the record's fields; names already stored still load.

@@ -26,7 +26,9 @@ SettingsCheck::Refusal SettingsCheck::check(const Entered& entered) {
     const std::optional<QString> taxRate = platform::PlainTypedPercent(entered.taxRate);
     if (!taxRate)
         return {Field::TaxRate,
-                QStringLiteral("The tax rate must be a number. Please enter it in percent.")};
+                platform::TypedPercentRefusal(
+                    entered.taxRate,
+                    QStringLiteral("The tax rate must be a number. Please enter it in percent."))};
     // Past this no tax exists, and the cart's totals would grow beyond what money text can show.
     if (!(std::abs(platform::Val(*taxRate)) <= kMaxTaxRatePercent))
         return {Field::TaxRate,

@@ -364,6 +364,9 @@ private slots:
         if (twoWays) {
             QVERIFY(!platform::Int32Typed(typed, in));
             QVERIFY(!platform::PlainTypedPercent(typed + "%", in));
+            // A percent field gives both readings as every other field does.
+            QCOMPARE(platform::TypedPercentRefusal(typed + " %", "Refused.", in),
+                     note + " Refused.");
             QCOMPARE(Val(twoWays->asGrouping), Val(QString(typed).remove(u'.').remove(u',')));
         }
     }

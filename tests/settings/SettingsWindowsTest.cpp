@@ -591,7 +591,7 @@ private slots:
         AlertRecorder alerts;
         addPaymentType(w, "Gift card", "abc");
         QCOMPARE(alerts.events,
-                 (QStringList{"beep", "message: " + PaymentTypeEntry::feeMessage()}));
+                 (QStringList{"beep", "message: " + PaymentTypeEntry::feeMessage("abc")}));
         QCOMPARE(listRows(w.ListBox1), QStringList{"Cash|0%"});
     }
 
