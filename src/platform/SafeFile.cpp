@@ -240,12 +240,20 @@ SafeFile::Checked SafeFile::readChecked(const QString& path, qint64 maxBytes) {
     if (part && part->whole) return {ReadOutcome::Read, std::move(part->bytes)};
     if (part) return {ReadOutcome::TooLarge, {}};
     // Looked at once the read failed: a file still there as a regular file could not be read.
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {ReadOutcome::Missing, {}};
-        return {errno == ELOOP ? ReadOutcome::NotAFile : ReadOutcome::Failed, {}};
+    // The read's own reason stays the one told.
+    const QString readError = lastError();
+    const Kind kind = kindOf(path);
+    lastErrorText = readError;
+    switch (kind) {
+        case Kind::Nothing:
+        case Kind::LinkToNothing:
+            return {ReadOutcome::Missing, {}};
+        case Kind::File:
+        case Kind::Unreachable:
+            return {ReadOutcome::Failed, {}};
+        default:
+            return {ReadOutcome::NotAFile, {}};
     }
-    return {S_ISREG(info.st_mode) ? ReadOutcome::Failed : ReadOutcome::NotAFile, {}};
 }
 
 bool SafeFile::isOtherThanFile(const QString& path) {

@@ -112,12 +112,8 @@ QString systemSaid(int error) {
 // named pipe would wait for a writer, and hold the quit that waits for this thread. Why it
 // could not be opened goes to `why`.
 Connection openConnection(const QString& path, int flags, QString* why = nullptr) {
-    if (const QString kind = FileKindText::of(path);
-        !kind.isEmpty() || platform::SafeFile::isOtherThanFile(path)) {
-        if (why)
-            *why = QStringLiteral("\"%1\" is %2")
-                       .arg(QDir::toNativeSeparators(path),
-                            kind.isEmpty() ? QStringLiteral("not a regular file") : kind);
+    if (const QString kind = FileKindText::of(path); !kind.isEmpty()) {
+        if (why) *why = QStringLiteral("\"%1\" is %2").arg(QDir::toNativeSeparators(path), kind);
         return nullptr;
     }
     sqlite3* db = nullptr;

@@ -1,6 +1,5 @@
 #include "store/SettingsFile.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "store/FileBounds.h"
+#include "store/FileKindText.h"
 
 using platform::BinaryReader;
 using platform::BinaryWriter;
@@ -328,11 +328,18 @@ SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues&
     // No file is a first start; anything else there is the shop's settings, out of reach: a
     // link that loops or leads nowhere too (the file it stands for may be on a drive that is
     // not there now).
-    const QFileInfo file(path);
-    if (file.exists() || file.isSymLink()) result.unreadable = read.why;
-    if (file.isSymLink() && !file.exists())
-        if (const std::optional<QString> target = platform::SafeFile::linkTarget(path))
-            result.unreadable = QStringLiteral("a link to \"%1\", which is not there")
-                                    .arg(QDir::toNativeSeparators(*target));
+    switch (platform::SafeFile::kindOf(path)) {
+        case platform::SafeFile::Kind::Nothing:
+            break;
+        case platform::SafeFile::Kind::Unreachable:
+            // A link that cannot be followed is still something the owner put there.
+            if (QFileInfo(path).isSymLink()) result.unreadable = read.why;
+            break;
+        case platform::SafeFile::Kind::LinkToNothing:
+            result.unreadable = FileKindText::of(path);
+            break;
+        default:
+            result.unreadable = read.why;
+    }
     return result;
 }
