@@ -433,7 +433,7 @@ QString TwoWaysNote(const QString& typed, const QLocale& locale) {
     // Each reading as the locale writes it, without grouping or trailing zeros, so that it
     // reads one way.
     const auto shown = [&locale](const QString& plain) {
-        return Str(Val(plain)).replace(u'.', locale.decimalPoint());
+        return ShownNumber(Str(Val(plain)), locale);
     };
     return QStringLiteral("\"%1\" reads two ways: as %2 or as %3.")
         .arg(typed.trimmed(), shown(readings->asDecimal), shown(readings->asGrouping));
