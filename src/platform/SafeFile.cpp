@@ -304,6 +304,13 @@ SafeFile::Kind SafeFile::kindOf(const QString& path, int* systemError) {
     return Kind::Device;
 }
 
+bool SafeFile::mayNotChange(const QString& path) {
+    return kindOf(path) == Kind::File &&
+           ::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
+                       W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM);
+}
+
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

@@ -76,6 +76,12 @@ public:
     };
     static Kind kindOf(const QString& path, int* systemError = nullptr);
 
+    // True when the name leads to a regular file that this user may not change (read-only, or
+    // another user's): a rename would replace it all the same, needing only the right to write
+    // its folder, but it is its owner's. Asked with the calling thread's own rights (effective
+    // ids and capabilities), so that it holds for a thread that has given up root's.
+    static bool mayNotChange(const QString& path);
+
     // False when anything fails; the old file, if any, is then left as it was and the
     // temporary file is removed. What is not a regular file is never replaced. A symbolic link
     // stays a link: the file it leads to is the one written, its temporary file made beside it.

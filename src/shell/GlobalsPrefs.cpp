@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
@@ -29,6 +30,23 @@ void tellSettingsKept() {
         QStringLiteral("The settings were not saved, so that the settings file \"%1\", which "
                        "could not be read, is kept as it is.")
             .arg(QDir::toNativeSeparators(SettingsBinding::path())));
+}
+
+void tellSaveRefused() {
+    platform::Alerts::message(
+        QStringLiteral("The settings were not saved: this user may not change the settings "
+                       "file \"%1\", so it is kept as it is. The changes made to the settings "
+                       "since Quorvel started are not in it.")
+            .arg(QDir::toNativeSeparators(SettingsBinding::path())));
+}
+
+void tellSaveFailed(const QString& why) {
+    platform::Alerts::beep();
+    platform::Alerts::message(
+        QStringLiteral("The settings could not be saved to \"%1\" (%2). The file keeps the "
+                       "settings it held before: the changes made to the settings since Quorvel "
+                       "started are not in it.")
+            .arg(QDir::toNativeSeparators(SettingsBinding::path()), why));
 }
 
 void tellPasswordDamaged() {
@@ -58,7 +76,19 @@ void Globals::SavePref() {
     // written as it was read.
     v.thePassword = PasswordHash::ensureHashed(thePassword);
 
-    if (!SettingsFile::save(SettingsBinding::path(), v)) return;
+    const SettingsFile::Saved saved = SettingsFile::save(SettingsBinding::path(), v);
+    if (!saved) {
+        // Kept for the load that follows a rebuild, which would otherwise read the older
+        // settings over the ones the user is working with.
+        settingsNotSaved = v;
+        if (saved.refused) {
+            if (!settingsKeptTold) tellSaveRefused();
+            settingsKeptTold = true;
+        } else {
+            tellSaveFailed(saved.why);
+        }
+        return;
+    }
     thePassword = v.thePassword;
     if (closeCart)
         CartWin::instance().close();
@@ -71,22 +101,29 @@ void Globals::LoadPref() {
     SettingsValues v = SettingsBinding::currentValues(main);
     v.popupMenu3Row = 0;
     v.listBox1Row = 0;
-    const SettingsFile::ReadResult read = SettingsFile::load(SettingsBinding::path(), v);
-    // Told once: a load after a rebuild that finds the file as unreadable says nothing new.
-    if (!read.unreadable.isEmpty() && settingsUnreadable.isEmpty())
-        tellSettingsUnreadable(read.unreadable);
-    settingsUnreadable = read.unreadable;
-    if (!read.opened) {
-        main.updateCategory();
-        main.UpdateResults();
-        main.show();
-        return;
+    int sections = SettingsFile::kVersion;
+    if (settingsNotSaved) {
+        v = *std::exchange(settingsNotSaved, std::nullopt);
+    } else {
+        const SettingsFile::ReadResult read = SettingsFile::load(SettingsBinding::path(), v);
+        // Told once: a load after a rebuild that finds the file as unreadable says nothing new.
+        if (!read.unreadable.isEmpty() && settingsUnreadable.isEmpty())
+            tellSettingsUnreadable(read.unreadable);
+        settingsUnreadable = read.unreadable;
+        // A file read in part gives nothing: what a changed length moved cannot be told from
+        // what is sound, the lock password least of all.
+        if (!read.complete) {
+            main.updateCategory();
+            main.UpdateResults();
+            main.show();
+            return;
+        }
+        sections = std::min(read.version, SettingsFile::kVersion);
     }
 
     const QString passwordBefore = thePassword;
-    const int last = std::min({read.version, SettingsFile::kVersion, read.sectionsRead + 1});
-    for (int section = 1; section <= last; ++section)
-        SettingsBinding::applySection(section, v, section <= read.sectionsRead, main);
+    for (int section = 1; section <= sections; ++section)
+        SettingsBinding::applySection(section, v, main);
     if (PasswordHash::isDamaged(thePassword)) {
         // Kept as it is, so that nothing of it is lost; told once a run, as a load after a
         // rebuild finds the same text.

@@ -28,7 +28,7 @@ constexpr int kSalesPeriods = 2;
 
 }  // namespace
 
-void SettingsBinding::applySection(int section, const SettingsValues& v, bool whole, Main& main) {
+void SettingsBinding::applySection(int section, const SettingsValues& v, Main& main) {
     switch (section) {
         case 1:
             main.dontupdate = true;
@@ -58,7 +58,7 @@ void SettingsBinding::applySection(int section, const SettingsValues& v, bool wh
             Globals::cartY = v.cartY;
             Globals::cartWidth = v.cartWidth;
             Globals::cartHeight = v.cartHeight;
-            if (whole && Globals::Cartvisible) CartWin::instance().show();
+            if (Globals::Cartvisible) CartWin::instance().show();
             break;
         }
         case 6:
@@ -103,7 +103,7 @@ void SettingsBinding::applySection(int section, const SettingsValues& v, bool wh
         case 17:
             Globals::DoBackUp = v.DoBackUp;
             Globals::BackUpTime = v.BackUpTime;
-            if (whole) main.SetBackupTimer(Globals::DoBackUp, Globals::BackUpTime);
+            main.SetBackupTimer(Globals::DoBackUp, Globals::BackUpTime);
             break;
         case 18:
             Globals::useInvoice = v.useInvoice;

@@ -16,10 +16,8 @@ class SettingsBinding {
 public:
     static QString path();
 
-    // Applies one section's values. A section that the end of the file cut into (`whole` false)
-    // carries its fields read whole and the program's own values for the rest; it changes
-    // values but opens no window and sets no timer.
-    static void applySection(int section, const SettingsValues& v, bool whole, Main& main);
+    // Applies one section's values.
+    static void applySection(int section, const SettingsValues& v, Main& main);
 
     // Everything the file stores, as the program holds it now. The main window's width is its
     // current width; the save replaces it with the width with the detail pane shown.

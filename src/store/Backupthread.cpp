@@ -581,12 +581,8 @@ QString whyKept(const Backupthread::Files& files) {
             keptBackup.reset();
         }
     }
-    // The rename over the old backup needs no right to write it, only to write its folder: a
-    // backup this user may not change (another user's, or one made read-only) is its owner's.
-    // Asked with the thread's own rights, so that a test can take root's away.
-    if (platform::SafeFile::kindOf(files.backup) == platform::SafeFile::Kind::File &&
-        ::faccessat(AT_FDCWD, nativePath(files.backup).constData(), W_OK, AT_EACCESS) != 0 &&
-        (errno == EACCES || errno == EPERM))
+    // A backup this user may not change (another user's, or one made read-only) is its owner's.
+    if (platform::SafeFile::mayNotChange(files.backup))
         return QStringLiteral("this user may not change it, so it was not replaced");
     return QString();
 }

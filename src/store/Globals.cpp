@@ -109,6 +109,7 @@ void Globals::ResetAll() {
     vSaleType = 0;
     settingsUnreadable.clear();
     settingsKeptTold = false;
+    settingsNotSaved.reset();
     ItemStore::setLastUpdate(0);
 }
 

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <span>
+
+#include "store/SettingsValues.h"
 
 namespace platform {
 class Database;
@@ -61,11 +64,15 @@ public:
     static inline bool showtoday = false;
     static inline int limitMonth = 0;
     static inline int vSaleType = 0;
-    // Why the settings file that is there could not be read at the last load; empty when it
-    // was read or was not there. While set, the file is never written over, so the shop's
-    // settings are not lost to the defaults; whether that was told at a save.
+    // Why the settings file that is there could not be read at the last load (damaged ones
+    // too); empty when it was read or was not there. While set, the file is never written over,
+    // so the shop's settings are not lost to the defaults; whether a save that left the file as
+    // it was, for that reason or because this user may not change it, was told.
     static inline QString settingsUnreadable;
     static inline bool settingsKeptTold = false;
+    // What the last save could not write: the next load (after a rebuild) takes these rather
+    // than the older settings still in the file.
+    static inline std::optional<SettingsValues> settingsNotSaved;
 
     static int ubound(const QStringList& list) { return static_cast<int>(list.size()) - 1; }
     // The category entries without the empty element 0.

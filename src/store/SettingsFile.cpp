@@ -40,13 +40,13 @@ void writeEmptyTextWithoutEncoding(BinaryWriter& out) {
     out.writeInt16(0);
 }
 
-// Reads fields in file order and applies each only when it was read whole. Once the data runs
-// out every later read fails too, so nothing after a cut field is applied either.
+// Reads fields in file order. Once the data runs out every later read fails too; a value the
+// format forbids (a negative count) fails the read as well.
 class FieldReader {
 public:
     FieldReader(BinaryReader& in, bool oldForm) : in_(in), oldForm_(oldForm) {}
 
-    bool ok() const { return !in_.failed(); }
+    bool ok() const { return !in_.failed() && !forbidden_; }
 
     void int16(int& into) { apply(static_cast<int>(in_.readInt16()), into); }
     void int32(int& into) { apply(static_cast<int>(in_.readInt32()), into); }
@@ -59,11 +59,11 @@ public:
     QByteArray blobBytes() { return in_.readBytes(in_.readInt16()); }
     void blob(QString& into) { apply(TextEncoding::decodeUnknown(blobBytes()), into); }
 
-    // The list is taken whole or not at all. Entries are read one by one rather than reserved,
-    // so an absurd count ends with the data instead of allocating for it. A negative count
-    // announces no entries, and the list becomes empty.
+    // Entries are read one by one rather than reserved, so an absurd count ends with the data
+    // instead of allocating for it. No writer writes a negative count: it is a changed byte.
     void textList(QStringList& into) {
         const qint16 count = in_.readInt16();
+        if (count < 0) forbidden_ = true;
         QStringList entries;
         for (int i = 0; i < count && ok(); ++i)
             entries.append(SettingsFile::ReadString(in_, oldForm_));
@@ -87,6 +87,7 @@ private:
 
     BinaryReader& in_;
     bool oldForm_;
+    bool forbidden_ = false;
 };
 
 void readSection(int section, FieldReader& f, SettingsValues& v) {
@@ -297,33 +298,58 @@ QByteArray SettingsFile::encode(const SettingsValues& v) {
 SettingsFile::ReadResult SettingsFile::decode(const QByteArray& bytes, SettingsValues& into) {
     ReadResult result;
     result.opened = true;
+    const QString cut = QStringLiteral("it is cut short, or a length in it is wrong");
     BinaryReader in(bytes);
     const qint16 version = in.readInt16();
-    if (in.failed()) return result;
+    if (in.failed()) {
+        result.damage = cut;
+        return result;
+    }
     result.versionRead = true;
     result.version = version;
     result.versionPlausible = version >= 1 && version <= kVersion;
 
+    // Read into a copy: a file that does not read whole gives nothing, not even its first
+    // sections, since a changed length moves every field after it into another.
+    SettingsValues read = into;
     const int sections = std::clamp<int>(version, 0, kVersion);
     FieldReader fields(in, version < kFirstEncodedVersion);
     for (int section = 1; section <= sections; ++section) {
-        readSection(section, fields, into);
+        readSection(section, fields, read);
         if (!fields.ok()) break;
         result.sectionsRead = section;
     }
-    result.complete = result.sectionsRead == sections;
+    if (result.sectionsRead < sections) result.damage = cut;
+    // Only a newer version has sections after the known ones; any other file ends with its
+    // last section, and bytes past it are fields that a changed length moved.
+    else if (version <= kVersion && !in.atEnd())
+        result.damage = QStringLiteral("it holds bytes past its last setting");
+    result.complete = result.damage.isEmpty();
+    if (result.complete) into = read;
     return result;
 }
 
-bool SettingsFile::save(const QString& path, const SettingsValues& values) {
+SettingsFile::Saved SettingsFile::save(const QString& path, const SettingsValues& values) {
+    Saved saved;
+    if (platform::SafeFile::mayNotChange(path)) {
+        saved.refused = true;
+        saved.why = QStringLiteral("this user may not change it");
+        return saved;
+    }
     // It holds the lock password's hash, which others on the machine could attack at leisure.
-    return platform::SafeFile::write(path, encode(values),
-                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    saved.written = platform::SafeFile::write(path, encode(values),
+                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!saved.written) saved.why = platform::SafeFile::lastError();
+    return saved;
 }
 
 SettingsFile::ReadResult SettingsFile::load(const QString& path, SettingsValues& into) {
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Settings, path);
-    if (read.bytes) return decode(*read.bytes, into);
+    if (read.bytes) {
+        ReadResult result = decode(*read.bytes, into);
+        if (!result.complete) result.unreadable = QStringLiteral("it is damaged: ") + result.damage;
+        return result;
+    }
     ReadResult result;
     // No file is a first start; anything else there is the shop's settings, out of reach: a
     // link that loops or leads nowhere too (the file it stands for may be on a drive that is

@@ -33,13 +33,28 @@ public:
         bool versionPlausible = false;
         // Sections read whole, counted from section 1.
         int sectionsRead = 0;
-        // Every section the version announces (at most 23) was read whole.
+        // The file read whole: every section its version announces (at most 23), no length
+        // leading astray, no value the format forbids, and no byte left over unless a newer
+        // version's own sections follow the 23 known ones.
         bool complete = false;
+        // decode: why the data did not read whole, in words for the user; empty when it did.
+        QString damage;
         // load: why a file that is there could not be read (no right to read it, a folder or
         // a pipe in its place, a link that loops or leads nowhere, a read error), as the
-        // system says it, or that it is past its bound (FileBounds); empty otherwise, also
-        // when no file is there.
+        // system says it, that it is past its bound (FileBounds), or that it is damaged (it
+        // did not read whole); empty otherwise, also when no file is there.
         QString unreadable;
+    };
+
+    // How a save ended. True only when the file was written.
+    struct Saved {
+        bool written = false;
+        // The file there is one this user may not change (read-only, or another user's), and
+        // was left as it is.
+        bool refused = false;
+        // Why it was not written, as the system says it.
+        QString why;
+        explicit operator bool() const { return written; }
     };
 
     // Version 23 with all sections. Texts carry UTF-8; a text or blob longer than kMaxBytes is
@@ -47,17 +62,19 @@ public:
     // field moves.
     static QByteArray encode(const SettingsValues& values);
 
-    // Reads the sections the version announces into `into`, field by field. A field that the
-    // end of the data cuts off (or whose length is negative) is not applied, nor is anything
-    // after it: `into` keeps the values the caller put there.
+    // Reads the sections the version announces into `into`, only when the data reads whole
+    // (complete): a file read in part is damaged, and nothing of it is taken, since a length
+    // changed in it shifts every later field into another. Otherwise `into` keeps the values
+    // the caller put there.
     static ReadResult decode(const QByteArray& bytes, SettingsValues& into);
 
     // Replaces the file whole through a hidden temporary file in the same folder, readable and
-    // writable by its owner only; false when it could not be written, and then the old file is
-    // as it was.
-    static bool save(const QString& path, const SettingsValues& values);
-    // A missing or unreadable file reads nothing: opened is false and `into` is untouched;
-    // `unreadable` tells the second from the first.
+    // writable by its owner only. A file there that this user may not change is its owner's,
+    // and is not replaced (refused); when the file could not be written, the old file is as it
+    // was.
+    static Saved save(const QString& path, const SettingsValues& values);
+    // A missing, unreadable or damaged file reads nothing: `into` is untouched; opened is false
+    // for the first two, `unreadable` tells the others from the first.
     static ReadResult load(const QString& path, SettingsValues& into);
 
     // One text: True, the UTF-8 triple, the Int16 byte length, the bytes.

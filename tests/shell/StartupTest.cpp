@@ -34,6 +34,8 @@
 #include "store/SalesTotals.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/FullDisk.h"
+#include "support/PermissionsEnforced.h"
 #include "support/PipeWatchdog.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
@@ -73,6 +75,16 @@ SettingsValues someSettings() {
     v.DoBackUp = true;
     v.BackUpTime = 300;
     v.paymenttypes = {QString("Cash") + QChar(0) + "0"};
+    return v;
+}
+
+// Settings with a lock password, the backup every ten minutes and invoices in use.
+SettingsValues lockedSettings() {
+    static const QString hash = PasswordHash::hash("s3cret");
+    SettingsValues v = someSettings();
+    v.thePassword = hash;
+    v.BackUpTime = 600;
+    v.useInvoice = true;
     return v;
 }
 
@@ -522,32 +534,137 @@ private slots:
         QCOMPARE(SettingsBinding::keepOnScreen(frame, screens), kept);
     }
 
-    void fileCutShortAppliesOnlyWholeFields() {
+    // A settings file that does not read whole is damaged, wherever it was cut or whichever
+    // length in it was changed: told at the start, the program runs on the defaults, and neither
+    // a rebuild nor the quit writes over it. Its lock password is never taken: it locks nothing
+    // and is never hashed into a file, where it would take the place of the owner's for good.
+    void damagedSettingsAreToldAndKeptThroughARebuildAndQuit_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray whole = SettingsFile::encode(lockedSettings());
+        const qsizetype lock = whole.indexOf(lockedSettings().thePassword.toUtf8());
+        QVERIFY(lock > 0);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut in the version") << whole.left(1);
+        QTest::newRow("cut in the lock password") << whole.left(lock + 20);
+        QTest::newRow("cut right after the lock password") << whole.left(lock + 97);
+        QTest::newRow("one byte short") << whole.chopped(1);
+        QByteArray lockLength = whole;
+        lockLength[lock - 1] = 0x08;
+        QTest::newRow("the lock password's length changed") << lockLength;
+        QTest::newRow("a byte over") << whole + QByteArray(1, '\0');
+    }
+    void damagedSettingsAreToldAndKeptThroughARebuildAndQuit() {
+        QFETCH(QByteArray, bytes);
         TempAppFolder folder;
-        SettingsValues v = someSettings();
-        v.CompanyName = "Corner Shop";
-        v.DoBackUp = false;
-        v.BackUpTime = 600;
-        v.useInvoice = true;
-        const QByteArray whole = SettingsFile::encode(v);
-        // The shortest prefix that still holds the backup switch: the file ends inside its section.
-        qsizetype cut = 0;
-        for (SettingsValues probe; cut < whole.size(); ++cut) {
-            probe.DoBackUp = true;
-            SettingsFile::decode(whole.left(cut), probe);
-            if (!probe.DoBackUp) break;
-        }
-        writeFile(SettingsBinding::path(), whole.left(cut));
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        const QString path = SettingsBinding::path();
+        writeFile(path, bytes);
+        AlertRecorder alerts;
         startProgram();
 
-        Main& main = Main::instance();
-        QCOMPARE(Globals::CompanyName, QString("Corner Shop"));
-        QVERIFY(!Globals::DoBackUp);
+        QCOMPARE(alerts.messages().size(), 1);
+        const QString told = "The settings file \"" + QDir::toNativeSeparators(path) +
+                             "\" could not be read (it is damaged: ";
+        QVERIFY2(alerts.messages().first().startsWith(told), qPrintable(alerts.messages().first()));
+        QVERIFY(alerts.messages().first().contains("runs with its default settings"));
+        QVERIFY(Globals::thePassword.isEmpty());
         QCOMPARE(Globals::BackUpTime, 240.0);
-        QCOMPARE(main.Timer3->interval(), 120000);
+        QCOMPARE(Globals::paymenttypes.size(), 9);
         QVERIFY(!Globals::useInvoice);
-        QVERIFY(main.isVisible() && main.Timer2->isActive());
+        QVERIFY(Main::instance().isVisible());
+
+        Appl::App()->FileCompactDatabase_Action();
+        QVERIFY(Main::exists() && Main::instance().isVisible());
+        QCOMPARE(readFile(path), bytes);
         quitProgram();
+
+        QCOMPARE(alerts.messages().size(), 2);
+        QVERIFY(alerts.messages().last().startsWith("The settings were not saved"));
+        QCOMPARE(readFile(path), bytes);
+        QCOMPARE(QDir(folder.path()).entryList({".Quorvel*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+
+    // A save that fails is told with the system's reason, and the file keeps what it held. The
+    // load after a rebuild goes on with the settings of the session, not the older ones the
+    // file still holds.
+    void settingsThatCannotBeSavedAreTold() {
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        const QString path = SettingsBinding::path();
+        QVERIFY(SettingsFile::save(path, someSettings()));
+        const QByteArray before = readFile(path);
+        AlertRecorder alerts;
+        startProgram();
+        Appl::App()->OptionsUseInvoices_Action();
+        QVERIFY(Globals::useInvoice);
+
+        const QString told = "The settings could not be saved to \"" +
+                             QDir::toNativeSeparators(path) +
+                             "\" (No space left on device). The file keeps the settings it held "
+                             "before: the changes made to the settings since Quorvel started are "
+                             "not in it.";
+        {
+            const FullDisk full(SettingsFile::kFileName, 0);
+            Appl::App()->FileCompactDatabase_Action();
+            QCOMPARE(alerts.messages(), QStringList{told});
+            QVERIFY(Globals::useInvoice);
+            QCOMPARE(readFile(path), before);
+
+            quitProgram();
+            QCOMPARE(alerts.messages(), QStringList({told, told}));
+            QCOMPARE(alerts.beeps(), 2);
+        }
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(folder.path()).entryList({".Quorvel*"}, QDir::Hidden | QDir::Files),
+                 QStringList());
+    }
+
+    // A settings file this user may not change is its owner's: no save replaces it, also for a
+    // user that could (root), and that is told once, however many saves follow.
+    void settingsThisUserMayNotChangeAreKept_data() {
+        QTest::addColumn<QString>("whose");
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("another user's") << "another user's";
+    }
+    void settingsThisUserMayNotChangeAreKept() {
+        QFETCH(QString, whose);
+        TempAppFolder folder;
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        const QString path = SettingsBinding::path();
+        QVERIFY(SettingsFile::save(path, someSettings()));
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        if (whose == "read-only") QVERIFY(QFile::setPermissions(path, readable));
+        if (whose == "another user's") {
+            if (::chown(QFile::encodeName(path).constData(), 1002, 1002) != 0)
+                QSKIP("only root can give a file to another user");
+            QVERIFY(QFile::setPermissions(path, readable | QFileDevice::WriteOwner));
+        }
+        const QByteArray before = readFile(path);
+        const QFileInfo file(path);
+        const auto permissions = file.permissions();
+        const uint owner = file.ownerId();
+        AlertRecorder alerts;
+        startProgram();
+        QVERIFY(alerts.messages().isEmpty());
+        Appl::App()->OptionsUseInvoices_Action();
+        {
+            const PermissionsEnforced enforced;
+            Appl::App()->FileCompactDatabase_Action();
+            QVERIFY(Globals::useInvoice);
+            quitProgram();
+        }
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The settings were not saved: this user may not change the settings "
+                             "file \"" +
+                             QDir::toNativeSeparators(path) +
+                             "\", so it is kept as it is. The changes made to the settings since "
+                             "Quorvel started are not in it."});
+        QCOMPARE(readFile(path), before);
+        QFileInfo after(path);
+        QCOMPARE(after.permissions(), permissions);
+        QCOMPARE(after.ownerId(), owner);
     }
 
     // Pipes put where the logo, the settings file and the stamp belong are passed over as files

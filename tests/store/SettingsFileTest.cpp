@@ -5,6 +5,7 @@
 
 #include "platform/BinaryStream.h"
 #include "platform/SafeFile.h"
+#include "store/PasswordHash.h"
 #include "store/SettingsFile.h"
 #include "support/TestFiles.h"
 
@@ -469,19 +470,25 @@ private slots:
             QVERIFY2(field.same(read, field.section <= version ? whole : pre), field.name);
     }
 
+    // A newer file's own sections follow the 23 known ones and are ignored; a version that
+    // announces no section reads none, and bytes after it are damage.
     void versionsOutsideTheKnownRange_data() {
         QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("followed");
         QTest::addColumn<int>("sectionsRead");
-        QTest::newRow("zero") << 0 << 0;
-        QTest::newRow("negative") << -5 << 0;
-        QTest::newRow("newer") << 30 << 23;
-        QTest::newRow("largest") << 32767 << 23;
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("zero alone") << 0 << false << 0 << true;
+        QTest::newRow("zero before sections") << 0 << true << 0 << false;
+        QTest::newRow("negative before sections") << -5 << true << 0 << false;
+        QTest::newRow("newer") << 30 << true << 23 << true;
+        QTest::newRow("largest") << 32767 << true << 23 << true;
     }
     void versionsOutsideTheKnownRange() {
         QFETCH(int, version);
+        QFETCH(bool, followed);
         QFETCH(int, sectionsRead);
-        // A newer file's own sections follow the 23 known ones; they are ignored.
-        QByteArray bytes = readFixture() + QByteArray::fromHex("deadbeef");
+        QFETCH(bool, complete);
+        QByteArray bytes = followed ? readFixture() + QByteArray::fromHex("deadbeef") : "..";
         bytes[0] = static_cast<char>((version >> 8) & 0xFF);
         bytes[1] = static_cast<char>(version & 0xFF);
         SettingsValues read = prefilled();
@@ -489,47 +496,35 @@ private slots:
         QCOMPARE(result.version, version);
         QVERIFY(!result.versionPlausible);
         QCOMPARE(result.sectionsRead, sectionsRead);
-        QVERIFY(result.complete);
+        QCOMPARE(result.complete, complete);
+        QCOMPARE(result.damage.isEmpty(), complete);
         QVERIFY(read == (sectionsRead == 0 ? prefilled() : fixtureValues()));
     }
 
-    void cutFileAppliesOnlyWholeFields_data() {
+    // A file cut anywhere, between sections too, is damaged and gives nothing: not even the
+    // sections before the cut, which a changed length may have moved as well.
+    void cutFileReadsNothing_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<SettingsValues>("whole");
-        QTest::addColumn<int>("sections");
-        QTest::newRow("version 23") << readFixture() << fixtureValues() << 23;
-        QTest::newRow("version 19") << version19File() << expectedFromVersion19() << 19;
+        QTest::newRow("version 23") << readFixture() << fixtureValues();
+        QTest::newRow("version 19") << version19File() << expectedFromVersion19();
     }
-    void cutFileAppliesOnlyWholeFields() {
+    void cutFileReadsNothing() {
         QFETCH(QByteArray, bytes);
         QFETCH(SettingsValues, whole);
-        QFETCH(int, sections);
         QVERIFY(!bytes.isEmpty());
-        const SettingsValues pre = prefilled();
-        const QList<Field>& fields = fieldsInFileOrder();
-
-        int lastSections = 0;
-        for (int length = 0; length <= bytes.size(); ++length) {
-            SettingsValues read = pre;
+        for (int length = 0; length < bytes.size(); ++length) {
+            SettingsValues read = prefilled();
             const auto result = SettingsFile::decode(bytes.left(length), read);
             const QByteArray at = "at length " + QByteArray::number(length);
-
             QCOMPARE(result.versionRead, length >= 2);
-            QVERIFY2(result.sectionsRead >= lastSections, at.constData());
-            lastSections = result.sectionsRead;
-            QCOMPARE(result.complete, length == bytes.size());
-
-            // The fields read form a prefix: once one keeps the caller's value, all later do.
-            bool stillReading = true;
-            for (const Field& field : fields) {
-                if (stillReading && !field.same(read, whole)) stillReading = false;
-                if (field.section <= result.sectionsRead)
-                    QVERIFY2(field.same(read, whole), (at + " " + field.name).constData());
-                if (!stillReading)
-                    QVERIFY2(field.same(read, pre), (at + " " + field.name).constData());
-            }
+            QVERIFY2(!result.complete, at.constData());
+            QVERIFY2(!result.damage.isEmpty(), at.constData());
+            QVERIFY2(read == prefilled(), at.constData());
         }
-        QCOMPARE(lastSections, sections);
+        SettingsValues read = prefilled();
+        QVERIFY(SettingsFile::decode(bytes, read).complete);
+        QVERIFY2(read == whole, qPrintable(describeDifferences(read, whole)));
     }
 
     void fixtureAndPrefilledDifferInEveryField() {
@@ -541,43 +536,76 @@ private slots:
         }
     }
 
-    void damagedLengthsStopTheRead_data() {
+    // Lengths and counts that lead astray, and bytes left over, make the file damaged: nothing
+    // of it is taken. An empty damage stands for any.
+    void damagedLengthsReadNothing_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("sectionsRead");
+        QTest::addColumn<QString>("damage");
+        const QString cut = "it is cut short, or a length in it is wrong";
         const QByteArray fixture = readFixture();
         QByteArray negativeText = fixture;
         negativeText.replace(0x11, 2, QByteArray::fromHex("ffff"));
-        QTest::newRow("negative text length in section 1") << negativeText << 0;
+        QTest::newRow("negative text length in section 1") << negativeText << cut;
         QByteArray negativeBlob = fixture;
         negativeBlob.replace(0x1D, 2, QByteArray::fromHex("8000"));
-        QTest::newRow("negative blob length in section 2") << negativeBlob << 1;
+        QTest::newRow("negative blob length in section 2") << negativeBlob << cut;
         const QByteArray hugeCount = fixture.left(kFixtureSection14) + QByteArray::fromHex("7fff") +
                                      fixture.mid(kFixtureSection14 + 2);
-        QTest::newRow("payment count beyond the data") << hugeCount << 13;
+        QTest::newRow("payment count beyond the data") << hugeCount << cut;
+        // No writer writes a negative count, so the entries are not simply left out.
+        const QByteArray negativeCount = fixture.left(kFixtureSection14) +
+                                         QByteArray::fromHex("fffe") +
+                                         fixture.mid(kFixtureSection15);
+        QTest::newRow("negative payment count") << negativeCount << cut;
+        QByteArray shorterText = fixture;
+        shorterText[0x12] = 0x07;
+        // Every later field moves by a byte; where the read then ends depends on what it meets.
+        QTest::newRow("a text length one short") << shorterText << QString();
+        QTest::newRow("a byte over")
+            << fixture + QByteArray(1, '\0') << "it holds bytes past its last setting";
+        QByteArray olderVersion = fixture;
+        olderVersion[1] = 22;
+        QTest::newRow("version one lower")
+            << olderVersion << "it holds bytes past its last setting";
     }
-    void damagedLengthsStopTheRead() {
+    void damagedLengthsReadNothing() {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, sectionsRead);
+        QFETCH(QString, damage);
         SettingsValues read = prefilled();
         const auto result = SettingsFile::decode(bytes, read);
-        QCOMPARE(result.sectionsRead, sectionsRead);
         QVERIFY(!result.complete);
-        // The section that holds the damage keeps the caller's values from that field on.
-        if (sectionsRead == 0) QCOMPARE(read.searchText, prefilled().searchText);
-        if (sectionsRead == 1) QCOMPARE(read.setupstring, prefilled().setupstring);
-        if (sectionsRead == 13) QCOMPARE(read.paymenttypes, prefilled().paymenttypes);
+        QVERIFY(!result.damage.isEmpty());
+        if (!damage.isEmpty()) QCOMPARE(result.damage, damage);
+        QVERIFY(read == prefilled());
     }
 
-    void negativePaymentCountReadsAsNoEntries() {
-        const QByteArray fixture = readFixture();
-        const QByteArray bytes = fixture.left(kFixtureSection14) + QByteArray::fromHex("fffe") +
-                                 fixture.mid(kFixtureSection15);
-        SettingsValues read = prefilled();
-        const auto result = SettingsFile::decode(bytes, read);
-        QVERIFY(result.complete);
-        SettingsValues expected = fixtureValues();
-        expected.paymenttypes.clear();
-        QVERIFY2(read == expected, qPrintable(describeDifferences(read, expected)));
+    // Every byte of a file holding a real lock password's hash, changed to every other value: a
+    // change that reads whole never turns the lock into a clear password, which would then open
+    // the lock instead of the owner's and be hashed over it at the next save. One that does not
+    // read whole gives no password at all.
+    void noChangedByteReadsAsAClearPassword() {
+        SettingsValues values = fixtureValues();
+        values.thePassword = PasswordHash::hash("s3cret");
+        QVERIFY(PasswordHash::isHash(values.thePassword));
+        const QByteArray bytes = SettingsFile::encode(values);
+        int clear = 0;
+        QStringList found;
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            for (int value = 0; value < 256; ++value) {
+                if (static_cast<char>(value) == bytes[at]) continue;
+                QByteArray changed = bytes;
+                changed[at] = static_cast<char>(value);
+                SettingsValues read = prefilled();
+                const auto result = SettingsFile::decode(changed, read);
+                if (!result.complete) {
+                    QVERIFY(read == prefilled());
+                } else if (PasswordHash::kindOf(read.thePassword) == PasswordHash::Stored::Clear) {
+                    if (++clear <= 5)
+                        found << QString("%1=%2:\"%3\"").arg(at).arg(value).arg(read.thePassword);
+                }
+            }
+        }
+        QVERIFY2(clear == 0, qPrintable(QString::number(clear) + " " + found.join(", ")));
     }
 
     void garbageNeverBreaksTheRead() {

@@ -3,7 +3,11 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -103,9 +107,17 @@ FullDisk::FullDisk(const QString& name, qint64 room) {
     shim.xOpen = xOpen;
     shim.pNext = nullptr;
     sqlite3_vfs_register(&shim, 1);
+    // A whole-file write fills a hidden ".<name>.<letters>" beside the file first.
+    platform::SafeFile::setBeforeReplaceHookForTesting([name, room](const QString& temp) {
+        const QString written = QFileInfo(temp).fileName().mid(1).section(u'.', 0, -2);
+        if (!written.endsWith(name) || QFileInfo(temp).size() <= room) return true;
+        errno = ENOSPC;
+        return false;
+    });
 }
 
 FullDisk::~FullDisk() {
+    platform::SafeFile::setBeforeReplaceHookForTesting({});
     sqlite3_vfs_unregister(&shim);
     sqlite3_vfs_register(real, 1);
 }
