@@ -313,13 +313,22 @@ SettingsFile::ReadResult SettingsFile::decode(const QByteArray& bytes, SettingsV
     // sections, since a changed length moves every field after it into another.
     SettingsValues read = into;
     const int sections = std::clamp<int>(version, 0, kVersion);
+    constexpr int kPrintColumnsSection = 20;
     FieldReader fields(in, version < kFirstEncodedVersion);
+    bool endsAtItsGuard = false;
     for (int section = 1; section <= sections; ++section) {
+        // The print columns are the one section written only by some versions that number
+        // themselves 20 or later: a file that ends right before them is whole, and the columns
+        // and every later setting keep their values.
+        if (section == kPrintColumnsSection && in.atEnd()) {
+            endsAtItsGuard = true;
+            break;
+        }
         readSection(section, fields, read);
         if (!fields.ok()) break;
         result.sectionsRead = section;
     }
-    if (result.sectionsRead < sections) result.damage = cut;
+    if (result.sectionsRead < sections && !endsAtItsGuard) result.damage = cut;
     // Only a newer version has sections after the known ones; any other file ends with its
     // last section, and bytes past it are fields that a changed length moved.
     else if (version <= kVersion && !in.atEnd())

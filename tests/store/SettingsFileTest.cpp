@@ -32,6 +32,8 @@ QByteArray readFixture() {
 constexpr int kFixtureSection14 = 0xF2;
 constexpr int kFixtureSection15 = 0x136;
 constexpr int kFixtureSection21 = 0x174;
+// Section 20 is six Booleans.
+constexpr int kFixtureSection20 = kFixtureSection21 - 6;
 constexpr int kFixtureSection23 = 0x1AB;
 
 // The settings that fixtures/settings-v23.bin holds.
@@ -503,21 +505,33 @@ private slots:
 
     // A file cut anywhere, between sections too, is damaged and gives nothing: not even the
     // sections before the cut, which a changed length may have moved as well.
+    // Every cut reads nothing, except a file of version 20 or later that ends right before its
+    // print columns: the format lets such a file end there, keeping the columns and every later
+    // setting as they were.
     void cutFileReadsNothing_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<SettingsValues>("whole");
-        QTest::newRow("version 23") << readFixture() << fixtureValues();
-        QTest::newRow("version 19") << version19File() << expectedFromVersion19();
+        QTest::addColumn<int>("wholeBeforeColumns");
+        QTest::newRow("version 23") << readFixture() << fixtureValues() << kFixtureSection20;
+        QTest::newRow("version 19") << version19File() << expectedFromVersion19() << -1;
     }
     void cutFileReadsNothing() {
         QFETCH(QByteArray, bytes);
         QFETCH(SettingsValues, whole);
+        QFETCH(int, wholeBeforeColumns);
         QVERIFY(!bytes.isEmpty());
         for (int length = 0; length < bytes.size(); ++length) {
             SettingsValues read = prefilled();
             const auto result = SettingsFile::decode(bytes.left(length), read);
             const QByteArray at = "at length " + QByteArray::number(length);
             QCOMPARE(result.versionRead, length >= 2);
+            if (length == wholeBeforeColumns) {
+                QVERIFY2(result.complete, at.constData());
+                for (const Field& field : fieldsInFileOrder())
+                    QVERIFY2(field.same(read, field.section < 20 ? whole : prefilled()),
+                             field.name);
+                continue;
+            }
             QVERIFY2(!result.complete, at.constData());
             QVERIFY2(!result.damage.isEmpty(), at.constData());
             QVERIFY2(read == prefilled(), at.constData());
