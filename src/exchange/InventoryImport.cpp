@@ -63,10 +63,10 @@ bool isAsciiDigits(QStringView text) {
 }
 
 // Whether a convention in which `sign` can only group may read the number: the sign stands
-// before exactly three digits wherever it stands, or two where the convention groups lakhs too
-// (`lakhs`: "12,34,567"). False only where it surely cannot ("12.50" where "." groups), which
-// spares reading the number that way; a number of other characters than ASCII digits and signs
-// is left to the reader.
+// before exactly three digits wherever it stands, or two before the sign again where the
+// convention groups lakhs too (`lakhs`: "12,34,567"). False only where it surely cannot
+// ("12.50" where "." groups), which spares reading the number that way; a number of other
+// characters than ASCII digits and signs is left to the reader.
 bool mayGroupWith(QStringView number, QChar sign, bool lakhs) {
     for (qsizetype i = 0; i < number.size(); ++i) {
         if (number[i].unicode() >= 0x80) return true;
@@ -74,7 +74,9 @@ bool mayGroupWith(QStringView number, QChar sign, bool lakhs) {
         qsizetype digits = 0;
         while (i + 1 + digits < number.size() && isAsciiDigits(number.sliced(i + 1 + digits, 1)))
             ++digits;
-        if (digits != 3 && !(lakhs && digits == 2)) return false;
+        // A lakh's pair of digits is never the last group.
+        const bool pair = lakhs && digits == 2 && i + 3 < number.size() && number[i + 3] == sign;
+        if (digits != 3 && !pair) return false;
     }
     return true;
 }
