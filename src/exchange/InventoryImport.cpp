@@ -63,17 +63,20 @@ bool isAsciiDigits(QStringView text) {
 }
 
 // Whether a convention in which `sign` can only group may read the number: the sign stands
-// before exactly three digits wherever it stands. False only where it surely cannot ("12.50"
-// where "." groups), which spares reading the number that way; a number of other characters
-// than ASCII digits and signs is left to the reader.
-bool mayGroupWith(QStringView number, QChar sign) {
+// before exactly three digits wherever it stands, or two before the sign again where the
+// convention groups lakhs too (`lakhs`: "12,34,567"). False only where it surely cannot
+// ("12.50" where "." groups), which spares reading the number that way; a number of other
+// characters than ASCII digits and signs is left to the reader.
+bool mayGroupWith(QStringView number, QChar sign, bool lakhs) {
     for (qsizetype i = 0; i < number.size(); ++i) {
         if (number[i].unicode() >= 0x80) return true;
         if (number[i] != sign) continue;
         qsizetype digits = 0;
         while (i + 1 + digits < number.size() && isAsciiDigits(number.sliced(i + 1 + digits, 1)))
             ++digits;
-        if (digits != 3) return false;
+        // A lakh's pair of digits is never the last group.
+        const bool pair = lakhs && digits == 2 && i + 3 < number.size() && number[i + 3] == sign;
+        if (digits != 3 && !pair) return false;
     }
     return true;
 }
@@ -537,8 +540,8 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
     // own convention, the other one asked only where that reads nothing.
     Readings point;
     Readings comma;
-    const bool pointMayRead = mayGroupWith(number, u',');
-    const bool commaMayRead = mayGroupWith(number, u'.');
+    const bool pointMayRead = mayGroupWith(number, u',', true);
+    const bool commaMayRead = mayGroupWith(number, u'.', false);
     if (pointMayRead && (showConvention || convention != Convention::Comma))
         point = readingsBy(plainBy(platform::PlainPointNumber));
     if (commaMayRead && (showConvention || convention == Convention::Comma ||

@@ -229,9 +229,11 @@ char32_t separatorClass(char32_t c) {
 char32_t firstOf(const QString& text) { return text.isEmpty() ? 0 : text.toUcs4().value(0); }
 
 // The sizes of the locale's groups from the right: the last group, and the groups before it.
+// With `lakhToo` the Indian form groups as well: the last three digits, then twos.
 struct Grouping {
     qsizetype last = 3;
     qsizetype others = 3;
+    bool lakhToo = false;
 };
 
 Grouping groupingOf(const QLocale& locale) {
@@ -257,8 +259,9 @@ struct Signs {
     char32_t group;
     // Blanks and apostrophes group as well as the group sign.
     bool blanksAndApostrophes = false;
-    // People type a point for the decimal sign wherever it cannot be anything else; a file's
-    // convention holds to its own signs.
+    // People type a point for the decimal sign wherever it cannot be anything else, and a
+    // comma for either sign where the locale has neither; a file's convention holds to its own
+    // signs.
     bool pointMayBeDecimal = true;
 };
 
@@ -273,7 +276,9 @@ Separator separatorOf(char32_t c, const Signs& signs) {
     const bool point = c == U'.' && signs.pointMayBeDecimal;
     // The locale's own grouping point is the decimal sign only where it cannot be grouping.
     if (groups) return point ? Separator::Either : Separator::Group;
-    if (point || (c == U',' && signs.decimal == U'.')) return Separator::Foreign;
+    // A comma that is neither of the locale's signs (Arabic writes "\u066B" and "\u066C") is
+    // foreign as a point is.
+    if (point || (c == U',' && signs.pointMayBeDecimal)) return Separator::Foreign;
     return Separator::None;
 }
 
@@ -289,13 +294,19 @@ struct Runs {
 // Whether the first `count` runs of digits between grouping signs group a whole part as the
 // locale does. No one writes a grouped number with a leading zero: "0.500" is a half where "."
 // may be the decimal sign, and no number where it can only group.
+bool groupsBy(const Runs& runs, qsizetype count, qsizetype last, qsizetype others) {
+    if (runs.size(count - 1) != last) return false;
+    if (runs.size(0) == 0 || runs.size(0) > others || runs.digits[0] == u'0') return false;
+    for (qsizetype i = 1; i + 1 < count; ++i)
+        if (runs.size(i) != others) return false;
+    return true;
+}
+
 bool groupsAsLocale(const Runs& runs, qsizetype count, const Grouping& grouping) {
     if (count == 1) return runs.size(0) > 0;
-    if (runs.size(count - 1) != grouping.last) return false;
-    if (runs.size(0) == 0 || runs.size(0) > grouping.others || runs.digits[0] == u'0') return false;
-    for (qsizetype i = 1; i + 1 < count; ++i)
-        if (runs.size(i) != grouping.others) return false;
-    return true;
+    // Either form gives the same digits, so a number that groups by both reads one way.
+    return groupsBy(runs, count, grouping.last, grouping.others) ||
+           (grouping.lakhToo && groupsBy(runs, count, 3, 2));
 }
 
 // PlainTyped under the given signs and group sizes; where the text reads two ways, none, and
@@ -445,7 +456,8 @@ QString TypedRefusal(const QString& typed, const QString& refusal, const QLocale
 }
 
 std::optional<QString> PlainPointNumber(const QString& text) {
-    return plainNumber(text, Signs(U'.', U',', true, true), Grouping());
+    // Spreadsheets of Indian shops group lakhs ("12,34,567.00") whatever the language.
+    return plainNumber(text, Signs(U'.', U',', true, true), Grouping{3, 3, true});
 }
 
 std::optional<QString> PlainCommaNumber(const QString& text) {

@@ -41,8 +41,8 @@ inline QChar AsciiDigit(char32_t digit) { return QChar(u'0' + QChar::digitValue(
 // it cannot be grouping: "12.5" in German), and the locale's grouping sign only where it groups
 // the whole part as the locale does (threes; the Indian 2-2-3 where the locale groups so).
 // Grouping signs include the forms people type for them: any blank where the locale groups with
-// a blank, and both apostrophes for either. A point, or a comma where the point is the decimal
-// sign, that is neither of the locale's signs is read as the one it can only be: grouping where
+// a blank, and both apostrophes for either. A point or a comma that is neither of the locale's
+// signs ("1,5" in Arabic, whose signs are others) is read as the one it can only be: grouping where
 // it stands again or before the decimal sign ("1.000.000", "1.234,50" in French), else the
 // decimal sign ("0.5", "1.5"). Alone before a group of three digits it may be either ("1.000" in
 // French, "1,234" in Swiss German): such a text reads two ways and is refused (TypedTwoWays
@@ -70,7 +70,8 @@ QString TypedRefusal(const QString& typed, const QString& refusal,
                      const QLocale& locale = QLocale());
 
 // A number as files write it whatever the language: "." the decimal sign, the whole part
-// grouped by threes with ",", a blank or an apostrophe; otherwise read as PlainTyped reads.
+// grouped by threes, or in lakhs (the last three digits, then twos: "12,34,567.00"), with ",", a
+// blank or an apostrophe; otherwise read as PlainTyped reads.
 std::optional<QString> PlainPointNumber(const QString& text);
 // A number as files in the comma convention write it: "," the decimal sign, the whole part
 // grouped by threes with ".", a blank or an apostrophe.

@@ -24,11 +24,19 @@ void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
 }
 
+void noteIn(QList<PurchaseUndo::GoneCategory>& categories, const QString& category,
+            const QString& item) {
+    for (PurchaseUndo::GoneCategory& known : categories)
+        if (known.category == category) return noteOnce(known.items, item);
+    categories << PurchaseUndo::GoneCategory{category, {item}};
+}
+
 }  // namespace
 
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
                                         const Commit& commit, QStringList& goneItems,
-                                        QList<TotalsLeft>* totalsLeft) {
+                                        QList<TotalsLeft>* totalsLeft,
+                                        QList<GoneCategory>* goneCategories) {
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
@@ -61,6 +69,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // The stock changes wait in one transaction, which commits the journal's mark, so nothing
     // of the undo lasts before its journal does.
     QStringList gone;
+    QList<GoneCategory> goneWith;
     for (const SaleLine& line : sale->lines) {
         // A special cost has no stock.
         if (line.category.isEmpty()) continue;
@@ -69,7 +78,14 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         const ItemStore::StockChange change = ItemStore::changeStockAndSales(
             *db, line.category, 0, line.name, quantity, &changedRowid);
         if (change == ItemStore::StockChange::Failed) return rollBack();
-        if (change == ItemStore::StockChange::ItemGone) noteOnce(gone, line.name);
+        if (change == ItemStore::StockChange::ItemGone) {
+            // The items of a category renamed since are still there under its new name: the
+            // record names the category that is gone, not the items.
+            if (goneCategories && !db->TableExists(line.category))
+                noteIn(goneWith, line.category, line.name);
+            else
+                noteOnce(gone, line.name);
+        }
         if (change == ItemStore::StockChange::Changed)
             journal.rows << SaleJournal::Row{line.category, changedRowid, line.name, quantity,
                                              true,          {},           {}};
@@ -143,15 +159,33 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     journal.cancel(*journalPath);
     SaleJournal::step("done");
     for (const QString& item : gone) noteOnce(goneItems, item);
+    for (const GoneCategory& category : goneWith)
+        for (const QString& item : category.items) noteIn(*goneCategories, category.category, item);
     if (totalsLeft) *totalsLeft << left;
     return Result::Undone;
+}
+
+QString PurchaseUndo::toldGone(const Run& run) {
+    QStringList lines;
+    if (!run.goneItems.isEmpty())
+        lines << QStringLiteral(
+                     "These items are no longer in the inventory, so their stock and "
+                     "unit sales were not changed: %1.")
+                     .arg(run.goneItems.join(QStringLiteral(", ")));
+    for (const GoneCategory& category : run.goneCategories)
+        lines << QStringLiteral(
+                     "The category \"%1\" is no longer in the inventory, so the stock "
+                     "and unit sales of its items were not changed: %2.")
+                     .arg(category.category, category.items.join(QStringLiteral(", ")));
+    return lines.join(u'\n');
 }
 
 PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringList& names,
                                         const Commit& commit) {
     Run run;
     for (const QString& name : names) {
-        const Result result = undo(db, name, commit, run.goneItems, &run.totalsLeft);
+        const Result result =
+            undo(db, name, commit, run.goneItems, &run.totalsLeft, &run.goneCategories);
         if (result == Result::Failed || result == Result::Later) {
             run.failed = result == Result::Failed;
             if (result == Result::Later) run.later << name;

@@ -58,6 +58,15 @@ public:
         Pending,
     };
 
+    // The items of a sale undone whose category no longer exists (renamed or deleted since),
+    // under the category the record names.
+    struct GoneCategory {
+        QString category;
+        QStringList items;
+
+        bool operator==(const GoneCategory&) const = default;
+    };
+
     struct Run {
         // The records (by name) whose rows go: undone or already gone.
         QStringList handled;
@@ -68,6 +77,8 @@ public:
         // Items no longer in their table, by name, once each: their units still count in the
         // totals.
         QStringList goneItems;
+        // Items whose category no longer exists, by the category: their units still count too.
+        QList<GoneCategory> goneCategories;
         // The run stopped at a sale that could not be undone.
         bool failed = false;
         // The run stopped at a sale whose undo is left to be finished (Later).
@@ -82,9 +93,16 @@ public:
     // and the hidden record and the journal are deleted last. Any failure rolls the
     // transaction back and puts the totals and the record's name back; a crash is finished
     // from the journal at the next start. Journals left by a copy that stopped are finished
-    // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`.
+    // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`. An item
+    // not found goes to `goneCategories` under its category when that category no longer
+    // exists and the list is given, else to `goneItems`.
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
-                       QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr);
+                       QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr,
+                       QList<GoneCategory>* goneCategories = nullptr);
+    // What to tell the user of the items whose stock an undo left as it was: one line for the
+    // items no longer in the inventory, one for each category no longer there; empty for none.
+    static QString toldGone(const Run& run);
+
     // Undoes the sales in the order given and stops at the first that fails.
     static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
 

@@ -9,6 +9,8 @@
 #include "platform/DateParser.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "store/FileBounds.h"
+#include "store/FolderUnreadable.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
 
@@ -67,16 +69,38 @@ QString SalesTotalsList::monthOfDay(const QString& dayName) {
     return SalesTotals::name(Period::Month, QDate(*key / 10000, *key / 100 % 100, 1));
 }
 
-QList<SalesPeriod> SalesTotalsList::read(Period period) {
+QList<SalesPeriod> SalesTotalsList::read(Period period, Unread* unread) {
     const QDir dir(folder(period));
     QList<SalesPeriod> rows;
+    // The listing gives no sign of a folder it could not open: an empty list would read as a
+    // shop that sold nothing.
+    if (unread) *unread = {FolderUnreadable::of(dir.path()), {}};
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
         if (!dateKey(period, file.fileName())) continue;
         const std::optional<SalesTotals> totals = SalesTotals::read(file.filePath());
-        if (!totals) continue;
+        if (!totals) {
+            if (unread)
+                unread->periods << QStringLiteral("%1 (%2)").arg(
+                    shownDate(file.fileName()),
+                    FileBounds::read(FileBounds::Kind::Totals, file.filePath()).why);
+            continue;
+        }
         rows.append({file.fileName(), totals->units, totals->netProfit, totals->taxFees});
     }
     return rows;
+}
+
+QString SalesTotalsList::told(Period period, const Unread& unread) {
+    if (!unread.folder.isEmpty())
+        return QStringLiteral(
+                   "The %1 sales totals in \"%2\" could not be read (%3). The list "
+                   "shows none of them until they can be read.")
+            .arg(period == Period::Day ? QStringLiteral("daily") : QStringLiteral("monthly"),
+                 QDir::toNativeSeparators(folder(period)), unread.folder);
+    if (!unread.periods.isEmpty())
+        return QStringLiteral("These sales totals could not be read and are not listed: %1.")
+            .arg(unread.periods.join(QStringLiteral(", ")));
+    return QString();
 }
 
 int SalesTotalsList::compare(const SalesPeriod& a, const SalesPeriod& b, Period period,

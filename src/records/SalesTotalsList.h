@@ -50,8 +50,17 @@ public:
     // that is no day's.
     static QString monthOfDay(const QString& dayName);
 
-    // The periods of the folder, in name order: every file with a totals name that reads.
-    static QList<SalesPeriod> read(Period period);
+    // What the list could not read: the folder, with why (FolderUnreadable), or period files
+    // by their shown names, each with why.
+    struct Unread {
+        QString folder;
+        QStringList periods;
+    };
+    // The periods of the folder, in name order: every file with a totals name that reads. What
+    // could not be read goes to `unread` when it is given.
+    static QList<SalesPeriod> read(Period period, Unread* unread = nullptr);
+    // What the window tells of what it could not read; empty when it read everything.
+    static QString told(Period period, const Unread& unread);
 
     // <0, 0 or >0 as `a` sorts before, with or after `b` in `column`: dates as dates, the other
     // columns as numbers.

@@ -273,7 +273,8 @@ bool SalesWin::FileClose_Action() { return FileCloseMenu::close(this); }
 
 void SalesWin::updatelist() {
     const Period kind = period();
-    periods_ = SalesTotalsList::read(kind);
+    SalesTotalsList::Unread unread;
+    periods_ = SalesTotalsList::read(kind, &unread);
     QList<SalesPeriod> rows = periods_;
     if (ListBox1->sortedColumn() >= 0)
         SalesTotalsList::sort(rows, kind, ListBox1->sortedColumn(), ListBox1->sortDirection());
@@ -296,6 +297,9 @@ void SalesWin::updatelist() {
     for (int row = 0; row < ListBox1->rowCount(); ++row)
         ListBox1->setCellEditable(row, SalesTotalsList::Date, true);
     StaticText3->setText(Globals::getDollar(total));
+    // An empty or short list would read as fewer sales than were made.
+    if (const QString told = SalesTotalsList::told(kind, unread); !told.isEmpty())
+        platform::Alerts::message(told);
 }
 
 void SalesWin::calculate() {

@@ -1,6 +1,7 @@
 #include "records/TransWin.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,11 +221,8 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("These records could not be read, so they were kept and nothing of "
                            "them was undone: %1.")
                 .arg(run.unreadable.join(QStringLiteral(", "))));
-    if (!run.goneItems.isEmpty())
-        platform::Alerts::message(
-            QStringLiteral("These items are no longer in the inventory, so their stock and unit "
-                           "sales were not changed: %1.")
-                .arg(run.goneItems.join(QStringLiteral(", "))));
+    if (const QString gone = PurchaseUndo::toldGone(run); !gone.isEmpty())
+        platform::Alerts::message(gone);
     if (!run.totalsLeft.isEmpty()) platform::Alerts::message(PurchaseUndo::told(run.totalsLeft));
     if (!run.pending.isEmpty())
         platform::Alerts::message(
@@ -293,8 +291,10 @@ void TransWin::Event_EnableMenuItems() { FileCloseMenu::enable(); }
 bool TransWin::FileClose_Action() { return FileCloseMenu::close(this); }
 
 void TransWin::updateList() {
-    const QList<HistoryRow> rows = TransactionList::list(SaleRecord::folder(), EditField2->text(),
-                                                         CheckBox1->isChecked(), Clock::now());
+    const QString folder = SaleRecord::folder();
+    QString unreadable;
+    const QList<HistoryRow> rows = TransactionList::list(
+        folder, EditField2->text(), CheckBox1->isChecked(), Clock::now(), &unreadable);
     ListBox1->deleteAllRows();
     // Straight into the list's own rows: years of records make no list of cells per row.
     platform::TextRows cells;
@@ -308,6 +308,12 @@ void TransWin::updateList() {
         ListBox1->setListIndex(0);
     else
         ListBox1_Change();
+    // An empty history would read as no sales at all.
+    if (!unreadable.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("The sales records in \"%1\" could not be read (%2). The history "
+                           "does not list them until they can be read.")
+                .arg(QDir::toNativeSeparators(folder), unreadable));
 }
 
 void TransWin::ListBox1_Change() {

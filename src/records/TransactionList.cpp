@@ -8,6 +8,7 @@
 #include <QTime>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/DateParser.h"
 #include "platform/Num.h"
+#include "store/FolderUnreadable.h"
 
 using platform::Clock;
 using platform::Val;
@@ -60,6 +62,9 @@ struct FolderEntries {
     std::vector<Entry> entries;
     // Every name is ASCII, so that its bytes order as its string's code units do.
     bool ascii = true;
+    // The system's reason when the folder could not be opened or read to its end; 0 when it
+    // was.
+    int error = 0;
 
     std::string_view name(const Entry& entry) const {
         if (entry.size <= kHeld) return std::string_view(entry.head, entry.size);
@@ -84,7 +89,10 @@ void adviseLargePages(const void* start, std::size_t size) {
 FolderEntries readFolder(const QString& folder, bool folders) {
     FolderEntries read;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return read;
+    if (!dir) {
+        read.error = errno ? errno : EIO;
+        return read;
+    }
     // Room for as many entries as the folder's size could hold (an entry takes at least 12
     // bytes of it where the size counts bytes), so that the list is not copied as it grows;
     // room never filled is never touched.
@@ -98,7 +106,14 @@ FolderEntries readFolder(const QString& folder, bool folders) {
             // The list grows as it is read instead.
         }
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // Only a zero errno after the last entry tells the end of the folder from a failure.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            read.error = errno;
+            break;
+        }
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         const std::size_t size = std::strlen(name);
@@ -369,8 +384,10 @@ QList<HistoryRow> TransactionList::rows(const QStringList& items, int showLast, 
 }
 
 QList<HistoryRow> TransactionList::list(const QString& folder, const QString& showLastText,
-                                        bool todayOnly, const QDateTime& now) {
+                                        bool todayOnly, const QDateTime& now, QString* unreadable) {
     FolderEntries read = readFolder(folder, true);
+    if (unreadable)
+        *unreadable = read.error ? FolderUnreadable::why(folder, read.error) : QString();
     const int showLast = showLastCount(showLastText).value_or(0);
     if (!read.ascii) {
         // A name of other characters orders by its string's code units, not its bytes.

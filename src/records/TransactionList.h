@@ -45,9 +45,12 @@ public:
                                   const std::function<bool(const QString&)>& isFolder = {});
 
     // The rows of the folder `folder` as the history shows them, the Show Last count read from
-    // its field's text (none, 0 or less lists every item).
+    // its field's text (none, 0 or less lists every item). `unreadable`, when given, says why
+    // the folder could not be read (FolderUnreadable), the rows then being those read before
+    // the failure; empty when it was read, or when nothing bears its name.
     static QList<HistoryRow> list(const QString& folder, const QString& showLastText,
-                                  bool todayOnly, const QDateTime& now);
+                                  bool todayOnly, const QDateTime& now,
+                                  QString* unreadable = nullptr);
 
     // The number of items a Show Last text lets the walk examine: the number typed, read as the
     // locale writes it (platform::PlainTyped: "1.000" is a thousand in German), a fraction

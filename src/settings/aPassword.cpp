@@ -1,8 +1,7 @@
 #include "settings/aPassword.h"
 
-#include <QApplication>
-
 #include "platform/Alerts.h"
+#include "platform/widgets/DialogOwner.h"
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
 #include "store/PasswordPrompt.h"
@@ -25,7 +24,7 @@ void aPassword::PushButton1_Action() {
 void aPassword::installAsPrompt() {
     PasswordPrompt::install([] {
         // A fresh dialog per use, so a wrong attempt in one use leaves nothing for the next.
-        aPassword dialog(QApplication::activeWindow());
+        aPassword dialog(platform::DialogOwner::current());
         dialog.exec();
         return dialog.btnreturn;
     });

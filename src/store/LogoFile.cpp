@@ -4,6 +4,7 @@
 
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
+#include "store/FileKindText.h"
 #include "store/Globals.h"
 
 bool LogoFile::install(const QString& chosen, QString* why) {
@@ -27,10 +28,23 @@ LogoFile::Loaded LogoFile::load() {
     const QString path = Globals::LogoFilePath();
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Logo, path);
     Loaded loaded;
-    if (read.bytes)
+    if (read.bytes) {
         loaded.picture = QImage::fromData(*read.bytes);
-    else if (QFileInfo(path).isFile())
-        loaded.unreadable = read.why;
+        return loaded;
+    }
+    // A logo the owner chose, now out of reach (a link to a drive not there, something put in
+    // its place), is told as a file that cannot be read is: receipts would lose it unseen.
+    switch (platform::SafeFile::kindOf(path)) {
+        case platform::SafeFile::Kind::Nothing:
+            break;
+        case platform::SafeFile::Kind::File:
+        case platform::SafeFile::Kind::Unreachable:
+            loaded.unreadable = read.why;
+            break;
+        default:
+            loaded.unreadable = FileKindText::of(path);
+            break;
+    }
     return loaded;
 }
 

@@ -17,10 +17,10 @@ public:
     struct Loaded {
         // Null when the file is missing, no regular file, cannot be read or holds no picture.
         QImage picture;
-        // Why a logo file that is there could not be read: past its bound, or the system's
-        // reason (no right to read it, a read error). Empty when it was read, when none is
-        // there, and when something that is no file stands in its place (a folder, a pipe),
-        // which is no logo, as a file that holds no picture is none.
+        // Why the logo could not be read: past its bound, the system's reason (no right to read
+        // it, a read error), or what stands in its place (FileKindText: a folder, a pipe, a
+        // link to nothing or one that loops). Empty when it was read, when none is there, and
+        // when the file holds no picture.
         QString unreadable;
     };
     static Loaded load();

@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
 #include "platform/RecordingCanvas.h"
+#include "platform/widgets/DialogAlerts.h"
 #include "platform/widgets/PrinterCanvas.h"
 #include "shell/cListbox.h"
 #include "store/Backupthread.h"
@@ -26,6 +28,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
+#include "support/FullDisk.h"
 #include "support/PrintChecks.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -61,6 +64,19 @@ private:
     QList<Answer> answers_;
     QTimer timer_;
     QPointer<QDialog> last_;
+};
+
+// The program's own message boxes, their texts kept: a box shows and is answered as the user
+// meets it. Takes the alerts over for its lifetime.
+class ShownAlerts : public platform::DialogAlerts {
+public:
+    ShownAlerts() { platform::Alerts::setSink(this); }
+    ~ShownAlerts() override { platform::Alerts::setSink(nullptr); }
+    void message(const QString& text) override {
+        texts << text;
+        DialogAlerts::message(text);
+    }
+    QStringList texts;
 };
 
 Answer chooseFile(const QString& path) {
@@ -282,6 +298,67 @@ private slots:
             QString("%1 items were imported.\nNew categories: Bulk.\nThe import was stopped")
                 .arg(kept)));
         QCOMPARE(Globals::categories.last(), QString("Bulk:0:"));
+    }
+
+    // The disk fills as the import saves its items: the error box stands above the progress
+    // dialog, owned by it, so OK reaches it, and the import then ends with nothing imported.
+    void importOnAFullDiskTellsAboveItsProgress() {
+        const QString live = QFileInfo(ItemSchema::livePath()).fileName();
+        store_.reset();
+        const FullDisk full(live, 256 * 1024);
+        store_ = std::make_unique<TempStore>();
+        Main& main = mainWithItems(1);
+        ExchangeCommands::progressDelayMs = 0;
+        QStringList lines{InventoryCsv::header().join(',')};
+        for (int i = 1; i <= 4000; ++i)
+            lines << QString("Item %1,Bulk,,1,0,1,1,1,%2").arg(i).arg(QString(100, u'x'));
+        const QString path = store_->file("long.csv");
+        writeFile(path, csv(lines).toUtf8());
+        ShownAlerts alerts;
+        // Taken while they show: the progress dialog is gone once the import returns.
+        QWidget* progress = nullptr;
+        QWindow* progressWindow = nullptr;
+        QWidget* errorOwner = nullptr;
+        QWindow* errorAbove = nullptr;
+        bool errorShown = false;
+        DialogAnswers answers({chooseFile(path),
+                               [&](QDialog* dialog) {
+                                   progress = qobject_cast<QProgressDialog*>(dialog);
+                                   progressWindow = dialog->windowHandle();
+                                   // The window system has not given the progress the focus
+                                   // yet: the active window is still the one beneath it.
+                                   QApplication::setActiveWindow(&main);
+                               },
+                               [&](QDialog* dialog) {
+                                   errorOwner = dialog->parentWidget();
+                                   errorShown = dialog->isVisible();
+                                   errorAbove = dialog->windowHandle()
+                                                    ? dialog->windowHandle()->transientParent()
+                                                    : nullptr;
+                                   auto* box = qobject_cast<QMessageBox*>(dialog);
+                                   if (box && box->button(QMessageBox::Ok))
+                                       box->button(QMessageBox::Ok)->click();
+                               },
+                               [](QDialog*) {}, acceptDialog()});
+        main.FileImport_Action();
+
+        // The progress comes to the front again once the box is answered, then the summary.
+        QCOMPARE(answers.kinds, QStringList({"QFileDialog", "QProgressDialog", "QMessageBox",
+                                             "QProgressDialog", "QMessageBox"}));
+        QCOMPARE(alerts.texts.value(0),
+                 QString("The changes could not be saved to the item database."));
+        QVERIFY(progress && progressWindow);
+        // Compared, not printed: both are gone by now.
+        QVERIFY2(errorOwner == progress, "the box is not the progress dialog's");
+        QVERIFY(errorShown);
+        QVERIFY2(errorAbove == progressWindow, "the box does not stand above the progress");
+        QVERIFY(alerts.texts.value(1).contains("nothing was imported"));
+        QCOMPARE(ItemStore::itemCount(store_->db(), "Bulk").value_or(0), 0);
+        QVERIFY(!store_->db().inTransaction());
+        // Closed while the full disk still stands, as it was opened.
+        closeProgramWindows();
+        Backupthread::wait();
+        store_.reset();
     }
 
     // The columns chosen are kept and printed; every row of the list is printed in its order.

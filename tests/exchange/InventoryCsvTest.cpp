@@ -701,6 +701,13 @@ private slots:
         row(3, "12.50", "$", "en_US", "a fraction in Inventory, which counts whole items");
         row(3, "12,5", "$", "de_DE", "a fraction in Inventory, which counts whole items");
         row(4, "2.5", "$", "en_US", "2.5");
+        // Lakhs show the point convention in every language, as they read no other way.
+        for (const char* locale : {"en_US", "en_IN", "de_DE", "fr_FR", "ar_EG"}) {
+            row(price, "₹12,34,567.00", "$", locale, "1234567");
+            row(price, "Rs. 1,00,000.50", "Rs.", locale, "100000.5");
+            row(3, "1,00,000", "$", locale, "100000");
+        }
+        row(price, "1,00,00.50", "$", "en_US", comma);
     }
     void importedAmountsReadAsWrittenOrNotAtAll() {
         QFETCH(int, column);
@@ -895,6 +902,7 @@ private slots:
         row("more points", {"1.000", "2.50", "3.5", "\"4,5\""}, C::Point, "1");
         row("as many of each", {"1.000", "2.50", "\"4,5\""}, C::Unknown, "skipped");
         row("none shown", {"1.000", "2", "1 000"}, C::Unknown, "skipped");
+        row("lakhs", {"1.000", "\"12,34,567.00\"", "\"1,00,000\""}, C::Point, "1");
     }
     void fileShowsItsConventionByMostAmounts() {
         QFETCH(QStringList, prices);

@@ -291,6 +291,19 @@ private slots:
         row("point", "1,000", "1000");
         row("point", "12,50", refused);
         row("point", ".50", ".50");
+        // Lakhs: the last three digits, then twos, as Indian shops write amounts.
+        row("point", "12,34,567.00", "1234567.00");
+        row("point", "1,00,000", "100000");
+        row("point", "1,23,45,678.5", "12345678.5");
+        row("point", "-10,00,000", "-1000000");
+        row("point", "1,00,00", refused);
+        row("point", "123,45,678", refused);
+        row("point", "1,000,00,000", refused);
+        row("point", "01,00,000", refused);
+        row("point", "1,00,000,000", refused);
+        // The languages' own readings stay their own.
+        row("en_US", "1,00,000", refused);
+        row("en_IN", "1,00,000", "100000");
     }
     void groupingOnlyWhereItGroups() {
         QFETCH(QString, locale);
@@ -343,6 +356,18 @@ private slots:
         row("de_CH", "1,234.50", "1234.50");
         row("de_CH", "1\u2019234", "1234");
         row("de_CH", "0,500.5", "refused");
+        // Arabic and Persian write other signs: a comma reads as a point does there.
+        for (const char* locale : {"ar_EG", "fa_IR"}) {
+            row(locale, "1,5", "1.5");
+            row(locale, "-0,25", "-0.25");
+            row(locale, "0,125", "0.125");
+            row(locale, "\u0661,\u0665", "1.5");
+            row(locale, "1,000,000", "1000000");
+            row(locale, "1,000.5", "1000.5");
+            row(locale, "1,000", "two ways", "\"1,000\" reads two ways: as 1 or as 1000.");
+            row(locale, "1,000,5", "refused");
+            row(locale, "1,5.000", "refused");
+        }
         // The locale's own signs never read two ways.
         row("de_DE", "1.000", "1000");
         row("de_DE", "1,000", "1.000");

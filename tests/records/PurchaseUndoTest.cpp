@@ -387,6 +387,59 @@ private slots:
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
     }
 
+    // Items not found are named as the reason they were not found: an item renamed or deleted
+    // by its name, items of a category renamed or deleted by that category, which the record
+    // names. Their stock is left as it is either way, and their units still count.
+    void undoNamesTheCategoryThatIsGone_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("told");
+        const QString items =
+            "These items are no longer in the inventory, so their stock and "
+            "unit sales were not changed: ";
+        const QString category =
+            "The category \"Tools\" is no longer in the inventory, so the "
+            "stock and unit sales of its items were not changed: ";
+        QTest::newRow("item renamed") << "rename item" << items + "Widget.";
+        QTest::newRow("category renamed") << "rename category" << category + "Widget, Rope.";
+        QTest::newRow("category deleted") << "drop category" << category + "Widget, Rope.";
+        QTest::newRow("category renamed, an item of another gone")
+            << "rename category, gone item" << items + "Ghost.\n" + category + "Widget, Rope.";
+    }
+    void undoNamesTheCategoryThatIsGone() {
+        QFETCH(QString, change);
+        QFETCH(QString, told);
+        store_->addCategory("Garden");
+        store_->addItem("Garden", "Rake", "", 9, 4, "");
+        platform::Database& db = store_->db();
+        if (change == "rename item")
+            QVERIFY(
+                db.SQLExecute("UPDATE Tools SET Name = ? WHERE Name = ?", {"Gadget", "Widget"}));
+        if (change.startsWith("rename category"))
+            QVERIFY(db.SQLExecute("ALTER TABLE \"Tools\" RENAME TO \"Hardware\""));
+        if (change == "drop category") QVERIFY(db.SQLExecute("DROP TABLE \"Tools\""));
+        QVERIFY(db.Commit());
+        writeFile(dayFile(), "12\r292.25\r90.5\r");
+        const QString name =
+            addRecord(kSaleDate, record("Widget(Tools:2:AB1)::1200\rRope(Tools:1.5:None)::4.5\r"
+                                        "Rake(Garden:1:None)::9\rGhost(Garden:1:None)::1\r"
+                                        "Widget(Tools:1:AB1)::600\r"));
+        if (!change.endsWith("gone item"))
+            writeFile(recordPath(name), record("Widget(Tools:2:AB1)::1200\rRope(Tools:1.5:None)::4."
+                                               "5\rWidget(Tools:1:AB1)::600\r"));
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&db, {name}, commit());
+
+        QCOMPARE(run.handled, QStringList{name});
+        QCOMPARE(PurchaseUndo::toldGone(run), told);
+        if (change.startsWith("rename category")) {
+            QCOMPARE(item("Widget", "Hardware"), QString("10 ") + kWidget);
+            QCOMPARE(item("Rope", "Hardware"), QString("20 ") + kRope);
+        }
+        if (change == "rename item") QCOMPARE(item("Gadget"), QString("10 ") + kWidget);
+        if (change.endsWith("gone item"))
+            QCOMPARE(item("Rake", "Garden"), QString("5 ::;::::;::::;::-1"));
+    }
+
     void undoFindsTheItemInACategoryHoldingAnother() {
         // "Garden (Tools" ends in the name of "Tools": the line's category is the longer one.
         store_->addCategory("Garden (Tools");

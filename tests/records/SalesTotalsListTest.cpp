@@ -8,6 +8,8 @@
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
+#include "support/PermissionsEnforced.h"
+#include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -92,6 +94,47 @@ private slots:
         QCOMPARE(rows[0].cells(), QStringList({"03/14/2024", "3", "$12.50", "$1.25"}));
         QCOMPARE(rows[1].cells(), QStringList({"03/15/2024", "2", "$.00", "$.00"}));
         QCOMPARE(SalesTotalsList::netProfit(rows), 12.5);
+    }
+
+    // A folder of totals that cannot be read, and a totals file in it that cannot be, are told
+    // with what stands there or the system's reason, never listed as no sales.
+    void totalsThatCannotBeReadAreTold_data() {
+        spoiltFolderRows();
+        QTest::newRow("a file of the folder") << "period";
+    }
+    void totalsThatCannotBeReadAreTold() {
+        QFETCH(QString, kind);
+        const PermissionsEnforced enforced;
+        const QString daily = folder_->file("Revenue/Daily");
+        writeTotals(monthlyFolder(), "03-2024", "5\r14.5\r2\r");
+        QString why;
+        QString told;
+        if (kind == "period") {
+            writeTotals(dailyFolder(), "03-14-2024", "3\r12.5\r1.25\r");
+            writeTotals(dailyFolder(), "03-15-2024", "2\r1\r1\r");
+            QVERIFY(QFile::setPermissions(daily + "/03-15-2024", QFileDevice::Permissions()));
+            told =
+                "These sales totals could not be read and are not listed: 03/15/2024 "
+                "(Permission denied).";
+        } else {
+            why = spoilFolder(daily, kind);
+            told = QString(
+                       "The daily sales totals in \"%1\" could not be read (%2). The list "
+                       "shows none of them until they can be read.")
+                       .arg(QDir::toNativeSeparators(daily), why);
+        }
+        SalesTotalsList::Unread unread;
+        const QList<SalesPeriod> rows = SalesTotalsList::read(Period::Day, &unread);
+        SalesTotalsList::Unread monthUnread;
+        const QList<SalesPeriod> months = SalesTotalsList::read(Period::Month, &monthUnread);
+        restoreSpoiltFolder(daily);
+        if (kind == "period") QFile::setPermissions(daily + "/03-15-2024", QFile::ReadOwner);
+        QCOMPARE(unread.folder, why);
+        QCOMPARE(SalesTotalsList::told(Period::Day, unread), told);
+        QCOMPARE(names(rows), kind == "period" ? QStringList{"03-14-2024"} : QStringList());
+        // The other folder reads as ever.
+        QCOMPARE(names(months), QStringList{"03-2024"});
+        QCOMPARE(SalesTotalsList::told(Period::Month, monthUnread), QString());
     }
 
     void missingFoldersAreMade() {

@@ -21,7 +21,9 @@
 #include "store/PasswordHash.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
+#include "support/PermissionsEnforced.h"
 #include "support/PrintChecks.h"
+#include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -223,6 +225,28 @@ private slots:
                                  "was."});
             QCOMPARE(twoWays.isEmpty(), locale != "pl_PL");
         }
+    }
+
+    // "Revenue/Monthly" that cannot be read is told when the months are listed, with what
+    // stands there or the system's reason; the days list as ever.
+    void folderThatCannotBeReadIsTold_data() { spoiltFolderRows(); }
+    void folderThatCannotBeReadIsTold() {
+        QFETCH(QString, kind);
+        const PermissionsEnforced enforced;
+        writeDay(QDate(2025, 1, 30), 2, 5);
+        const QString folder = folder_->file("Revenue/Monthly");
+        const QString why = spoilFolder(folder, kind);
+        AlertRecorder alerts;
+        SalesWin& win = SalesWin::instance();
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        QCOMPARE(alerts.messages(), QStringList());
+        win.PopupMenu1->setCurrentIndex(1);
+        restoreSpoiltFolder(folder);
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        QCOMPARE(alerts.messages(),
+                 QStringList{QString("The monthly sales totals in \"%1\" could not be read (%2). "
+                                     "The list shows none of them until they can be read.")
+                                 .arg(QDir::toNativeSeparators(folder), why)});
     }
 
     // A heading sorts by amounts as numbers, and a refill keeps that order for its trim: the

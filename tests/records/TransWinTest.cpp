@@ -22,7 +22,9 @@
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
+#include "support/PermissionsEnforced.h"
 #include "support/PrintChecks.h"
+#include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -193,6 +195,31 @@ private slots:
         QCOMPARE(actionsEnabled(win), (QList<bool>{false, false, false}));
         QCOMPARE(details(win), kCleared);
         QCOMPARE(win.ListBox2->rowCount(), 0);
+    }
+
+    // "Transactions" that cannot be read is told at each filling of the list, with what
+    // stands there or the system's reason: an empty history would read as no sales.
+    void folderThatCannotBeReadIsTold_data() { spoiltFolderRows(); }
+    void folderThatCannotBeReadIsTold() {
+        QFETCH(QString, kind);
+        const PermissionsEnforced enforced;
+        const QString folder = folder_->file("Transactions");
+        const QString why = spoilFolder(folder, kind);
+        const QString told = QString(
+                                 "The sales records in \"%1\" could not be read (%2). The "
+                                 "history does not list them until they can be read.")
+                                 .arg(QDir::toNativeSeparators(folder), why);
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        QCOMPARE(alerts.messages(), QStringList{told});
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        QCOMPARE(actionsEnabled(win), (QList<bool>{false, false, false}));
+        win.CheckBox1->setChecked(true);
+        QCOMPARE(alerts.messages(), QStringList({told, told}));
+        restoreSpoiltFolder(folder);
+        // Nothing was made in its place, nor beside a link.
+        QCOMPARE(QFileInfo(folder).isSymLink(), kind == "dangling" || kind == "loop");
+        QVERIFY(!QFileInfo::exists(folder_->file("drive")));
     }
 
     // The history and the reprint show the quantity the sale recorded, as the locale writes

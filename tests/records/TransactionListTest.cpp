@@ -7,6 +7,8 @@
 #include "records/TransactionList.h"
 #include "store/SaleRecord.h"
 #include "support/DefaultLocale.h"
+#include "support/PermissionsEnforced.h"
+#include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -322,6 +324,32 @@ private slots:
         QVERIFY(QFile::link(folder.filePath(sale(3, 15, 9)), folder.filePath(sale(3, 15, 11))));
         QCOMPARE(namesOf(TransactionList::list(folder.path(), "", false, kNow)),
                  QStringList({sale(3, 15, 11), sale(3, 15, 9)}));
+    }
+
+    // A folder of records that cannot be read is told with what stands in its place or the
+    // system's reason, never taken for a shop without sales; a folder not made yet is none.
+    void folderThatCannotBeReadIsTold_data() {
+        spoiltFolderRows();
+        QTest::newRow("nothing there") << "nothing";
+        QTest::newRow("a folder") << "folder";
+    }
+    void folderThatCannotBeReadIsTold() {
+        QFETCH(QString, kind);
+        const PermissionsEnforced enforced;
+        TempAppFolder app;
+        const QString folder = app.file("Transactions");
+        QString told;
+        if (kind == "folder") {
+            QVERIFY(QDir().mkpath(folder));
+            writeFile(folder + '/' + sale(3, 15, 9), "x");
+        } else if (kind != "nothing") {
+            told = spoilFolder(folder, kind);
+        }
+        QString unreadable = "not told";
+        const QList<HistoryRow> rows = TransactionList::list(folder, "", false, kNow, &unreadable);
+        restoreSpoiltFolder(folder);
+        QCOMPARE(unreadable, told);
+        QCOMPARE(namesOf(rows), kind == "folder" ? QStringList{sale(3, 15, 9)} : QStringList());
     }
 
     // The folder's names in the order their strings sort, whatever their bytes: names that

@@ -669,7 +669,8 @@ private slots:
 
     // Pipes put where the logo, the settings file and the stamp belong are passed over as files
     // that cannot be read: the start-up completes without waiting for a writer, with no logo
-    // and the default settings, and the quit replaces none of them.
+    // and the default settings, tells of the settings and the logo, and the quit replaces none
+    // of them.
     void entriesThatAreNoFilesDoNotHoldUpTheStart() {
         TempAppFolder folder;
         makeStoreFile(ItemSchema::livePath(), "Food");
@@ -683,9 +684,15 @@ private slots:
         QVERIFY(Main::instance().isVisible());
         QVERIFY(Globals::logoPic.isNull());
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
-        // Only the settings are told of: the shop's own, out of reach, are never replaced.
-        QCOMPARE(alerts.messages().size(), 1);
-        QVERIFY(alerts.messages().first().startsWith("The settings file"));
+        // The shop's own, out of reach, are told of and never replaced; the stamp is the
+        // program's to write again.
+        QCOMPARE(alerts.messages().size(), 2);
+        QCOMPARE(alerts.messages().filter(QRegularExpression("^The settings file")).size(), 1);
+        QCOMPARE(alerts.messages()
+                     .filter("The logo \"" + QDir::toNativeSeparators(pipes[0]) +
+                             "\" could not be read (a named pipe).")
+                     .size(),
+                 1);
         quitProgram();
         for (const QString& pipe : pipes) QVERIFY(platform::SafeFile::isOtherThanFile(pipe));
     }

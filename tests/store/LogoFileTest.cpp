@@ -5,6 +5,7 @@
 #include "store/FileBounds.h"
 #include "store/Globals.h"
 #include "store/LogoFile.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 #include "support/TestPictures.h"
@@ -53,8 +54,8 @@ private slots:
     }
 
     // What the start-up finds in the logo's place: a file that is there but cannot be read is
-    // told with its reason; nothing there, something that is no file, or a file that holds no
-    // picture is simply no logo. Each is left as it was.
+    // told with its reason, something that is no file with what it is; nothing there, or a file
+    // that holds no picture, is simply no logo. Each is left as it was.
     void logoThatCannotBeReadIsTold_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("unreadable");
@@ -68,17 +69,32 @@ private slots:
                                     << "";
         QTest::newRow("missing") << "missing"
                                  << "";
+        QTest::newRow("no right to read it") << "mode"
+                                             << "Permission denied";
         QTest::newRow("a named pipe") << "pipe"
-                                      << "";
+                                      << "a named pipe";
         QTest::newRow("a folder") << "folder"
-                                  << "";
+                                  << "a folder";
+        QTest::newRow("a link to a drive not there") << "dangling"
+                                                     << "a link to \"%1\", which is not there";
+        QTest::newRow("a link to itself") << "loop"
+                                          << "a link that loops";
     }
     void logoThatCannotBeReadIsTold() {
         QFETCH(QString, kind);
         QFETCH(QString, unreadable);
+        const PermissionsEnforced enforced;
         TempAppFolder folder;
         const QString logo = Globals::LogoFilePath();
-        if (kind == "picture" || kind == "read error") writeFile(logo, pictureBytes(Qt::red));
+        const QString drive = folder.file("drive/logo.png");
+        if (kind == "picture" || kind == "read error" || kind == "mode")
+            writeFile(logo, pictureBytes(Qt::red));
+        if (kind == "mode") QVERIFY(QFile::setPermissions(logo, QFileDevice::Permissions()));
+        if (kind == "dangling") {
+            QVERIFY(QFile::link(drive, logo));
+            unreadable = unreadable.arg(QDir::toNativeSeparators(drive));
+        }
+        if (kind == "loop") QVERIFY(QFile::link(logo, logo));
         if (kind == "huge") makeSparseFile(logo, qint64(2) << 30, pictureBytes(Qt::red));
         if (kind == "text") writeFile(logo, "not a picture\r");
         if (kind == "pipe") makePipe(logo);
@@ -92,10 +108,15 @@ private slots:
             });
         const LogoFile::Loaded loaded = LogoFile::load();
         platform::SafeFile::setReadHookForTesting({});
+        if (kind == "mode") QVERIFY(QFile::setPermissions(logo, QFile::ReadOwner));
         QCOMPARE(loaded.unreadable, unreadable);
         QCOMPARE(loaded.picture.isNull(), kind != "picture");
         QCOMPARE(QFileInfo(logo).size(), size);
         QCOMPARE(QFileInfo(logo).lastModified(), modified);
+        if (kind == "dangling" || kind == "loop") {
+            QVERIFY(QFileInfo(logo).isSymLink());
+            QVERIFY(!QFileInfo::exists(drive));
+        }
     }
 
     // A chosen file past the bound is not copied, and says why; the old logo stays.

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// The alerts as the user meets them: the system's beep and modal message boxes over the
-// active window, titled with the application's name.
+// The alerts as the user meets them: the system's beep and modal message boxes over the window
+// the user is looking at (DialogOwner), titled with the application's name.
 class DialogAlerts : public AlertSink {
 public:
     void beep() override;
