@@ -3,6 +3,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "support/ShimFiles.h"
+
 // For its lifetime, SQLite's reads of the database files whose name ends with `name` (not their
 // journals) are counted from 1, and the read numbered `failAt` fails once, as a failing drive
 // fails it: errno EIO, kept as the file's last error. Every other read goes through; 0 fails
@@ -27,6 +29,9 @@ public:
     int reads() const;
     // Whether the read numbered `failAt` came, and failed.
     bool failed() const;
+
+private:
+    ShimFiles shim_;
 };
 
 Q_DECLARE_METATYPE(FailingReads::As)

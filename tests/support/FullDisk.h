@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "support/ShimFiles.h"
+
 // For its lifetime, SQLite finds the disk full for files whose name ends with `name` (their
 // journals included): a write that would take such a file past `room` bytes fails as it would
 // on a full disk. Every other file is written as usual.
@@ -11,4 +13,7 @@ public:
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    ShimFiles shim_;
 };
