@@ -1075,14 +1075,20 @@ std::optional<QStringList> Main::readCategoryList() {
     return ItemStore::categoryEntries(*db);
 }
 
-void Main::buildCategory() {
+bool Main::buildCategory() {
     const std::optional<QStringList> entries = readCategoryList();
     if (!entries) {
+        QString told = QStringLiteral("Error reading category list!");
+        const std::shared_ptr<platform::Database> db = Globals::thedatabase;
+        if (db && db->cause() == platform::Database::Cause::IoError)
+            told += QLatin1Char(' ') + ItemDatabase::readErrorText(*db) +
+                    QStringLiteral(" It was left as it is: quit, and start again.");
         platform::Alerts::beep();
-        platform::Alerts::message(QStringLiteral("Error reading category list!"));
-        return;
+        platform::Alerts::message(told);
+        return false;
     }
     Globals::categories = QStringList{Globals::categories.value(0)} + *entries;
+    return true;
 }
 
 int Main::categoryIndex(const QString& name) const {

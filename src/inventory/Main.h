@@ -175,8 +175,10 @@ public:
     void EditItem(int row);
     // The rows of a category table with that item name; none when the select fails.
     std::optional<platform::RecordSet> getRecord(const QString& name, const QString& table);
-    // Reloads Globals::categories from the category list; beeps and says so when it cannot.
-    void buildCategory();
+    // Reloads Globals::categories from the category list; beeps and says so when it cannot,
+    // with the system's reason when the file could not be read, and keeps the list it had.
+    // False when it could not.
+    bool buildCategory();
     // Collapses (triangle set) or expands the detail pane by moving the right edge.
     void doTriangle();
     // The whole category entry of that name (as SameCategoryName compares), "" when none.

@@ -220,11 +220,14 @@ bool Database::Connect(const QString& path) {
     if (!info.isFile())
         return fail(QStringLiteral("The database file is not a regular file."), Cause::NotAFile);
     if (!open(path, false)) return false;
-    if (probe(leaveWriteAheadLog())) return succeed();
+    if (const std::optional<bool> rollbackJournal = leaveWriteAheadLog();
+        rollbackJournal && probe(*rollbackJournal))
+        return succeed();
     const QString message = errorMessage_;
     const Cause cause = cause_;
+    const int systemError = systemError_;
     closeHandle();
-    return fail(message, cause);
+    return fail(message, cause, systemError);
 }
 
 bool Database::CreateDatabaseFile(const QString& path) {
@@ -236,9 +239,10 @@ bool Database::CreateDatabaseFile(const QString& path) {
     if (exec("PRAGMA user_version = 0")) return succeed();
     const QString message = errorMessage_;
     const Cause cause = cause_;
+    const int systemError = systemError_;
     closeHandle();
     QFile::remove(path);
-    return fail(message, cause);
+    return fail(message, cause, systemError);
 }
 
 bool Database::open(const QString& path, bool create) {
@@ -263,7 +267,7 @@ bool Database::open(const QString& path, bool create) {
         if (systemError != 0)
             message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
         sqlite3_close_v2(handle);
-        return fail(message, cause);
+        return fail(message, cause, systemError);
     }
     {
         const std::lock_guard lock(handleMutex());
@@ -288,8 +292,13 @@ bool Database::probe(bool rollbackJournal) {
         QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master), page_count, page_size "
                        "FROM pragma_page_count, pragma_page_size"));
     const qint64 fileSize = QFileInfo(path_).size();
+    if (!pages) {
+        // A failed read may have ended the transaction already: the read's own failure is the
+        // one told.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
     exec("COMMIT");
-    if (!pages) return false;
     const qint64 count = SqlValue::toInt64(pages->field(1));
     if (count < 1) return fail(QStringLiteral("The file holds no database."), Cause::Damaged);
     if (rollbackJournal && count * SqlValue::toInt64(pages->field(2)) > fileSize)
@@ -301,20 +310,28 @@ bool Database::probe(bool rollbackJournal) {
 // in a second file beside it. Going back to the rollback journal moves every logged page into
 // the file, and the mode is stored in the file, so it lasts: the store is then one file again.
 // While another connection holds the file in the log, the switch is refused; the file is
-// sound all the same and is used as it stands. True when the file is in the rollback journal.
-bool Database::leaveWriteAheadLog() {
-    const auto mode = [this] {
+// sound all the same and is used as it stands. True when the file is in the rollback journal;
+// none when its mode could not be read (a read of the file failed, say), the failure kept.
+std::optional<bool> Database::leaveWriteAheadLog() {
+    const auto mode = [this]() -> std::optional<QByteArray> {
         sqlite3_stmt* statement = nullptr;
-        QByteArray text;
+        std::optional<QByteArray> text;
         if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
-            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            text = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+                       .toLower();
+        else
+            failFromDatabase();
         sqlite3_finalize(statement);
-        return text.toLower();
+        return text;
     };
-    if (mode() != "wal") return true;
+    const std::optional<QByteArray> before = mode();
+    if (!before) return std::nullopt;
+    if (*before != "wal") return true;
     sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-    return mode() != "wal";
+    const std::optional<QByteArray> after = mode();
+    if (!after) return std::nullopt;
+    return *after != "wal";
 }
 
 bool Database::checkWholeFile() {
@@ -343,16 +360,38 @@ void Database::closeHandle() {
     pendingLost_ = false;
 }
 
-bool Database::fail(const QString& message, Cause cause) {
+bool Database::fail(const QString& message, Cause cause, int systemError) {
     error_ = true;
     cause_ = cause;
+    systemError_ = systemError;
     errorMessage_ = message;
     return false;
 }
 
 bool Database::failFromDatabase() {
-    return fail(QString::fromUtf8(sqlite3_errmsg(db_)),
-                causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+    int code = sqlite3_extended_errcode(db_);
+    int systemError = sqlite3_system_errno(db_);
+    if (const int readError = failedReadError(db_); readError != 0) {
+        code = SQLITE_IOERR_READ;
+        systemError = readError;
+    }
+    return fail(QString::fromUtf8(sqlite3_errmsg(db_)), causeOf(code, systemError), systemError);
+}
+
+int Database::failedReadError(sqlite3* handle) {
+    if (!handle || (sqlite3_extended_errcode(handle) & 0xff) != SQLITE_CORRUPT) return 0;
+    int error = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK)
+        return 0;
+    // The errors that SQLite's file layer turns into a malformed file on a read.
+    switch (error) {
+        case EIO:
+        case ENXIO:
+        case ERANGE:
+            return error;
+        default:
+            return 0;
+    }
 }
 
 Database::Cause Database::causeOf(int code, int systemError) {
@@ -369,8 +408,11 @@ Database::Cause Database::causeOf(int code, int systemError) {
             return Cause::Damaged;
         case SQLITE_FULL:
             return Cause::DiskFull;
-        case SQLITE_CANTOPEN:
         case SQLITE_IOERR:
+            // Out of memory inside SQLite, not a failure of the file.
+            if (code == SQLITE_IOERR_NOMEM) return Cause::Other;
+            break;
+        case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_READONLY:
             break;
@@ -391,8 +433,11 @@ Database::Cause Database::causeOf(int code, int systemError) {
         case ENOSPC:
         case EDQUOT:
             return Cause::DiskFull;
+        case EIO:
+            return Cause::IoError;
         default:
-            return Cause::Other;
+            // An I/O error is the system failing to read or write, whatever the file holds.
+            return (code & 0xff) == SQLITE_IOERR ? Cause::IoError : Cause::Other;
     }
 }
 
@@ -423,6 +468,7 @@ bool Database::writeLockedByAnotherCopy(const QString& path) {
 bool Database::succeed() {
     error_ = false;
     cause_ = Cause::None;
+    systemError_ = 0;
     errorMessage_.clear();
     return true;
 }
@@ -563,9 +609,8 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             if (rc != SQLITE_ROW) {
                 if (!hadPending || openInFile()) return failFromDatabase();
                 pendingLost_ = true;
-                return fail(
-                    QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') + kPendingLost,
-                    causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+                failFromDatabase();
+                return fail(errorMessage_ + QLatin1Char(' ') + kPendingLost, cause_, systemError_);
             }
             if (each) (*each)(Cursor(raw));
             if (!rows) continue;

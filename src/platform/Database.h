@@ -83,13 +83,21 @@ public:
         PathTooLong,   // the path is longer than the database can open
         NotAFile,      // the name leads to a folder, a named pipe or a device
         DiskFull,      // the disk had no room for what had to be written
+        IoError,       // the system failed to read or write the file (a failing drive, say)
     };
     Cause cause() const { return cause_; }
+    // The system's error number behind the last failure (an errno value), 0 when there was none
+    // or it is not known.
+    int systemError() const { return systemError_; }
     // The last failure was another connection holding the file locked, not the file itself.
     bool Busy() const { return cause_ == Cause::Busy; }
     // The cause of a failure that SQLite reported with `code` (primary or extended) while the
     // system reported `systemError` (an errno value, 0 when none).
     static Cause causeOf(int code, int systemError);
+    // The system's error behind a failure that SQLite reported on `handle` as a malformed file
+    // when it was a read of the database file that the system failed (SQLite's own file layer
+    // reports EIO so); 0 when the file's last error was none of those.
+    static int failedReadError(sqlite3* handle);
     // The longest path, in bytes of UTF-8, that the database opens.
     static int maxPathBytes();
     // Whether the write lock of the database file at `path` is held by another process that runs
@@ -224,7 +232,7 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     bool open(const QString& path, bool create);
-    bool leaveWriteAheadLog();
+    std::optional<bool> leaveWriteAheadLog();
     bool probe(bool rollbackJournal);
     void closeHandle();
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
@@ -238,7 +246,7 @@ private:
     bool exec(const char* sql);
     // Whether the file holds a transaction of this connection now, whatever was dropped.
     bool openInFile() const;
-    bool fail(const QString& message, Cause cause = Cause::Other);
+    bool fail(const QString& message, Cause cause = Cause::Other, int systemError = 0);
     bool failFromDatabase();
     bool succeed();
 
@@ -246,6 +254,7 @@ private:
     QString path_;
     bool error_ = false;
     Cause cause_ = Cause::None;
+    int systemError_ = 0;
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;

@@ -81,12 +81,13 @@ void loadLogo() {
 }
 
 // The category list built again from the open store and its pop-up set to it, as no choice of
-// the user's.
-void reloadCategories(Main& main) {
-    main.buildCategory();
+// the user's; false when the list could not be read.
+bool reloadCategories(Main& main) {
+    const bool read = main.buildCategory();
     main.autochanged = true;
     main.updateCategory();
     main.autochanged = false;
+    return read;
 }
 
 void setMenuItemEnabled(const char* name) {
@@ -195,7 +196,12 @@ void Appl::Event_Open() {
     if (!Globals::thedatabase) return;
 
     Main& main = Main::instance();
-    reloadCategories(main);
+    const bool listRead = reloadCategories(main);
+    // A store whose category list the system failed to read is left unconnected for this run,
+    // as the opening leaves one it could not read: no change is saved, and no backup made,
+    // against a list that was never seen. The next start reads it again.
+    if (!listRead && Globals::thedatabase->cause() == platform::Database::Cause::IoError)
+        Globals::thedatabase->Close();
     // The search delay armed with the window may have run out under a message of the opening,
     // over no store and no categories; the first search over the open store starts from here.
     main.Timer1->start();

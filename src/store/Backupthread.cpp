@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -57,6 +58,10 @@ std::atomic<bool> damageFound{false};
 // The live file is known to be damaged: the user has been told, and is not told again until a
 // check finds the file sound.
 std::atomic<bool> damageKnown{false};
+// The live file could not be read to the end by a check: told once, until a check or a copy
+// reads it whole again, and checked again at the next period.
+std::atomic<bool> readErrorKnown{false};
+std::atomic<bool> checkDue{false};
 // The same for runs given up because another connection kept writing to the live file.
 std::atomic<bool> pauseFound{false};
 std::atomic<bool> pauseKnown{false};
@@ -110,8 +115,9 @@ QString systemSaid(int error) {
 // A raw connection: the backup API works on the handles, and the source needs no probe, since
 // the copy is checked instead. Only a regular file, or a free name, is opened: SQLite opening a
 // named pipe would wait for a writer, and hold the quit that waits for this thread. Why it
-// could not be opened goes to `why`.
-Connection openConnection(const QString& path, int flags, QString* why = nullptr) {
+// could not be opened goes to `why`, and SQLite's code for it to `code`.
+Connection openConnection(const QString& path, int flags, QString* why = nullptr,
+                          int* code = nullptr) {
     if (const QString kind = FileKindText::of(path); !kind.isEmpty()) {
         if (why) *why = QStringLiteral("\"%1\" is %2").arg(QDir::toNativeSeparators(path), kind);
         return nullptr;
@@ -120,6 +126,7 @@ Connection openConnection(const QString& path, int flags, QString* why = nullptr
     const int rc = sqlite3_open_v2(nativePath(path).constData(), &db, flags, nullptr);
     Connection connection(db);
     if (rc != SQLITE_OK) {
+        if (code) *code = db ? sqlite3_extended_errcode(db) : rc;
         if (why)
             *why = db && sqlite3_system_errno(db) != 0
                        ? systemSaid(sqlite3_system_errno(db))
@@ -136,6 +143,10 @@ bool isDamage(int rc) {
     return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
 }
 
+// A read that the system failed: it says nothing of what the file holds, and the next may go
+// through.
+bool isReadError(int rc) { return (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_NOMEM; }
+
 // The first column of the first row of a statement without values, as a number; `rc` tells
 // how the statement ended.
 qint64 firstNumber(sqlite3* db, const char* sql, int& rc) {
@@ -150,7 +161,45 @@ qint64 firstNumber(sqlite3* db, const char* sql, int& rc) {
     return value;
 }
 
-enum class Check { Sound, Damaged, Failed, Busy };
+enum class Check { Sound, Damaged, Failed, Busy, ReadError };
+
+// The system's reason for a read of the file open on `db` that failed with `rc`, as the user is
+// told it: the file's own last error, where the file layer keeps one.
+QString readReason(sqlite3* db, int rc) {
+    int error = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK ||
+        error == 0)
+        error = sqlite3_system_errno(db);
+    return error != 0
+               ? systemSaid(error)
+               : QStringLiteral("SQLite said \"%1\"").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+// How a statement on `db` that ended with `rc` failed: a read that the system failed (which
+// SQLite reports as a malformed file when the system said EIO), with its reason in `readWhy`,
+// damage, or another failure.
+Check failureOf(sqlite3* db, int rc, QString* readWhy) {
+    if (platform::Database::failedReadError(db) == 0 && !isReadError(rc))
+        return isDamage(rc) ? Check::Damaged : Check::Failed;
+    if (readWhy) *readWhy = readReason(db, rc);
+    return Check::ReadError;
+}
+
+// Whether a line of SQLite's check on `db` tells of a page that the system failed to read: a
+// page of a tree ("... unable to get the page. error code=266"), whose code says so, or of an
+// overflow chain or the free list ("failed to get page 7"), which the file's last error says
+// was a read. A page it could not read leaves the check's other lines about that tree
+// unfounded.
+bool unreadPage(sqlite3* db, const char* line) {
+    if (!line) return false;
+    static const char kTreePage[] = "unable to get the page. error code=";
+    if (const char* at = std::strstr(line, kTreePage))
+        return isReadError(std::atoi(at + sizeof kTreePage - 1));
+    if (!std::strstr(line, "failed to get page")) return false;
+    int error = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+           error != 0;
+}
 
 // The size in bytes of the pages of the file open on `db`, kept in `bytes`.
 Check pageBytes(sqlite3* db, qint64& bytes) {
@@ -165,33 +214,44 @@ Check pageBytes(sqlite3* db, qint64& bytes) {
 }
 
 // Opens a read transaction on `db` and reads its structure: until the transaction ends, no
-// commit can change the file. A file without a page fails.
-Check beginRead(sqlite3* db) {
+// commit can change the file. A file without a page fails. A read the system failed is a
+// ReadError, its reason in `readWhy`.
+Check beginRead(sqlite3* db, QString* readWhy) {
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return Check::Failed;
     int rc = SQLITE_OK;
     firstNumber(db, "SELECT count(*) FROM sqlite_master", rc);
-    if (rc != SQLITE_ROW) return isDamage(rc) ? Check::Damaged : Check::Failed;
+    if (rc != SQLITE_ROW) return failureOf(db, rc, readWhy);
     qint64 bytes = 0;
     return pageBytes(db, bytes);
 }
 
 // Reads every page of the file open on `db` and proves it sound: the whole-file check that
-// the opening leaves to the background. A request to stop ends it as a failure.
-Check checkWholeFile(sqlite3* db) {
+// the opening leaves to the background. A request to stop ends it as a failure. A page the
+// system failed to read is a ReadError, not damage, its reason in `readWhy`: what the check
+// says of the rest of that page's tree follows from the read alone.
+Check checkWholeFile(sqlite3* db, QString* readWhy) {
     sqlite3_progress_handler(
         db, kStepsBetweenStopLooks, [](void*) { return stopRequested ? 1 : 0; }, nullptr);
     sqlite3_stmt* statement = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     Check result = Check::Failed;
     if (rc == SQLITE_OK) {
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) {
+        int lines = 0;
+        bool ok = false;
+        bool unread = false;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            result = qstrcmp(text, "ok") == 0 && sqlite3_step(statement) == SQLITE_DONE
-                         ? Check::Sound
-                         : Check::Damaged;
-        } else if (isDamage(rc)) {
-            result = Check::Damaged;
+            ++lines;
+            ok = qstrcmp(text, "ok") == 0;
+            unread = unread || unreadPage(db, text);
+        }
+        if (unread) {
+            result = Check::ReadError;
+            if (readWhy) *readWhy = readReason(db, SQLITE_IOERR_READ);
+        } else if (lines > 0) {
+            result = lines == 1 && ok && rc == SQLITE_DONE ? Check::Sound : Check::Damaged;
+        } else {
+            result = failureOf(db, rc, readWhy);
         }
     }
     sqlite3_finalize(statement);
@@ -202,11 +262,18 @@ Check checkWholeFile(sqlite3* db) {
 // The whole file checked within one read transaction. Pages are read through SQLite's own
 // cache, never a memory map of the file: the map's pages would count towards the program's
 // memory, as large as the file.
-Check checkFile(const QString& source) {
-    const Connection db = openConnection(source, SQLITE_OPEN_READONLY);
+Check checkFile(const QString& source, QString* readWhy = nullptr) {
+    QString why;
+    int code = SQLITE_OK;
+    const Connection db = openConnection(source, SQLITE_OPEN_READONLY, &why, &code);
+    // Opening reads the file's header.
+    if (!db && isReadError(code)) {
+        if (readWhy) *readWhy = why;
+        return Check::ReadError;
+    }
     if (!db) return Check::Failed;
-    const Check begun = beginRead(db.get());
-    return begun == Check::Sound ? checkWholeFile(db.get()) : begun;
+    const Check begun = beginRead(db.get(), readWhy);
+    return begun == Check::Sound ? checkWholeFile(db.get(), readWhy) : begun;
 }
 
 // The copy holds a committed state of the live file's pages: checking it checks the live file
@@ -345,6 +412,8 @@ Check copyDatabase(const Backupthread::Files& files, QString& why) {
     if (result == Check::Sound && copyTakenHook) copyTakenHook();
     if (result == Check::Sound) {
         result = checkCopy(files.temporary, bytes);
+        // A copy the system could not read back says nothing of the live file.
+        if (result == Check::ReadError) result = Check::Failed;
         if (result == Check::Failed) why = QStringLiteral("the copy did not read back whole");
     }
     bool good = result == Check::Sound;
@@ -400,6 +469,22 @@ void reportFailure(const Backupthread::Files& files, const QString& why) {
                      why);
     }
     reportOnce(failureKnown, failureFound, failureHandler);
+}
+
+// A check could not read the live file to the end, for the reason given: told once, until the
+// file reads whole again, as no damage.
+void reportReadError(const QString& why) {
+    if (stopRequested || readErrorKnown) return;
+    {
+        const std::lock_guard lock(damageHandlerMutex);
+        failureText =
+            QStringLiteral(
+                "The item database \"%1\" could not be read to the end while it was checked: "
+                "%2. A file that cannot be read is not damaged for that: nothing was changed, "
+                "and it is checked again at the next backup.")
+                .arg(QDir::toNativeSeparators(ItemSchema::livePath()), why);
+    }
+    reportOnce(readErrorKnown, failureFound, failureHandler);
 }
 
 // Backups are given up while another connection keeps writing.
@@ -605,6 +690,8 @@ void Backupthread::keepBackup(const QString& path) {
 
 void Backupthread::forgetToldForTesting() {
     damageKnown = false;
+    readErrorKnown = false;
+    checkDue = false;
     pauseKnown = false;
     failureKnown = false;
     damageFound = false;
@@ -644,6 +731,9 @@ Outcome Backupthread::run(const Files& files) {
                 damageKnown = false;
                 pauseKnown = false;
                 failureKnown = false;
+                // The copy read every page of the live file's committed state.
+                readErrorKnown = false;
+                checkDue = false;
                 return Outcome::Copied;
             }
             if (copied == Check::Damaged) reportDamage();
@@ -665,9 +755,15 @@ Outcome Backupthread::run(const Files& files) {
 }
 
 bool Backupthread::start() {
-    if (!Globals::databasechanged_bak || !claimCopying()) return false;
-    const Files files = currentFiles();
-    launch([files] { return run(files); });
+    if (Globals::databasechanged_bak) {
+        if (!claimCopying()) return false;
+        const Files files = currentFiles();
+        launch([files] { return run(files); });
+        return true;
+    }
+    // With no change to copy, a check that could not read the file to the end is tried again.
+    if (!checkDue || !claimCopying()) return false;
+    launch([] { return check(); });
     return true;
 }
 
@@ -690,12 +786,19 @@ Outcome Backupthread::check() {
         ~Release() { Globals::copying = false; }
     } release;
     try {
-        const Check checked = checkFile(ItemSchema::livePath());
+        QString why;
+        const Check checked = checkFile(ItemSchema::livePath(), &why);
+        checkDue = checked == Check::ReadError;
         if (checked == Check::Sound) {
             damageKnown = false;
+            readErrorKnown = false;
             return Outcome::Checked;
         }
         if (checked == Check::Damaged) reportDamage();
+        if (checked == Check::ReadError) {
+            reportReadError(why);
+            return Outcome::ReadError;
+        }
     } catch (...) {
     }
     return Outcome::Failed;

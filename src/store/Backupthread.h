@@ -36,8 +36,9 @@ public:
         Locked,          // another running copy is backing up into the same folder
         Failed,          // the copy did not check out or could not be made
         Copied,
-        Checked,  // a check without a copy found the live file sound
-        Busy,     // another connection kept writing, starting the copy again each time
+        Checked,    // a check without a copy found the live file sound
+        ReadError,  // a check could not read the live file to the end: no damage for that
+        Busy,       // another connection kept writing, starting the copy again each time
     };
 
     // The files of one run, taken on the main thread when the run starts. A backup that is a
@@ -73,7 +74,9 @@ public:
     static QString backupFile();
 
     // From the main window's timer: when a commit is waiting for its copy and no run is under
-    // way, starts one on a background thread. True when a run was started.
+    // way, starts one on a background thread; with none waiting, starts the check again when
+    // the last one could not read the live file to the end. True when a run or a check was
+    // started.
     static bool start();
     // One run on the calling thread.
     static Outcome runOnce();
@@ -81,7 +84,9 @@ public:
     // the whole-file check that the opening leaves out. False when a run is under way (it
     // checks the file itself).
     static bool startCheck();
-    // The check alone on the calling thread: Checked, Failed or AlreadyCopying.
+    // The check alone on the calling thread: Checked, Failed, ReadError or AlreadyCopying. A
+    // read of the file that the system failed is told once (through the failure handler, as no
+    // damage) until the file reads whole again, and the check is due again at the next start().
     static Outcome checkOnce();
 
     // True once after a run or a check found the live file damaged inside; the finding is
@@ -99,8 +104,9 @@ public:
     // removes it.
     static void setPauseHandler(DamageHandler handler);
     // The message for a backup that could not be made, with its reason, once: a run that fails
-    // again is not told again until a backup has been made in between. None when there is
-    // nothing new to tell; taking it clears it.
+    // again is not told again until a backup has been made in between; or for a check that
+    // could not read the live file to the end. None when there is nothing new to tell; taking
+    // it clears it.
     static std::optional<QString> takeFailureFound();
     // Called on the main thread, through its event loop, when a run could not make the backup
     // and the user has not been told since the last backup was made; empty removes it.

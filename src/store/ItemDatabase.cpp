@@ -83,7 +83,14 @@ QString leftInPlaceText(Database::Cause cause, const QString& live) {
 // nothing takes its place, so the next start finds it again once the cause is gone.
 void tellLeftInPlace(const Database& db, const QString& live) {
     Alerts::beep();
-    Alerts::message(leftInPlaceText(db.cause(), live));
+    // A read the system failed says nothing of what the file holds: the next start reads it
+    // again.
+    if (db.cause() == Database::Cause::IoError)
+        Alerts::message(ItemDatabase::readErrorText(db) +
+                        QStringLiteral(" It was left as it is, and nothing was put in its place: "
+                                       "quit, and start again."));
+    else
+        Alerts::message(leftInPlaceText(db.cause(), live));
 }
 
 // The live name leads to no file the opening may use or replace: a link whose target is gone
@@ -326,6 +333,14 @@ void ItemDatabase::open() {
     }
 
     restoreBackup(db, noStore);
+}
+
+QString ItemDatabase::readErrorText(const Database& db) {
+    const QString reason = db.systemError() != 0
+                               ? QString::fromLocal8Bit(std::strerror(db.systemError()))
+                               : db.ErrorMessage();
+    return QStringLiteral("The database file \"%1\" could not be read: the system said \"%2\".")
+        .arg(QDir::toNativeSeparators(ItemSchema::livePath()), reason);
 }
 
 void ItemDatabase::tellDamagedInside() {

@@ -40,9 +40,13 @@ public:
     // write-ahead logging is opened as it stands, and one it keeps locked beyond the busy
     // timeout is left where it is, unconnected, with nothing restored or made in its place; so
     // is one that cannot be opened for another reason that is no damage (no permission, a path
-    // too long, no regular file). A backup that is not a regular file is never opened. Each
-    // failure is told through platform::Alerts.
+    // too long, no regular file, a read the system failed). A backup that is not a regular file is
+    // never opened. Each failure is told through platform::Alerts.
     static void open();
+
+    // The live file could not be read, for the reason `db`'s last failure gives: a read error of
+    // the system, which is no damage.
+    static QString readErrorText(const platform::Database& db);
 
     // The live file found damaged inside while the program runs (the opening reads only its
     // structure; a background check reads the rest). The file stays open and in use: every

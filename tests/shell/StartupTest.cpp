@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "inventory/Main.h"
@@ -34,6 +36,7 @@
 #include "store/SalesTotals.h"
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
+#include "support/FailingReads.h"
 #include "support/FullDisk.h"
 #include "support/PermissionsEnforced.h"
 #include "support/PipeWatchdog.h"
@@ -122,6 +125,28 @@ void writeBackupWithTwoItems() {
         QVERIFY(ItemStore::insertItem(*backup, "Food", item));
     }
     QVERIFY(backup->Close());
+}
+
+// A store at `path` whose category "Tools" holds a Hammer with `stock` in stock.
+void writeStoreWithHammer(const QString& path, int stock) {
+    auto db = ItemDatabase::createNew(path);
+    QVERIFY(db);
+    QVERIFY(db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Tools"}}));
+    QVERIFY(db->SQLExecute(ItemSchema::createTableOrderA("Tools")));
+    ItemRecord item;
+    item.name = "Hammer";
+    item.category = "Tools";
+    item.quantity = stock;
+    QVERIFY(ItemStore::insertItem(*db, "Tools", item));
+    QVERIFY(db->Close());
+}
+
+// The Hammer's stock in the open store; -1 when it cannot be read.
+int hammerStock() {
+    if (!Globals::thedatabase || !Globals::thedatabase->isConnected()) return -1;
+    auto rows = Globals::thedatabase->SQLSelect("SELECT Quantity FROM Tools WHERE Name = ?",
+                                                {QString("Hammer")});
+    return rows && !rows->eof() ? rows->intValue("Quantity") : -1;
 }
 
 // A folder below `base` whose path has `bytes` bytes, holding a sound store, put there through
@@ -292,6 +317,69 @@ private slots:
                  QByteArray("not a database at all"));
         QCOMPARE(Globals::categories, QStringList({"", "None", "Food"}));
         QCOMPARE(Main::instance().PopupMenu3->itemText(4), QString("Food"));
+        quitProgram();
+    }
+
+    // A read of the live store that the system fails once while the program starts is no
+    // damage, wherever it falls: the store is neither set aside nor replaced by the older
+    // backup, the user is told it could not be read, with the system's reason, and nothing is
+    // read as an empty category list. The next start opens the store with its own stock.
+    void aReadErrorAtTheStartIsNoDamage_data() {
+        QTest::addColumn<int>("failingRead");
+        QTest::addColumn<FailingReads::As>("as");
+        for (int read = 1; read <= 20; ++read) {
+            QTest::newRow(qPrintable(QString("read %1, a read error").arg(read)))
+                << read << FailingReads::As::ReadError;
+            QTest::newRow(qPrintable(QString("read %1, told as a malformed file").arg(read)))
+                << read << FailingReads::As::CorruptFileSystem;
+        }
+    }
+    void aReadErrorAtTheStartIsNoDamage() {
+        QFETCH(int, failingRead);
+        QFETCH(FailingReads::As, as);
+        TempAppFolder folder;
+        writeStoreWithHammer(ItemSchema::livePath(), 7);
+        writeStoreWithHammer(ItemSchema::defaultBackupPath(), 999);
+        const QByteArray live = readFile(ItemSchema::livePath());
+        const QByteArray backup = readFile(ItemSchema::defaultBackupPath());
+        AlertRecorder alerts;
+        bool failed = false;
+        {
+            const FailingReads reads("/ItemsDatabase.rsd", failingRead, as);
+            startProgram();
+            failed = reads.failed();
+        }
+
+        const QString unread = "The database file \"" + ItemSchema::livePath() +
+                               "\" could not be read: the system said \"" +
+                               QString::fromLocal8Bit(strerror(EIO)) + "\".";
+        if (failed) {
+            // An unconnected store has no category list to read, which is said as ever.
+            const QStringList told = alerts.messages();
+            QVERIFY2(told.value(0).contains(unread), qPrintable(told.join('\n')));
+            QVERIFY2(told.size() == 1 || told.mid(1) == QStringList{"Error reading category list!"},
+                     qPrintable(told.join('\n')));
+            QCOMPARE(alerts.beeps(), told.size());
+            QVERIFY(!Globals::thedatabase->isConnected());
+        } else {
+            // A read SQLite itself tried again, or one after the start.
+            QCOMPARE(alerts.events, QStringList());
+            QCOMPARE(hammerStock(), 7);
+        }
+        QCOMPARE(Globals::categories,
+                 failed ? QStringList({""}) : QStringList({"", "None", "Tools"}));
+        quitProgram();
+        QCOMPARE(filesIn(folder.path()),
+                 QStringList({"ItemsDatabase.rsd", "ItemsDatabase_bak.rsd",
+                              QString::fromLatin1(SettingsFile::kFileName)}));
+        QCOMPARE(readFile(ItemSchema::livePath()), live);
+        QCOMPARE(readFile(ItemSchema::defaultBackupPath()), backup);
+
+        alerts.events.clear();
+        startProgram();
+        QCOMPARE(alerts.events, QStringList());
+        QCOMPARE(hammerStock(), 7);
+        QCOMPARE(Globals::categories, QStringList({"", "None", "Tools"}));
         quitProgram();
     }
 

@@ -4,7 +4,9 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <list>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "store/SettingsFile.h"
 #include "support/AlertRecorder.h"
 #include "support/DamagedFile.h"
+#include "support/FailingReads.h"
 #include "support/PermissionsEnforced.h"
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
@@ -575,6 +578,67 @@ private slots:
         damageInside(ItemSchema::livePath(), damage, "Log");
         QCOMPARE(Backupthread::checkOnce(), Outcome::Failed);
         QVERIFY(Backupthread::takeDamageFound());
+    }
+
+    // A read of a sound live file that the system fails during the whole-file check, wherever it
+    // falls and however SQLite reports it, is no damage: it is told once as a read error with
+    // the system's reason, no damage is reported, and the check is due again at the next period,
+    // where a check that reads the file whole ends it. The next backup replaces the backup as
+    // usual: nothing holds it as if the file were damaged.
+    void aReadErrorInTheCheckIsNoDamage_data() {
+        QTest::addColumn<FailingReads::As>("as");
+        QTest::newRow("a read error") << FailingReads::As::ReadError;
+        QTest::newRow("told as a malformed file") << FailingReads::As::CorruptFileSystem;
+    }
+    void aReadErrorInTheCheckIsNoDamage() {
+        QFETCH(FailingReads::As, as);
+        // Rows long enough for overflow pages and a table tree of more than one level.
+        makeLoggedLive(30);
+        int reads = 0;
+        {
+            const FailingReads counting("/ItemsDatabase.rsd", 0);
+            QCOMPARE(Backupthread::checkOnce(), Outcome::Checked);
+            reads = counting.reads();
+        }
+        QVERIFY(reads > 30);
+        const QString told = "The item database \"" + ItemSchema::livePath() +
+                             "\" could not be read to the end while it was checked: the system "
+                             "said \"" +
+                             QString::fromLocal8Bit(strerror(EIO)) +
+                             "\". A file that cannot be read is not damaged for that: nothing "
+                             "was changed, and it is checked again at the next backup.";
+        for (int failing = 1; failing <= reads; ++failing) {
+            const QByteArray read = QByteArray::number(failing);
+            {
+                const FailingReads once("/ItemsDatabase.rsd", failing, as);
+                QVERIFY2(Backupthread::checkOnce() == Outcome::ReadError, read);
+                QVERIFY2(once.failed(), read);
+            }
+            QVERIFY2(!Backupthread::takeDamageFound(), read);
+            QCOMPARE(Backupthread::takeFailureFound().value_or("not told"), told);
+            QVERIFY2(Backupthread::start(), read);
+            QCOMPARE(Backupthread::wait(), Outcome::Checked);
+            QVERIFY2(!Backupthread::start(), read);
+        }
+
+        // Told once until the file reads whole again.
+        {
+            const FailingReads once("/ItemsDatabase.rsd", 1, as);
+            QCOMPARE(Backupthread::checkOnce(), Outcome::ReadError);
+        }
+        {
+            const FailingReads again("/ItemsDatabase.rsd", 1, as);
+            QCOMPARE(Backupthread::checkOnce(), Outcome::ReadError);
+        }
+        QVERIFY(Backupthread::takeFailureFound());
+        QVERIFY(!Backupthread::takeFailureFound());
+
+        makeStoreFile(file("ItemsDatabase_bak.rsd"), "Older");
+        addLiveCategory("Newer");
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Outcome::Copied);
+        QVERIFY(categoriesIn(file("ItemsDatabase_bak.rsd")).contains("Newer"));
+        QVERIFY(!Backupthread::start());
     }
 
     // A store that another tool switched to write-ahead logging keeps committed pages in a log

@@ -1,112 +1,40 @@
 #include "support/FullDisk.h"
 
-#include <sqlite3.h>
-
 #include <QByteArray>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/SafeFile.h"
 
 namespace {
 
-sqlite3_vfs* real = nullptr;
-sqlite3_vfs shim;
 QByteArray limitedName;
 qint64 limit = 0;
 
-// The shim's file: its own methods, then the real file.
-struct File {
-    sqlite3_file base;
-    bool limited;
-};
-
-sqlite3_file* inner(sqlite3_file* file) {
-    return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(file) + 1);
-}
-
-int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    return inner(f)->pMethods->xRead(inner(f), b, n, o);
-}
-int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    if (reinterpret_cast<File*>(f)->limited && o + n > limit) return SQLITE_FULL;
-    return inner(f)->pMethods->xWrite(inner(f), b, n, o);
-}
-int xTruncate(sqlite3_file* f, sqlite3_int64 s) {
-    return inner(f)->pMethods->xTruncate(inner(f), s);
-}
-int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* s) {
-    return inner(f)->pMethods->xFileSize(inner(f), s);
-}
-int xLock(sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
-int xCheckReservedLock(sqlite3_file* f, int* r) {
-    return inner(f)->pMethods->xCheckReservedLock(inner(f), r);
-}
-int xFileControl(sqlite3_file* f, int op, void* a) {
-    return inner(f)->pMethods->xFileControl(inner(f), op, a);
-}
-int xSectorSize(sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) {
-    return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
-}
-int xShmMap(sqlite3_file* f, int i, int s, int e, void volatile** p) {
-    return inner(f)->pMethods->xShmMap(inner(f), i, s, e, p);
-}
-int xShmLock(sqlite3_file* f, int o, int n, int flags) {
-    return inner(f)->pMethods->xShmLock(inner(f), o, n, flags);
-}
-void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
-int xShmUnmap(sqlite3_file* f, int d) { return inner(f)->pMethods->xShmUnmap(inner(f), d); }
-
-// Version 2: the memory-mapped reads of version 3 are left to the real file's absence.
-const sqlite3_io_methods methods = {2,
-                                    xClose,
-                                    xRead,
-                                    xWrite,
-                                    xTruncate,
-                                    xSync,
-                                    xFileSize,
-                                    xLock,
-                                    xUnlock,
-                                    xCheckReservedLock,
-                                    xFileControl,
-                                    xSectorSize,
-                                    xDeviceCharacteristics,
-                                    xShmMap,
-                                    xShmLock,
-                                    xShmBarrier,
-                                    xShmUnmap,
-                                    nullptr,
-                                    nullptr};
-
-int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
-    auto* file = reinterpret_cast<File*>(f);
-    file->base.pMethods = nullptr;
-    const int rc = real->xOpen(real, name, inner(f), flags, out);
-    if (rc != SQLITE_OK || !inner(f)->pMethods) return rc;
+bool isLimited(const char* name, int) {
     const QByteArray path = name ? QByteArray(name) : QByteArray();
-    file->limited = path.endsWith(limitedName) || path.endsWith(limitedName + "-journal");
-    file->base.pMethods = &methods;
-    return SQLITE_OK;
+    return path.endsWith(limitedName) || path.endsWith(limitedName + "-journal");
+}
+
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (o + n > limit) return SQLITE_FULL;
+    sqlite3_file* real = ShimFiles::real(f);
+    return real->pMethods->xWrite(real, b, n, o);
+}
+
+// The writes of the files named `name` limited to `room` bytes.
+sqlite3_io_methods limitedWrites(const QString& name, qint64 room) {
+    limitedName = name.toUtf8();
+    limit = room;
+    sqlite3_io_methods methods{};
+    methods.xWrite = xWrite;
+    return methods;
 }
 
 }  // namespace
 
-FullDisk::FullDisk(const QString& name, qint64 room) {
-    real = sqlite3_vfs_find(nullptr);
-    limitedName = name.toUtf8();
-    limit = room;
-    shim = *real;
-    shim.iVersion = std::min(real->iVersion, 2);
-    shim.zName = "full-disk";
-    shim.szOsFile = int(sizeof(File)) + real->szOsFile;
-    shim.xOpen = xOpen;
-    shim.pNext = nullptr;
-    sqlite3_vfs_register(&shim, 1);
+FullDisk::FullDisk(const QString& name, qint64 room)
+    : shim_("full-disk", isLimited, limitedWrites(name, room)) {
     // A whole-file write fills a hidden ".<name>.<letters>" beside the file first.
     platform::SafeFile::setBeforeReplaceHookForTesting([name, room](const QString& temp) {
         const QString written = QFileInfo(temp).fileName().mid(1).section(u'.', 0, -2);
@@ -116,8 +44,4 @@ FullDisk::FullDisk(const QString& name, qint64 room) {
     });
 }
 
-FullDisk::~FullDisk() {
-    platform::SafeFile::setBeforeReplaceHookForTesting({});
-    sqlite3_vfs_unregister(&shim);
-    sqlite3_vfs_register(real, 1);
-}
+FullDisk::~FullDisk() { platform::SafeFile::setBeforeReplaceHookForTesting({}); }

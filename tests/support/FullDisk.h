@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "support/ShimFiles.h"
+
 // For its lifetime, SQLite finds the disk full for files whose name ends with `name` (their
 // journals included): a write that would take such a file past `room` bytes fails as it would
 // on a full disk. So do the whole-file writes of platform::SafeFile to such a file: one of more
@@ -12,4 +14,7 @@ public:
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    ShimFiles shim_;
 };

@@ -1,0 +1,107 @@
+#include "support/ShimFiles.h"
+
+#include <algorithm>
+
+namespace {
+
+using F = ShimFiles;
+
+sqlite3_vfs* realLayer = nullptr;
+sqlite3_vfs layer;
+F::Watch watchFile = nullptr;
+sqlite3_io_methods own{};
+
+sqlite3_file* inner(sqlite3_file* f) { return F::real(f); }
+
+int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    if (F::shim(f)->watched && own.xRead) return own.xRead(f, b, n, o);
+    return inner(f)->pMethods->xRead(inner(f), b, n, o);
+}
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (F::shim(f)->watched && own.xWrite) return own.xWrite(f, b, n, o);
+    return inner(f)->pMethods->xWrite(inner(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 s) {
+    return inner(f)->pMethods->xTruncate(inner(f), s);
+}
+int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* s) {
+    return inner(f)->pMethods->xFileSize(inner(f), s);
+}
+int xLock(sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* r) {
+    return inner(f)->pMethods->xCheckReservedLock(inner(f), r);
+}
+int xFileControl(sqlite3_file* f, int op, void* a) {
+    if (op == SQLITE_FCNTL_LAST_ERRNO && F::shim(f)->lastError != 0) {
+        *static_cast<int*>(a) = F::shim(f)->lastError;
+        return SQLITE_OK;
+    }
+    return inner(f)->pMethods->xFileControl(inner(f), op, a);
+}
+int xSectorSize(sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) {
+    return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+}
+int xShmMap(sqlite3_file* f, int i, int s, int e, void volatile** p) {
+    return inner(f)->pMethods->xShmMap(inner(f), i, s, e, p);
+}
+int xShmLock(sqlite3_file* f, int o, int n, int flags) {
+    return inner(f)->pMethods->xShmLock(inner(f), o, n, flags);
+}
+void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
+int xShmUnmap(sqlite3_file* f, int d) { return inner(f)->pMethods->xShmUnmap(inner(f), d); }
+
+// Version 2: no memory-mapped reads, so every read of a page passes through xRead.
+const sqlite3_io_methods methods = {2,
+                                    xClose,
+                                    xRead,
+                                    xWrite,
+                                    xTruncate,
+                                    xSync,
+                                    xFileSize,
+                                    xLock,
+                                    xUnlock,
+                                    xCheckReservedLock,
+                                    xFileControl,
+                                    xSectorSize,
+                                    xDeviceCharacteristics,
+                                    xShmMap,
+                                    xShmLock,
+                                    xShmBarrier,
+                                    xShmUnmap,
+                                    nullptr,
+                                    nullptr};
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+    F::File* file = F::shim(f);
+    file->base.pMethods = nullptr;
+    file->lastError = 0;
+    const int rc = realLayer->xOpen(realLayer, name, inner(f), flags, out);
+    if (rc != SQLITE_OK || !inner(f)->pMethods) return rc;
+    file->watched = watchFile(name, flags);
+    file->base.pMethods = &methods;
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods) {
+    realLayer = sqlite3_vfs_find(nullptr);
+    watchFile = watch;
+    own = methods;
+    layer = *realLayer;
+    layer.iVersion = std::min(realLayer->iVersion, 2);
+    layer.zName = name;
+    layer.szOsFile = int(sizeof(File)) + realLayer->szOsFile;
+    layer.xOpen = xOpen;
+    layer.pNext = nullptr;
+    sqlite3_vfs_register(&layer, 1);
+}
+
+ShimFiles::~ShimFiles() {
+    sqlite3_vfs_unregister(&layer);
+    sqlite3_vfs_register(realLayer, 1);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sqlite3.h>
+
+// A stand-in for SQLite's default file layer, for test helpers that change a few calls of some
+// files: registered as the default while it lives, it opens every file through the real layer
+// and passes every call on to the real file, except the calls a helper gives its own methods
+// for. One at a time.
+class ShimFiles {
+public:
+    // The shim's part of an open file; the real file follows it.
+    struct File {
+        sqlite3_file base;
+        // Whether the helper's methods apply to this file (chosen by `watch` at its opening).
+        bool watched;
+        // The file's last error, as SQLite's Unix layer keeps it; 0 passes the question on.
+        int lastError;
+    };
+    // Whether a file opened under `name` with `flags` is watched.
+    using Watch = bool (*)(const char* name, int flags);
+
+    // `methods` holds the helper's own methods; every one left null passes its call on.
+    ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods);
+    ~ShimFiles();
+    ShimFiles(const ShimFiles&) = delete;
+    ShimFiles& operator=(const ShimFiles&) = delete;
+
+    static File* shim(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
+    // The real file behind an open file of the shim.
+    static sqlite3_file* real(sqlite3_file* file) {
+        return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(file) + 1);
+    }
+};
