@@ -293,7 +293,10 @@ private slots:
                      qPrintable(message));
             QVERIFY(!message.contains("Every row"));
         }
-        if (harm == Harm::Cut) QVERIFY(report.unreadablePages.contains(shop_.pages));
+        if (harm == Harm::Cut) {
+            QCOMPARE(report.lostFrom, damage.pagesLeft + 1);
+            QCOMPARE(report.lostTo, shop_.pages);
+        }
         if (harm == Harm::PageAppended || harm == Harm::Header) {
             QCOMPARE(kept.size(), shop_.rows.size());
             QVERIFY(report.unplacedTable.isEmpty());
