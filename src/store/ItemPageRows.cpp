@@ -152,8 +152,10 @@ void ItemPageRows::mark(quint32 page, quint8 marks) {
 }
 
 bool ItemPageRows::categoryKnown(const QString& text) const {
-    return !text.isEmpty() &&
-           (categoryKeys_.contains(keyOf(text)) || hints_.categoryKeys.contains(keyOf(text)));
+    if (text.isEmpty()) return false;
+    const QString key = keyOf(text);
+    return categoryKeys_.contains(key) || hints_.categoryKeys.contains(key) ||
+           sharedCategoryKeys_.contains(key);
 }
 
 // Adds the entries of the category list on `leaves` whose rowids are not in `rowids` yet;
@@ -190,6 +192,7 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     categoryKeys_.clear();
     withoutTree_.clear();
     ownTreeFound_.clear();
+    sharedCategoryKeys_.clear();
     if (!pages_.open(path)) return false;
     scan_.opened = true;
     // One read of the whole file tells every page's kind; the searches below look only at that.
@@ -340,18 +343,18 @@ namespace {
 bool sameValue(const Value& a, const Value& b) { return a.type == b.type && a.bytes == b.bytes; }
 
 // What the rows of one leaf tell together of its order (a leaf holds the rows of one table,
-// and they share their Category while their IDs differ): true for order B, false for A; none
-// where fewer than two rows or both columns, or neither, hold one value throughout.
-std::optional<bool> sharedOrder(const QList<const QList<Value>*>& rows) {
-    if (rows.size() < 2) return std::nullopt;
+// and they share their Category while their IDs differ): A or B; Neither where fewer than two
+// rows or both columns, or neither, hold one value throughout.
+Told sharedOrder(const QList<const QList<Value>*>& rows) {
+    if (rows.size() < 2) return Told::Neither;
     bool sameSecond = true;
     bool sameThird = true;
     for (const QList<Value>* row : rows) {
         sameSecond = sameSecond && sameValue((*row)[kId], (*rows.first())[kId]);
         sameThird = sameThird && sameValue((*row)[kCategory], (*rows.first())[kCategory]);
     }
-    if (sameSecond == sameThird) return std::nullopt;
-    return sameSecond;
+    if (sameSecond == sameThird) return Told::Neither;
+    return sameSecond ? Told::B : Told::A;
 }
 
 }  // namespace
@@ -378,13 +381,16 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
     QList<const QList<Value>*> shaped;
     for (const SqlitePages::Row& cell : *cells)
         if (itemShaped(cell.values)) shaped.append(&cell.values);
-    const std::optional<bool> shared = owned ? std::nullopt : sharedOrder(shaped);
+    const Told shared = owned ? Told::Neither : sharedOrder(shaped);
+    if (shared != Told::Neither)
+        sharedCategoryKeys_.insert(
+            keyOf(pages_.text((*shaped.first())[shared == Told::B ? kId : kCategory])));
     QList<Told> told;
     bool pageA = false;
     bool pageB = false;
     for (const SqlitePages::Row& cell : *cells) {
         Told t = Told::Neither;
-        if (!owned && !shared && itemShaped(cell.values)) {
+        if (!owned && shared == Told::Neither && itemShaped(cell.values)) {
             const QString second = pages_.text(cell.values[kId]);
             const QString third = pages_.text(cell.values[kCategory]);
             const bool secondNames = categoryKnown(second);
@@ -410,8 +416,8 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         bool untold = false;
         if (owned) {
             orderB = tables_[ownerOf_[page - 1] - 1].second;
-        } else if (shared) {
-            orderB = *shared;
+        } else if (shared != Told::Neither) {
+            orderB = shared == Told::B;
         } else if (told[i] == Told::A || told[i] == Told::B) {
             orderB = told[i] == Told::B;
         } else if (told[i] == Told::Either) {

@@ -145,4 +145,7 @@ private:
     QSet<QString> withoutTree_;
     // Those of them whose rows a tree of its own reached.
     QSet<QString> ownTreeFound_;
+    // CategoryNameKey of the values that the rows of a leaf read so far share as their
+    // Category: they tell a lone row's order where nothing else does.
+    QSet<QString> sharedCategoryKeys_;
 };
