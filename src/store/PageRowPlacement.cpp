@@ -21,7 +21,12 @@ QString PageRowPlacement::tableNamed(const QString& table) const {
 
 void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QString&,
                                    const QStringList& lost) {
-    Rows& rows = rows_[CategoryNameKey(table)];
+    // A table's rows come one after another: its key is made once.
+    if (!lastRows_ || table != lastTable_) {
+        lastTable_ = table;
+        lastRows_ = &rows_[CategoryNameKey(table)];
+    }
+    Rows& rows = *lastRows_;
     rows.written.insert(rowid);
     if (!lost.isEmpty()) rows.lost.insert(rowid, lost);
 }
@@ -33,14 +38,15 @@ std::optional<QString> PageRowPlacement::nameAt(const QString& table, qint64 row
 }
 
 bool PageRowPlacement::holds(const QString& table, qint64 rowid, const QString& name) const {
-    const auto rows = rows_.constFind(CategoryNameKey(table));
-    return rows != rows_.constEnd() && rows->written.contains(rowid) &&
+    const auto rows = rows_.find(CategoryNameKey(table));
+    return rows != rows_.end() && rows->second.written.contains(rowid) &&
            nameAt(tableNamed(table), rowid) == name;
 }
 
 bool PageRowPlacement::wants(const QString& table, qint64 rowid) const {
-    const auto rows = rows_.constFind(CategoryNameKey(table));
-    return rows == rows_.constEnd() || !rows->written.contains(rowid) || rows->lost.contains(rowid);
+    const auto rows = rows_.find(CategoryNameKey(table));
+    return rows == rows_.end() || !rows->second.written.contains(rowid) ||
+           rows->second.lost.contains(rowid);
 }
 
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {

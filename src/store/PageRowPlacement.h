@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <unordered_map>
 
 #include "store/ItemPageRows.h"
 #include "store/RowidRuns.h"
@@ -76,7 +77,11 @@ private:
     bool complete(const ItemPageRows::Row& row, const QString& table, const QString& name,
                   Rows& rows);
 
-    QHash<QString, Rows> rows_;
+    // Its entries stay where they are while others are added (lastRows_).
+    std::unordered_map<QString, Rows> rows_;
+    // The table alreadyRead() was last given, and its entry in rows_.
+    QString lastTable_;
+    Rows* lastRows_ = nullptr;
     QList<QPair<QString, qint64>> placed_;
     QList<Partial> partial_;
     QList<Partial> completed_;
