@@ -441,8 +441,9 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         row.table = table;
         row.rowid = cell.rowid;
         row.page = page;
-        // A row on a leaf no readable tree reaches is live only where its category has no
-        // tree at all, or where the tree of its own that reaches the leaf is its only one.
+        // Where the freelist did not read, a row on a leaf no readable tree reaches is live only
+        // where its category is known and has no readable tree: on a leaf that a tree of its
+        // own reaches, or on any leaf where no such tree was found (nothing tells them apart).
         const QString key = keyOf(row.category);
         const bool mayBeCut = withoutTree_.contains(key);
         if (pass == Pass::OwnTree && mayBeCut) ownTreeFound_.insert(key);
