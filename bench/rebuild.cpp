@@ -11,7 +11,8 @@
 // categories overwritten (rows read from the pages) against the rebuild of the sound file, each
 // in a process of its own so that its peak resident memory is its alone ("salvage_peak_rss_mb"
 // against "sound_rebuild_peak_rss_mb", and their ratio); the time is the rebuild's own, without
-// the process's start.
+// the process's start. Target: within 2x in time ("vs_sound_rebuild_median") and in peak memory
+// ("vs_sound_rebuild_peak_rss"), at 100,000 and at 400,000 items alike.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -355,6 +356,7 @@ void Database::closeHandle() {
     // Closing rolls back whatever is still pending. A backup begun on the connection keeps it
     // until the backup is finished.
     const std::lock_guard lock(handleMutex());
+    kept_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     pendingLost_ = false;
@@ -554,7 +556,7 @@ bool Database::bindAll(sqlite3_stmt* statement, const QVariantList& values, qsiz
 }
 
 bool Database::run(const QString& sql, const QVariantList& values, RecordSet* rows,
-                   const std::function<void(const Cursor&)>* each) {
+                   const std::function<void(const Cursor&)>* each, bool keep) {
     if (!db_) return fail(QStringLiteral("The database is not connected."));
     // Outside a transaction, a file that another copy replaced is left for the new one first.
     if (!openInFile() && !followReplacedFile()) return false;
@@ -566,12 +568,31 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
     while (tail < end) {
         sqlite3_stmt* raw = nullptr;
         const char* rest = nullptr;
-        if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &rest) != SQLITE_OK)
+        const auto found =
+            !keep ? kept_.end() : std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) {
+                return k.handle == db_ && k.sql == text;
+            });
+        const bool reused = found != kept_.end();
+        if (reused) {
+            // The most recent first, so the statements of a copy stay while it runs.
+            std::rotate(kept_.begin(), found, found + 1);
+            raw = kept_.front().statement.get();
+            rest = end;
+        } else if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &rest) !=
+                   SQLITE_OK) {
             return failFromDatabase();
-        Statement statement(raw);
+        }
+        Statement statement(reused ? nullptr : raw);
+        // A kept statement is left reset and without its values, whatever happens to this run;
+        // one that went with its connection (the file was replaced under it) is gone.
+        const auto idle = qScopeGuard([&] {
+            if (!reused || kept_.empty() || kept_.front().statement.get() != raw) return;
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
+        });
         const char* const start = tail;
         tail = rest;
-        if (!statement) continue;  // only blanks or a comment
+        if (!raw) continue;  // only blanks or a comment
         const bool last = isBlank(rest, end);
         if ((rows || each) && !last)
             return fail(QStringLiteral("A select runs one statement only."));
@@ -620,6 +641,14 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
             rows->rows_.append(std::move(row));
         }
         ranAny = true;
+        // Only a text of one statement is kept: it is run again whole.
+        if (keep && !reused && start == text.constData() && isBlank(rest, end)) {
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
+            constexpr size_t kKeptStatements = 4;
+            if (kept_.size() >= kKeptStatements) kept_.pop_back();
+            kept_.insert(kept_.begin(), KeptStatement{db_, text, std::move(statement)});
+        }
     }
     if (!ranAny) return fail(QStringLiteral("There is no statement to run."));
     if (next != values.size())
@@ -724,7 +753,7 @@ bool Database::InsertRecord(const QString& table, const QList<QPair<QString, QVa
         values.append(value);
     }
     sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", "));
-    return run(sql, values, nullptr);
+    return run(sql, values, nullptr, nullptr, true);
 }
 
 qint64 Database::lastInsertRowid() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/RecordSet.h"
 
@@ -235,8 +236,9 @@ private:
     std::optional<bool> leaveWriteAheadLog();
     bool probe(bool rollbackJournal);
     void closeHandle();
+    // `keep`: the statement is kept prepared for the next run of the same text (InsertRecord).
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
-             const std::function<void(const Cursor&)>* each = nullptr);
+             const std::function<void(const Cursor&)>* each = nullptr, bool keep = false);
     bool beginIfNeeded(bool* reopened = nullptr);
     bool fileReplaced();
     // Connects anew to the file now under this connection's name when it is no longer the one
@@ -258,6 +260,16 @@ private:
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;
+    // The insert statements InsertRecord prepared last, most recent first, for the next rows of
+    // the same table and columns: a copy inserts row after row, and preparing each statement
+    // anew costs more than the insert. Each is reset after every use, so none holds a read or
+    // a table open; they go when the connection closes.
+    struct KeptStatement {
+        sqlite3* handle = nullptr;
+        QByteArray sql;
+        Statement statement;
+    };
+    std::vector<KeptStatement> kept_;
     // Record sets hold this weakly so that a set outliving its database cannot write through a
     // dangling pointer.
     std::shared_ptr<Database*> self_;

@@ -225,15 +225,37 @@ int SqlitePages::cellOffset(const uchar* p, const Layout& layout, int cell) cons
 
 SqlitePages::PageKind SqlitePages::kind(quint32 number) const { return layout(number).kind; }
 
-std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(quint32 number,
-                                                             QSet<quint32>* overflowPages,
-                                                             int* skipped) const {
-    return leafRows(number, {}, overflowPages, skipped);
+SqlitePages::Link SqlitePages::link(quint32 to) const {
+    if (to >= 1 && to <= pageCount_) return Link::Page;
+    // Past the end of a file whose header counts no more pages than it holds, a link is damage.
+    if (to == 0 || (pagesInHeader_ != 0 && pagesInHeader_ <= pageCount_)) return Link::None;
+    linkedPastEnd_ = std::max(linkedPastEnd_, to);
+    return Link::PastEnd;
+}
+
+std::optional<std::pair<quint32, quint32>> SqlitePages::lostEnd() const {
+    if (linkedPastEnd_ == 0) return std::nullopt;
+    return std::pair(pageCount_ + 1, pagesInHeader_ > pageCount_ ? pagesInHeader_ : linkedPastEnd_);
+}
+
+std::vector<SqlitePages::PageKind> SqlitePages::kinds() const {
+    std::vector<PageKind> out(pageCount_, PageKind::Missing);
+    const qint64 perRead = std::max<qint64>(1, kGuessRead / pageSize_);
+    for (qint64 first = 1; first <= qint64(pageCount_); first += perRead) {
+        const QByteArray stretch = read(
+            (first - 1) * pageSize_, std::min<qint64>(perRead, pageCount_ - first + 1) * pageSize_);
+        if (stretch.size() < (std::min<qint64>(perRead, pageCount_ - first + 1)) * pageSize_)
+            shortRead_ = true;
+        const auto* bytes = reinterpret_cast<const uchar*>(stretch.constData());
+        for (qint64 i = 0; (i + 1) * pageSize_ <= stretch.size(); ++i)
+            out[size_t(first + i - 1)] =
+                layoutOf(bytes + i * pageSize_, quint32(first + i), pageSize_, usable_).kind;
+    }
+    return out;
 }
 
 std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
-    quint32 number, const std::function<bool(qint64)>& wanted, QSet<quint32>* overflowPages,
-    int* skipped) const {
+    quint32 number, const std::function<bool(qint64)>& wanted, LeafDamage* damage) const {
     const QByteArray leaf = page(number);
     if (leaf.isEmpty()) return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(leaf.constData());
@@ -244,6 +266,9 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
     // The longest payload that could lie in this file: a page's worth on the leaf, the rest in
     // overflow pages of which the file has at most pageCount_.
     const quint64 longest = quint64(usable_) + quint64(pageCount_) * quint64(overflowRoom);
+    const auto broken = [damage](quint32 page) {
+        if (damage && !damage->pages.contains(page)) damage->pages.append(page);
+    };
     QList<Row> rows;
     int left = 0;
     for (int i = 0; i < l.cells; ++i) {
@@ -266,51 +291,46 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
         }
         const bool overflows = local < qint64(size);
         if ((payload - p) + local + (overflows ? 4 : 0) > usable_) continue;
-
-        const bool read = !wanted || wanted(qint64(rowid));
-        std::optional<QList<Value>> values;
-        if (!read) {
-            // Only the chain's links, so that its pages are known as this row's.
-            qint64 remaining = qint64(size) - local;
-            quint32 next = overflows ? be32(payload + local) : 0;
-            QSet<quint32> chain;
-            while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
-                const QByteArray linkPage = page(next);
-                if (linkPage.isEmpty()) break;
-                const quint32 after = be32(reinterpret_cast<const uchar*>(linkPage.constData()));
-                if (remaining <= overflowRoom ? after != 0 : (after < 2 || after > pageCount_))
-                    break;
-                remaining -= std::min(remaining, overflowRoom);
-                chain.insert(next);
-                next = after;
-            }
-            if (overflowPages) overflowPages->unite(chain);
+        if (wanted && !wanted(qint64(rowid))) {
             --left;
             continue;
         }
+
+        std::optional<QList<Value>> values;
         if (!overflows) {
             values = decodeRecord(payload, local, qint64(size));
         } else {
             // Grown page by page, so no more is allocated than the chain really holds.
             QByteArray bytes(reinterpret_cast<const char*>(payload), local);
             qint64 remaining = qint64(size) - local;
+            quint32 from = number;
             quint32 next = be32(payload + local);
             QSet<quint32> chain;
-            while (remaining > 0 && next >= 2 && next <= pageCount_ && !chain.contains(next)) {
+            while (remaining > 0) {
+                const Link to = link(next);
+                // A link into the file's lost end is no damage of the page it is on.
+                if (to == Link::PastEnd) break;
+                if (to == Link::None || next < 2 || chain.contains(next)) {
+                    broken(from);
+                    break;
+                }
                 const QByteArray overflowPage = page(next);
                 if (overflowPage.isEmpty()) break;
                 const auto* over = reinterpret_cast<const uchar*>(overflowPage.constData());
                 const quint32 after = be32(over);
                 const bool last = remaining <= overflowRoom;
                 // A page whose own link does not fit the chain is not the page the chain had.
-                if (last ? after != 0 : (after < 2 || after > pageCount_)) break;
+                if (last ? after != 0 : after < 2) {
+                    broken(next);
+                    break;
+                }
                 const qint64 take = std::min(remaining, overflowRoom);
                 bytes.append(reinterpret_cast<const char*>(over + 4), take);
                 remaining -= take;
                 chain.insert(next);
+                from = next;
                 next = after;
             }
-            if (overflowPages) overflowPages->unite(chain);
             values = decodeRecord(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
                                   qint64(size));
         }
@@ -318,7 +338,7 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
         rows.append({qint64(rowid), std::move(*values)});
         --left;
     }
-    if (skipped) *skipped = left;
+    if (damage) damage->skipped = left;
     return rows;
 }
 
@@ -381,6 +401,8 @@ std::optional<QList<SqlitePages::Value>> SqlitePages::decodeRecord(const uchar* 
 
 SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
     Tree tree;
+    // A root past the file's end went with it.
+    if (link(root) != Link::Page) return tree;
     std::vector<std::pair<quint32, int>> pending{{root, 0}};
     while (!pending.empty()) {
         const auto [number, depth] = pending.back();
@@ -398,10 +420,19 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
             tree.unreadable.append(number);
             continue;
         }
-        // Right-most first onto the stack, so the leaves come out in key order.
-        pending.emplace_back(be32(p + l.headerAt + 8), depth + 1);
-        for (int i = l.cells - 1; i >= 0; --i)
-            pending.emplace_back(be32(p + cellOffset(p, l, i)), depth + 1);
+        // Right-most first onto the stack, so the leaves come out in key order. A child past
+        // the file's end went with it; one that names no page tells of this page's damage.
+        bool linksHold = true;
+        const auto child = [&](quint32 next) {
+            const Link to = this->link(next);
+            if (to == Link::Page && next >= 2)
+                pending.emplace_back(next, depth + 1);
+            else if (to != Link::PastEnd)
+                linksHold = false;
+        };
+        child(be32(p + l.headerAt + 8));
+        for (int i = l.cells - 1; i >= 0; --i) child(be32(p + cellOffset(p, l, i)));
+        if (!linksHold) tree.unreadable.append(number);
     }
     return tree;
 }
@@ -437,9 +468,19 @@ SqlitePages::FreeList SqlitePages::freeList() const {
     quint32 trunk = firstTrunk_;
     quint32 last = 0;
     bool broke = false;
+    // The chain went on past the file's end: its last trunk in the file is whole.
+    bool cut = false;
+    // Pages the chain lists, those past the file's end included.
+    quint64 listed = 0;
     QSet<quint32> trunks;
     while (trunk != 0) {
-        if (trunk < 2 || trunk > pageCount_ || trunks.contains(trunk)) {
+        const Link to = link(trunk);
+        if (to == Link::PastEnd) {
+            cut = true;
+            broke = true;
+            break;
+        }
+        if (to == Link::None || trunk < 2 || trunks.contains(trunk)) {
             broke = true;
             break;
         }
@@ -448,30 +489,37 @@ SqlitePages::FreeList SqlitePages::freeList() const {
         if (bytes.isEmpty()) {
             // Gone since the file was opened: not a page that tells of damage.
             broke = true;
+            cut = true;
             break;
         }
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
         const quint32 leaves = be32(p + 4);
         const quint32 next = be32(p);
-        if (leaves > quint32(usable_ - 8) / 4 || (next != 0 && (next < 2 || next > pageCount_))) {
+        if (leaves > quint32(usable_ - 8) / 4 || next == 1) {
             list.damaged.append(trunk);
             broke = true;
             break;
         }
         list.pages.insert(trunk);
+        ++listed;
         for (quint32 i = 0; i < leaves; ++i) {
             const quint32 leaf = be32(p + 8 + 4 * i);
-            if (leaf >= 2 && leaf <= pageCount_)
+            const Link to = link(leaf);
+            if (to == Link::Page && leaf >= 2) {
                 list.pages.insert(leaf);
-            else
+                ++listed;
+            } else if (to == Link::PastEnd) {
+                ++listed;
+            } else {
                 broke = true;
+            }
         }
         last = trunk;
         trunk = next;
     }
-    list.whole = !broke && quint32(list.pages.size()) == counted;
+    list.whole = !broke && listed == counted;
     // A chain that ended early ended at a trunk whose link or count did not hold.
-    if (!list.whole && list.damaged.isEmpty() && last != 0) list.damaged.append(last);
+    if (!list.whole && !cut && list.damaged.isEmpty() && last != 0) list.damaged.append(last);
     return list;
 }
 

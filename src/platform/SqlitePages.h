@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -48,7 +49,14 @@ public:
         QList<Value> values;
     };
 
-    enum class PageKind { Missing, Other, IndexInterior, TableInterior, IndexLeaf, TableLeaf };
+    enum class PageKind : quint8 {
+        Missing,
+        Other,
+        IndexInterior,
+        TableInterior,
+        IndexLeaf,
+        TableLeaf
+    };
 
     // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
     // page size is the header's; where the header does not read, the one the pages fit best.
@@ -63,20 +71,26 @@ public:
 
     // What the page's b-tree header says it is, when its layout checks out.
     PageKind kind(quint32 page) const;
-    // The rows of a table leaf page; none when the page is no well-formed table leaf. A cell
-    // that does not decode is left out and counted in `skipped`; `overflowPages` gets every
-    // overflow page that was read.
-    std::optional<QList<Row>> leafRows(quint32 page, QSet<quint32>* overflowPages = nullptr,
-                                       int* skipped = nullptr) const;
-    // As above, leaving out each row for which `wanted(rowid)` is false before its values are
-    // read; the links of its overflow chain are still followed, so its pages count as read.
-    std::optional<QList<Row>> leafRows(quint32 page, const std::function<bool(qint64)>& wanted,
-                                       QSet<quint32>* overflowPages, int* skipped) const;
+    // What reading a leaf's rows found wrong.
+    struct LeafDamage {
+        // Cells that did not decode, left out.
+        int skipped = 0;
+        // Pages at which an overflow chain of a row broke: the leaf itself where a row's link
+        // names no page, or the overflow page whose own link does not fit the chain. A link to a
+        // page past the file's end names none (linkedPastEnd()).
+        QList<quint32> pages;
+    };
+    // The rows of a table leaf page; none when the page is no well-formed table leaf. A row for
+    // which `wanted(rowid)` is false is left out before its values or its overflow pages are
+    // read.
+    std::optional<QList<Row>> leafRows(quint32 page, const std::function<bool(qint64)>& wanted = {},
+                                       LeafDamage* damage = nullptr) const;
 
     // The table tree under `root`, as far as it reads.
     struct Tree {
         QList<quint32> leaves;
-        // Pages the tree points to that are no page of a table tree.
+        // Pages the tree points to that are no page of a table tree, and inner pages whose link
+        // names no page; a link past the file's end names none (linkedPastEnd()).
         QList<quint32> unreadable;
         // Every page reached, leaves and unreadable ones included.
         QSet<quint32> pages;
@@ -96,6 +110,15 @@ public:
         QList<quint32> damaged;
     };
     FreeList freeList() const;
+
+    // The pages past the file's end lost with it, first and last, as far as the links read so
+    // far (a tree's, an overflow chain's, the freelist's) tell: none unless a page the file
+    // holds still points past its end and the header counts more pages than the file holds
+    // (or does not say). A header's page count alone says nothing: one damaged byte raises it.
+    std::optional<std::pair<quint32, quint32>> lostEnd() const;
+
+    // The kind of every page, index 0 being page 1, read in stretches of many pages.
+    std::vector<PageKind> kinds() const;
 
     // The file changed since it was opened: a page came up short when it was read, or the file
     // is now longer or shorter. What was read from it then need not belong together.
@@ -122,6 +145,11 @@ private:
     QByteArray page(quint32 number) const;
     // Up to `length` bytes at `offset`, as many as the file has there.
     QByteArray read(qint64 offset, qint64 length) const;
+    // What a link names: a page of the file (checked by the caller for being page 1), a page
+    // past its end where the file was cut short (noted for lostEnd()), or nothing a sound page
+    // would name.
+    enum class Link { Page, PastEnd, None };
+    Link link(quint32 to) const;
     int cellOffset(const uchar* page, const Layout& layout, int cell) const;
     bool readHeader();
     int guessPageSize() const;
@@ -130,6 +158,7 @@ private:
     qint64 size_ = 0;
     // A page read comes up short.
     mutable bool shortRead_ = false;
+    mutable quint32 linkedPastEnd_ = 0;
     // The pages read last, each in the slot its number falls in: a page is read again and again
     // in a row (its kind, then its rows), trees and overflow chains go back to their parents.
     struct Cached {

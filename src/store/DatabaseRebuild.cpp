@@ -650,6 +650,8 @@ bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan,
     for (const PageRowPlacement::Partial& item : placement.partial())
         report.lostFields.append({item.table, item.item, item.columns});
     report.unreadablePages = pages.scan().unreadablePages;
+    report.lostFrom = pages.scan().lostFrom;
+    report.lostTo = pages.scan().lostTo;
     return true;
 }
 
@@ -863,8 +865,9 @@ QString fieldWords(const QStringList& columns) {
     return out.join(QStringLiteral(", "));
 }
 
-// Page numbers, runs of three or more written as ranges.
-QString pageList(const QList<quint32>& pages) {
+// Page numbers, runs of three or more written as ranges, then the range from `from` to `to`
+// (none when `to` is 0), which may be too long to list.
+QString pageList(const QList<quint32>& pages, quint32 from, quint32 to) {
     QStringList parts;
     for (qsizetype i = 0; i < pages.size();) {
         qsizetype j = i;
@@ -875,6 +878,8 @@ QString pageList(const QList<quint32>& pages) {
             for (qsizetype k = i; k <= j; ++k) parts.append(QString::number(pages[k]));
         i = j + 1;
     }
+    if (to != 0)
+        parts.append(to > from ? QStringLiteral("%1-%2").arg(from).arg(to) : QString::number(to));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -1084,9 +1089,9 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
                                    "earlier: they are kept apart in the new category %2.")
                         .arg(report.apartRows)
                         .arg(quotedNames({report.apartTable})));
-    if (!report.unreadablePages.isEmpty())
+    if (!report.unreadablePages.isEmpty() || report.lostTo != 0)
         told.append(QStringLiteral("These pages of the file could not be read: %1.")
-                        .arg(pageList(report.unreadablePages)));
+                        .arg(pageList(report.unreadablePages, report.lostFrom, report.lostTo)));
     if (!report.notReadWhole.isEmpty())
         told.append(QStringLiteral("These tables could not be read whole, so rows of them may be "
                                    "lost: %1.")

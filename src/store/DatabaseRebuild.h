@@ -71,8 +71,11 @@ public:
         qint64 apartRows = 0;
         // Entries of the category list read from the file's pages by a salvage.
         int listEntriesFromFile = 0;
-        // Pages of the file that could not be read, ascending.
+        // Pages of the file that could not be read, ascending; then the pages past the file's
+        // end that it lost, first and last (0 and 0 when none).
         QList<quint32> unreadablePages;
+        quint32 lostFrom = 0;
+        quint32 lostTo = 0;
         // Items kept without the fields that could not be read.
         struct LostFields {
             QString table;
@@ -90,7 +93,7 @@ public:
 
         bool lostAnything() const {
             return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
-                   !unreadablePages.isEmpty();
+                   !unreadablePages.isEmpty() || lostTo != 0;
         }
         bool fromDamagedFile() const { return damaged || lostAnything(); }
     };

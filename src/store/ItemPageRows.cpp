@@ -134,18 +134,28 @@ std::optional<bool> ItemPageRows::itemTableOrder(const QString& createSql) {
 // read (one may be damaged), so a search for the few pages of the schema or the list does not
 // read every picture twice.
 bool ItemPageRows::firstRowHas(quint32 page, int columns) const {
-    if (pages_.kind(page) != SqlitePages::PageKind::TableLeaf) return false;
+    if (page < 1 || page > kinds_.size() || kinds_[page - 1] != SqlitePages::PageKind::TableLeaf)
+        return false;
     int asked = 0;
-    const auto rows = pages_.leafRows(
-        page, [&asked](qint64) { return ++asked <= 2; }, nullptr, nullptr);
+    const auto rows = pages_.leafRows(page, [&asked](qint64) { return ++asked <= 2; });
     return rows && std::any_of(rows->begin(), rows->end(), [&](const SqlitePages::Row& row) {
                return row.values.size() == columns;
            });
 }
 
+bool ItemPageRows::marked(quint32 page, quint8 marks) const {
+    return page >= 1 && page <= marks_.size() && (marks_[page - 1] & marks) != 0;
+}
+
+void ItemPageRows::mark(quint32 page, quint8 marks) {
+    if (page >= 1 && page <= marks_.size()) marks_[page - 1] |= marks;
+}
+
 bool ItemPageRows::categoryKnown(const QString& text) const {
-    return !text.isEmpty() &&
-           (categoryKeys_.contains(keyOf(text)) || hints_.categoryKeys.contains(keyOf(text)));
+    if (text.isEmpty()) return false;
+    const QString key = keyOf(text);
+    return categoryKeys_.contains(key) || hints_.categoryKeys.contains(key) ||
+           sharedCategoryKeys_.contains(key);
 }
 
 // Adds the entries of the category list on `leaves` whose rowids are not in `rowids` yet;
@@ -153,12 +163,13 @@ bool ItemPageRows::categoryKnown(const QString& text) const {
 void ItemPageRows::readCategoryList(const QList<quint32>& leaves, QSet<qint64>& rowids,
                                     bool& whole) {
     for (const quint32 leaf : leaves) {
-        int skipped = 0;
-        const auto rows = pages_.leafRows(leaf, &overflow_, &skipped);
-        if (!rows || skipped > 0) {
+        SqlitePages::LeafDamage damage;
+        const auto rows = pages_.leafRows(leaf, {}, &damage);
+        if (!rows || damage.skipped > 0) {
             whole = false;
             unreadable_.insert(leaf);
         }
+        for (const quint32 page : damage.pages) unreadable_.insert(page);
         for (const SqlitePages::Row& row : rows.value_or(QList<SqlitePages::Row>{})) {
             const bool text = row.values.size() == 1 && row.values[0].type == Type::Text;
             if (!text && !(row.values.size() == 1 && row.values[0].type == Type::Null)) {
@@ -176,12 +187,26 @@ void ItemPageRows::readCategoryList(const QList<quint32>& leaves, QSet<qint64>& 
 bool ItemPageRows::open(const QString& path, const Hints& hints) {
     scan_ = Scan{};
     hints_ = hints;
+    unreadable_.clear();
+    tables_.clear();
+    categoryKeys_.clear();
+    withoutTree_.clear();
+    ownTreeFound_.clear();
+    sharedCategoryKeys_.clear();
     if (!pages_.open(path)) return false;
     scan_.opened = true;
+    // One read of the whole file tells every page's kind; the searches below look only at that.
+    kinds_ = pages_.kinds();
+    marks_.assign(kinds_.size(), 0);
+    ownerOf_.assign(kinds_.size(), 0);
+    const quint32 count = quint32(kinds_.size());
+    const auto isLeaf = [&](quint32 page) {
+        return kinds_[page - 1] == SqlitePages::PageKind::TableLeaf;
+    };
 
     // The schema: the tree whose root is page 1.
     const SqlitePages::Tree schemaTree = pages_.tableTree(1);
-    claimed_.unite(schemaTree.pages);
+    for (const quint32 page : schemaTree.pages) mark(page, kClaimed);
     scan_.schemaRead = schemaTree.unreadable.isEmpty();
     QList<SchemaRow> schema;
     QSet<QString> schemaNames;
@@ -204,25 +229,26 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         return all;
     };
     for (const quint32 leaf : schemaTree.leaves) {
-        int skipped = 0;
-        const auto rows = pages_.leafRows(leaf, &overflow_, &skipped);
-        if (!rows || skipped > 0) {
+        SqlitePages::LeafDamage damage;
+        const auto rows = pages_.leafRows(leaf, {}, &damage);
+        if (!rows || damage.skipped > 0) {
             scan_.schemaRead = false;
             unreadable_.insert(leaf);
         }
+        for (const quint32 page : damage.pages) unreadable_.insert(page);
         // A leaf of the schema's tree that holds other rows was reached through a damaged link.
         if (rows && !readSchema(*rows)) scan_.schemaRead = false;
     }
     for (const quint32 page : schemaTree.unreadable) unreadable_.insert(page);
     const SqlitePages::FreeList freeList = pages_.freeList();
-    free_ = freeList.pages;
+    for (const quint32 page : freeList.pages) mark(page, kFree);
     scan_.freeListRead = freeList.whole;
     for (const quint32 page : freeList.damaged) unreadable_.insert(page);
     // Where the schema's tree does not read, its leaves that it no longer reaches still name
     // the tables and their root pages.
     if (!scan_.schemaRead)
-        for (quint32 page = 2; page <= pages_.pageCount(); ++page)
-            if (!schemaTree.pages.contains(page) && !free_.contains(page) && firstRowHas(page, 5))
+        for (quint32 page = 2; page <= count; ++page)
+            if (isLeaf(page) && !marked(page, kClaimed | kFree) && firstRowHas(page, 5))
                 if (const auto rows = pages_.leafRows(page)) readSchema(*rows);
 
     QSet<qint64> listRowids;
@@ -231,7 +257,7 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     for (const SchemaRow& entry : schema) {
         if (entry.type != QLatin1String("table") || entry.root < 1) continue;
         const SqlitePages::Tree tree = pages_.tableTree(entry.root);
-        claimed_.unite(tree.pages);
+        for (const quint32 page : tree.pages) mark(page, kClaimed);
         for (const quint32 page : tree.unreadable) unreadable_.insert(page);
         if (SameCategoryName(entry.name, ItemSchema::kCategoryList)) {
             listFound = true;
@@ -242,25 +268,27 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         const std::optional<bool> order = itemTableOrder(entry.sql);
         if (!order) continue;
         scan_.tables.append(entry.name);
-        orderOf_.insert(entry.name, *order);
-        if (!tree.unreadable.isEmpty()) mayOwnOrphans_.insert(CategoryNameKey(entry.name));
-        categoryKeys_.insert(CategoryNameKey(entry.name));
+        tables_.append({entry.name, *order});
+        const QString key = CategoryNameKey(entry.name);
+        categoryKeys_.insert(key);
+        if (tree.leaves.isEmpty()) withoutTree_.insert(key);
         for (const quint32 leaf : tree.leaves) {
-            if (owner_.contains(leaf) && owner_.value(leaf) != entry.name) contested_.insert(leaf);
-            owner_.insert(leaf, entry.name);
+            int& owner = ownerOf_[leaf - 1];
+            if (owner != 0 && owner != int(tables_.size())) mark(leaf, kContested);
+            owner = int(tables_.size());
         }
     }
     // The trees of indexes hold no rows; their pages are the file's own all the same.
     for (const SchemaRow& entry : schema)
-        if (entry.type == QLatin1String("index") && entry.root >= 2) claimed_.insert(entry.root);
+        if (entry.type == QLatin1String("index") && entry.root >= 2) mark(entry.root, kClaimed);
 
     scan_.categoryListWhole = listFound && listWhole;
     // A list whose schema row or root did not read is found by its shape: leaves that no tree
     // reaches whose every row is one text. No other table of an item database has that shape.
     if (!scan_.categoryListWhole) {
         QList<quint32> shaped;
-        for (quint32 page = 2; page <= pages_.pageCount(); ++page) {
-            if (claimed_.contains(page) || free_.contains(page) || !firstRowHas(page, 1)) continue;
+        for (quint32 page = 2; page <= count; ++page) {
+            if (marked(page, kClaimed | kFree) || !firstRowHas(page, 1)) continue;
             const auto rows = pages_.leafRows(page);
             if (!rows || rows->isEmpty()) continue;
             if (std::all_of(rows->begin(), rows->end(), [](const SqlitePages::Row& row) {
@@ -271,47 +299,103 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         }
         bool ignored = true;
         readCategoryList(shaped, listRowids, ignored);
-        claimed_.unite(QSet<quint32>(shaped.begin(), shaped.end()));
+        for (const quint32 page : shaped) mark(page, kClaimed);
     }
     std::sort(scan_.categoryEntries.begin(), scan_.categoryEntries.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [rowid, entry] : scan_.categoryEntries) {
         const QString name = CategoryEntry::name(entry);
         if (name.isEmpty()) continue;
-        if (!categoryKeys_.contains(keyOf(name))) mayOwnOrphans_.insert(keyOf(name));
+        if (!categoryKeys_.contains(keyOf(name))) withoutTree_.insert(keyOf(name));
         categoryKeys_.insert(keyOf(name));
     }
+    if (!scan_.freeListRead) findOwnTrees();
     return true;
 }
 
-bool ItemPageRows::readLeaf(quint32 page, const std::function<bool(Row&& row)>& each,
+// Inner pages that no readable tree reaches head the trees of tables whose schema rows or roots
+// were lost, or are freed pages; those that no other such page points to are the trees' roots,
+// and the leaves under them are marked as reached by a tree of their own.
+void ItemPageRows::findOwnTrees() {
+    QList<quint32> inner;
+    for (quint32 page = 2; page <= kinds_.size(); ++page)
+        if (kinds_[page - 1] == SqlitePages::PageKind::TableInterior &&
+            !marked(page, kClaimed | kFree))
+            inner.append(page);
+    QSet<quint32> below;
+    for (const quint32 page : inner)
+        for (const quint32 reached : pages_.tableTree(page).pages)
+            if (reached != page) below.insert(reached);
+    for (const quint32 page : inner)
+        if (!below.contains(page))
+            for (const quint32 leaf : pages_.tableTree(page).leaves)
+                if (!marked(leaf, kClaimed)) mark(leaf, kOwnTree);
+}
+
+ItemPageRows::Pass ItemPageRows::passOf(quint32 page) const {
+    if (ownerOf_[page - 1] != 0 && !marked(page, kContested)) return Pass::Owned;
+    return marked(page, kOwnTree) ? Pass::OwnTree : Pass::Other;
+}
+
+namespace {
+
+// Whether two values are the same value as stored.
+bool sameValue(const Value& a, const Value& b) { return a.type == b.type && a.bytes == b.bytes; }
+
+// What the rows of one leaf tell together of its order (a leaf holds the rows of one table,
+// and they share their Category while their IDs differ): A or B; Neither where fewer than two
+// rows or both columns, or neither, hold one value throughout.
+Told sharedOrder(const QList<const QList<Value>*>& rows) {
+    if (rows.size() < 2) return Told::Neither;
+    bool sameSecond = true;
+    bool sameThird = true;
+    for (const QList<Value>* row : rows) {
+        sameSecond = sameSecond && sameValue((*row)[kId], (*rows.first())[kId]);
+        sameThird = sameThird && sameValue((*row)[kCategory], (*rows.first())[kCategory]);
+    }
+    if (sameSecond == sameThird) return Told::Neither;
+    return sameSecond ? Told::B : Told::A;
+}
+
+}  // namespace
+
+bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Row&& row)>& each,
                             const Wanted& wanted) {
-    const bool owned = owner_.contains(page) && !contested_.contains(page);
-    const QString table = owned ? owner_.value(page) : QString();
-    int skipped = 0;
+    const bool owned = pass == Pass::Owned;
+    const QString table = owned ? tables_[ownerOf_[page - 1] - 1].first : QString();
+    SqlitePages::LeafDamage damage;
     std::optional<QList<SqlitePages::Row>> cells;
     if (owned && wanted)
         cells = pages_.leafRows(
-            page, [&](qint64 rowid) { return wanted(table, rowid); }, &overflow_, &skipped);
+            page, [&](qint64 rowid) { return wanted(table, rowid); }, &damage);
     else
-        cells = pages_.leafRows(page, &overflow_, &skipped);
+        cells = pages_.leafRows(page, {}, &damage);
     if (!cells) return true;
-    if (skipped > 0) unreadable_.insert(page);
-    const bool apart = !owned && !scan_.freeListRead && !claimed_.contains(page);
+    const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
+    // What a freed page holds is no longer kept up: its links tell of no damage.
+    if (damage.skipped > 0 && !mayBeFree) unreadable_.insert(page);
+    if (!mayBeFree)
+        for (const quint32 broken : damage.pages) unreadable_.insert(broken);
 
-    // What each row's values tell of its order, and what the page's rows tell together: a
-    // leaf holds the rows of one table.
+    // What each row's values tell of its order, and what the page's rows tell together.
+    QList<const QList<Value>*> shaped;
+    for (const SqlitePages::Row& cell : *cells)
+        if (itemShaped(cell.values)) shaped.append(&cell.values);
+    const Told shared = owned ? Told::Neither : sharedOrder(shaped);
+    if (shared != Told::Neither)
+        sharedCategoryKeys_.insert(
+            keyOf(pages_.text((*shaped.first())[shared == Told::B ? kId : kCategory])));
     QList<Told> told;
     bool pageA = false;
     bool pageB = false;
     for (const SqlitePages::Row& cell : *cells) {
         Told t = Told::Neither;
-        if (!owned && itemShaped(cell.values)) {
+        if (!owned && shared == Told::Neither && itemShaped(cell.values)) {
             const QString second = pages_.text(cell.values[kId]);
             const QString third = pages_.text(cell.values[kCategory]);
             const bool secondNames = categoryKnown(second);
             const bool thirdNames = categoryKnown(third);
-            if (cell.values[kId].type == cell.values[kCategory].type && second == third)
+            if (sameValue(cell.values[kId], cell.values[kCategory]))
                 t = Told::Either;
             else if (thirdNames && !secondNames)
                 t = Told::A;
@@ -328,10 +412,12 @@ bool ItemPageRows::readLeaf(quint32 page, const std::function<bool(Row&& row)>& 
     for (qsizetype i = 0; i < cells->size(); ++i) {
         const SqlitePages::Row& cell = cells->at(i);
         if (!itemShaped(cell.values)) continue;
-        bool orderB = true;
+        bool orderB = false;
         bool untold = false;
         if (owned) {
-            orderB = orderOf_.value(table);
+            orderB = tables_[ownerOf_[page - 1] - 1].second;
+        } else if (shared != Told::Neither) {
+            orderB = shared == Told::B;
         } else if (told[i] == Told::A || told[i] == Told::B) {
             orderB = told[i] == Told::B;
         } else if (told[i] == Told::Either) {
@@ -342,24 +428,27 @@ bool ItemPageRows::readLeaf(quint32 page, const std::function<bool(Row&& row)>& 
             untold = true;
         } else {
             // Neither value names a known category: the order the backup's table of that name
-            // was made with, else the order new tables are made with.
+            // was made with, else the order the program makes tables in when it rebuilds.
             const auto madeB = [&](int at) {
                 const auto found = hints_.orderB.constFind(keyOf(pages_.text(cell.values[at])));
                 return found == hints_.orderB.constEnd() ? std::optional<bool>() : *found;
             };
             const std::optional<bool> asA = madeB(kCategory);
             const std::optional<bool> asB = madeB(kId);
-            const bool saysA = asA && !*asA;
-            const bool saysB = asB && *asB;
-            orderB = !(saysA && !saysB);
+            orderB = asB && *asB && !(asA && !*asA);
         }
         Row row = itemRow(pages_, cell.values, orderB);
         row.table = table;
         row.rowid = cell.rowid;
         row.page = page;
-        // A row of a table whose tree did not read, or of a listed category whose schema row is
-        // lost, may have been cut off from its tree; any other is on a page that was freed.
-        row.apart = apart && !mayOwnOrphans_.contains(keyOf(row.category));
+        // Where the freelist did not read, a row on a leaf no readable tree reaches is live only
+        // where its category is known and has no readable tree: on a leaf that a tree of its
+        // own reaches, or on any leaf where no such tree was found (nothing tells them apart).
+        const QString key = keyOf(row.category);
+        const bool mayBeCut = withoutTree_.contains(key);
+        if (pass == Pass::OwnTree && mayBeCut) ownTreeFound_.insert(key);
+        row.apart =
+            mayBeFree && !(mayBeCut && (pass == Pass::OwnTree || !ownTreeFound_.contains(key)));
         row.untold = untold;
         if (!each(std::move(row))) return false;
     }
@@ -370,26 +459,20 @@ bool ItemPageRows::eachRow(const std::function<bool(Row&& row)>& each, const Wan
     if (!scan_.opened) return true;
     // Every leaf is read, the leaves of other trees too: a damaged link can put a table's leaf
     // under another tree, and only item rows pass the shape check. The leaves of item tables
-    // come first, so that a row a page no tree reaches holds again is known as such.
-    for (const bool ownedPass : {true, false})
-        for (quint32 page = 2; page <= pages_.pageCount(); ++page) {
-            if (free_.contains(page) ||
-                (owner_.contains(page) && !contested_.contains(page)) != ownedPass ||
-                pages_.kind(page) != SqlitePages::PageKind::TableLeaf)
+    // come first, so that a row a page no tree reaches holds again is known as such; then those
+    // of trees of their own, so that their categories are known to have one.
+    for (const Pass pass : {Pass::Owned, Pass::OwnTree, Pass::Other})
+        for (quint32 page = 2; page <= kinds_.size(); ++page) {
+            if (kinds_[page - 1] != SqlitePages::PageKind::TableLeaf || marked(page, kFree) ||
+                passOf(page) != pass)
                 continue;
-            if (!readLeaf(page, each, wanted)) return false;
+            if (!readLeaf(page, pass, each, wanted)) return false;
         }
 
-    // What is left of the file is what did not read: no tree's page, no overflow page of a row
-    // that read, not on the freelist, and no b-tree page of its own. Where the freelist did not
-    // read whole, such a page may be a free one, and is not named.
-    if (scan_.freeListRead)
-        for (quint32 page = 2; page <= pages_.pageCount(); ++page)
-            if (!claimed_.contains(page) && !overflow_.contains(page) && !free_.contains(page) &&
-                pages_.kind(page) == SqlitePages::PageKind::Other)
-                unreadable_.insert(page);
-    for (quint32 page = pages_.pageCount() + 1; page <= pages_.pagesInHeader(); ++page)
-        unreadable_.insert(page);
+    if (const auto lost = pages_.lostEnd()) {
+        scan_.lostFrom = lost->first;
+        scan_.lostTo = lost->second;
+    }
     // Page 1 is named only when its own bytes did not read: a header that does not, or its
     // b-tree (through the schema's tree above).
     if (!pages_.headerRead()) unreadable_.insert(1);

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "maintenance/ItemRecord.h"
 #include "platform/SqlitePages.h"
@@ -18,10 +19,19 @@
 //
 // A row is taken only when its record has the shape of an item table's row (the eight columns
 // of either creation order, each of a type the column holds) and a name; nothing else on a page
-// is ever turned into an item. Pages on the freelist are not read, so a deleted item does not
-// come back; where the freelist does not read whole, rows on pages that no table's tree reaches
-// may be deleted ones and are marked apart, unless they name a category whose tree or schema
-// row is what the damage took.
+// is ever turned into an item. Which of its columns is the Category is read from the file: the
+// table's schema row, else the value every row of a leaf shares against IDs that differ, else a
+// value that names a known category; only then the order the program itself writes (A). Pages
+// on the freelist are not read, so a deleted item does not come back; where the freelist does
+// not read whole, a row is live only where a table's tree reaches its leaf (the tree its schema
+// row gives, or, with that lost, an inner page no other page points to). Rows of a category that
+// has such a tree on leaves no tree reaches may be deleted ones and are marked apart, and so are
+// rows that name no known category; only a known category with no tree at all keeps its rows
+// on such leaves, as nothing tells them from freed ones.
+//
+// Every loop and allocation is bounded by the file's own size, never by a header field; the
+// pages named unreadable are those whose own bytes did not read, never an intact page whose
+// link was lost, and pages past the file's end are one range at most.
 //
 // open() reads the file's structure only; eachRow() then hands the rows over page by page, so
 // no more than one page's rows are held at a time.
@@ -69,10 +79,14 @@ public:
         QList<QPair<qint64, QString>> categoryEntries;
         // The list was read whole through its schema row.
         bool categoryListWhole = false;
-        // Pages that hold none of the file's structure as far as it reads, pages the file ends
-        // before, leaves some of whose rows did not read, and a freelist page that did not
-        // read; ascending. Complete once eachRow() has run.
+        // Pages whose own bytes did not read: a tree's page that is none, a leaf some of whose
+        // rows did not read, an overflow page or a freelist page whose link did not hold;
+        // ascending. Complete once eachRow() has run.
         QList<quint32> unreadablePages;
+        // The pages past the file's end that it lost, first and last; 0 and 0 when none. Complete
+        // once eachRow() has run.
+        quint32 lostFrom = 0;
+        quint32 lostTo = 0;
     };
 
     // Reads the structure of the file at `path`: the schema, the trees, the freelist and the
@@ -92,26 +106,46 @@ public:
     static std::optional<bool> itemTableOrder(const QString& createSql);
 
 private:
+    // Marks of a page, from the file's structure.
+    enum Mark : quint8 {
+        kFree = 1,
+        kClaimed = 2,
+        // Reached by the trees of two item tables.
+        kContested = 4,
+        // Reached by a tree that no readable tree or other inner page reaches.
+        kOwnTree = 8,
+    };
+    enum class Pass { Owned, OwnTree, Other };
+
     void readCategoryList(const QList<quint32>& leaves, QSet<qint64>& rowids, bool& whole);
-    bool readLeaf(quint32 page, const std::function<bool(Row&& row)>& each, const Wanted& wanted);
+    void findOwnTrees();
+    bool readLeaf(quint32 page, Pass pass, const std::function<bool(Row&& row)>& each,
+                  const Wanted& wanted);
     bool categoryKnown(const QString& text) const;
     bool firstRowHas(quint32 page, int columns) const;
+    bool marked(quint32 page, quint8 marks) const;
+    void mark(quint32 page, quint8 marks);
+    Pass passOf(quint32 page) const;
 
     platform::SqlitePages pages_;
     Scan scan_;
     Hints hints_;
     QSet<quint32> unreadable_;
-    QSet<quint32> overflow_;
-    QSet<quint32> free_;
-    // Every page a readable tree reaches.
-    QSet<quint32> claimed_;
-    // The item table whose tree reaches each leaf, and leaves two trees reach.
-    QHash<quint32, QString> owner_;
-    QSet<quint32> contested_;
-    QHash<QString, bool> orderOf_;
+    // Per page, index 0 being page 1: its kind, its marks, and 1 + the index in tables_ of the
+    // item table whose tree reaches it (0 for none); sized by the file, not by its header.
+    std::vector<platform::SqlitePages::PageKind> kinds_;
+    std::vector<quint8> marks_;
+    std::vector<int> ownerOf_;
+    // The item tables of the readable schema and the order each was made in.
+    QList<QPair<QString, bool>> tables_;
     // CategoryNameKey of the tables and the listed categories.
     QSet<QString> categoryKeys_;
-    // CategoryNameKey of the tables whose trees did not read whole and of the listed categories
-    // whose schema rows did not read: a leaf no tree reaches may hold their rows.
-    QSet<QString> mayOwnOrphans_;
+    // CategoryNameKey of the known categories that no readable tree of theirs reaches a leaf
+    // of (a listed category whose schema row is lost, a table whose root did not read).
+    QSet<QString> withoutTree_;
+    // Those of them whose rows a tree of its own reached.
+    QSet<QString> ownTreeFound_;
+    // CategoryNameKey of the values that the rows of a leaf read so far share as their
+    // Category: they tell a lone row's order where nothing else does.
+    QSet<QString> sharedCategoryKeys_;
 };

@@ -19,23 +19,34 @@ QString PageRowPlacement::tableNamed(const QString& table) const {
     return tables_.value(CategoryNameKey(table));
 }
 
-void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QString& name,
+void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QString&,
                                    const QStringList& lost) {
-    rows_[CategoryNameKey(table)].insert(rowid, {name, lost});
+    // A table's rows come one after another: its key is made once.
+    if (!lastRows_ || table != lastTable_) {
+        lastTable_ = table;
+        lastRows_ = &rows_[CategoryNameKey(table)];
+    }
+    Rows& rows = *lastRows_;
+    rows.written.insert(rowid);
+    if (!lost.isEmpty()) rows.lost.insert(rowid, lost);
+}
+
+std::optional<QString> PageRowPlacement::nameAt(const QString& table, qint64 rowid) const {
+    std::optional<platform::RecordSet> there = ItemStore::selectByRowid(fresh_, table, rowid);
+    if (!there || there->eof()) return std::nullopt;
+    return there->stringValue(QStringLiteral("Name"));
 }
 
 bool PageRowPlacement::holds(const QString& table, qint64 rowid, const QString& name) const {
-    const auto rows = rows_.constFind(CategoryNameKey(table));
-    if (rows == rows_.constEnd()) return false;
-    const auto row = rows->constFind(rowid);
-    return row != rows->constEnd() && row->name == name;
+    const auto rows = rows_.find(CategoryNameKey(table));
+    return rows != rows_.end() && rows->second.written.contains(rowid) &&
+           nameAt(tableNamed(table), rowid) == name;
 }
 
 bool PageRowPlacement::wants(const QString& table, qint64 rowid) const {
-    const auto rows = rows_.constFind(CategoryNameKey(table));
-    if (rows == rows_.constEnd()) return true;
-    const auto row = rows->constFind(rowid);
-    return row == rows->constEnd() || !row->lost.isEmpty();
+    const auto rows = rows_.find(CategoryNameKey(table));
+    return rows == rows_.end() || !rows->second.written.contains(rowid) ||
+           rows->second.lost.contains(rowid);
 }
 
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
@@ -46,20 +57,23 @@ QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
 
 bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table) {
     const QString name = row.fields.value(0).second.toString();
-    QHash<qint64, Known>& taken = rows_[CategoryNameKey(table)];
+    Rows& taken = rows_[CategoryNameKey(table)];
     ItemRecord::Fields fields = row.fields;
     const bool byTree = !row.table.isEmpty() && SameCategoryName(row.table, table);
-    if (const auto there = taken.find(row.rowid); there != taken.end()) {
+    if (taken.written.contains(row.rowid)) {
+        const std::optional<QString> there = nameAt(table, row.rowid);
+        if (!there) return false;
         // The tree says whose row it is, so the rowid says which; by the category alone, only
         // the same item under the same rowid is the same row.
-        if (byTree || there->name == name)
-            return there->name != name || complete(row, table, *there);
+        if (byTree || *there == name) return *there != name || complete(row, table, name, taken);
         if (!ItemStore::insertFields(fresh_, table, fields)) return false;
-        taken.insert(fresh_.lastInsertRowid(), {name, row.lost});
+        taken.written.insert(fresh_.lastInsertRowid());
+        if (!row.lost.isEmpty()) taken.lost.insert(fresh_.lastInsertRowid(), row.lost);
     } else {
         fields.prepend({QStringLiteral("rowid"), row.rowid});
         if (!ItemStore::insertFields(fresh_, table, fields)) return false;
-        taken.insert(row.rowid, {name, row.lost});
+        taken.written.insert(row.rowid);
+        if (!row.lost.isEmpty()) taken.lost.insert(row.rowid, row.lost);
     }
     auto counted = std::find_if(placed_.begin(), placed_.end(),
                                 [&](const auto& entry) { return entry.first == table; });
@@ -72,9 +86,12 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
 }
 
 // Gives the row SQL read the columns it lacks that the page holds.
-bool PageRowPlacement::complete(const ItemPageRows::Row& row, const QString& table, Known& known) {
+bool PageRowPlacement::complete(const ItemPageRows::Row& row, const QString& table,
+                                const QString& name, Rows& rows) {
+    const auto lost = rows.lost.find(row.rowid);
+    if (lost == rows.lost.end()) return true;
     QStringList given;
-    for (const QString& column : known.lost)
+    for (const QString& column : *lost)
         if (!row.lost.contains(column)) given.append(column);
     if (given.isEmpty()) return true;
     std::optional<platform::RecordSet> there = ItemStore::selectByRowid(fresh_, table, row.rowid);
@@ -83,7 +100,8 @@ bool PageRowPlacement::complete(const ItemPageRows::Row& row, const QString& tab
         if (given.contains(column)) there->setField(column, value);
     // A row without a picture has no Image field: the column stays empty.
     if (!there->update()) return false;
-    for (const QString& column : given) known.lost.removeAll(column);
-    completed_.append({table, known.name, given});
+    for (const QString& column : given) lost->removeAll(column);
+    if (lost->isEmpty()) rows.lost.erase(lost);
+    completed_.append({table, name, given});
     return true;
 }

@@ -5,8 +5,11 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <unordered_map>
 
 #include "store/ItemPageRows.h"
+#include "store/RowidRuns.h"
 
 namespace platform {
 class Database;
@@ -27,8 +30,11 @@ public:
     // The fresh file's table whose name is `table` as the database compares names; empty when
     // none is.
     QString tableNamed(const QString& table) const;
-    // A row that SQL read into `table`, without the columns `lost` that did not read.
-    void alreadyRead(const QString& table, qint64 rowid, const QString& name,
+    // A row that SQL read into `table`, without the columns `lost` that did not read. Only its
+    // rowid is kept (and the columns it lacks): its name is read back from the fresh file when
+    // a row from the pages comes with the same rowid, so the memory stays small however many
+    // rows the sound tables hold.
+    void alreadyRead(const QString& table, qint64 rowid, [[maybe_unused]] const QString& name,
                      const QStringList& lost = {});
 
     platform::Database& fresh() { return fresh_; }
@@ -58,16 +64,24 @@ public:
 
 private:
     platform::Database& fresh_;
-    // Keyed by CategoryNameKey: the exact name, and each rowid written with its item's name and
-    // the columns it lacks.
+    // Keyed by CategoryNameKey: the exact name, the rowids written, and the columns of each
+    // row written without some.
     QHash<QString, QString> tables_;
-    struct Known {
-        QString name;
-        QStringList lost;
+    struct Rows {
+        RowidRuns written;
+        QHash<qint64, QStringList> lost;
     };
-    bool complete(const ItemPageRows::Row& row, const QString& table, Known& known);
+    // The name of the item the fresh file holds under `rowid` in `table`; none when it does not
+    // read.
+    std::optional<QString> nameAt(const QString& table, qint64 rowid) const;
+    bool complete(const ItemPageRows::Row& row, const QString& table, const QString& name,
+                  Rows& rows);
 
-    QHash<QString, QHash<qint64, Known>> rows_;
+    // Its entries stay where they are while others are added (lastRows_).
+    std::unordered_map<QString, Rows> rows_;
+    // The table alreadyRead() was last given, and its entry in rows_.
+    QString lastTable_;
+    Rows* lastRows_ = nullptr;
     QList<QPair<QString, qint64>> placed_;
     QList<Partial> partial_;
     QList<Partial> completed_;

@@ -111,6 +111,35 @@ private slots:
         QVERIFY(!db.TableExists(table));
     }
 
+    // Inserts keep their statements prepared for the next row: rows of alternating columns
+    // land whole, each with its own values (a picture never carries over to the next row),
+    // and a kept statement holds nothing open: the table drops, and one made again under the
+    // name with other columns takes the same insert.
+    void insertsThatReuseTheirStatementsLeaveNothingOpen() {
+        Database db;
+        createItems(db, itemsPath());
+        for (int i = 0; i < 6; ++i) {
+            QList<QPair<QString, QVariant>> fields{{"Name", QString::number(i)}, {"Quantity", i}};
+            if (i % 2 == 0) fields.append({"Image", QByteArray(3000 + i, 'x')});
+            QVERIFY(db.InsertRecord("Items", fields));
+        }
+        QVERIFY(db.InsertRecord("Items", {{"Name", "last"}, {"Quantity", QVariant()}}));
+        auto rows = db.SelectRows("Items", {}, {}, "rowid");
+        QVERIFY(rows);
+        for (int i = 0; i < 7; ++i, rows->moveNext()) {
+            QCOMPARE(rows->stringValue("Name"), i < 6 ? QString::number(i) : QString("last"));
+            QCOMPARE(rows->field("Quantity").isValid(), i != 6);
+            QCOMPARE(rows->field("Image").toByteArray(),
+                     i % 2 == 0 && i < 6 ? QByteArray(3000 + i, 'x') : QByteArray());
+        }
+        QVERIFY(db.Commit());
+        QVERIFY(db.SQLExecute("DROP TABLE Items"));
+        QVERIFY(db.SQLExecute("CREATE TABLE Items(Name varchar, Quantity text)"));
+        QVERIFY(db.InsertRecord("Items", {{"Name", "again"}, {"Quantity", 1}}));
+        QCOMPARE(countRows(db, "Items"), 1);
+        QVERIFY(db.Close());
+    }
+
     void connectRefusesFilesThatHoldNoDatabase_data() {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("content");

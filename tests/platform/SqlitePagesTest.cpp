@@ -108,9 +108,13 @@ private slots:
         QVERIFY(pages.headerRead());
         QCOMPARE(pages.pageSize(), 1024);
         QCOMPARE(pages.kind(2), SqlitePages::PageKind::TableLeaf);
-        const auto rows = pages.leafRows(2);
+        SqlitePages::LeafDamage broken;
+        const auto rows = pages.leafRows(2, {}, &broken);
         QVERIFY(rows);
         QCOMPARE(rows->size(), 2);
+        // The chain broke at its first page, whose own link does not hold.
+        QCOMPARE(broken.pages, damage == 0 ? QList<quint32>{} : QList<quint32>{3});
+        QVERIFY(!pages.lostEnd());
         QCOMPARE(pages.text(rows->at(0).values[0]), QString("short"));
         QCOMPARE(rows->at(1).rowid, 2);
         QCOMPARE(pages.text(rows->at(1).values[0]), QString("long"));

@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -183,6 +185,69 @@ void makeSmallStore(const QString& path, const QString& table, ItemStore::Column
     QVERIFY(db.Close());
 }
 
+// Every kept row is a row of the fixture, in its table, with its category and product ID:
+// the two columns are never read the one for the other.
+void checkNoSwap(const ShopFile& shop, const QList<KeptRow>& kept) {
+    for (const KeptRow& row : kept) {
+        const int at = shop.rowNamed(row.item.name);
+        QVERIFY2(at >= 0, qPrintable("not in the fixture: " + row.table + " / " + row.item.name));
+        QCOMPARE(row.table, shop.rows[at].table);
+        QCOMPARE(row.item.category, shop.rows[at].item.category);
+        QCOMPARE(row.item.id, shop.rows[at].item.id);
+    }
+}
+
+void rawExec(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(sql + ": " + why));
+}
+
+// The pages of the tree `name` of the given type ("leaf", "internal"), as SQLite's own page
+// map gives them.
+QList<quint32> pagesOf(sqlite3* db, const QString& name, const char* type) {
+    QList<quint32> pages;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ?", -1,
+                           &select, nullptr) != SQLITE_OK)
+        return pages;
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(select, 1, utf8.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(select, 2, type, -1, SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        pages.append(quint32(sqlite3_column_int64(select, 0)));
+    sqlite3_finalize(select);
+    return pages;
+}
+
+// Inserts `count` items into `table` of the raw file, each filed under `table` with its own
+// product ID and a description of `length` characters; their names are "<table> <n>".
+void rawItems(sqlite3* db, const QString& table, int count, int length, QStringList& names) {
+    sqlite3_stmt* insert = nullptr;
+    const QByteArray sql =
+        "INSERT INTO " + Database::QuoteIdentifier(table).toUtf8() +
+        " (Name, Searchterms, ID, Category, Price, Quantity, Description) VALUES (?, ?, ?, ?, "
+        "?, ?, ?)";
+    QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), SQLITE_OK);
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2").arg(table).arg(i);
+        const QByteArray texts[] = {name.toUtf8(), name.toLower().toUtf8(),
+                                    QStringLiteral("ID%1").arg(i).toUtf8(), table.toUtf8(),
+                                    QByteArray(length, 'd')};
+        for (const int at : {0, 1, 2, 3})
+            sqlite3_bind_text(insert, at + 1, texts[at].constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 5, i + 0.25);
+        sqlite3_bind_int(insert, 6, i);
+        sqlite3_bind_text(insert, 7, texts[4].constData(), -1, SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+        names.append(name);
+    }
+    sqlite3_finalize(insert);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
@@ -293,7 +358,10 @@ private slots:
                      qPrintable(message));
             QVERIFY(!message.contains("Every row"));
         }
-        if (harm == Harm::Cut) QVERIFY(report.unreadablePages.contains(shop_.pages));
+        if (harm == Harm::Cut) {
+            QCOMPARE(report.lostFrom, damage.pagesLeft + 1);
+            QCOMPARE(report.lostTo, shop_.pages);
+        }
         if (harm == Harm::PageAppended || harm == Harm::Header) {
             QCOMPARE(kept.size(), shop_.rows.size());
             QVERIFY(report.unplacedTable.isEmpty());
@@ -548,6 +616,216 @@ private slots:
                  qPrintable(message));
         QVERIFY2(!message.contains("\"Aisle 01\"") && !message.contains("\"Aisle 02\""),
                  qPrintable(message));
+    }
+
+    // One damaged byte of the header's page count makes the file seem far longer than it is:
+    // the salvage still reads what the file holds (and no more), keeps every item, and names no
+    // page, since no page the file holds points past its end.
+    void aRaisedPageCountInTheHeaderNamesNoPage_data() {
+        QTest::addColumn<int>("top");
+        QTest::newRow("0x01") << 0x01;
+        QTest::newRow("0x10") << 0x10;
+        QTest::newRow("0x7f") << 0x7f;
+    }
+    void aRaisedPageCountInTheHeaderNamesNoPage() {
+        QFETCH(int, top);
+        Damaged damage{readFile(fixture_), {}, shop_.pages};
+        damage.bytes[28] = char(top);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        DatabaseRebuild::Report report;
+        const QList<KeptRow> kept = repair(shop_, report);
+        checkKept(shop_, kept, damage);
+        QCOMPARE(kept.size(), shop_.rows.size());
+        QCOMPARE(report.unreadablePages, QList<quint32>());
+        QCOMPARE(report.lostTo, 0u);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(!message.contains("could not be read"), qPrintable(message));
+    }
+
+    // A sector lost over the schema (past the header), the category list and a table's root,
+    // with no backup: nothing names the category, yet the rows of each leaf share their Category
+    // while their IDs differ, and where a leaf holds one row the order the program writes is taken.
+    // No item goes into a category named after its product ID.
+    void categoryAndIdFollowWhatALeafsRowsShare_data() {
+        QTest::addColumn<bool>("orderB");
+        QTest::addColumn<int>("length");
+        QTest::newRow("order A, a few rows a leaf") << false << 300;
+        QTest::newRow("order A, one row a leaf") << false << 700;
+        QTest::newRow("order B, a few rows a leaf") << true << 300;
+    }
+    void categoryAndIdFollowWhatALeafsRowsShare() {
+        QFETCH(bool, orderB);
+        QFETCH(int, length);
+        const QString table = QStringLiteral("CatBolt51");
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &db),
+                 SQLITE_OK);
+        QStringList names;
+        rawExec(db, QStringLiteral("PRAGMA page_size = 1024"));
+        rawExec(db, ItemSchema::createCategoryList());
+        rawExec(db, QStringLiteral("INSERT INTO categorylist3750 (Name) VALUES "
+                                   "('CatBolt51:1.5:0.07')"));
+        rawExec(db, orderB ? ItemSchema::createTableOrderB(table)
+                           : ItemSchema::createTableOrderA(table));
+        rawItems(db, table, 23, length, names);
+        // Page 1 the header and schema, page 2 the list, page 3 the table's root.
+        const QList<quint32> inner = pagesOf(db, table, "internal");
+        sqlite3_close(db);
+        QCOMPARE(inner, QList<quint32>{3});
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        bytes.replace(100, 4096 - 100, QByteArray(4096 - 100, '\0'));
+        writeFile(ItemSchema::livePath(), bytes);
+
+        DatabaseRebuild::Report report;
+        const std::unique_ptr<Database> fresh = salvaged(report);
+        QVERIFY(fresh);
+        const QList<KeptRow> kept = keptRows(*fresh);
+        // Only the rows of page 4 went with the sector.
+        QVERIFY2(kept.size() >= 20, qPrintable(QString::number(kept.size())));
+        for (const KeptRow& row : kept) {
+            QCOMPARE(row.table, table);
+            QCOMPARE(row.item.category, table);
+            QCOMPARE(row.item.id, "ID" + row.item.name.section(' ', 1));
+        }
+        QVERIFY(report.unplacedTable.isEmpty());
+    }
+
+    // A store the program rebuilt (every table in order A, the category list made last, so at
+    // the file's end) cut short, with no backup: no kept item has its category and product ID
+    // swapped.
+    void aRebuiltStoreCutShortKeepsCategoryAndId() {
+        writeFile(ItemSchema::livePath(), readFile(many_));
+        DatabaseRebuild::Report rebuilt;
+        QVERIFY(repair(manyShop_, rebuilt).size() == manyShop_.rows.size());
+        Globals::ResetAll();
+        const QByteArray bytes = readFile(ItemSchema::livePath());
+        for (const qint64 length :
+             {qint64(8192), bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) {
+            const TempAppFolder folder;
+            Globals::ResetAll();
+            writeFile(ItemSchema::livePath(), bytes.left(length));
+            DatabaseRebuild::Report report;
+            const QList<KeptRow> kept = repair(manyShop_, report);
+            Globals::ResetAll();
+            checkNoSwap(manyShop_, kept);
+            if (QTest::currentTestFailed()) QFAIL(qPrintable(QString::number(length)));
+        }
+    }
+
+    // Items deleted by a SQLite that leaves freed pages as they were, then the file cut where
+    // the schema's leaves and the freelist's trunk lay (after every page of the tables): the
+    // trees of the tables, found as inner pages no other page points to, tell their live
+    // leaves; no deleted item comes back live, and no live one is lost or kept apart.
+    void deletedItemsStayApartWhenTheSchemaAndFreelistAreCut() {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &db),
+                 SQLITE_OK);
+        rawExec(db, QStringLiteral("PRAGMA page_size = 2048"));
+        rawExec(db, QStringLiteral("PRAGMA secure_delete = 0"));
+        rawExec(db, QStringLiteral("PRAGMA synchronous = OFF"));
+        rawExec(db, ItemSchema::createCategoryList());
+        const QStringList bins = {"Bin 1", "Bin 2", "Bin 3", "Bin 4", "Bin 5", "Bin 6"};
+        QStringList all;
+        rawExec(db, QStringLiteral("BEGIN"));
+        for (const QString& bin : bins + QStringList{"Late"}) {
+            rawExec(
+                db,
+                QStringLiteral("INSERT INTO categorylist3750 (Name) VALUES ('%1:0:')").arg(bin));
+            if (bin != QLatin1String("Late"))
+                rawExec(db, bin.endsWith('2') || bin.endsWith('5')
+                                ? ItemSchema::createTableOrderB(bin)
+                                : ItemSchema::createTableOrderA(bin));
+        }
+        for (const QString& bin : bins) rawItems(db, bin, 80, 150, all);
+        // More tables split the schema's page: its leaves come after the tables' pages.
+        rawExec(db, ItemSchema::createTableOrderA("Late"));
+        for (int i = 0; i < 6; ++i)
+            rawExec(db, ItemSchema::createTableOrderA(QStringLiteral("Shelf %1").arg(i)));
+        QStringList late;
+        rawItems(db, "Late", 60, 150, late);
+        rawExec(db, QStringLiteral("COMMIT"));
+        // The first page freed is the freelist's trunk: one of the last table's.
+        rawExec(db, QStringLiteral("DELETE FROM \"Late\""));
+        rawExec(db, QStringLiteral("BEGIN"));
+        for (const QString& bin : bins)
+            rawExec(db,
+                    QStringLiteral("DELETE FROM \"%1\" WHERE rowid BETWEEN 20 AND 55").arg(bin));
+        rawExec(db, QStringLiteral("COMMIT"));
+        quint32 lastOfBins = 0;
+        for (const QString& bin : bins)
+            for (const char* type : {"leaf", "internal"})
+                for (const quint32 page : pagesOf(db, bin, type))
+                    lastOfBins = std::max(lastOfBins, page);
+        QList<quint32> schemaLeaves = pagesOf(db, "sqlite_schema", "leaf");
+        sqlite3_close(db);
+        std::sort(schemaLeaves.begin(), schemaLeaves.end());
+        QVERIFY(!schemaLeaves.isEmpty() && !schemaLeaves.contains(1));
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        const quint32 trunk = bigEndian32(bytes, 32);
+        const quint32 cutAt = schemaLeaves.first();
+        QVERIFY(cutAt > lastOfBins);
+        QVERIFY(trunk > cutAt);
+        bytes.truncate(qint64(cutAt - 1) * 2048);
+        writeFile(ItemSchema::livePath(), bytes);
+
+        QSet<QString> deleted(late.begin(), late.end());
+        QSet<QString> live;
+        for (const QString& name : all)
+            (name.section(' ', 2).toInt() >= 19 && name.section(' ', 2).toInt() <= 54 ? deleted
+                                                                                      : live)
+                .insert(name);
+        DatabaseRebuild::Report report;
+        ShopFile shop;
+        shop.entries = bins + QStringList{"Late"};
+        const QList<KeptRow> kept = repair(shop, report);
+        QSet<QString> keptLive;
+        for (const KeptRow& row : kept) {
+            if (row.table == report.apartTable && !report.apartTable.isEmpty()) {
+                QVERIFY2(deleted.contains(row.item.name), qPrintable(row.item.name));
+                continue;
+            }
+            QVERIFY2(live.contains(row.item.name), qPrintable(row.table + " / " + row.item.name));
+            const QString bin = row.item.name.section(' ', 0, 1);
+            QCOMPARE(row.table, bin);
+            QCOMPARE(row.item.category, bin);
+            QCOMPARE(row.item.id, "ID" + row.item.name.section(' ', 2));
+            keptLive.insert(row.item.name);
+        }
+        QCOMPARE(keptLive, live);
+        QVERIFY(report.apartRows > 0);
+        QCOMPARE(report.lostFrom, cutAt);
+    }
+
+    // A leaf half overwritten with zeros and an overflow page zeroed: the message names the
+    // damaged page alone, never the intact overflow pages its lost links led to.
+    void onlyThePageThatDidNotReadIsNamed_data() {
+        QTest::addColumn<bool>("leaf");
+        QTest::newRow("the second half of a leaf zeroed") << true;
+        QTest::newRow("the first page of an overflow chain zeroed") << false;
+    }
+    void onlyThePageThatDidNotReadIsNamed() {
+        QFETCH(bool, leaf);
+        int row = -1;
+        for (auto at = manyShop_.overflow.cbegin(); at != manyShop_.overflow.cend() && row < 0;
+             ++at)
+            if (at.value().size() >= 3) row = at.key();
+        QVERIFY(row >= 0);
+        Damaged damage{readFile(many_), {}, manyShop_.pages};
+        const int size = manyShop_.pageSize;
+        const quint32 page =
+            leaf ? manyShop_.leafOf.value(row) : manyShop_.overflow.value(row).first();
+        const qint64 from = qint64(page - 1) * size + (leaf ? size / 2 : 0);
+        damage.bytes.replace(from, leaf ? size / 2 : size, QByteArray(leaf ? size / 2 : size, 0));
+        damage.pages.insert(page);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+        const QSet<QString> bySql = namesSqlReads(ItemSchema::livePath(), manyShop_);
+
+        DatabaseRebuild::Report report;
+        const QList<KeptRow> kept = repair(manyShop_, report);
+        checkKept(manyShop_, kept, damage, bySql);
+        QCOMPARE(report.unreadablePages, QList<quint32>{page});
+        QCOMPARE(report.lostTo, 0u);
     }
 
     // A file of no pages the format knows salvages nothing and leaves no file behind.
