@@ -1,0 +1,137 @@
+#include "store/DatabaseCopy.h"
+
+#include "platform/Database.h"
+#include "store/CategoryName.h"
+#include "store/ItemSchema.h"
+#include "store/ItemStore.h"
+#include "store/PageRowPlacement.h"
+
+using platform::Database;
+using platform::RecordSet;
+using Outcome = DatabaseRebuild::Outcome;
+using Written = DatabaseCopy::Written;
+
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kRowid = QStringLiteral("rowid");
+const QString kSearchterms = QStringLiteral("Searchterms");
+
+// The source file, attached to the fresh file's connection for a copy by one statement per
+// table.
+const QString kSource = QStringLiteral("source");
+
+QString quoted(const QString& name) { return Database::QuoteIdentifier(name); }
+
+// The fresh file opens as a sound database, reads back sound to its last page and holds every
+// row the copy wrote.
+bool checksOut(const QString& path, const Written& written) {
+    Database check;
+    if (!check.Connect(path) || !check.checkWholeFile()) return false;
+    for (const auto& [table, count] : written)
+        if (ItemStore::itemCount(check, table) != count) return false;
+    return check.Close();
+}
+
+}  // namespace
+
+const QStringList DatabaseCopy::kCopiedColumns = {kName,
+                                                  QStringLiteral("ID"),
+                                                  QStringLiteral("Category"),
+                                                  QStringLiteral("Price"),
+                                                  QStringLiteral("Quantity"),
+                                                  QStringLiteral("Image"),
+                                                  QStringLiteral("Description")};
+
+std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
+    const std::optional<RecordSet> master = source.SQLSelect(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    if (!master) return std::nullopt;
+    QStringList tables;
+    for (RecordSet names = *master; !names.eof(); names.moveNext()) {
+        const QString table = names.stringValue(QStringLiteral("name"));
+        if (CategoryNameKey(table) == CategoryNameKey(ItemSchema::kCategoryList)) continue;
+        QSet<QString> columns;
+        for (const QString& column : source.ColumnNames(table)) columns.insert(column.toLower());
+        const bool items =
+            columns.contains(kSearchterms.toLower()) &&
+            std::all_of(kCopiedColumns.begin(), kCopiedColumns.end(),
+                        [&](const QString& c) { return columns.contains(c.toLower()); });
+        if (items) tables.append(table);
+    }
+    return tables;
+}
+
+bool DatabaseCopy::attachSource(Database& fresh, const QString& source) {
+    return fresh.AttachReadOnly(source, kSource) && fresh.addReaderFunctions();
+}
+
+bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table, Written& written,
+                                  PageRowPlacement& placement) {
+    // Each value as ItemRecord::copyFields reads it from a record set.
+    const QString copy =
+        QStringLiteral(
+            "INSERT INTO main.%1 (rowid, Name, Searchterms, ID, Category, Price, Quantity, Image, "
+            "Description) SELECT rowid, reader_text(Name), reader_lower(Name), reader_upper(ID), "
+            "reader_text(Category), reader_real(Price), reader_int32(Quantity), "
+            "reader_blob_or_null(Image), reader_text(Description) FROM %2.%1 WHERE "
+            "reader_text(Name) <> '' ORDER BY rowid")
+            .arg(quoted(table), quoted(kSource));
+    if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
+        !fresh.SQLExecute(copy))
+        return false;
+    placement.addTable(table);
+    written.append({table, fresh.changes()});
+    return true;
+}
+
+bool DatabaseCopy::makeTable(Database& target, const QString& table, Written& written,
+                             PageRowPlacement& placement) {
+    if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A)) return false;
+    placement.addTable(table);
+    written.append({table, 0});
+    return true;
+}
+
+bool DatabaseCopy::copyCategoryList(Database& target, const QList<Entry>& entries,
+                                    Written& written) {
+    if (!ItemStore::createCategoryList(target)) return false;
+    for (const Entry& entry : entries) {
+        QList<QPair<QString, QVariant>> fields{{kName, entry.text}};
+        if (entry.rowid) fields.prepend({kRowid, *entry.rowid});
+        if (!target.InsertRecord(ItemSchema::kCategoryList, fields)) return false;
+    }
+    written.append({ItemSchema::kCategoryList, entries.size()});
+    return true;
+}
+
+bool DatabaseCopy::copyCommitMark(Database& source, Database& fresh) {
+    const std::optional<qint64> mark = source.UserVersion();
+    return mark && fresh.SetUserVersion(*mark);
+}
+
+Outcome DatabaseCopy::writeFresh(const QString& target,
+                                 const std::function<bool(Database&, Written&)>& fill) {
+    Written written;
+    bool copied = false;
+    // The fresh file's last failure, taken before the next call answers for it.
+    const auto diskFull = [](const Database& fresh) {
+        return fresh.cause() == Database::Cause::DiskFull;
+    };
+    bool full = false;
+    {
+        Database fresh;
+        if (!fresh.CreateDatabaseFile(target))
+            return diskFull(fresh) ? Outcome::DiskFull : Outcome::WriteFailed;
+        copied = fill(fresh, written) && fresh.Commit();
+        full = diskFull(fresh);
+        // A copy that went wrong is not committed by the close.
+        if (!copied) fresh.Rollback();
+        copied = fresh.Close() && copied;
+        full = full || diskFull(fresh);
+    }
+    copied = copied && checksOut(target, written);
+    if (!copied) ItemSchema::removeDatabaseFile(target);
+    if (copied) return Outcome::Rebuilt;
+    return full ? Outcome::DiskFull : Outcome::WriteFailed;
+}
