@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -220,11 +221,14 @@ bool Database::Connect(const QString& path) {
     if (!info.isFile())
         return fail(QStringLiteral("The database file is not a regular file."), Cause::NotAFile);
     if (!open(path, false)) return false;
-    if (probe(leaveWriteAheadLog())) return succeed();
+    const bool rollbackJournal = leaveWriteAheadLog();
+    // A read the system failed is told as such, never passed over.
+    if (cause_ != Cause::IoError && probe(rollbackJournal)) return succeed();
     const QString message = errorMessage_;
     const Cause cause = cause_;
+    const int systemError = systemError_;
     closeHandle();
-    return fail(message, cause);
+    return fail(message, cause, systemError);
 }
 
 bool Database::CreateDatabaseFile(const QString& path) {
@@ -263,7 +267,7 @@ bool Database::open(const QString& path, bool create) {
         if (systemError != 0)
             message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
         sqlite3_close_v2(handle);
-        return fail(message, cause);
+        return fail(message, cause, systemError);
     }
     {
         const std::lock_guard lock(handleMutex());
@@ -288,7 +292,8 @@ bool Database::probe(bool rollbackJournal) {
         QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master), page_count, page_size "
                        "FROM pragma_page_count, pragma_page_size"));
     const qint64 fileSize = QFileInfo(path_).size();
-    exec("COMMIT");
+    // Ends the read only: a failed read may have ended it already, and its cause is the one told.
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (!pages) return false;
     const qint64 count = SqlValue::toInt64(pages->field(1));
     if (count < 1) return fail(QStringLiteral("The file holds no database."), Cause::Damaged);
@@ -309,6 +314,8 @@ bool Database::leaveWriteAheadLog() {
         if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
             text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else if (causeOf(sqlite3_extended_errcode(db_), 0) == Cause::IoError)
+            failFromDatabase();
         sqlite3_finalize(statement);
         return text.toLower();
     };
@@ -317,13 +324,27 @@ bool Database::leaveWriteAheadLog() {
     return mode() != "wal";
 }
 
+// The check tells a page the system failed to read as a line of its findings, not as an error
+// of its own ("unable to get the page. error code=266", or "failed to get page 7" in a chain):
+// a failing disk, not damage. The file keeps the system's reason.
 bool Database::checkWholeFile() {
     const auto check = SQLSelect(QStringLiteral("PRAGMA quick_check"));
     if (!check) return false;
-    if (check->recordCount() != 1 || check->field(0).toString() != QLatin1String("ok"))
-        return fail(check->eof() ? QStringLiteral("The database file is damaged.")
-                                 : check->field(0).toString());
-    return succeed();
+    if (check->recordCount() == 1 && check->field(0).toString() == QLatin1String("ok"))
+        return succeed();
+    static const QRegularExpression unreadPage(
+        QStringLiteral("unable to get the page\\. error code=(\\d+)|failed to get page \\d+"));
+    for (RecordSet line = *check; !line.eof(); line.moveNext()) {
+        const QRegularExpressionMatch found = unreadPage.match(line.field(0).toString());
+        if (!found.hasMatch() ||
+            (found.hasCaptured(1) && (found.captured(1).toInt() & 0xff) != SQLITE_IOERR))
+            continue;
+        int systemError = 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
+        return fail(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)), Cause::IoError, systemError);
+    }
+    return fail(check->eof() ? QStringLiteral("The database file is damaged.")
+                             : check->field(0).toString());
 }
 
 bool Database::Close() {
@@ -343,16 +364,18 @@ void Database::closeHandle() {
     pendingLost_ = false;
 }
 
-bool Database::fail(const QString& message, Cause cause) {
+bool Database::fail(const QString& message, Cause cause, int systemError) {
     error_ = true;
     cause_ = cause;
+    systemError_ = systemError;
     errorMessage_ = message;
     return false;
 }
 
 bool Database::failFromDatabase() {
+    const int systemError = sqlite3_system_errno(db_);
     return fail(QString::fromUtf8(sqlite3_errmsg(db_)),
-                causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+                causeOf(sqlite3_extended_errcode(db_), systemError), systemError);
 }
 
 Database::Cause Database::causeOf(int code, int systemError) {
@@ -392,7 +415,9 @@ Database::Cause Database::causeOf(int code, int systemError) {
         case EDQUOT:
             return Cause::DiskFull;
         default:
-            return Cause::Other;
+            // The system could not read or write what is there: the file may be perfectly sound.
+            return (code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM ? Cause::IoError
+                                                                               : Cause::Other;
     }
 }
 
@@ -423,6 +448,7 @@ bool Database::writeLockedByAnotherCopy(const QString& path) {
 bool Database::succeed() {
     error_ = false;
     cause_ = Cause::None;
+    systemError_ = 0;
     errorMessage_.clear();
     return true;
 }
@@ -565,7 +591,8 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
                 pendingLost_ = true;
                 return fail(
                     QString::fromUtf8(sqlite3_errmsg(db_)) + QLatin1Char(' ') + kPendingLost,
-                    causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)));
+                    causeOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_)),
+                    sqlite3_system_errno(db_));
             }
             if (each) (*each)(Cursor(raw));
             if (!rows) continue;

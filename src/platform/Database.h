@@ -83,8 +83,11 @@ public:
         PathTooLong,   // the path is longer than the database can open
         NotAFile,      // the name leads to a folder, a named pipe or a device
         DiskFull,      // the disk had no room for what had to be written
+        IoError,       // the system failed to read or write the file (a failing disk, say)
     };
     Cause cause() const { return cause_; }
+    // The system's error (an errno value) behind the last failure; 0 when it gave none.
+    int systemError() const { return systemError_; }
     // The last failure was another connection holding the file locked, not the file itself.
     bool Busy() const { return cause_ == Cause::Busy; }
     // The cause of a failure that SQLite reported with `code` (primary or extended) while the
@@ -238,7 +241,7 @@ private:
     bool exec(const char* sql);
     // Whether the file holds a transaction of this connection now, whatever was dropped.
     bool openInFile() const;
-    bool fail(const QString& message, Cause cause = Cause::Other);
+    bool fail(const QString& message, Cause cause = Cause::Other, int systemError = 0);
     bool failFromDatabase();
     bool succeed();
 
@@ -246,6 +249,7 @@ private:
     QString path_;
     bool error_ = false;
     Cause cause_ = Cause::None;
+    int systemError_ = 0;
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;

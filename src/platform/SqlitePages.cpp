@@ -90,6 +90,7 @@ QByteArray SqlitePages::read(qint64 offset, qint64 length) const {
         const ssize_t n =
             ::pread(file_.handle(), bytes.data() + got, size_t(length - got), off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && readError_ == 0) readError_ = errno;
         if (n <= 0) break;
         got += n;
     }

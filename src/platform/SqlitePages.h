@@ -101,6 +101,10 @@ public:
     // is now longer or shorter. What was read from it then need not belong together.
     bool changed() const;
 
+    // The system's error (an errno value) of the first read the system failed, 0 when none did.
+    // A page it failed to read is no damage of the file.
+    int readError() const { return readError_; }
+
     // A text value as a string, in the file's text encoding.
     QString text(const Value& value) const;
 
@@ -130,6 +134,7 @@ private:
     qint64 size_ = 0;
     // A page read comes up short.
     mutable bool shortRead_ = false;
+    mutable int readError_ = 0;
     // The pages read last, each in the slot its number falls in: a page is read again and again
     // in a row (its kind, then its rows), trees and overflow chains go back to their parents.
     struct Cached {

@@ -1,5 +1,7 @@
 #include "store/DatabaseCopy.h"
 
+#include <cstring>
+
 #include "platform/Database.h"
 #include "store/CategoryName.h"
 #include "store/ItemSchema.h"
@@ -25,9 +27,12 @@ QString quoted(const QString& name) { return Database::QuoteIdentifier(name); }
 
 // The fresh file opens as a sound database, reads back sound to its last page and holds every
 // row the copy wrote.
-bool checksOut(const QString& path, const Written& written) {
+bool checksOut(const QString& path, const Written& written, QString& readError) {
     Database check;
-    if (!check.Connect(path) || !check.checkWholeFile()) return false;
+    if (!check.Connect(path) || !check.checkWholeFile()) {
+        if (check.cause() == Database::Cause::IoError) readError = DatabaseCopy::systemSaid(check);
+        return false;
+    }
     for (const auto& [table, count] : written)
         if (ItemStore::itemCount(check, table) != count) return false;
     return check.Close();
@@ -52,7 +57,10 @@ std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
         const QString table = names.stringValue(QStringLiteral("name"));
         if (CategoryNameKey(table) == CategoryNameKey(ItemSchema::kCategoryList)) continue;
         QSet<QString> columns;
-        for (const QString& column : source.ColumnNames(table)) columns.insert(column.toLower());
+        const QStringList columnNames = source.ColumnNames(table);
+        // A table whose columns the system could not read is no table to leave out.
+        if (source.cause() == Database::Cause::IoError) return std::nullopt;
+        for (const QString& column : columnNames) columns.insert(column.toLower());
         const bool items =
             columns.contains(kSearchterms.toLower()) &&
             std::all_of(kCopiedColumns.begin(), kCopiedColumns.end(),
@@ -110,19 +118,32 @@ bool DatabaseCopy::copyCommitMark(Database& source, Database& fresh) {
     return mark && fresh.SetUserVersion(*mark);
 }
 
+QString DatabaseCopy::systemSaid(int systemError) {
+    return QString::fromLocal8Bit(std::strerror(systemError));
+}
+
+QString DatabaseCopy::systemSaid(const Database& db) {
+    return db.systemError() != 0 ? systemSaid(db.systemError()) : db.ErrorMessage();
+}
+
 Outcome DatabaseCopy::writeFresh(const QString& target,
-                                 const std::function<bool(Database&, Written&)>& fill) {
+                                 const std::function<bool(Database&, Written&)>& fill,
+                                 QString& readError) {
     Written written;
     bool copied = false;
     // The fresh file's last failure, taken before the next call answers for it.
-    const auto diskFull = [](const Database& fresh) {
+    const auto diskFull = [&readError](const Database& fresh) {
+        if (fresh.cause() == Database::Cause::IoError && readError.isEmpty())
+            readError = systemSaid(fresh);
         return fresh.cause() == Database::Cause::DiskFull;
     };
     bool full = false;
     {
         Database fresh;
-        if (!fresh.CreateDatabaseFile(target))
-            return diskFull(fresh) ? Outcome::DiskFull : Outcome::WriteFailed;
+        if (!fresh.CreateDatabaseFile(target)) {
+            if (diskFull(fresh)) return Outcome::DiskFull;
+            return readError.isEmpty() ? Outcome::WriteFailed : Outcome::ReadError;
+        }
         copied = fill(fresh, written) && fresh.Commit();
         full = diskFull(fresh);
         // A copy that went wrong is not committed by the close.
@@ -130,8 +151,9 @@ Outcome DatabaseCopy::writeFresh(const QString& target,
         copied = fresh.Close() && copied;
         full = full || diskFull(fresh);
     }
-    copied = copied && checksOut(target, written);
+    copied = copied && checksOut(target, written, readError);
     if (!copied) ItemSchema::removeDatabaseFile(target);
     if (copied) return Outcome::Rebuilt;
-    return full ? Outcome::DiskFull : Outcome::WriteFailed;
+    if (full) return Outcome::DiskFull;
+    return readError.isEmpty() ? Outcome::WriteFailed : Outcome::ReadError;
 }

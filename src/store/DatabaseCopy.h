@@ -33,7 +33,7 @@ public:
     static const QStringList kCopiedColumns;
 
     // The tables of the file that have the item columns, in the order they were made; none when
-    // the schema does not read.
+    // the schema does not read (source.cause() tells why).
     static std::optional<QStringList> categoryTables(platform::Database& source);
 
     // Opens the source file on the fresh file's connection, before the fresh file's transaction.
@@ -52,8 +52,16 @@ public:
     // still asks the file for it, so the fresh file carries it on.
     static bool copyCommitMark(platform::Database& source, platform::Database& fresh);
 
+    // What the system said of a failed read or write, as the user is told it: its own words for
+    // the error, else the database's.
+    static QString systemSaid(int systemError);
+    static QString systemSaid(const platform::Database& db);
+
     // Writes into a new database file at `target` with `fill`, then commits, closes and checks
-    // it. On failure no file is left at `target`.
+    // it. On failure no file is left at `target`. Where the system failed to read or write a
+    // file through the fresh file's connection (the source attached to it included), the outcome
+    // is ReadError and `readError` what the system said.
     static DatabaseRebuild::Outcome writeFresh(
-        const QString& target, const std::function<bool(platform::Database&, Written&)>& fill);
+        const QString& target, const std::function<bool(platform::Database&, Written&)>& fill,
+        QString& readError);
 };

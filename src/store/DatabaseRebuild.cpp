@@ -51,12 +51,16 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way wa
     ItemPageRows pages;
     const bool scanned =
         report.damaged && pages.open(source.path(), DatabaseSalvage::backupHints());
+    if (pages.readError() != 0) {
+        report.readError = DatabaseCopy::systemSaid(pages.readError());
+        return Outcome::ReadError;
+    }
     QStringList inSource;
     std::optional<DatabaseSalvage::Plan> plan =
         DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report, inSource);
-    if (!plan) return Outcome::ReadFailed;
+    if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
 
-    return DatabaseCopy::writeFresh(target, [&](Database& fresh, DatabaseCopy::Written& written) {
+    const auto fill = [&](Database& fresh, DatabaseCopy::Written& written) {
         PageRowPlacement placement(fresh);
         if (way == Way::ByStatement && !DatabaseCopy::attachSource(fresh, source.path()))
             return false;
@@ -73,7 +77,11 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way wa
                 DatabaseSalvage::placePageRows(pages, placement, *plan, written, report)) &&
                DatabaseCopy::copyCategoryList(fresh, plan->entries, written) &&
                DatabaseCopy::copyCommitMark(source, fresh);
-    });
+    };
+    const Outcome written = DatabaseCopy::writeFresh(target, fill, report.readError);
+    // A read of the source that the system failed is told by the read, whatever became of the
+    // fresh file.
+    return report.readError.isEmpty() ? written : Outcome::ReadError;
 }
 
 // While the files change names no backup run may start or go on: a copy taken then could be
@@ -166,6 +174,19 @@ QString pageList(const QList<quint32>& pages) {
 
 std::function<void()> swapHook;
 
+// What the whole-file check found: whether the file connected and reads back sound, and what
+// the system said where it failed to read it.
+struct WholeFile {
+    bool connected = false;
+    bool sound = false;
+    QString readError;
+
+    static WholeFile of(const Database& db, bool sound) {
+        return {db.isConnected(), sound,
+                db.cause() == Database::Cause::IoError ? DatabaseCopy::systemSaid(db) : QString()};
+    }
+};
+
 // What tells a file written or cut by another program: its length and the time of its last
 // change, of the file under the name.
 struct FileState {
@@ -226,23 +247,44 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // The write lock, held from the first read to the swap: a commit of another running copy
     // lands before the read, or waits and then finds the new file.
     Database::Mark hold(*db, QStringLiteral("rebuild"));
-    if (!hold.taken())
+    // A read the system fails is no damage: nothing is copied, set aside or replaced, and the
+    // user is told what the system said.
+    const auto readFailed = [&](const QString& reason) {
+        ItemSchema::removeDatabaseFile(flatten);
+        hold.undo();
+        if (out) {
+            *out = Report{};
+            out->readError = reason;
+        }
+        return Outcome::ReadError;
+    };
+    if (!hold.taken()) {
+        if (db->cause() == Database::Cause::IoError)
+            return readFailed(DatabaseCopy::systemSaid(*db));
         return Database::writeLockedByAnotherCopy(live) ? Outcome::HeldByCopy : Outcome::Busy;
+    }
     // The whole file is checked on a connection of its own while it is copied as a sound file
     // is, in one statement per table. Damage the copy cannot see (in a page no copied row lies
     // on, say) still keeps the original and the backup made before.
-    std::future<std::optional<bool>> check = std::async(std::launch::async, [live] {
+    std::future<WholeFile> check = std::async(std::launch::async, [live] {
         Database checking;
-        if (!checking.Connect(live)) return std::optional<bool>();
-        return std::optional<bool>(checking.checkWholeFile());
+        if (!checking.Connect(live)) return WholeFile::of(checking, false);
+        const bool sound = checking.checkWholeFile();
+        return WholeFile::of(checking, sound);
     });
     // Nothing of this program writes the file until the swap: a change is another program's.
     const FileState before = stateOf(live);
     const auto changed = [&] { return stateOf(live) != before; };
     Report report;
     Outcome copied = copyInto(*db, flatten, report, Way::ByStatement);
-    const std::optional<bool> sound = check.get();
-    const bool damaged = sound ? !*sound : !db->checkWholeFile();
+    WholeFile whole = check.get();
+    if (!whole.connected && whole.readError.isEmpty()) {
+        const bool sound = db->checkWholeFile();
+        whole = WholeFile::of(*db, sound);
+    }
+    if (!whole.readError.isEmpty()) return readFailed(whole.readError);
+    if (copied == Outcome::ReadError) return readFailed(report.readError);
+    const bool damaged = !whole.sound;
     // A damaged file is copied row by row, so that every row that reads is kept, and read
     // from its pages where SQL does not reach; so is a file whose copy by statements failed,
     // to find out why.
@@ -258,6 +300,7 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         report = Report{};
         copied = DatabaseSalvage::salvagePages(live, flatten, report);
     }
+    if (copied == Outcome::ReadError) return readFailed(report.readError);
     if (copied != Outcome::Rebuilt) {
         ItemSchema::removeDatabaseFile(flatten);
         hold.undo();
@@ -295,6 +338,8 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     if (!rebuilt->Connect(live)) {
         // The lock is still held, so the old file goes back before any copy could write.
         replaceFile(aside, live);
+        if (rebuilt->cause() == Database::Cause::IoError)
+            return readFailed(DatabaseCopy::systemSaid(*rebuilt));
         hold.undo();
         return Outcome::SwapFailed;
     }
@@ -413,8 +458,17 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
     return told.join(QLatin1Char(' '));
 }
 
-QString DatabaseRebuild::failureMessage(Outcome outcome) {
+QString DatabaseRebuild::failureMessage(Outcome outcome) { return failureMessage(outcome, {}); }
+
+QString DatabaseRebuild::failureMessage(Outcome outcome, const Report& report) {
     switch (outcome) {
+        case Outcome::ReadError:
+            return QStringLiteral(
+                       "The database could not be rebuilt, because the system failed to read or "
+                       "write its file. The database was left as it is. The system said: %1. "
+                       "Please try again.")
+                .arg(report.readError.isEmpty() ? QStringLiteral("disk I/O error")
+                                                : report.readError);
         case Outcome::NotConnected:
             return QStringLiteral("The database is not open, so it cannot be rebuilt.");
         case Outcome::HeldByCopy:

@@ -62,11 +62,27 @@ public:
     TableSalvage(Database& db, const QString& table, const QStringList& columns, Each each)
         : db_(db), table_(table), columns_(columns), each_(std::move(each)) {}
 
-    // False when `each` failed.
-    bool run() {
+    // False when `each` failed, or the system failed to read the file (readError()).
+    bool run() { return walk() && readError_.isEmpty(); }
+
+    // No row was lost; some may have lost fields (lost()).
+    bool whole() const { return whole_; }
+    // Rows read, whole or in part, named or not.
+    qint64 reached() const { return reached_; }
+    const QList<Report::LostFields>& lost() const { return lost_; }
+    // What the system said when it failed to read the file: no damage, so nothing of the table
+    // is to be trusted as read.
+    const QString& readError() const { return readError_; }
+
+private:
+    enum class Key { Failed, None, Found };
+    enum class Landing { Untrusted, End, Key };
+
+    bool walk() {
         qint64 from = kFirstRowid;
         int limit = kRowsPerRead;
         for (;;) {
+            if (!readError_.isEmpty()) return false;
             const std::optional<RecordSet> rows = rowsFrom(from, limit);
             const bool none = rows && rows->eof();
             // The end, when the table's last key is behind the place read from too.
@@ -102,15 +118,13 @@ public:
         }
     }
 
-    // No row was lost; some may have lost fields (lost()).
-    bool whole() const { return whole_; }
-    // Rows read, whole or in part, named or not.
-    qint64 reached() const { return reached_; }
-    const QList<Report::LostFields>& lost() const { return lost_; }
-
-private:
-    enum class Key { Failed, None, Found };
-    enum class Landing { Untrusted, End, Key };
+    // A select on the source; a failure the system caused ends the walk.
+    std::optional<RecordSet> read(const QString& sql, const QVariantList& values = {}) {
+        std::optional<RecordSet> rows = db_.SQLSelect(sql, values);
+        if (!rows && db_.cause() == Database::Cause::IoError && readError_.isEmpty())
+            readError_ = DatabaseCopy::systemSaid(db_);
+        return rows;
+    }
 
     QString select(const QString& what) const {
         return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ") + quoted(table_);
@@ -121,9 +135,9 @@ private:
     }
 
     std::optional<RecordSet> rowsFrom(qint64 from, int limit) {
-        return db_.SQLSelect(select(rowColumns(columns_)) +
-                                 QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
-                             {from, limit});
+        return read(select(rowColumns(columns_)) +
+                        QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
+                    {from, limit});
     }
 
     // The first key at or after `from` (or the last one below it), as the table's tree finds
@@ -135,7 +149,7 @@ private:
         return firstKey(QStringLiteral(" WHERE rowid < ? ORDER BY rowid DESC LIMIT 1"), below, key);
     }
     Key firstKey(const QString& where, qint64 at, qint64& key) {
-        const std::optional<RecordSet> keys = db_.SQLSelect(select(quoted(kRowid)) + where, {at});
+        const std::optional<RecordSet> keys = read(select(quoted(kRowid)) + where, {at});
         if (!keys) return Key::Failed;
         if (keys->eof()) return Key::None;
         key = keys->int64Value(kRowid);
@@ -190,16 +204,15 @@ private:
         QStringList readable;
         QStringList lost;
         for (const QString& column : columns_)
-            (db_.SQLSelect(select(quoted(column)) + QStringLiteral(" WHERE rowid = ?"), {key})
-                 ? readable
-                 : lost)
+            (read(select(quoted(column)) + QStringLiteral(" WHERE rowid = ?"), {key}) ? readable
+                                                                                      : lost)
                 .append(column);
         if (!readable.contains(kName)) {
             whole_ = false;
             return true;
         }
         const std::optional<RecordSet> row =
-            db_.SQLSelect(select(rowColumns(readable)) + QStringLiteral(" WHERE rowid = ?"), {key});
+            read(select(rowColumns(readable)) + QStringLiteral(" WHERE rowid = ?"), {key});
         if (!row || row->eof()) {
             whole_ = false;
             return true;
@@ -214,11 +227,11 @@ private:
         found = false;
         const QString where = QStringLiteral(" WHERE rowid = ?");
         if (const std::optional<RecordSet> row =
-                db_.SQLSelect(select(rowColumns(columns_)) + where, {rowid})) {
+                read(select(rowColumns(columns_)) + where, {rowid})) {
             found = !row->eof();
             return !found || keep(*row);
         }
-        const std::optional<RecordSet> key = db_.SQLSelect(select(quoted(kRowid)) + where, {rowid});
+        const std::optional<RecordSet> key = read(select(quoted(kRowid)) + where, {rowid});
         found = key && !key->eof();
         return !found || salvage(rowid);
     }
@@ -245,6 +258,7 @@ private:
         std::optional<qint64> good;
         Landing found = Landing::Untrusted;
         for (qint64 step = 1, at = from;;) {
+            if (!readError_.isEmpty()) return std::nullopt;
             found = landing(at);
             if (found != Landing::Untrusted) {
                 good = at;
@@ -256,6 +270,7 @@ private:
             if (step <= kLastRowid / 2) step *= 2;
         }
         while (good && *good - bad > 1) {
+            if (!readError_.isEmpty()) return std::nullopt;
             const qint64 middle = bad + (*good - bad) / 2;
             const Landing there = landing(middle);
             // An end found below a key that checks out is not one.
@@ -270,6 +285,7 @@ private:
         const qint64 until = found == Landing::Key ? *good : kLastRowid;
         qint64 misses = 0;
         for (qint64 rowid = from; rowid < until && misses < kProbeMisses; ++rowid) {
+            if (!readError_.isEmpty()) return std::nullopt;
             bool there = false;
             if (!probe(rowid, there)) return std::nullopt;
             misses = there ? 0 : misses + 1;
@@ -285,6 +301,7 @@ private:
     bool failed_ = false;
     qint64 reached_ = 0;
     QList<Report::LostFields> lost_;
+    QString readError_;
 };
 
 // The good backup's category list, read once when first asked for; none when there is no
@@ -453,8 +470,13 @@ ItemPageRows::Hints DatabaseSalvage::backupHints() { return BackupList().hints()
 
 std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRows::Scan* scan,
                                               Report& report, QStringList& inSource) {
+    const auto readFailed = [&] {
+        if (source.cause() == Database::Cause::IoError)
+            report.readError = DatabaseCopy::systemSaid(source);
+        return std::nullopt;
+    };
     const std::optional<QStringList> found = DatabaseCopy::categoryTables(source);
-    if (!found || !source.TableExists(ItemSchema::kCategoryList)) return std::nullopt;
+    if (!found || !source.TableExists(ItemSchema::kCategoryList)) return readFailed();
     inSource = *found;
 
     Plan plan;
@@ -462,7 +484,10 @@ std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRo
         plan.entries.append({row.int64Value(kRowid), row.stringValue(kName)});
         return true;
     });
-    list.run();
+    if (!list.run()) {
+        report.readError = list.readError();
+        return std::nullopt;
+    }
     bool whole = list.whole();
     if (!whole) {
         report.notReadWhole.append(ItemSchema::kCategoryList);
@@ -496,7 +521,10 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         ++count;
         return true;
     });
-    if (!rows.run()) return false;
+    if (!rows.run()) {
+        report.readError = rows.readError();
+        return false;
+    }
     if (!rows.whole())
         (rows.reached() == 0 ? report.notReached : report.notReadWhole).append(table);
     report.lostFields.append(rows.lost());
@@ -551,7 +579,8 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
             const QString named = placement.tableNamed(table);
             return named.isEmpty() || placement.wants(named, rowid);
         });
-    if (!rowsPlaced) return false;
+    if (pages.readError() != 0) report.readError = DatabaseCopy::systemSaid(pages.readError());
+    if (!rowsPlaced || !report.readError.isEmpty()) return false;
     completeList(plan, made, plan.listWhole, plan.inMemory, report);
 
     for (const auto& [table, count] : placement.placed()) {
@@ -582,14 +611,22 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
 Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& target,
                                       Report& report) {
     ItemPageRows pages;
-    if (!pages.open(damaged, BackupList().hints())) return Outcome::ReadFailed;
+    const bool opened = pages.open(damaged, BackupList().hints());
+    if (pages.readError() != 0) {
+        report.readError = DatabaseCopy::systemSaid(pages.readError());
+        return Outcome::ReadError;
+    }
+    if (!opened) return Outcome::ReadFailed;
     report.damaged = true;
     Plan plan = planSalvage(pages.scan(), report);
-    return DatabaseCopy::writeFresh(target, [&](Database& fresh, Written& written) {
-        PageRowPlacement placement(fresh);
-        for (const QString& table : plan.tables)
-            if (!DatabaseCopy::makeTable(fresh, table, written, placement)) return false;
-        return placePageRows(pages, placement, plan, written, report) &&
-               DatabaseCopy::copyCategoryList(fresh, plan.entries, written);
-    });
+    return DatabaseCopy::writeFresh(
+        target,
+        [&](Database& fresh, Written& written) {
+            PageRowPlacement placement(fresh);
+            for (const QString& table : plan.tables)
+                if (!DatabaseCopy::makeTable(fresh, table, written, placement)) return false;
+            return placePageRows(pages, placement, plan, written, report) &&
+                   DatabaseCopy::copyCategoryList(fresh, plan.entries, written);
+        },
+        report.readError);
 }

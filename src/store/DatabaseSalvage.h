@@ -55,7 +55,8 @@ public:
     static bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan,
                               Written& written, DatabaseRebuild::Report& report);
 
-    // Writes a fresh store at `target` from the pages of the file at `damaged` alone.
+    // Writes a fresh store at `target` from the pages of the file at `damaged` alone; where the
+    // system fails to read it, ReadError with the reason in report.readError.
     static DatabaseRebuild::Outcome salvagePages(const QString& damaged, const QString& target,
                                                  DatabaseRebuild::Report& report);
 };

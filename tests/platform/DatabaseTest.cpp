@@ -175,7 +175,10 @@ private slots:
         QTest::newRow("cannot open: a folder") << SQLITE_CANTOPEN << EISDIR << C::NotAFile;
         QTest::newRow("cannot open: no reason") << SQLITE_CANTOPEN << 0 << C::Other;
         QTest::newRow("write error: no space") << SQLITE_IOERR_WRITE << ENOSPC << C::DiskFull;
-        QTest::newRow("read error") << SQLITE_IOERR_READ << EIO << C::Other;
+        QTest::newRow("read error") << SQLITE_IOERR_READ << EIO << C::IoError;
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << EIO << C::IoError;
+        QTest::newRow("read error, no reason given") << SQLITE_IOERR_READ << 0 << C::IoError;
+        QTest::newRow("out of memory in a read") << SQLITE_IOERR_NOMEM << 0 << C::Other;
         QTest::newRow("syntax error, stale errno") << SQLITE_ERROR << EACCES << C::Other;
     }
     void failuresAreTracedToTheirCause() {
