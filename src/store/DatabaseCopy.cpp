@@ -1,6 +1,11 @@
 #include "store/DatabaseCopy.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <cstring>
+#include <future>
 
 #include "platform/Database.h"
 #include "store/CategoryName.h"
@@ -36,6 +41,15 @@ bool checksOut(const QString& path, const Written& written, QString& readError) 
     for (const auto& [table, count] : written)
         if (ItemStore::itemCount(check, table) != count) return false;
     return check.Close();
+}
+
+// Hands the file at `path` to its drive.
+bool syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 }  // namespace
@@ -74,7 +88,7 @@ bool DatabaseCopy::attachSource(Database& fresh, const QString& source) {
     return fresh.AttachReadOnly(source, kSource) && fresh.addReaderFunctions();
 }
 
-bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table, Written& written,
+bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table,
                                   PageRowPlacement& placement) {
     // Each value as ItemRecord::copyFields reads it from a record set.
     const QString copy =
@@ -88,8 +102,9 @@ bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table, Written
     if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
         !fresh.SQLExecute(copy))
         return false;
+    // The statement's own count is what it wrote: counting the table again in the fresh file
+    // would read it a second time (its check reads it once).
     placement.addTable(table);
-    written.append({table, fresh.changes()});
     return true;
 }
 
@@ -144,14 +159,24 @@ Outcome DatabaseCopy::writeFresh(const QString& target,
             if (diskFull(fresh)) return Outcome::DiskFull;
             return readError.isEmpty() ? Outcome::WriteFailed : Outcome::ReadError;
         }
-        copied = fill(fresh, written) && fresh.Commit();
+        // The commit does not wait for the drive: the file is synced once, while it is checked
+        // (below), and nothing takes it for the store before both are done.
+        copied = fresh.SQLExecute(QStringLiteral("PRAGMA synchronous = OFF")) &&
+                 fill(fresh, written) && fresh.Commit();
         full = diskFull(fresh);
         // A copy that went wrong is not committed by the close.
         if (!copied) fresh.Rollback();
         copied = fresh.Close() && copied;
         full = full || diskFull(fresh);
     }
-    copied = copied && checksOut(target, written, readError);
+    if (copied) {
+        // The check reads what the system holds of the file, whether or not it is on the drive
+        // yet, so the two need not wait for each other.
+        std::future<bool> synced =
+            std::async(std::launch::async, [&target] { return syncFile(target); });
+        copied = checksOut(target, written, readError);
+        copied = synced.get() && copied;
+    }
     if (!copied) ItemSchema::removeDatabaseFile(target);
     if (copied) return Outcome::Rebuilt;
     if (full) return Outcome::DiskFull;

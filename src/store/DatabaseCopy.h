@@ -41,7 +41,7 @@ public:
     // Copies a table in one statement, each row under its rowid with its values as a copy row
     // by row stores them; only for a file that reads back sound, where every row reads whole.
     // False when the statement fails.
-    static bool copyWholeTable(platform::Database& fresh, const QString& table, Written& written,
+    static bool copyWholeTable(platform::Database& fresh, const QString& table,
                                PageRowPlacement& placement);
     // A table of the fresh file that no table of the source fills.
     static bool makeTable(platform::Database& target, const QString& table, Written& written,
@@ -57,10 +57,10 @@ public:
     static QString systemSaid(int systemError);
     static QString systemSaid(const platform::Database& db);
 
-    // Writes into a new database file at `target` with `fill`, then commits, closes and checks
-    // it. On failure no file is left at `target`. Where the system failed to read or write a
-    // file through the fresh file's connection (the source attached to it included), the outcome
-    // is ReadError and `readError` what the system said.
+    // Writes into a new database file at `target` with `fill`, then commits and closes it, and
+    // checks it while it goes to the drive. On failure no file is left at `target`. Where the
+    // system failed to read or write a file through the fresh file's connection (the source
+    // attached to it included), the outcome is ReadError and `readError` what the system said.
     static DatabaseRebuild::Outcome writeFresh(
         const QString& target, const std::function<bool(platform::Database&, Written&)>& fill,
         QString& readError);

@@ -69,7 +69,7 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way wa
                 !inSource.contains(table)
                     ? DatabaseCopy::makeTable(fresh, table, written, placement)
                 : way == Way::ByStatement
-                    ? DatabaseCopy::copyWholeTable(fresh, table, written, placement)
+                    ? DatabaseCopy::copyWholeTable(fresh, table, placement)
                     : DatabaseSalvage::copyTable(source, fresh, table, written, report, placement);
             if (!made) return false;
         }
