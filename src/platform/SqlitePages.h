@@ -104,6 +104,9 @@ public:
     // The system's error (an errno value) of the first read the system failed, 0 when none did.
     // A page it failed to read is no damage of the file.
     int readError() const { return readError_; }
+    // For tests: asked before each read of a file with the offset it reads at; true fails the
+    // read as a failing drive does (EIO). Empty removes it.
+    static void setReadFaultForTesting(std::function<bool(qint64 offset)> fault);
 
     // A text value as a string, in the file's text encoding.
     QString text(const Value& value) const;

@@ -74,11 +74,14 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way wa
             if (!made) return false;
         }
         return (!scanned ||
-                DatabaseSalvage::placePageRows(pages, placement, *plan, written, report)) &&
+                (DatabaseSalvage::placePageRows(pages, placement, *plan, written, report) &&
+                 pages.readError() == 0)) &&
                DatabaseCopy::copyCategoryList(fresh, plan->entries, written) &&
                DatabaseCopy::copyCommitMark(source, fresh);
     };
     const Outcome written = DatabaseCopy::writeFresh(target, fill, report.readError);
+    if (pages.readError() != 0 && report.readError.isEmpty())
+        report.readError = DatabaseCopy::systemSaid(pages.readError());
     // A read of the source that the system failed is told by the read, whatever became of the
     // fresh file.
     return report.readError.isEmpty() ? written : Outcome::ReadError;
@@ -298,7 +301,7 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // read from; a sound file without them is no item database to rebuild.
     if (copied == Outcome::ReadFailed && report.damaged) {
         report = Report{};
-        copied = DatabaseSalvage::salvagePages(live, flatten, report);
+        copied = DatabaseSalvage::salvagePages(live, flatten, report, true);
     }
     if (copied == Outcome::ReadError) return readFailed(report.readError);
     if (copied != Outcome::Rebuilt) {
@@ -368,7 +371,8 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
 Outcome DatabaseRebuild::salvageFile(const QString& damagedPath, const QString& freshPath,
                                      Report* out) {
     Report report;
-    const Outcome outcome = DatabaseSalvage::salvagePages(damagedPath, freshPath, report);
+    // The opening has set the file aside already, and keeps what its readable pages give.
+    const Outcome outcome = DatabaseSalvage::salvagePages(damagedPath, freshPath, report, false);
     if (outcome == Outcome::Rebuilt && out) *out = report;
     return outcome;
 }

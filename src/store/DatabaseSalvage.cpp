@@ -579,8 +579,7 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
             const QString named = placement.tableNamed(table);
             return named.isEmpty() || placement.wants(named, rowid);
         });
-    if (pages.readError() != 0) report.readError = DatabaseCopy::systemSaid(pages.readError());
-    if (!rowsPlaced || !report.readError.isEmpty()) return false;
+    if (!rowsPlaced) return false;
     completeList(plan, made, plan.listWhole, plan.inMemory, report);
 
     for (const auto& [table, count] : placement.placed()) {
@@ -608,14 +607,16 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
     return true;
 }
 
-Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& target,
-                                      Report& report) {
+Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& target, Report& report,
+                                      bool readErrorStops) {
     ItemPageRows pages;
     const bool opened = pages.open(damaged, BackupList().hints());
-    if (pages.readError() != 0) {
+    const auto readFailed = [&] {
+        if (!readErrorStops || pages.readError() == 0) return false;
         report.readError = DatabaseCopy::systemSaid(pages.readError());
-        return Outcome::ReadError;
-    }
+        return true;
+    };
+    if (readFailed()) return Outcome::ReadError;
     if (!opened) return Outcome::ReadFailed;
     report.damaged = true;
     Plan plan = planSalvage(pages.scan(), report);
@@ -625,7 +626,7 @@ Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& tar
             PageRowPlacement placement(fresh);
             for (const QString& table : plan.tables)
                 if (!DatabaseCopy::makeTable(fresh, table, written, placement)) return false;
-            return placePageRows(pages, placement, plan, written, report) &&
+            return placePageRows(pages, placement, plan, written, report) && !readFailed() &&
                    DatabaseCopy::copyCategoryList(fresh, plan.entries, written);
         },
         report.readError);

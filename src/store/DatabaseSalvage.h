@@ -55,8 +55,10 @@ public:
     static bool placePageRows(ItemPageRows& pages, PageRowPlacement& placement, Plan& plan,
                               Written& written, DatabaseRebuild::Report& report);
 
-    // Writes a fresh store at `target` from the pages of the file at `damaged` alone; where the
-    // system fails to read it, ReadError with the reason in report.readError.
+    // Writes a fresh store at `target` from the pages of the file at `damaged` alone. Where the
+    // system fails to read it and `readErrorStops`, ReadError with the reason in
+    // report.readError; else the pages it failed to read are told as unreadable ones.
     static DatabaseRebuild::Outcome salvagePages(const QString& damaged, const QString& target,
-                                                 DatabaseRebuild::Report& report);
+                                                 DatabaseRebuild::Report& report,
+                                                 bool readErrorStops);
 };

@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "platform/Database.h"
+#include "platform/SqlitePages.h"
 #include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
+#include "support/DamagedFile.h"
 #include "support/FolderHash.h"
 #include "support/RebuildReadFault.h"
 #include "support/TempAppFolder.h"
@@ -62,6 +64,33 @@ long readsOfARebuild() {
     Globals::ResetAll();
     return reads;
 }
+
+// The shop with the root page of "Tools" overwritten, so that a rebuild reads its rows from the
+// file's pages.
+std::shared_ptr<Database> openDamagedShop() {
+    const std::shared_ptr<Database> db = openShop();
+    if (!db || !db->Close()) return nullptr;
+    damageInside(ItemSchema::livePath(), Damage::TableRoot, "Tools");
+    return db->Connect(ItemSchema::livePath()) ? db : nullptr;
+}
+
+// Counts the page reader's reads, failing the `failAt`-th (none with 0), while it lives.
+class PageReadFault {
+public:
+    explicit PageReadFault(long failAt) {
+        platform::SqlitePages::setReadFaultForTesting([this, failAt](qint64) {
+            const bool fail = ++reads == failAt;
+            fired = fired || fail;
+            return fail;
+        });
+    }
+    ~PageReadFault() { platform::SqlitePages::setReadFaultForTesting({}); }
+    PageReadFault(const PageReadFault&) = delete;
+    PageReadFault& operator=(const PageReadFault&) = delete;
+
+    long reads = 0;
+    bool fired = false;
+};
 
 }  // namespace
 
@@ -123,6 +152,48 @@ private slots:
             Globals::thedatabase->SQLSelect("SELECT COUNT(*) FROM None")->field(0).toInt() +
                 Globals::thedatabase->SQLSelect("SELECT COUNT(*) FROM Tools")->field(0).toInt(),
             kItems);
+    }
+
+    // The same holds where the page reader of a salvage fails to read the damaged file: only a
+    // file that reads and does not parse is salvaged.
+    void aReadErrorOfThePageReaderStopsTheSalvage_data() {
+        QTest::addColumn<double>("share");
+        for (const double share : {0.0, 0.1, 0.5, 1.0})
+            QTest::addRow("read at %d%% of them", int(share * 100)) << share;
+    }
+    void aReadErrorOfThePageReaderStopsTheSalvage() {
+        QFETCH(double, share);
+        long reads = 0;
+        {
+            const TempAppFolder folder;
+            QVERIFY(openDamagedShop());
+            const PageReadFault counting(0);
+            QCOMPARE(DatabaseRebuild::Rebuild(), Outcome::Rebuilt);
+            reads = counting.reads;
+            Globals::ResetAll();
+        }
+        QVERIFY(reads > 0);
+        const TempAppFolder folder;
+        const std::shared_ptr<Database> open = openDamagedShop();
+        QVERIFY(open);
+        const QStringList before = folderHash(folder.path());
+
+        DatabaseRebuild::Report report;
+        Outcome outcome = Outcome::Rebuilt;
+        {
+            const PageReadFault fault(std::max<long>(1, long(reads * share)));
+            outcome = DatabaseRebuild::Rebuild(&report);
+            QVERIFY(fault.fired);
+        }
+        QCOMPARE(outcome, Outcome::ReadError);
+        QCOMPARE(report.readError, QString::fromLocal8Bit(strerror(EIO)));
+        QCOMPARE(folderHash(folder.path()), before);
+        QCOMPARE(Globals::thedatabase, open);
+        QVERIFY(open->isConnected());
+
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+        QVERIFY(report.fromDamagedFile());
+        QVERIFY(!report.fromPages.isEmpty());
     }
 };
 
