@@ -27,10 +27,12 @@
 //
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
-// that fails puts the old file back. From its first read to the swap the rebuild holds the write
-// lock of the open file, so no other running copy commits into a file about to be replaced; a
-// program that writes past the lock (cuts the file, say) leaves the file where it is, told;
-// such a copy finds the new file under the name at its next statement (platform::Database).
+// that fails puts the old file back. A read the system fails (a failing drive) is no damage:
+// the rebuild stops there with the system's reason, and nothing is salvaged, set aside or kept.
+// From its first read to the swap the rebuild holds the write lock of the open file, so no other
+// running copy commits into a file about to be replaced; a program that writes past the lock (cuts
+// the file, say) leaves the file where it is, told; such a copy finds the new file under the name
+// at its next statement (platform::Database).
 class DatabaseRebuild {
 public:
     enum class Outcome {
