@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -335,13 +336,27 @@ std::optional<bool> Database::leaveWriteAheadLog() {
     return *after != "wal";
 }
 
+// The check tells a page the system failed to read as a line of its findings, not as an error
+// of its own ("unable to get the page. error code=266", or "failed to get page 7" in a chain):
+// a failing disk, not damage. The file keeps the system's reason.
 bool Database::checkWholeFile() {
     const auto check = SQLSelect(QStringLiteral("PRAGMA quick_check"));
     if (!check) return false;
-    if (check->recordCount() != 1 || check->field(0).toString() != QLatin1String("ok"))
-        return fail(check->eof() ? QStringLiteral("The database file is damaged.")
-                                 : check->field(0).toString());
-    return succeed();
+    if (check->recordCount() == 1 && check->field(0).toString() == QLatin1String("ok"))
+        return succeed();
+    static const QRegularExpression unreadPage(
+        QStringLiteral("unable to get the page\\. error code=(\\d+)|failed to get page \\d+"));
+    for (RecordSet line = *check; !line.eof(); line.moveNext()) {
+        const QRegularExpressionMatch found = unreadPage.match(line.field(0).toString());
+        if (!found.hasMatch() ||
+            (found.hasCaptured(1) && (found.captured(1).toInt() & 0xff) != SQLITE_IOERR))
+            continue;
+        int systemError = 0;
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
+        return fail(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)), Cause::IoError, systemError);
+    }
+    return fail(check->eof() ? QStringLiteral("The database file is damaged.")
+                             : check->field(0).toString());
 }
 
 bool Database::Close() {

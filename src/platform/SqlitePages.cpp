@@ -83,13 +83,30 @@ bool SqlitePages::open(const QString& path) {
     return pageCount_ > 0;
 }
 
+namespace {
+
+std::function<bool(qint64)>& readFault() {
+    static std::function<bool(qint64)> fault;
+    return fault;
+}
+
+}  // namespace
+
+void SqlitePages::setReadFaultForTesting(std::function<bool(qint64 offset)> fault) {
+    readFault() = std::move(fault);
+}
+
 QByteArray SqlitePages::read(qint64 offset, qint64 length) const {
     QByteArray bytes(length, Qt::Uninitialized);
     qint64 got = 0;
     while (got < length) {
-        const ssize_t n =
-            ::pread(file_.handle(), bytes.data() + got, size_t(length - got), off_t(offset + got));
+        const bool faulted = readFault() && readFault()(offset + got);
+        if (faulted) errno = EIO;
+        const ssize_t n = faulted ? -1
+                                  : ::pread(file_.handle(), bytes.data() + got,
+                                            size_t(length - got), off_t(offset + got));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && readError_ == 0) readError_ = errno;
         if (n <= 0) break;
         got += n;
     }

@@ -124,6 +124,13 @@ public:
     // is now longer or shorter. What was read from it then need not belong together.
     bool changed() const;
 
+    // The system's error (an errno value) of the first read the system failed, 0 when none did.
+    // A page it failed to read is no damage of the file.
+    int readError() const { return readError_; }
+    // For tests: asked before each read of a file with the offset it reads at; true fails the
+    // read as a failing drive does (EIO). Empty removes it.
+    static void setReadFaultForTesting(std::function<bool(qint64 offset)> fault);
+
     // A text value as a string, in the file's text encoding.
     QString text(const Value& value) const;
 
@@ -159,6 +166,7 @@ private:
     // A page read comes up short.
     mutable bool shortRead_ = false;
     mutable quint32 linkedPastEnd_ = 0;
+    mutable int readError_ = 0;
     // The pages read last, each in the slot its number falls in: a page is read again and again
     // in a row (its kind, then its rows), trees and overflow chains go back to their parents.
     struct Cached {

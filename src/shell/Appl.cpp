@@ -297,7 +297,7 @@ bool Appl::FileCompactDatabase_Action() {
     }();
     if (outcome != DatabaseRebuild::Outcome::Rebuilt) {
         platform::Alerts::beep();
-        platform::Alerts::message(DatabaseRebuild::failureMessage(outcome));
+        platform::Alerts::message(DatabaseRebuild::failureMessage(outcome, report));
         return false;
     }
     // The settings carry the main window's search and place across its fresh start.

@@ -27,10 +27,12 @@
 //
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
-// that fails puts the old file back. From its first read to the swap the rebuild holds the write
-// lock of the open file, so no other running copy commits into a file about to be replaced; a
-// program that writes past the lock (cuts the file, say) leaves the file where it is, told;
-// such a copy finds the new file under the name at its next statement (platform::Database).
+// that fails puts the old file back. A read the system fails (a failing drive) is no damage:
+// the rebuild stops there with the system's reason, and nothing is salvaged, set aside or kept.
+// From its first read to the swap the rebuild holds the write lock of the open file, so no other
+// running copy commits into a file about to be replaced; a program that writes past the lock (cuts
+// the file, say) leaves the file where it is, told; such a copy finds the new file under the name
+// at its next statement (platform::Database).
 class DatabaseRebuild {
 public:
     enum class Outcome {
@@ -43,6 +45,7 @@ public:
         DiskFull,      // the disk had no room for the fresh file
         SwapFailed,    // the fresh file could not take the old one's place
         FileChanged,   // another program cut or wrote the file while it was copied
+        ReadError,     // the system failed to read the file (or to write the fresh one)
     };
 
     // What a rebuild could not carry over, what it added, and what it kept aside.
@@ -90,6 +93,9 @@ public:
         QString keptBackup;
         // The open file did not read back whole, whether or not the copy lost anything by it.
         bool damaged = false;
+        // What the system said when it failed to read the file (or to write the fresh one): a
+        // failing disk is no damage, so the rebuild stopped and changed nothing (ReadError).
+        QString readError;
 
         bool lostAnything() const {
             return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
@@ -103,7 +109,8 @@ public:
     // The file work of the menu command (Appl::FileCompactDatabase_Action, which commits first,
     // tells a failure and opens the main window afresh). Afterwards Globals::thedatabase is the
     // connected fresh file (Rebuilt), or the old file, connected as before (every other
-    // outcome; after a failed swap it is connected anew when it can be).
+    // outcome; after a failed swap it is connected anew when it can be). `report` is filled for
+    // Rebuilt, and for ReadError with the system's reason.
     static Outcome Rebuild(Report* report = nullptr);
 
     // The salvage of a database file that SQLite cannot open as a store (its schema page or
@@ -133,6 +140,7 @@ public:
 
     // The closing message of a rebuild; empty when there is nothing to tell.
     static QString closingMessage(const Report& report);
-    // The message for a failed outcome.
+    // The message for a failed outcome; a read error tells the reason `report` holds.
+    static QString failureMessage(Outcome outcome, const Report& report);
     static QString failureMessage(Outcome outcome);
 };

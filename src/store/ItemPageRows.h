@@ -93,6 +93,9 @@ public:
     // category list. False when the file holds no page of the format.
     bool open(const QString& path, const Hints& hints = {});
     const Scan& scan() const { return scan_; }
+    // The system failed to read the file (an errno value; 0 when it did not): what was read then
+    // tells nothing of the file.
+    int readError() const { return pages_.readError(); }
 
     // Whether the row `rowid` of `table` (its tree reaches the page) is still to be read; a row
     // that is not is left out before its values are read.

@@ -208,6 +208,8 @@ private slots:
         QTest::newRow("read error, no reason kept") << SQLITE_IOERR_READ << 0 << C::IoError;
         QTest::newRow("cannot open: I/O error") << SQLITE_CANTOPEN << EIO << C::IoError;
         QTest::newRow("out of memory in the file layer") << SQLITE_IOERR_NOMEM << EIO << C::Other;
+        QTest::newRow("write error") << SQLITE_IOERR_WRITE << EIO << C::IoError;
+        QTest::newRow("out of memory in a read") << SQLITE_IOERR_NOMEM << 0 << C::Other;
         QTest::newRow("syntax error, stale errno") << SQLITE_ERROR << EACCES << C::Other;
     }
     void failuresAreTracedToTheirCause() {

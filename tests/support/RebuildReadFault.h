@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+
+struct sqlite3_vfs;
+
+// Makes one read of a database file fail as a failing disk does (SQLITE_IOERR_READ, the system
+// saying EIO), through a VFS that wraps the default one and is made the default while it lives.
+// Only connections opened while it lives read through it. Reads are counted on every such
+// connection that opens the file at `path` as a database, from every thread.
+class RebuildReadFault {
+public:
+    explicit RebuildReadFault(const QString& path);
+    ~RebuildReadFault();
+    RebuildReadFault(const RebuildReadFault&) = delete;
+    RebuildReadFault& operator=(const RebuildReadFault&) = delete;
+
+    bool installed() const { return installed_; }
+    // Counts reads from 0 again; the `n`-th read from here (counting from 1) fails and every
+    // other one reads. With `n` 0 nothing fails.
+    void failRead(long n);
+    long reads() const { return reads_.load(); }
+    // The read that was to fail came.
+    bool fired() const { return fired_.load(); }
+
+private:
+    friend struct RebuildReadFaultVfs;
+    bool installed_ = false;
+    std::atomic<long> reads_{0};
+    std::atomic<bool> fired_{false};
+};
