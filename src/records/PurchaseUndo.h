@@ -56,6 +56,8 @@ public:
         Later,
         // A sale or undo of this record, cut short, is still to be finished: nothing changed.
         Pending,
+        // A totals file it would write may not be written by this user: nothing changed.
+        Refused,
     };
 
     struct Run {
@@ -74,6 +76,9 @@ public:
         QStringList later;
         // Totals files of the sales undone that were left as they were.
         QList<TotalsLeft> totalsLeft;
+        // The run stopped at a sale refused (Refused): the record and why.
+        QString refused;
+        QString refusedWhy;
     };
 
     // Undoes the sale whose record in SaleRecord::folder() is named `name`: the stock changes
@@ -82,9 +87,12 @@ public:
     // and the hidden record and the journal are deleted last. Any failure rolls the
     // transaction back and puts the totals and the record's name back; a crash is finished
     // from the journal at the next start. Journals left by a copy that stopped are finished
-    // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`.
+    // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`. Every
+    // totals file it would write is checked for writing first: one this user may not write
+    // refuses the undo (Refused, the reason in `refused`).
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
-                       QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr);
+                       QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr,
+                       QString* refused = nullptr);
     // Undoes the sales in the order given and stops at the first that fails.
     static Run undoAll(platform::Database* db, const QStringList& names, const Commit& commit);
 
@@ -95,7 +103,8 @@ public:
     // first (through `db` and `commit`); a record whose sale or undo is still to be finished,
     // or that cannot be read whole (SaleRecord::load), is not re-dated (Failed). Where the old
     // date's day or month file is left as it is (TotalsLeft), that period's totals are not moved
-    // at all: the new date's file is not given what the old one still holds.
+    // at all: the new date's file is not given what the old one still holds. A totals file it
+    // would write that this user may not write refuses it (Failed, the reason in `refused`).
     struct Redate {
         SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
         // The record moved, but a totals file could not be rewritten: the journal keeps that
@@ -106,6 +115,8 @@ public:
         bool later = false;
         // The periods whose totals were not moved.
         QList<TotalsLeft> totalsLeft = {};
+        // Why it was refused before anything changed, when a totals file may not be written.
+        QString refused = {};
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);
