@@ -19,8 +19,8 @@ class Database;
 // of its date (the date its record's name tells) and deletes its record; a sale is undone
 // wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
 // record. A totals file that was re-dated or deleted in the Sales window, or that holds fewer
-// units than the sale, is left as it is and the user told: it no longer holds the sale as it
-// was added.
+// units than the sale, or less of its net profit or taxes and fees, is left as it is and the
+// user told: it no longer holds the sale as it was added.
 class PurchaseUndo {
 public:
     // A day's or month's totals file that an undo or a re-dating left as it was, and why.
