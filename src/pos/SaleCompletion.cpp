@@ -14,6 +14,7 @@
 #include "store/ItemStore.h"
 #include "store/SaleJournal.h"
 #include "store/SalesTotals.h"
+#include "store/TotalsWriteCheck.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
             if (step.after.isEmpty())
                 return refuse(QStringLiteral("its sales totals file \"%1\" cannot be read")
                                   .arg(SalesTotals::path(step.period, step.date)));
+        // Nor is one whose totals this user may not write.
+        if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals))
+            return refuse(*why);
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
         // A journal naming the old second would file the record twice.

@@ -19,7 +19,8 @@ class Database;
 // its units, net profit and taxes and fees added to the month's and the day's sales totals.
 // The whole change is written to a journal (SaleJournal) before any of it lasts, so a crash at
 // any moment leaves the sale wholly there or wholly absent once the next start has finished
-// it. A sale whose journal, record or commit cannot be written changes nothing and says why; its
+// it. A sale whose journal, record or commit cannot be written, or whose totals files this user
+// may not write, changes nothing and says why; its
 // journal is cancelled, so nothing of it is finished later, and when even that cannot be done
 // the sale is finished later whole and the user told so.
 // Once committed, every step runs even when an earlier one failed, so the sale completes; what

@@ -15,6 +15,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/TotalsWriteCheck.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void noteIn(QList<PurchaseUndo::GoneCategory>& categories, const QString& catego
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
                                         const Commit& commit, QStringList& goneItems,
                                         QList<TotalsLeft>* totalsLeft,
-                                        QList<GoneCategory>* goneCategories) {
+                                        QList<GoneCategory>* goneCategories, QString* refused) {
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
@@ -105,6 +106,13 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
             continue;
         }
         journal.totals << step;
+    }
+    // A file it could not write now would leave the undo half done, and its retry would fail
+    // the same way.
+    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) {
+        db->Rollback();
+        if (refused) *refused = *why;
+        return Result::Refused;
     }
     SaleJournal::step("rows");
 
@@ -184,8 +192,14 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
                                         const Commit& commit) {
     Run run;
     for (const QString& name : names) {
+        QString why;
         const Result result =
-            undo(db, name, commit, run.goneItems, &run.totalsLeft, &run.goneCategories);
+            undo(db, name, commit, run.goneItems, &run.totalsLeft, &run.goneCategories, &why);
+        if (result == Result::Refused) {
+            run.refused = name;
+            run.refusedWhy = why;
+            break;
+        }
         if (result == Result::Failed || result == Result::Later) {
             run.failed = result == Result::Failed;
             if (result == Result::Later) run.later << name;
@@ -249,6 +263,10 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             journal.totals << off << on;
         }
     }
+    // The record moved with a totals file it could not write would leave the re-dating half
+    // done, and its retry would fail the same way.
+    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals))
+        return {Rename::Failed, false, false, {}, *why};
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) return {Rename::Failed};
     SaleJournal::step("journal");
@@ -284,14 +302,35 @@ QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
                    SalesTotals::name(file.period, date);
         };
         const QString period = periodOf(file.date);
-        const QString why =
-            file.why == SaleJournal::Left::Missing
-                ? QStringLiteral(
-                      "there is no sales totals file of %1 (it may have been re-dated "
-                      "or deleted in the Sales window)")
-                      .arg(period)
-                : QStringLiteral("the sales totals of %1 hold fewer units than the sale")
-                      .arg(period);
+        const QString why = [&] {
+            switch (file.why) {
+                case SaleJournal::Left::Missing:
+                    break;
+                case SaleJournal::Left::None:
+                case SaleJournal::Left::Short:
+                    return QStringLiteral("the sales totals of %1 hold fewer units than the sale")
+                        .arg(period);
+                case SaleJournal::Left::LessProfit:
+                    return QStringLiteral(
+                               "the sales totals of %1 hold less net profit than the sale")
+                        .arg(period);
+                case SaleJournal::Left::LessTax:
+                    return QStringLiteral(
+                               "the sales totals of %1 hold less in taxes and fees than the sale")
+                        .arg(period);
+            }
+            // A day moved or deleted there may have taken the sale out of its month too.
+            return file.period == SalesTotals::Period::Day
+                       ? QStringLiteral(
+                             "there is no sales totals file of %1 (it may have been "
+                             "re-dated or deleted in the Sales window, and then the "
+                             "month %2 may no longer hold the sale either)")
+                             .arg(period, SalesTotals::name(SalesTotals::Period::Month, file.date))
+                       : QStringLiteral(
+                             "there is no sales totals file of %1 (it may have been "
+                             "re-dated or deleted in the Sales window)")
+                             .arg(period);
+        }();
         lines << (file.to.isValid()
                       ? QStringLiteral("The sale of %1 was re-dated, but its totals were not "
                                        "moved from %2 to %3, which were left as they were: %4.")

@@ -19,8 +19,8 @@ class Database;
 // of its date (the date its record's name tells) and deletes its record; a sale is undone
 // wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
 // record. A totals file that was re-dated or deleted in the Sales window, or that holds fewer
-// units than the sale, is left as it is and the user told: it no longer holds the sale as it
-// was added.
+// units than the sale, or less of its net profit or taxes and fees, is left as it is and the
+// user told: it no longer holds the sale as it was added.
 class PurchaseUndo {
 public:
     // A day's or month's totals file that an undo or a re-dating left as it was, and why.
@@ -56,6 +56,8 @@ public:
         Later,
         // A sale or undo of this record, cut short, is still to be finished: nothing changed.
         Pending,
+        // A totals file it would write may not be written by this user: nothing changed.
+        Refused,
     };
 
     // The items of a sale undone whose category no longer exists (renamed or deleted since),
@@ -85,6 +87,9 @@ public:
         QStringList later;
         // Totals files of the sales undone that were left as they were.
         QList<TotalsLeft> totalsLeft;
+        // The run stopped at a sale refused (Refused): the record and why.
+        QString refused;
+        QString refusedWhy;
     };
 
     // Undoes the sale whose record in SaleRecord::folder() is named `name`: the stock changes
@@ -95,10 +100,12 @@ public:
     // from the journal at the next start. Journals left by a copy that stopped are finished
     // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`. An item
     // not found goes to `goneCategories` under its category when that category no longer
-    // exists and the list is given, else to `goneItems`.
+    // exists and the list is given, else to `goneItems`. Every totals file it would write is
+    // checked for writing first: one this user may not write refuses the undo (Refused, the
+    // reason in `refused`).
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
                        QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr,
-                       QList<GoneCategory>* goneCategories = nullptr);
+                       QList<GoneCategory>* goneCategories = nullptr, QString* refused = nullptr);
     // What to tell the user of the items whose stock an undo left as it was: one line for the
     // items no longer in the inventory, one for each category no longer there; empty for none.
     static QString toldGone(const Run& run);
@@ -113,7 +120,8 @@ public:
     // first (through `db` and `commit`); a record whose sale or undo is still to be finished,
     // or that cannot be read whole (SaleRecord::load), is not re-dated (Failed). Where the old
     // date's day or month file is left as it is (TotalsLeft), that period's totals are not moved
-    // at all: the new date's file is not given what the old one still holds.
+    // at all: the new date's file is not given what the old one still holds. A totals file it
+    // would write that this user may not write refuses it (Failed, the reason in `refused`).
     struct Redate {
         SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
         // The record moved, but a totals file could not be rewritten: the journal keeps that
@@ -124,6 +132,8 @@ public:
         bool later = false;
         // The periods whose totals were not moved.
         QList<TotalsLeft> totalsLeft = {};
+        // Why it was refused before anything changed, when a totals file may not be written.
+        QString refused = {};
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);

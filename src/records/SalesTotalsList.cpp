@@ -13,6 +13,7 @@
 #include "store/FolderUnreadable.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
+#include "store/TotalsWriteCheck.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ QDate dayOf(const QString& name) {
 // file it writes is checked first, the file is renamed, then the two months are rewritten. A
 // stop at any step is finished or dropped by the next finish of the journals. The caller holds
 // the journal lock.
-SalesTotalsList::Redate moveDay(QDate from, QDate to) {
+SalesTotalsList::Redate moveDay(QDate from, QDate to, QString* refused) {
     using Redate = SalesTotalsList::Redate;
     using Period = SalesTotals::Period;
     const QString fromPath = SalesTotals::path(Period::Day, from);
@@ -225,6 +226,12 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
     // What the old month no longer holds is moved nowhere: the new month would count it twice.
     const SaleJournal::Left left = SaleJournal::leftAsItIs(off);
     if (left == SaleJournal::Left::None) journal.totals << off << on;
+    // The day moved with a month this user may not write would be half done, and its retry
+    // would fail the same way.
+    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) {
+        if (refused) *refused = *why;
+        return Redate::Refused;
+    }
     const std::optional<QString> path = journal.file();
     if (!path) return Redate::Failed;
     SaleJournal::step("journal");
@@ -249,14 +256,15 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to) {
     // Ended as every finished journal is, so a copy of it that turns up later is never run.
     journal.cancel(*path);
     if (left == SaleJournal::Left::Missing) return Redate::MonthMissing;
-    if (left == SaleJournal::Left::Short) return Redate::MonthShort;
+    if (left != SaleJournal::Left::None) return Redate::MonthShort;
     return Redate::Renamed;
 }
 
 }  // namespace
 
 SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date,
-                                                platform::Database* db, const Commit& commit) {
+                                                platform::Database* db, const Commit& commit,
+                                                QString* refused) {
     const QString to = SalesTotals::name(period, date);
     if (to == name) return Redate::Unchanged;
     const SaleJournal::Lock lock;
@@ -264,11 +272,17 @@ SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& na
     const QDir dir(folder(period));
     const QString from = dir.filePath(name);
     if (!QFileInfo(from).isFile()) return Redate::Missing;
+    // The new name is made in the period's folder.
+    if (!QFileInfo::exists(dir.filePath(to)))
+        if (const std::optional<QString> why = TotalsWriteCheck::refusal(dir.filePath(to))) {
+            if (refused) *refused = *why;
+            return Redate::Refused;
+        }
     // A day moved into another month takes its totals with it; within its month they stay.
     const QDate day = period == Period::Day ? dayOf(name) : QDate();
     if (day.isValid() &&
         SalesTotals::name(Period::Month, day) != SalesTotals::name(Period::Month, date))
-        return moveDay(day, date);
+        return moveDay(day, date, refused);
     switch (platform::SafeFile::renameNoReplace(from, dir.filePath(to))) {
         case platform::SafeFile::NewFile::Written:
             return Redate::Renamed;

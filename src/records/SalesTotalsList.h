@@ -97,7 +97,8 @@ public:
     // journal that stays finishes them. Later: nothing moved now, and the journal that could not
     // be cancelled moves the day and its months at the next finish. MonthMissing, MonthShort:
     // the day has its new name, but the old month has no totals file, or holds fewer units than
-    // the day: neither month was changed.
+    // the day: neither month was changed. Refused: a folder or totals file it would write may
+    // not be written by this user: nothing changed.
     enum class Redate {
         Renamed,
         Unchanged,
@@ -107,16 +108,19 @@ public:
         MonthsLater,
         Later,
         MonthMissing,
-        MonthShort
+        MonthShort,
+        Refused
     };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
     // that bears that name already. A day moved into another month takes its units, net profit
     // and taxes from the old month's totals file to the new month's, all or nothing, as a
     // re-dated sale does; within its month, and for a month, only the file's name changes. An
     // old month's file that no longer holds the day (deleted or re-dated, or holding fewer
-    // units) is never made or taken below no units: the months are then left as they are.
+    // units, less net profit or less taxes) is never made or taken below nothing: the months
+    // are then left as they are. Every place it writes is checked first: one this user may not
+    // write refuses it (Refused, the reason in `refused`).
     static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,
-                         const Commit& commit);
+                         const Commit& commit, QString* refused = nullptr);
 
     enum class Removal { Removed, Missing, Failed };
     static Removal remove(Period period, const QString& name, platform::Database* db,

@@ -171,8 +171,9 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
         return;
     }
     if (LastName.isEmpty()) return;
-    const SalesTotalsList::Redate outcome =
-        SalesTotalsList::redate(period(), LastName, *date, Globals::thedatabase.get(), commitItems);
+    QString refused;
+    const SalesTotalsList::Redate outcome = SalesTotalsList::redate(
+        period(), LastName, *date, Globals::thedatabase.get(), commitItems, &refused);
     const int scroll = ListBox1->scrollPosition();
     const int index = ListBox1->listIndex();
     updatelist();
@@ -186,6 +187,10 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     else if (outcome == SalesTotalsList::Redate::Failed)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved to %1.").arg(to));
+    else if (outcome == SalesTotalsList::Redate::Refused)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals could not be moved to %1, so nothing was changed: %2.")
+                .arg(to, refused));
     else if (outcome == SalesTotalsList::Redate::Later)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved now, nor the move taken back; "
@@ -199,8 +204,9 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
                            "as they were: %2.")
                 .arg(to, outcome == SalesTotalsList::Redate::MonthMissing
                              ? QStringLiteral("the month %1 has no sales totals file").arg(month)
-                             : QStringLiteral("the sales totals of the month %1 hold fewer "
-                                              "units than the day")
+                             : QStringLiteral("the sales totals of the month %1 hold less "
+                                              "than the day (fewer units, or less net profit "
+                                              "or taxes and fees)")
                                    .arg(month)));
     } else if (outcome == SalesTotalsList::Redate::MonthsLater)
         platform::Alerts::message(

@@ -234,6 +234,12 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("The undo of this sale could not be completed now, nor taken back; it "
                            "will be completed when Quorvel next starts: %1.")
                 .arg(run.later.join(QStringLiteral(", "))));
+    if (!run.refused.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("The sale of %1 could not be undone, so nothing of it was changed: %2.")
+                .arg(SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(run.refused)))
+                         .chopped(2),
+                     run.refusedWhy));
     if (run.failed) {
         platform::Alerts::beep();
         platform::Alerts::message(QStringLiteral("Error undoing transaction."));
@@ -397,6 +403,10 @@ void TransWin::ListBox1_DoubleClick() {
             QStringLiteral("The sale could not be re-dated now, nor its re-dating taken back; it "
                            "will be re-dated to %1 when Quorvel next starts.")
                 .arg(Clock::shortDate(at->date())));
+    else if (!redated.refused.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("The sale could not be re-dated, so nothing of it was changed: %1.")
+                .arg(redated.refused));
     else if (outcome == SaleRecord::Rename::Failed)
         platform::Alerts::message(QStringLiteral("The sale could not be re-dated."));
     if (!redated.totalsLeft.isEmpty())

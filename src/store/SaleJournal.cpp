@@ -611,7 +611,12 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
 
 SaleJournal::Left SaleJournal::leftAsItIs(const Totals& step) {
     if (SalesTotals::absent(SalesTotals::path(step.period, step.date))) return Left::Missing;
-    if (step.change.units < 0 && SalesTotals::parse(step.after).units < 0) return Left::Short;
+    // Amounts read from decimal texts keep their order as doubles, so a file holding exactly
+    // what is taken off comes to 0, never just below it.
+    const SalesTotals after = SalesTotals::parse(step.after);
+    if (step.change.units < 0 && after.units < 0) return Left::Short;
+    if (step.change.netProfit < 0 && after.netProfit < 0) return Left::LessProfit;
+    if (step.change.taxFees < 0 && after.taxFees < 0) return Left::LessTax;
     return Left::None;
 }
 
@@ -638,12 +643,36 @@ bool takesOff(const SaleJournal& journal, const SaleJournal::Totals& step) {
     return step.date == journal.dayFrom;
 }
 
+// The step of `journal` that takes its sale (or day) off the old date's file of `period`; none
+// when it has none.
+const SaleJournal::Totals* oldDateStep(const SaleJournal& journal, SalesTotals::Period period) {
+    for (const SaleJournal::Totals& step : journal.totals)
+        if (step.period == period && takesOff(journal, step)) return &step;
+    return nullptr;
+}
+
 }  // namespace
 
 bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     Totals& step = totals[index];
     const QString file = SalesTotals::path(step.period, step.date);
     const bool takeOff = takesOff(*this, step);
+    if (!takeOff && (kind == Kind::Redate || kind == Kind::DayMove)) {
+        const Totals* old = oldDateStep(*this, step.period);
+        // Not taken off yet: the new date waits for it (a finish runs the steps in order).
+        if (old && old->state != State::Done) {
+            step.state = State::Todo;
+            return false;
+        }
+        // Left as it was (done with nothing written), the old file keeps the sale: the new
+        // date's file is given nothing, so no sale counts in two periods.
+        if (!old || old->after == old->before) {
+            step.before = totalsNow(file).value_or(QByteArray());
+            step.after = step.before;
+            step.state = State::Done;
+            return true;
+        }
+    }
     if (!takeOff) QDir().mkpath(QFileInfo(file).path());
     const std::optional<QByteArray> now = totalsNow(file);
     if (!now) {
@@ -653,7 +682,7 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     step.before = *now;
     step.after = withChange(*now, step.change);
     // A file taken off that is gone, or holds less than is taken off, is left as it is: an
-    // undo or a re-dating never makes a totals file, nor takes one below no units.
+    // undo or a re-dating never makes a totals file, nor takes one below nothing.
     if (takeOff && leftAsItIs(step) != Left::None) {
         step.after = step.before;
         step.state = State::Done;

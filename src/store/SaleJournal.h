@@ -163,15 +163,18 @@ public:
                              bool takeOff);
     // Why a step that takes a sale (or a day) off a totals file leaves the file as it is: nothing
     // bears its name (its period was re-dated or deleted in the Sales window), or it holds fewer
-    // units than the step takes off. An undo or a re-dating never makes a totals file, nor takes
-    // one below no units.
-    enum class Left { None, Missing, Short };
+    // units than the step takes off (Short), or less net profit or less taxes and fees where the
+    // step takes off a positive amount. An undo or a re-dating never makes a totals file, nor
+    // takes one below nothing.
+    enum class Left { None, Missing, Short, LessProfit, LessTax };
     static Left leftAsItIs(const Totals& step);
     // Rewrites the totals file of `totals[index]`: the step is noted as being written in the
     // journal at `path` (its after contents taken from the file as it is now when it has
     // none), then written, then noted as done in this journal (written to `path` with the next
     // step). False when it was not applied; the step is then Todo. A step that takes off from
-    // a file left as it is (leftAsItIs) is done with nothing written.
+    // a file left as it is (leftAsItIs) is done with nothing written, and so is the step that
+    // would give the new date what that file kept: a re-dating or a day's move adds to a period
+    // only what it took off the old one, and waits (false) while that is not done.
     bool writeTotals(const QString& path, qsizetype index);
 
     // Every journal left in folder(), in name order; none for one that cannot be read or does

@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -9,8 +12,10 @@
 #include "store/SalesTotals.h"
 #include "support/FailingJournal.h"
 #include "support/FolderHash.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
+#include "support/UnwritablePlace.h"
 
 using platform::Clock;
 
@@ -446,6 +451,79 @@ private slots:
         QCOMPARE(commits_, 0);
         QVERIFY(!store_->db().inTransaction());
         QCOMPARE(folderHash(store_->path()), before);
+    }
+
+    // A totals folder or file this user may not write (read-only, or another user's, as after
+    // a run under another account) refuses the sale before anything of it lasts, naming the
+    // place and why: no record, stock or totals change, and no journal stays to fail the same
+    // way at the next start. "Revenue" counts where the sale would make a folder in it. Once
+    // the place may be written, the sale goes through.
+    void totalsPlaceThisUserMayNotWriteRefusesTheSale_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("refused");
+        for (const QString how : {"read-only", "another user's"}) {
+            const auto row = [&](const char* name, const char* place, const char* made,
+                                 const char* refused) {
+                QTest::addRow("%s %s", qPrintable(how), name) << place << how << made << refused;
+            };
+            row("Revenue, before its first sale", "Revenue", "Revenue", "Revenue");
+            row("Revenue, with its folders", "Revenue", "Revenue/Daily Revenue/Monthly",
+                "Revenue/Monthly");
+            row("Daily", "Revenue/Daily", "Revenue/Daily Revenue/Monthly", "Revenue/Daily");
+            row("Monthly", "Revenue/Monthly", "Revenue/Daily Revenue/Monthly", "Revenue/Monthly");
+            row("day's file", "Revenue/Daily/03-05-2024",
+                "Revenue/Daily/03-05-2024 Revenue/Monthly/03-2024", "Revenue/Daily/03-05-2024");
+            row("month's file", "Revenue/Monthly/03-2024",
+                "Revenue/Daily/03-05-2024 Revenue/Monthly/03-2024", "Revenue/Monthly/03-2024");
+        }
+    }
+    void totalsPlaceThisUserMayNotWriteRefusesTheSale() {
+        QFETCH(QString, place);
+        QFETCH(QString, how);
+        QFETCH(QString, made);
+        QFETCH(QString, refused);
+        for (const QString& at : made.split(' ')) {
+            QVERIFY(QDir().mkpath(at.contains('-') ? QFileInfo(file(at)).path() : file(at)));
+            if (at.contains('-')) writeFile(file(at), SalesTotals::kMadeEmpty);
+        }
+        { const SaleJournal::Lock lock; }
+        SaleRecord::folder();
+        // With its folders, the whole tree is another's, as another account leaves it; before
+        // the first sale, no folder is made in it.
+        auto locked = std::make_unique<UnwritablePlace>(
+            file(place),
+            how == "read-only" ? UnwritablePlace::How::ReadOnly : UnwritablePlace::How::OtherUser,
+            place == "Revenue" && made != "Revenue");
+        if (!locked->made()) QSKIP("this user cannot give a file to another user");
+        const QStringList before = folderHash(store_->path());
+
+        SaleCompletion::Outcome outcome;
+        {
+            const PermissionsEnforced enforced;
+            if (!locked->refused())
+                QSKIP("this user may write where it may not (root): the system never refuses");
+            outcome = complete(saleOf(fixtureRows()));
+        }
+
+        QVERIFY(!outcome.recorded);
+        QCOMPARE(outcome.notRecorded,
+                 QString("The sale could not be recorded, so nothing of it was changed: %1 \"%2\" "
+                         "cannot be written by this user (%3).")
+                     .arg(refused.contains('-') ? "the sales totals file" : "the folder",
+                          file(refused), QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(folderHash(store_->path()), before);
+        QCOMPARE(item("Tools", widget_).quantity, 10);
+        QCOMPARE(commits_, 0);
+        QVERIFY(!store_->db().inTransaction());
+        QCOMPARE(journals(), QStringList());
+
+        locked.reset();
+        QVERIFY(complete(saleOf(fixtureRows())).recorded);
+        QCOMPARE(readFile(file("Revenue/Monthly/03-2024")), kFixtureTotals);
+        QCOMPARE(readFile(file("Revenue/Daily/03-05-2024")), kFixtureTotals);
+        QCOMPARE(item("Tools", widget_).quantity, 8);
     }
 };
 

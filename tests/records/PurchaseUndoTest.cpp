@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Database.h"
@@ -10,8 +12,10 @@
 #include "store/SalesTotals.h"
 #include "support/FailingJournal.h"
 #include "support/FolderHash.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
+#include "support/UnwritablePlace.h"
 
 namespace {
 
@@ -124,33 +128,56 @@ private slots:
         return files;
     }
 
-    // A period whose file the Sales window moved or deleted, or that holds fewer units than the
-    // sale, no longer holds the sale as it was added: an undo or a re-dating of the sale leaves
-    // that period's totals as they are, makes no file for it, and says so naming the period;
-    // the stock, the record and the other period are done as ever.
+    // A period whose file the Sales window moved or deleted, or that no longer holds the sale
+    // (fewer units, less net profit or less taxes and fees, as after a period deleted and sold
+    // again), no longer holds the sale as it was added: an undo or a re-dating of the sale
+    // leaves that period's totals as they are, makes no file for it, gives the new date's
+    // period nothing of it (no sale counts in two periods), and says so naming the period; the
+    // stock, the record and the other period are done as ever. No file goes below nothing.
     void periodMovedInTheSalesWindowIsLeftAndTold_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("left");
-        QTest::addColumn<QString>("why");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("why");
+        const QString noDay =
+            "there is no sales totals file of the day 03-05-2024 (it may have "
+            "been re-dated or deleted in the Sales window, and then the month "
+            "03-2024 may no longer hold the sale either)";
+        const QString noMonth =
+            "there is no sales totals file of the month 03-2024 (it may "
+            "have been re-dated or deleted in the Sales window)";
         for (const QString change : {"undo", "redate"}) {
-            const auto row = [&](const char* window, const char* left, const char* why) {
+            const auto row = [&](const char* window, const QStringList& left,
+                                 const QStringList& why) {
                 QTest::addRow("%s after %s", qPrintable(change), window)
                     << change << window << left << why;
             };
-            row("day re-dated in its month", "Daily/03-05-2024", "no sales totals file");
-            row("day re-dated into another month", "Daily/03-05-2024", "no sales totals file");
-            row("day deleted", "Daily/03-05-2024", "no sales totals file");
-            row("month re-dated", "Monthly/03-2024", "no sales totals file");
-            row("month deleted", "Monthly/03-2024", "no sales totals file");
-            row("day holding fewer units", "Daily/03-05-2024", "fewer units than the sale");
+            row("day re-dated in its month", {"Daily/03-05-2024"}, {noDay});
+            // The day took its totals to April: March holds the units of its other sales, but
+            // not the sale's net profit.
+            row("day re-dated into another month", {"Daily/03-05-2024", "Monthly/03-2024"},
+                {noDay,
+                 "the sales totals of the month 03-2024 hold less net profit than the "
+                 "sale"});
+            row("day deleted", {"Daily/03-05-2024"}, {noDay});
+            row("month re-dated", {"Monthly/03-2024"}, {noMonth});
+            row("month deleted", {"Monthly/03-2024"}, {noMonth});
+            row("day holding fewer units", {"Daily/03-05-2024"},
+                {"the sales totals of the day 03-05-2024 hold fewer units than the sale"});
+            row("day deleted and sold again", {"Daily/03-05-2024"},
+                {"the sales totals of the day 03-05-2024 hold less net profit than the sale"});
+            row("day deleted and sold again at a larger profit", {"Daily/03-05-2024"},
+                {"the sales totals of the day 03-05-2024 hold less in taxes and fees than the "
+                 "sale"});
+            row("month deleted and sold again", {"Monthly/03-2024"},
+                {"the sales totals of the month 03-2024 hold less net profit than the sale"});
         }
     }
     void periodMovedInTheSalesWindowIsLeftAndTold() {
         QFETCH(QString, change);
         QFETCH(QString, window);
-        QFETCH(QString, left);
-        QFETCH(QString, why);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, why);
         using Period = SalesTotals::Period;
         const QString name = addRecord(kSaleDate, record(kItems));
         const auto commitItems = [this] { return store_->db().Commit(); };
@@ -166,24 +193,39 @@ private slots:
             QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 5, 1),
                                              &store_->db(), commitItems),
                      SalesTotalsList::Redate::Renamed);
-        if (window == "day deleted")
+        if (window.startsWith("day deleted"))
             QCOMPARE(SalesTotalsList::remove(Period::Day, "03-05-2024", &store_->db(), commitItems),
                      SalesTotalsList::Removal::Removed);
-        if (window == "month deleted")
+        if (window.startsWith("month deleted"))
             QCOMPARE(SalesTotalsList::remove(Period::Month, "03-2024", &store_->db(), commitItems),
                      SalesTotalsList::Removal::Removed);
+        // Another sale of that day after the deletion: more units than the sale, but less net
+        // profit, or more profit but less taxes and fees.
+        const SalesTotals again = window.endsWith("at a larger profit") ? SalesTotals{5, 300, 10.25}
+                                                                        : SalesTotals{5, 6, 0.5};
+        if (window.startsWith("day deleted and sold again") ||
+            window == "month deleted and sold again") {
+            QVERIFY(SalesTotals::add(Period::Day, kSaleDate.date(), again));
+            QVERIFY(SalesTotals::add(Period::Month, kSaleDate.date(), again));
+        }
         if (window == "day holding fewer units") writeFile(dayFile(), "3\r300\r100\r");
         const QMap<QString, QByteArray> before = revenue();
-        // The period done as ever: the day's when the month is left, else the month's.
-        const bool dayLeft = left.startsWith("Daily");
-        const QString done = dayLeft ? "Monthly/03-2024" : "Daily/03-05-2024";
-        const QString doneTo = dayLeft ? "Monthly/04-2024" : "Daily/04-10-2024";
         const QDateTime moved(QDate(2024, 4, 10), QTime(10, 0));
-        QMap<QString, QByteArray> expected = before;
         const SalesTotals sale{4, 292.25, 90.5};
-        SalesTotals taken = SalesTotals::parse(before.value(done));
-        taken -= sale;
-        expected[done] = taken.bytes();
+        QMap<QString, QByteArray> expected = before;
+        for (const auto& [was, now] :
+             {std::pair<QString, QString>{"Daily/03-05-2024", "Daily/04-10-2024"},
+              {"Monthly/03-2024", "Monthly/04-2024"}}) {
+            // Left as it is, and then its sale is moved nowhere.
+            if (left.contains(was)) continue;
+            SalesTotals taken = SalesTotals::parse(before.value(was));
+            taken -= sale;
+            expected[was] = taken.bytes();
+            if (change == "undo") continue;
+            SalesTotals given = SalesTotals::parse(before.value(now, SalesTotals::kMadeEmpty));
+            given += sale;
+            expected[now] = given.bytes();
+        }
 
         QString told;
         if (change == "undo") {
@@ -198,40 +240,54 @@ private slots:
             QCOMPARE(redated.outcome, SaleRecord::Rename::Renamed);
             QVERIFY(!redated.journalKept);
             told = PurchaseUndo::told(redated.totalsLeft);
-            SalesTotals given = SalesTotals::parse(before.value(doneTo, SalesTotals::kMadeEmpty));
-            given += sale;
-            expected[doneTo] = given.bytes();
             QCOMPARE(item("Widget"), QString("10 ") + kWidget);
             QCOMPARE(filesIn(file("Transactions")), QStringList{SaleRecord::name(moved)});
         }
 
         QCOMPARE(revenue(), expected);
-        for (const QByteArray& bytes : expected) QVERIFY(SalesTotals::parse(bytes).units >= 0);
-        const QString period =
-            (dayLeft ? "the day " : "the month ") + left.mid(left.indexOf('/') + 1);
-        QVERIFY2(told.contains(period) && told.contains(why) &&
-                     told.contains("3/5/2024 @ 2:07:09 PM") && !told.contains('\n'),
-                 qPrintable(told));
+        for (const QByteArray& bytes : expected) {
+            const SalesTotals totals = SalesTotals::parse(bytes);
+            QVERIFY2(totals.units >= 0 && totals.netProfit >= 0 && totals.taxFees >= 0,
+                     bytes.constData());
+        }
+        // One line per period left, each naming it and why.
+        QCOMPARE(told.count('\n'), left.size() - 1);
+        for (const QString& reason : why)
+            QVERIFY2(told.contains(reason) && told.contains("3/5/2024 @ 2:07:09 PM"),
+                     qPrintable(told));
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
-    // An undo stopped once its journal was written is finished later over the files as they
-    // are then: a day's totals file deleted meanwhile is not made again, one holding fewer
-    // units than the sale is not taken below none; the month, the stock and the record are
-    // done, and the journal ends.
-    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale_data() {
+    // An undo or a re-dating stopped once its journal was written is finished later over the
+    // files as they are then: a day's totals file deleted meanwhile is not made again, one
+    // that no longer holds the sale (fewer units, less net profit) is not taken below nothing,
+    // and the new date's day is given nothing; the month, the stock and the record are done,
+    // and the journal ends.
+    void changeFinishedLaterLeavesADayThatNoLongerHoldsTheSale_data() {
+        QTest::addColumn<QString>("change");
         QTest::addColumn<QByteArray>("day");
-        QTest::newRow("day deleted") << QByteArray();
-        QTest::newRow("day holding fewer units") << QByteArray("3\r300\r100\r");
+        for (const QString change : {"undo", "redate"}) {
+            QTest::addRow("%s, day deleted", qPrintable(change)) << change << QByteArray();
+            QTest::addRow("%s, day holding fewer units", qPrintable(change))
+                << change << QByteArray("3\r300\r100\r");
+            QTest::addRow("%s, day sold again for less", qPrintable(change))
+                << change << QByteArray("5\r6\r0.5\r");
+        }
     }
-    void undoFinishedLaterLeavesADayThatNoLongerHoldsTheSale() {
+    void changeFinishedLaterLeavesADayThatNoLongerHoldsTheSale() {
+        QFETCH(QString, change);
         QFETCH(QByteArray, day);
         const QString name = addRecord(kSaleDate, record(kItems));
+        const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 1), QTime(10, 0)));
         struct Stopped {};
         SaleJournal::setStepHookForTesting([](const char* step) {
             if (QByteArray(step) == "journal") throw Stopped{};
         });
-        QVERIFY_THROWS_EXCEPTION(Stopped, undo(name));
+        if (change == "undo")
+            QVERIFY_THROWS_EXCEPTION(Stopped, undo(name));
+        else
+            QVERIFY_THROWS_EXCEPTION(Stopped,
+                                     PurchaseUndo::redate(&store_->db(), name, moved, commit()));
         SaleJournal::setStepHookForTesting({});
         // As after a stop: what was not committed is gone.
         store_->db().Rollback();
@@ -247,8 +303,14 @@ private slots:
         QCOMPARE(QFileInfo::exists(dayFile()), !day.isEmpty());
         if (!day.isEmpty()) QCOMPARE(readFile(dayFile()), day);
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
-        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
-        QCOMPARE(filesIn(file("Transactions")), QStringList());
+        if (change == "undo") {
+            QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+            QCOMPARE(filesIn(file("Transactions")), QStringList());
+        } else {
+            QCOMPARE(filesIn(file("Transactions")), QStringList{moved});
+            QCOMPARE(readFile(file("Revenue/Monthly/04-2024")), kDayTotals);
+            QVERIFY(!QFileInfo::exists(file("Revenue/Daily/04-01-2024")));
+        }
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
@@ -609,6 +671,84 @@ private slots:
         QCOMPARE(item("Widget"), QString("10 ") + kWidget);
         QCOMPARE(commits_, 0);
         QVERIFY(!store_->db().inTransaction());
+    }
+
+    // A totals folder or file this user may not write (read-only, or another user's, as after
+    // a run under another account) refuses an undo or a re-dating before anything of it lasts,
+    // naming the place and why: no stock, record or totals file changes, and no journal stays
+    // to fail the same way at the next start. Once the place may be written, it goes through.
+    void totalsPlaceThisUserMayNotWriteRefusesTheChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("refused");
+        for (const QString change : {"undo", "redate"})
+            for (const QString how : {"read-only", "another user's"}) {
+                const auto row = [&](const char* place, const char* refused) {
+                    QTest::addRow("%s, %s %s", qPrintable(change), qPrintable(how), place)
+                        << change << place << how << refused;
+                };
+                // The whole tree, as another account leaves it; its month file is met first.
+                row("Revenue", "Revenue/Monthly/03-2024");
+                row("Revenue/Daily", "Revenue/Daily");
+                row("Revenue/Monthly", "Revenue/Monthly");
+                row("Revenue/Daily/03-05-2024", "Revenue/Daily/03-05-2024");
+                row("Revenue/Monthly/03-2024", "Revenue/Monthly/03-2024");
+            }
+    }
+    void totalsPlaceThisUserMayNotWriteRefusesTheChange() {
+        QFETCH(QString, change);
+        QFETCH(QString, place);
+        QFETCH(QString, how);
+        QFETCH(QString, refused);
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 1), QTime(10, 0)));
+        { const SaleJournal::Lock lock; }
+        auto locked = std::make_unique<UnwritablePlace>(
+            file(place),
+            how == "read-only" ? UnwritablePlace::How::ReadOnly : UnwritablePlace::How::OtherUser,
+            place == "Revenue");
+        if (!locked->made()) QSKIP("this user cannot give a file to another user");
+        const QStringList before = folderHash(store_->path());
+
+        QString why;
+        {
+            const PermissionsEnforced enforced;
+            if (!locked->refused())
+                QSKIP("this user may write where it may not (root): the system never refuses");
+            if (change == "undo") {
+                const PurchaseUndo::Run run =
+                    PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+                QCOMPARE(run.handled, QStringList());
+                QCOMPARE(run.refused, name);
+                why = run.refusedWhy;
+            } else {
+                const PurchaseUndo::Redate redated =
+                    PurchaseUndo::redate(&store_->db(), name, moved, commit());
+                QCOMPARE(redated.outcome, SaleRecord::Rename::Failed);
+                QVERIFY(!redated.later);
+                why = redated.refused;
+            }
+        }
+
+        QVERIFY2(why.contains('"' + file(refused) + "\" cannot be written by this user (") &&
+                     why.contains(QString::fromLocal8Bit(std::strerror(EACCES))),
+                 qPrintable(why));
+        QCOMPARE(folderHash(store_->path()), before);
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QVERIFY(!store_->db().inTransaction());
+        QCOMPARE(commits_, 0);
+
+        locked.reset();
+        if (change == "undo") {
+            QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+            QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+        } else {
+            QCOMPARE(PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome,
+                     SaleRecord::Rename::Renamed);
+            QCOMPARE(readFile(file("Revenue/Daily/04-01-2024")), kDayTotals);
+        }
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
     }
 
     void runStopsAtTheSaleThatFails() {

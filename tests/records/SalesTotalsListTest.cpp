@@ -2,16 +2,20 @@
 
 #include <QDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Clock.h"
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
+#include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
 #include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/UnwritablePlace.h"
 
 using platform::Clock;
 using Period = SalesTotalsList::Period;
@@ -322,6 +326,13 @@ private slots:
         QTest::newRow("the old month holding fewer units")
             << "5\r50\r5\r"
             << "short" << false << SalesTotalsList::Redate::MonthShort;
+        // Deleted and sold again: more units than the day, but less net profit or less taxes.
+        QTest::newRow("the old month holding less net profit")
+            << "5\r50\r5\r"
+            << "less profit" << false << SalesTotalsList::Redate::MonthShort;
+        QTest::newRow("the old month holding less taxes and fees")
+            << "5\r50\r5\r"
+            << "less tax" << false << SalesTotalsList::Redate::MonthShort;
         QTest::newRow("the old month's file a link loop")
             << "5\r50\r5\r"
             << "link loop" << false << SalesTotalsList::Redate::Failed;
@@ -341,7 +352,11 @@ private slots:
         if (novemberKind == "pipe")
             QCOMPARE(::mkfifo(QFile::encodeName(november).constData(), 0644), 0);
         if (novemberKind == "file") writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
-        if (novemberKind == "short") writeTotals(monthlyFolder(), "11-2026", "1\r20.5\r2.25\r");
+        const QMap<QString, QByteArray> shortOf{{"short", "1\r20.5\r2.25\r"},
+                                                {"less profit", "5\r20\r2.25\r"},
+                                                {"less tax", "5\r20.5\r2\r"}};
+        if (shortOf.contains(novemberKind))
+            writeTotals(monthlyFolder(), "11-2026", shortOf.value(novemberKind));
         if (novemberKind == "link loop") QVERIFY(QFile::link(november, november));
         // Where it leads, a write would make a file.
         if (novemberKind == "dangling link")
@@ -364,8 +379,7 @@ private slots:
             outcome == SalesTotalsList::Redate::MonthShort) {
             QCOMPARE(filesIn(dailyFolder()), QStringList({"11-29-2026", "12-01-2026"}));
             QCOMPARE(filesIn(monthlyFolder()), months);
-            QCOMPARE(month("11-2026"),
-                     novemberKind == "short" ? QByteArray("1\r20.5\r2.25\r") : QByteArray());
+            QCOMPARE(month("11-2026"), shortOf.value(novemberKind));
             QCOMPARE(month("12-2026"), december.toLatin1());
             return;
         }
@@ -383,6 +397,56 @@ private slots:
         QCOMPARE(month("11-2026"), QByteArray("8\r60\r6\r"));
         QCOMPARE(month("12-2026"), december.isEmpty() ? QByteArray("2\r20.5\r2.25\r")
                                                       : QByteArray("7\r70.5\r7.25\r"));
+    }
+
+    // A day's move whose folder or month this user may not write (read-only, or another
+    // user's) is refused before anything lasts, naming the place and why: no file is renamed
+    // or rewritten and no journal stays. Once the place may be written, the day moves.
+    void dayMoveThisUserMayNotWriteIsRefused_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QDate>("to");
+        for (const QString how : {"read-only", "another user's"}) {
+            for (const QString place : {"Revenue/Daily", "Revenue/Monthly",
+                                        "Revenue/Monthly/11-2026", "Revenue/Monthly/12-2026"})
+                QTest::addRow("%s %s", qPrintable(how), qPrintable(place))
+                    << place << how << QDate(2026, 12, 1);
+            QTest::addRow("%s Revenue/Daily, within its month", qPrintable(how))
+                << "Revenue/Daily" << how << QDate(2026, 11, 2);
+        }
+    }
+    void dayMoveThisUserMayNotWriteIsRefused() {
+        QFETCH(QString, place);
+        QFETCH(QString, how);
+        QFETCH(QDate, to);
+        writeTotals(dailyFolder(), "11-30-2026", "2\r20.5\r2.25\r");
+        writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
+        writeTotals(monthlyFolder(), "12-2026", "5\r50\r5\r");
+        { const SaleJournal::Lock lock; }
+        auto locked = std::make_unique<UnwritablePlace>(
+            folder_->file(place),
+            how == "read-only" ? UnwritablePlace::How::ReadOnly : UnwritablePlace::How::OtherUser);
+        if (!locked->made()) QSKIP("this user cannot give a file to another user");
+        const QStringList before = folderHash(folder_->path());
+
+        QString refused;
+        {
+            const PermissionsEnforced enforced;
+            if (!locked->refused())
+                QSKIP("this user may write where it may not (root): the system never refuses");
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", to, nullptr, {}, &refused),
+                     SalesTotalsList::Redate::Refused);
+        }
+
+        QCOMPARE(refused,
+                 QString("%1 \"%2\" cannot be written by this user (%3)")
+                     .arg(place.contains('-') ? "the sales totals file" : "the folder",
+                          folder_->file(place), QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(folderHash(folder_->path()), before);
+        locked.reset();
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", to, nullptr, {}),
+                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(filesIn(dailyFolder()), QStringList{SalesTotals::name(Period::Day, to)});
     }
 
     void removesByTheStoredName() {

@@ -286,9 +286,9 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
-    // A day moved into another month whose old month's file was deleted, or holds fewer units
-    // than the day: the day moves, neither month is made or changed, and the user is told,
-    // the old month named.
+    // A day moved into another month whose old month's file was deleted, or holds less than
+    // the day: the day moves, neither month is made or changed, and the user is told, the old
+    // month named.
     void dayMovedFromAMonthLeftAsItWasIsTold_data() {
         QTest::addColumn<QByteArray>("march");
         QTest::addColumn<QString>("told");
@@ -296,7 +296,12 @@ private slots:
             << QByteArray() << "the month 03/2024 has no sales totals file";
         QTest::newRow("month holding fewer units")
             << QByteArray("1\r2\r0\r")
-            << "the sales totals of the month 03/2024 hold fewer units than the day";
+            << "the sales totals of the month 03/2024 hold less than the day (fewer units, or "
+               "less net profit or taxes and fees)";
+        QTest::newRow("month holding less net profit")
+            << QByteArray("5\r2\r3\r")
+            << "the sales totals of the month 03/2024 hold less than the day (fewer units, or "
+               "less net profit or taxes and fees)";
     }
     void dayMovedFromAMonthLeftAsItWasIsTold() {
         QFETCH(QByteArray, march);

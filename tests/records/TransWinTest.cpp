@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -18,16 +20,19 @@
 #include "shell/rEditField.h"
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
+#include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
+#include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
 #include "support/PrintChecks.h"
 #include "support/SpoiltFolder.h"
 #include "support/TempAppFolder.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
+#include "support/UnwritablePlace.h"
 #include "support/windows/ListModelCheck.h"
 #include "support/windows/ModalAnswer.h"
 #include "support/windows/ProgramWindows.h"
@@ -684,7 +689,8 @@ private slots:
                  QStringList{"The sale of 3/12/2026 @ 10:00:00 AM was undone, but the sales "
                              "totals of the day 03-12-2026 were left as they were: there is no "
                              "sales totals file of the day 03-12-2026 (it may have been re-dated "
-                             "or deleted in the Sales window)."});
+                             "or deleted in the Sales window, and then the month 03-2026 may no "
+                             "longer hold the sale either)."});
 
         alerts.events.clear();
         win.ListBox1->setListIndex(0);
@@ -703,7 +709,51 @@ private slots:
                              "were not moved from the day 03-11-2026 to the day 03-14-2026, which "
                              "were left as they were: there is no sales totals file of the day "
                              "03-11-2026 (it may have been re-dated or deleted in the Sales "
-                             "window)."});
+                             "window, and then the month 03-2026 may no longer hold the sale "
+                             "either)."});
+    }
+
+    // A totals folder this user may not write refuses the undo and the re-dating before
+    // anything of them changes, and the user is told why, the folder named.
+    void undoAndRedatingRefusedWhereTheTotalsMayNotBeWritten() {
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(12, 10));
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month})
+            QVERIFY(SalesTotals::add(period, at(12, 10).date(), SalesTotals{4, -3.25, 0.54}));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setListIndex(0);
+        win.ListBox1->setSelected(0, true);
+        // The folder every change finds made, whatever becomes of it.
+        { const SaleJournal::Lock lock; }
+        const UnwritablePlace locked(store->file("Revenue/Daily"), UnwritablePlace::How::ReadOnly);
+        const QStringList before = folderHash(store->path());
+        const QString why = "the folder \"" + store->file("Revenue/Daily") +
+                            "\" cannot be written by this user (" +
+                            QString::fromLocal8Bit(std::strerror(EACCES)) + ").";
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText("3/14/2026");
+            dates->PushButton1->click();
+        });
+        {
+            const PermissionsEnforced enforced;
+            if (!locked.refused())
+                QSKIP("this user may write where it may not (root): the system never refuses");
+            win.PushButton4->click();
+            win.ListBox1_DoubleClick();
+        }
+
+        QCOMPARE(column(*win.ListBox1, 1), QStringList{SaleRecord::name(at(12, 10))});
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+        QCOMPARE(folderHash(store->path()), before);
+        QCOMPARE(
+            alerts.messages(),
+            QStringList({"The sale of 3/12/2026 @ 10:00:00 AM could not be undone, so "
+                         "nothing of it was changed: " +
+                             why,
+                         "The sale could not be re-dated, so nothing of it was changed: " + why}));
     }
 
     // A category whose name holds parentheses: its item is found, restocked and its sales
