@@ -197,9 +197,11 @@ public:
         if (!entries) return false;
         for (const QString& entry : *entries) {
             const QString name = CategoryEntry::name(entry);
-            // The first entry of a name is the one the search and the cart find.
-            if (!categories_.contains(CategoryNameKey(name)))
-                categories_.insert(CategoryNameKey(name), {name, false});
+            // The first entry of a name is the one the search and the cart find. A stored name
+            // with a blank at an end (from before names were trimmed) takes the lines that name
+            // it without, as the export writes it with: its items come back into it.
+            const QString key = CategoryNameKey(name.trimmed());
+            if (!categories_.contains(key)) categories_.insert(key, {name, false});
         }
         return true;
     }
@@ -797,8 +799,13 @@ QStringList byLines(const QList<QPair<QString, QString>>& items) {
         linesOf[what].append(line);
     }
     QStringList parts;
-    for (const QString& what : std::as_const(order))
-        parts << QStringLiteral("- %1: %2").arg(what, lineList(linesOf[what]));
+    for (const QString& what : std::as_const(order)) {
+        // A reason that is a sentence of its own (a category name's refusal) ends with its
+        // mark; the line list follows it without another.
+        QString reason = what;
+        while (reason.endsWith(u'.') || reason.endsWith(u'!')) reason.chop(1);
+        parts << QStringLiteral("- %1: %2").arg(reason, lineList(linesOf[what]));
+    }
     return parts;
 }
 

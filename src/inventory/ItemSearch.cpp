@@ -1,6 +1,7 @@
 #include "inventory/ItemSearch.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include "platform/Num.h"
 #include "platform/SqlValue.h"
 #include "platform/TextRows.h"
+#include "store/CategoryName.h"
 #include "store/Globals.h"
 
 namespace {
@@ -128,11 +130,18 @@ std::optional<platform::TextRows> ItemSearch::findRows(platform::Database* db,
     // Without a word there is no product ID to look for.
     if (scope_ == Scope::ProductId && !query_.hasWords()) return std::move(made.rows);
     int listed = 0;
+    // A list may name one table twice (a store an older conversion left with two entries for
+    // categories it joined); the table's items are listed once.
+    QSet<QString> searched;
     for (const QString& entry : categories) {
         if (limit > 0 && listed >= limit) break;
         // Named only when reached: a limit met early leaves most categories unread. A table
         // that cannot be read is passed over.
-        if (select(CategoryEntry::name(entry), listed, added)) listed += added;
+        const QString table = CategoryEntry::name(entry);
+        const qsizetype before = searched.size();
+        searched.insert(CategoryNameKey(table));
+        if (searched.size() == before) continue;
+        if (select(table, listed, added)) listed += added;
     }
     return std::move(made.rows);
 }

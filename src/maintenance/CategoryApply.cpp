@@ -109,14 +109,21 @@ void CategoryApply::askQuestions(const AskTarget& askTarget) {
 // Each saved category the manager was opened with and no row carries any more: an empty one
 // goes, one with items goes once they have moved, one the user keeps stays.
 bool CategoryApply::settleSavedCategories() {
-    for (const Stored& saved : stored_) {
-        const int row = rowOf(saved.name);
+    for (int k = 0; k < stored_.size(); ++k) {
+        const Stored& saved = stored_[k];
+        const int row = rowOfEntry(k);
         if (row >= 0) {
             // Renamed: the entry goes now; its items follow when the row is stored.
             if (!same(rows_[row].name, saved.name) && !deleteEntry(saved)) return false;
             continue;
         }
         if (!openedWith(saved.name)) continue;
+        // A second entry of a name whose table another row still carries: only the entry goes,
+        // the table and its items stay with that row.
+        if (rowOf(saved.name) >= 0) {
+            if (!deleteEntry(saved)) return false;
+            continue;
+        }
         if (!db_.TableExists(saved.name)) {
             if (!deleteEntry(saved)) return false;
             continue;
@@ -144,9 +151,9 @@ bool CategoryApply::settleRows() {
         if (keepsSavedCategory(i)) {
             // Found by its place in the list, so a name that reads as a pattern reaches only its
             // own entry; a new case of the letters A-Z only rewrites the entry, keeping the table.
-            const Stored* saved = storedEntry(row.original);
+            const Stored& saved = stored_[entryOfRow(i)];
             const QString entry = entryOf(row);
-            if (asThreeFields(saved->entry) != entry && !rewriteEntry(*saved, entry)) return false;
+            if (asThreeFields(saved.entry) != entry && !rewriteEntry(saved, entry)) return false;
             if (!ensureTable(row.name)) return false;
             continue;
         }
@@ -189,16 +196,36 @@ bool CategoryApply::openedWith(const QString& name) const {
     return false;
 }
 
+// A store may hold two entries of one name (an older conversion joined two categories' tables
+// but kept both entries); the manager then shows two rows of it. The n-th row read from a name
+// belongs to the n-th entry of that name, so each keeps its own entry and neither is added
+// again.
+int CategoryApply::entryOfRow(int row) const {
+    const QString& original = rows_[row].original;
+    if (original.isEmpty()) return -1;
+    int before = 0;
+    for (int i = 0; i < row; ++i) before += same(rows_[i].original, original) ? 1 : 0;
+    for (int k = 0; k < stored_.size(); ++k)
+        if (same(stored_[k].name, original) && before-- == 0) return k;
+    return -1;
+}
+
+int CategoryApply::rowOfEntry(int entry) const {
+    const QString& name = stored_[entry].name;
+    int before = 0;
+    for (int k = 0; k < entry; ++k) before += same(stored_[k].name, name) ? 1 : 0;
+    for (int i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].original.isEmpty() && same(rows_[i].original, name) && before-- == 0)
+            return i;
+    return -1;
+}
+
 bool CategoryApply::keepsSavedCategory(int row) const {
-    const CategoryEditRow& r = rows_[row];
-    return !r.original.isEmpty() && isStored(r.original) && rowOf(r.original) == row &&
-           same(r.name, r.original);
+    return entryOfRow(row) >= 0 && same(rows_[row].name, rows_[row].original);
 }
 
 bool CategoryApply::renamesSavedCategory(int row) const {
-    const CategoryEditRow& r = rows_[row];
-    return !r.original.isEmpty() && isStored(r.original) && rowOf(r.original) == row &&
-           !same(r.name, r.original);
+    return entryOfRow(row) >= 0 && !same(rows_[row].name, rows_[row].original);
 }
 
 std::optional<int> CategoryApply::answerFor(const QString& category) const {

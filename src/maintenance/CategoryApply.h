@@ -67,6 +67,8 @@ private:
     bool isStored(const QString& name) const;
     const Stored* storedEntry(const QString& name) const;
     bool openedWith(const QString& name) const;
+    int entryOfRow(int row) const;
+    int rowOfEntry(int entry) const;
     bool keepsSavedCategory(int row) const;
     bool renamesSavedCategory(int row) const;
     std::optional<int> answerFor(const QString& category) const;

@@ -48,15 +48,17 @@ QString CategoryNameCheck::invalidName(const QString& name) {
 }
 
 QString CategoryNameCheck::problem(const QString& name) const {
-    const QString converted = ConvertCategoryName(name);
+    const QString converted = NewCategoryName(name);
     const QString invalid = invalidName(converted);
     if (!invalid.isEmpty()) return invalid;
+    // A store may hold a name with a blank at an end from before names were trimmed; the new
+    // name would look the same in every list.
     for (const QString& row : otherRows_)
-        if (SameCategoryName(row, converted)) return kExists;
+        if (SameCategoryName(row.trimmed(), converted)) return kExists;
     // A saved category keeps its name until the apply, even when its row was deleted or
     // renamed, so only the row's own saved name is free for it.
     for (const QString& saved : stored_)
-        if (SameCategoryName(saved, converted) &&
+        if (SameCategoryName(saved.trimmed(), converted) &&
             !(!ownOriginal_.isEmpty() && SameCategoryName(saved, ownOriginal_)))
             return kExists;
     return QString();

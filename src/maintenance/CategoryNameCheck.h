@@ -15,12 +15,12 @@ public:
     CategoryNameCheck(QStringList otherRows, QStringList stored, QString ownOriginal);
 
     // The message that refuses the name, "" when it may be used. The name is taken as it
-    // will be stored, after the category-name rule.
+    // will be stored: without blanks at either end, after the category-name rule.
     QString problem(const QString& name) const;
 
     // The rules that need no list: empty, ":", a control character or an invisible format
     // character, a name the database keeps for itself, the category list's own table. A name
-    // of blanks only is a name like any other.
+    // of blanks only is a name like any other here.
     static QString invalidName(const QString& name);
 
     static inline const QString kExists = QStringLiteral("Category already exists!");

@@ -134,7 +134,7 @@ void catWin::PushButton1_Action() {
     dialog.setNameCheck(CategoryNameCheck(rowNames(), savedNames(), QString()));
     dialog.exec();
     if (!dialog.btnreturn) return;
-    addRow({ConvertCategoryName(dialog.EditField1->text()),
+    addRow({NewCategoryName(dialog.EditField1->text()),
             CategoryEntry::feeOfTyped(dialog.EditField3->text()),
             CategoryEntry::rateOfTyped(dialog.EditField2->text()), QString()});
 }
@@ -152,7 +152,7 @@ void catWin::PushButton5_Action() {
     dialog.exec();
     if (!dialog.btnreturn) return;
     setRow(row,
-           {ConvertCategoryName(dialog.EditField1->text()),
+           {NewCategoryName(dialog.EditField1->text()),
             CategoryEntry::feeOfTyped(dialog.EditField3->text()),
             CategoryEntry::rateOfTyped(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
 }

@@ -10,9 +10,12 @@ class PrintCanvas;
 // An invoice: the logo at the top left, the company beside it centred on the logo's height,
 // "Invoice ID: <id>" and the date below, then four columns (Product ID, Quantity, Description,
 // Total) and the totals under the Total column. A cell too wide for its column wraps inside it,
-// so no column runs into the next; the totals are never wrapped. An invoice that fits takes one
-// page; items that do not fit go on to further pages under the column headings again, and the
-// totals follow the last item.
+// so no column runs into the next. An invoice that fits takes one page; items that do not fit
+// go on to further pages under the column headings again, and the totals follow the last item.
+// On small paper or in large type nothing is dropped: a logo too large for the page is drawn
+// smaller, the company goes below the logo when the room beside it cannot hold its words, the
+// columns share a page too narrow for their usual places, and a total's label wraps rather than
+// run into its value.
 class InvoiceLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const ReceiptText& receipt,

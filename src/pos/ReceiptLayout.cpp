@@ -5,6 +5,7 @@
 
 #include "platform/PrintCanvas.h"
 #include "pos/InvoiceLayout.h"
+#include "pos/ReceiptLogo.h"
 #include "store/Globals.h"
 
 ReceiptStyle ReceiptStyle::fromSettings() {
@@ -25,31 +26,38 @@ void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>
     for (const ReceiptRow& row : rows)
         for (const QString& line : platform::PrintCanvas::linesOf(row.value))
             widest = std::max(widest, canvas.textWidth(line));
-    // The labels keep at least half the page, however wide a value is.
-    const double valueWidth = std::min(widest + 20, page.width() / 2);
+    // The labels keep at least a third of the page, however wide a value is; an amount in
+    // large type on small paper still prints whole.
+    const double valueWidth = std::min(widest + 20, page.width() * 2 / 3);
     const double valueX = page.width() - valueWidth + 10;
     const double labelWidth = std::max(valueX - kColumnGap, 1.0);
     const double valueWrap = std::max(page.width() - valueX, 1.0);
 
     double y = 0;
+    // Whether the page holds anything yet: a row that does not fit below it starts the next.
+    bool pageUsed = false;
     if (!style.logo.isNull()) {
-        canvas.drawPicture(style.logo, std::floor(page.width() / 2 - style.logo.width() / 2.0), 0);
-        y = style.logo.height() + 15;
+        // The logo leaves room for the gap and one line below it on its page.
+        const QImage logo =
+            ReceiptLogo(style.logo, QSizeF(page.width(), page.height() - kLogoGap - lineHeight));
+        canvas.drawPicture(logo, std::floor(page.width() / 2 - logo.width() / 2.0), 0);
+        y = logo.height() + kLogoGap;
+        pageUsed = true;
     }
-    bool pageHasText = false;
     for (const ReceiptRow& row : rows) {
-        const QStringList labels = canvas.wrap(row.label, labelWidth);
+        // A line without a value (the company, the receipt's ID) has the page's whole width.
+        const QStringList labels =
+            canvas.wrap(row.label, row.value.isEmpty() ? page.width() : labelWidth);
         const QStringList values = canvas.wrap(row.value, valueWrap);
         const double height = lineHeight * double(std::max(labels.size(), values.size()));
-        if (pageHasText && y + height > page.height()) {
+        if (pageUsed && y + height > page.height()) {
             canvas.newPage();
             y = 0;
-            pageHasText = false;
         }
+        pageUsed = true;
         if (!row.label.isEmpty()) canvas.drawText(0, y, labels.join(u'\n'));
         if (!row.value.isEmpty()) canvas.drawText(valueX, y, values.join(u'\n'));
         y += height;
-        pageHasText = true;
     }
 }
 

@@ -25,7 +25,8 @@ struct ReceiptStyle {
 // values left-aligned in a column whose widest value ends 10 points inside the right edge. A
 // label too long for its column wraps under itself, and the next line starts below the taller
 // of the two; a line that does not fit on a page starts the next one. With a logo, page 1
-// shows it centred at the top and the text starts 15 points below it.
+// shows it centred at the top and the text starts 15 points below it; a logo too large for the
+// page is drawn smaller, leaving room for the first line.
 class ReceiptLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
@@ -38,4 +39,6 @@ public:
 
     // The gap kept between the label column and the value column.
     static constexpr double kColumnGap = 10;
+    // The gap between the logo and the text below it.
+    static constexpr double kLogoGap = 15;
 };

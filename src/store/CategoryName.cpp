@@ -14,6 +14,8 @@ QString ConvertCategoryName(const QString& name) {
     return out;
 }
 
+QString NewCategoryName(const QString& name) { return ConvertCategoryName(name.trimmed()); }
+
 QString ConvertCategoryEntryName(const QString& entry) {
     const qsizetype colon = entry.indexOf(u':');
     if (colon < 0) return ConvertCategoryName(entry);

@@ -7,6 +7,12 @@
 // a name it made.
 QString ConvertCategoryName(const QString& name);
 
+// The name a category gets from what was typed, imported or read from an old file: blanks at
+// either end are no part of it (a list shows "Tools " and "Tools" alike, and a spreadsheet pads
+// its fields), then the category-name rule. Names already stored are never trimmed: their
+// tables carry them as they are.
+QString NewCategoryName(const QString& name);
+
 // The rule applied to the name of a category entry ("name[:fee[:rate]]") only: the fee and the
 // tax rate after the first ":" keep their points and signs.
 QString ConvertCategoryEntryName(const QString& entry);

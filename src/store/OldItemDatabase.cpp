@@ -1,6 +1,8 @@
 #include "store/OldItemDatabase.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
@@ -15,29 +17,88 @@ using platform::Database;
 
 namespace {
 
-// Writes every category table and the category list of the old file into `target`; false as
-// soon as a write fails, so a conversion that would miss items is never taken for a good one.
-bool copyInto(OldItemDatabase& old, const QStringList& entries, Database& target) {
+// One category of the new file: the first old entry whose name makes its table name, and every
+// old name that makes it.
+struct NewCategory {
+    QString name;
+    QString entry;
+    QStringList oldNames;
+};
+
+// The categories the old list makes, in its order: old names that make one table name (they
+// differ in a replaced character, a letter's case or a blank at an end) make one category, with
+// the fee and rate of the first of them, since the new file keeps one table per name.
+QList<NewCategory> newCategories(const QStringList& entries) {
+    QList<NewCategory> out;
+    QHash<QString, qsizetype> byKey;
     for (const QString& entry : entries) {
         const QString oldName = CategoryEntry::name(entry);
-        const QString newName = ConvertCategoryName(oldName);
-        std::optional<platform::RecordSet> rows = old.categoryRows(oldName);
-        if (!rows) continue;
-        // Two old names can make one table name; their items then share that table.
-        if (!target.TableExists(newName) &&
-            !ItemStore::createCategoryTable(target, newName, ItemStore::ColumnOrder::A))
-            return false;
-        // The picture travels in the same insert as its row, so two rows of one name each keep
-        // their own picture.
-        for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-            if (!ItemStore::insertFields(target, newName,
-                                         ItemRecord::copyFields(*rows, ConvertCategoryName)))
+        QString name = NewCategoryName(oldName);
+        // A name of blanks alone keeps them rather than lose its items to a nameless table.
+        if (name.isEmpty()) name = ConvertCategoryName(oldName);
+        const QString key = CategoryNameKey(name);
+        if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
+            QStringList& names = out[*found].oldNames;
+            if (!names.contains(oldName)) names << oldName;
+            continue;
+        }
+        const qsizetype colon = entry.indexOf(u':');
+        byKey.insert(key, out.size());
+        out.append({name, colon < 0 ? name : name + entry.mid(colon), {oldName}});
+    }
+    return out;
+}
+
+// Writes every category table and the category list of the old file into `target`; false as
+// soon as a write fails, so a conversion that would miss items is never taken for a good one.
+bool copyInto(OldItemDatabase& old, const QList<NewCategory>& categories, Database& target) {
+    QSet<QString> copied;
+    for (const NewCategory& category : categories) {
+        for (const QString& oldName : category.oldNames) {
+            // The old file finds one table under names that differ in a letter's case only; it
+            // is copied once, or its items would be listed twice.
+            if (copied.contains(CategoryNameKey(oldName))) continue;
+            copied.insert(CategoryNameKey(oldName));
+            std::optional<platform::RecordSet> rows = old.categoryRows(oldName);
+            if (!rows) continue;
+            if (!target.TableExists(category.name) &&
+                !ItemStore::createCategoryTable(target, category.name, ItemStore::ColumnOrder::A))
                 return false;
+            // An item's category names its table as the list does.
+            const auto categoryOf = [&category](const QString& stored) {
+                const QString name = NewCategoryName(stored);
+                return SameCategoryName(name, category.name) ? category.name : name;
+            };
+            // The picture travels in the same insert as its row, so two rows of one name each
+            // keep their own picture.
+            for (rows->moveFirst(); !rows->eof(); rows->moveNext())
+                if (!ItemStore::insertFields(target, category.name,
+                                             ItemRecord::copyFields(*rows, categoryOf)))
+                    return false;
+        }
     }
     if (!ItemStore::createCategoryList(target)) return false;
-    for (const QString& entry : entries)
-        if (!ItemStore::addCategoryEntry(target, ConvertCategoryEntryName(entry))) return false;
+    for (const NewCategory& category : categories)
+        if (!ItemStore::addCategoryEntry(target, category.entry)) return false;
     return true;
+}
+
+// Names the old categories that became one, so that the user knows where their items went.
+QString joinedMessage(const QList<NewCategory>& categories) {
+    QStringList lines;
+    for (const NewCategory& category : categories) {
+        if (category.oldNames.size() < 2) continue;
+        QStringList quoted;
+        for (const QString& name : category.oldNames) quoted << u'"' + name + u'"';
+        const QString last = quoted.takeLast();
+        lines << QStringLiteral("The categories %1 and %2 are now one category, \"%3\".")
+                     .arg(quoted.join(QStringLiteral(", ")), last, category.name);
+    }
+    if (lines.isEmpty()) return QString();
+    return lines.join(u'\n') +
+           QStringLiteral(
+               "\n\nTheir names make one category name, so their items are listed "
+               "together, with the fee and tax rate of the first of them.");
 }
 
 }  // namespace
@@ -81,13 +142,18 @@ bool OldItemDatabase::ConvertOldDatabase() {
     Database target;
     if (!target.CreateDatabaseFile(building)) return false;
 
-    const bool copied = copyInto(old, *entries, target);
+    const QList<NewCategory> categories = newCategories(*entries);
+    const bool copied = copyInto(old, categories, target);
     old.close();
     if (!copied) target.Rollback();
 
     const bool complete = copied && target.Commit() && target.Close();
     target.Close();
-    if (complete && QFile::rename(building, live)) return true;
+    if (complete && QFile::rename(building, live)) {
+        if (const QString joined = joinedMessage(categories); !joined.isEmpty())
+            platform::Alerts::message(joined);
+        return true;
+    }
     ItemSchema::removeDatabaseFile(building);
     platform::Alerts::beep();
     platform::Alerts::message(QStringLiteral("The old database file could not be converted."));

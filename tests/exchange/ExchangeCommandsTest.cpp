@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(alerts.messages().size(), 1);
         QCOMPARE(alerts.messages().first(),
                  QString("2 items were imported.\nNew categories: Fasteners.\n1 line was "
-                         "skipped:\n- A category name cannot start with \"sqlite_\".: line 3\n"
+                         "skipped:\n- A category name cannot start with \"sqlite_\": line 3\n"
                          "The file was read as UTF-8."));
         QVERIFY(!store_->db().inTransaction());
     }

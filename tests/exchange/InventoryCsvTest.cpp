@@ -332,6 +332,33 @@ private slots:
         }
     }
 
+    // A category stored with a blank at an end (named before names lost them) is exported as
+    // stored; the import reads the name without the blank and puts the items back into that
+    // category: one category, each item once.
+    void categoryWithABlankAtAnEndComesBackIntoItself() {
+        store_->addCategory("Tools :2:0.1", true);
+        store_->addItem("Tools ", "Wrench", "W1", 5, 1);
+        store_->addItem("Tools ", "Hammer", "H1", 7, 2);
+        QVERIFY(store_->db().Commit());
+        const QByteArray bytes = exportListed();
+        QVERIFY(bytes.contains("Wrench,Tools ,"));
+        QVERIFY(store_->db().SQLExecute("DELETE FROM \"Tools \""));
+        QVERIFY(store_->db().Commit());
+
+        const InventoryImport::Outcome outcome =
+            InventoryImport::run(store_->db(), InventoryImport::decode(bytes)->text);
+
+        QVERIFY(outcome.committed);
+        QCOMPARE(outcome.added, 2);
+        QCOMPARE(outcome.newCategories, QStringList());
+        QCOMPARE(storedEntries(), QStringList({"None", "Tools :2:0.1"}));
+        QVERIFY(!store_->db().TableExists("Tools"));
+        QStringList names;
+        for (const ItemRecord& item : itemsOf("Tools ")) names << item.name + "/" + item.category;
+        QCOMPARE(names, QStringList({"Wrench/Tools ", "Hammer/Tools "}));
+        QCOMPARE(InventoryImport::summary(outcome), QString("2 items were imported."));
+    }
+
     // Each line is taken or skipped alone: hostile and broken lines are reported by line and
     // reason, and the lines around them are kept; nothing of a refused line lands.
     void badLinesAreSkippedAndReported() {
@@ -393,6 +420,10 @@ private slots:
         QVERIFY2(
             summary.contains("10 lines were skipped:\n- no name: line 3\n- no category: line 4"),
             qPrintable(summary));
+        // A refusal that is a sentence of its own ends once, before the lines it names.
+        QVERIFY2(summary.contains("\n- A category name cannot contain \":\": line 7\n"),
+                 qPrintable(summary));
+        QVERIFY2(!summary.contains(".:"), qPrintable(summary));
     }
 
     // The file's fields as they are stored: numbers read as the export writes them, the ID in

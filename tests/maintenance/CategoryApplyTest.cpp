@@ -247,6 +247,56 @@ private slots:
         QCOMPARE(alerts.events, QStringList());
     }
 
+    // A store that holds two entries of one name over one table (an older conversion joined
+    // two categories' tables but kept both entries): the manager shows a row for each, and each
+    // row keeps its own entry. Nothing changed writes nothing, however often; a row deleted
+    // takes only its entry, never the table the other row still names.
+    void twoEntriesOfOneNameKeepOneEntryEach_data() {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList pair = kEntries + QStringList{"Nuts_Bolts:2:0.1", "Nuts_Bolts"};
+        const Rows base = rowsOf(pair);
+        QTest::newRow("nothing changed") << base << pair;
+        Rows second = base;
+        second.removeAt(6);
+        QTest::newRow("second row deleted") << second << kEntries + QStringList{"Nuts_Bolts:2:0.1"};
+        Rows first = base;
+        first.removeAt(5);
+        // The rows tell entries of one name apart by their order only: the one left takes the
+        // first entry, with its fee and rate.
+        QTest::newRow("first row deleted") << first << kEntries + QStringList{"Nuts_Bolts::"};
+        Rows fee = base;
+        fee[6].fee = "3";
+        QTest::newRow("fee of the second row")
+            << fee << kEntries + QStringList{"Nuts_Bolts:2:0.1", "Nuts_Bolts:3:"};
+    }
+    void twoEntriesOfOneNameKeepOneEntryEach() {
+        QFETCH(Rows, rows);
+        QFETCH(QStringList, entries);
+        AlertRecorder alerts;
+        Shop shop;
+        shop.store.addCategory("Nuts_Bolts:2:0.1");
+        QVERIFY(shop.db->InsertRecord(ItemSchema::kCategoryList, {{"Name", "Nuts_Bolts"}}));
+        for (const char* item : {"Nuts_Bolts/Hex Bolt", "Nuts_Bolts/Wing Nut"})
+            shop.addItem(item);
+        QVERIFY(shop.db->Commit());
+        QStringList opened;
+        for (const QString& entry : categoryList(*shop.db)) opened << CategoryEntry::name(entry);
+        const QStringList items = shop.items();
+        const QStringList before = shop.dump();
+
+        // The manager opened again on what the first apply left, as a second OK does.
+        QVERIFY(shop.apply(rows, {}, opened));
+        QVERIFY(shop.apply(rowsOf(categoryList(*shop.db)), {}, opened));
+
+        QCOMPARE(shop.asked, QStringList());
+        QCOMPARE(categoryList(*shop.db), entries);
+        QCOMPARE(shop.items(), items);
+        if (QTest::currentDataTag() == QByteArray("nothing changed")) QCOMPARE(shop.dump(), before);
+        QVERIFY(shop.db->TableExists("Nuts_Bolts"));
+        QCOMPARE(alerts.events, QStringList());
+    }
+
     // The database takes only A-Z and a-z for one letter in table names, so a change of letter
     // case beyond ASCII is a change of name: the items go with it, and every item stays in a
     // table that an entry names.

@@ -121,14 +121,22 @@ private slots:
                                                 << "";
         QTest::newRow("empty") << "" << none << none << ""
                                << "Please enter a name";
-        QTest::newRow("only blanks is a name") << "   " << none << none << ""
-                                               << "";
+        QTest::newRow("only blanks is no name") << "   " << none << none << ""
+                                                << "Please enter a name";
+        QTest::newRow("blanks at the ends are no part of it")
+            << " Garden\u00a0" << QStringList{"Garden"} << none << ""
+            << "Category already exists!";
+        QTest::newRow("a saved name with a blank at an end looks the same")
+            << "Tools" << QStringList{"None"} << QStringList{"None", "Tools "} << ""
+            << "Category already exists!";
+        QTest::newRow("edit of a saved name with a blank at an end")
+            << "Tools" << QStringList{"None"} << QStringList{"None", "Tools "} << "Tools "
+            << "";
         QTest::newRow("colon") << "Fo:od" << none << none << ""
                                << "\":\"";
         QTest::newRow("tab") << "Fo\tod" << none << none << ""
                              << "control characters";
-        QTest::newRow("line break") << "Food\n"
-                                    << none << none << ""
+        QTest::newRow("line break") << "Fo\nod" << none << none << ""
                                     << "control characters";
         QTest::newRow("leading U+FEFF") << QStringLiteral("\ufeffTools") << none << none << ""
                                         << "control characters";
@@ -138,7 +146,7 @@ private slots:
                                      << "control characters";
         QTest::newRow("line separator") << QStringLiteral("Too\u2028ls") << none << none << ""
                                         << "control characters";
-        QTest::newRow("paragraph separator") << QStringLiteral("Tools\u2029") << none << none << ""
+        QTest::newRow("paragraph separator") << QStringLiteral("Too\u2029ls") << none << none << ""
                                              << "control characters";
         QTest::newRow("format character beyond the first plane")
             << QStringLiteral("Tools\U000E0041") << none << none << ""
@@ -242,16 +250,17 @@ private slots:
         QCOMPARE(alerts.messages().size(), 1);
     }
 
-    // Only the empty name is refused: blanks alone make a name, in New and in Edit.
-    void nameOfBlanksIsAccepted() {
+    // Blanks at the ends are no part of a name, so blanks alone make none, in New and in Edit.
+    void nameOfBlanksIsRefused() {
         AlertRecorder alerts;
         for (const QString kind : {"new", "edit"}) {
             const auto dialog = makeDialog(kind);
             dialog->EditField1->setText("  ");
             dialog->PushButton1->click();
-            QVERIFY2(dialog->btnreturn, qPrintable(kind));
+            QVERIFY2(!dialog->btnreturn, qPrintable(kind));
         }
-        QCOMPARE(alerts.events, QStringList());
+        QCOMPARE(alerts.beeps(), 2);
+        QCOMPARE(alerts.messages(), QStringList(2, "Please enter a name for the category."));
     }
 
     void deleteDialogOffersTheRowsWithTheLastSelected() {
@@ -324,6 +333,9 @@ private slots:
             << "Dry/Goods"
             << ""
             << "7.25" << QStringList{"Dry_Goods", "0", "0.0725", ""};
+        QTest::newRow("blanks at the ends come off") << " Tools\t"
+                                                     << ""
+                                                     << "" << QStringList{"Tools", "0", "", ""};
         QTest::newRow("empty rate is the default rate") << "Nuts"
                                                         << "2.5"
                                                         << "" << QStringList{"Nuts", "2.5", "", ""};

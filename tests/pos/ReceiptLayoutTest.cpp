@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <tuple>
 
 #include "platform/RecordingCanvas.h"
 #include "pos/InvoiceLayout.h"
@@ -40,6 +41,31 @@ QStringList textsAt(const RecordingCanvas& canvas, double x) {
     for (const Drawn& text : canvas.texts())
         if (qFuzzyCompare(text.box.left() + 1, x + 1)) out << text.text;
     return out;
+}
+
+// The texts drawn, each line's words, in drawing order, as one line of words.
+QString wordsDrawn(const RecordingCanvas& canvas) {
+    QStringList lines;
+    for (const Drawn& text : canvas.texts()) lines << text.text;
+    return lines.join(u' ').simplified();
+}
+
+// What a sale's print must hold whatever the paper: the head, every item's amount and every
+// total's label and value.
+QStringList mustPrint(const ReceiptText& receipt, bool invoice) {
+    QStringList out{receipt.companyName, receipt.dateText()};
+    if (invoice) out << "Invoice ID: " + receipt.receiptId();
+    for (const ReceiptItem& item : receipt.items) out << item.amount;
+    for (const ReceiptRow& row : receipt.totalsRows())
+        out << row.label.simplified() << row.value.simplified();
+    out.removeAll(QString());
+    return out;
+}
+
+QImage logoOf(QSize size) {
+    QImage logo(size, QImage::Format_RGB32);
+    logo.fill(Qt::black);
+    return logo;
 }
 
 }  // namespace
@@ -215,6 +241,74 @@ private slots:
         QCOMPARE(totals.page, canvas.pages);
         QVERIFY(totals.page > lastItem.page ||
                 totals.box.top() == lastItem.box.bottom() + 2 * kLine);
+        checkLaidOut(canvas);
+    }
+
+    // On small paper, in large type and with a logo of the usual size or one taller than the
+    // page, the head, every item and every total print, each text on its page and clear of
+    // every other, and the logo whole on page 1.
+    void nothingIsLostToThePaperOrTheLogo_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<QSizeF>("paper");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QSize>("logo");
+        const QList<std::tuple<const char*, QSizeF, int>> papers = {{"A6", QSizeF(298, 420), 24},
+                                                                    {"A6", QSizeF(298, 420), 10},
+                                                                    {"A5", QSizeF(420, 595), 10},
+                                                                    {"A4", QSizeF(595, 842), 10},
+                                                                    {"A4", QSizeF(595, 842), 24}};
+        for (bool invoice : {false, true})
+            for (const auto& [name, paper, size] : papers)
+                for (const QSize logo : {QSize(300, 120), QSize(1600, 1000)})
+                    QTest::addRow("%s, %s at %d, logo %dx%d", invoice ? "invoice" : "receipt", name,
+                                  size, logo.width(), logo.height())
+                        << invoice << paper << size << logo;
+    }
+    void nothingIsLostToThePaperOrTheLogo() {
+        QFETCH(bool, invoice);
+        QFETCH(QSizeF, paper);
+        QFETCH(int, size);
+        QFETCH(QSize, logo);
+        RecordingCanvas canvas(paper);
+        ReceiptStyle printStyle;
+        printStyle.size = size;
+        printStyle.logo = logoOf(logo);
+        const ReceiptText receipt = sampleReceipt(3, "Widget of a rather long name");
+        ReceiptLayout::printSale(canvas, receipt, invoice, printStyle);
+
+        const QString words = wordsDrawn(canvas);
+        for (const QString& text : mustPrint(receipt, invoice))
+            QVERIFY2(words.contains(text), qPrintable(text + " is not printed: " + words));
+        QCOMPARE(canvas.pictures().size(), 1);
+        const Drawn picture = canvas.pictures().first();
+        QCOMPARE(picture.page, 1);
+        QVERIFY(QRectF(QPointF(), paper).contains(picture.box));
+        // Nothing of the text shares the logo's place.
+        for (const Drawn& text : canvas.texts(1))
+            QVERIFY2(!text.box.intersects(picture.box), qPrintable(text.text));
+        checkLaidOut(canvas);
+    }
+
+    // The usual logo on A5 leaves too little room beside it for the company: the company goes
+    // below it, its lines whole, and the invoice's head follows on page 1.
+    void companyGoesBelowALogoThatLeavesNoRoomBesideIt() {
+        RecordingCanvas canvas(QSizeF(420, 595));
+        ReceiptStyle printStyle;
+        printStyle.logo = logoOf(QSize(300, 120));
+        ReceiptText receipt = sampleReceipt(1);
+        receipt.companyName = "Nuts and Bolts Supplies";
+        ReceiptLayout::printSale(canvas, receipt, true, printStyle);
+        const std::optional<Drawn> company = canvas.find("Nuts and Bolts Supplies");
+        QVERIFY(company);
+        QCOMPARE(company->page, 1);
+        QCOMPARE(company->box.left(), 40.0);
+        QVERIFY(company->box.top() >= 40 + 120);
+        const std::optional<Drawn> id = canvas.find("Invoice ID: DFCACECAHAK");
+        QVERIFY(id);
+        QCOMPARE(id->page, 1);
+        QVERIFY(id->box.top() >= company->box.bottom());
+        QVERIFY(canvas.find("1 Main St"));
+        QVERIFY(canvas.find("Springfield"));
         checkLaidOut(canvas);
     }
 

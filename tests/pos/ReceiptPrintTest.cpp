@@ -1,8 +1,10 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "platform/PainterCanvas.h"
@@ -178,6 +180,59 @@ private slots:
         checkPdfMatches(pdf, folder_->file("page"), printer.pageRect(QPrinter::Point).topLeft(),
                         canvas, rendered, 144, false);
         if (!rendered) QSKIP("no pdftoppm here to render the PDF");
+    }
+
+    // On A6 in large type, on A5 and on A4, with a logo of the usual size and with one taller
+    // than the page, the PDF holds the company, the date, the invoice's ID and every total,
+    // each word apart from the next, and no text runs into another or off its page.
+    void smallPaperAndLargeLogosLoseNothing_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QSize>("logoSize");
+        const QList<std::tuple<const char*, QPageSize::PageSizeId, int>> papers = {
+            {"A6", QPageSize::A6, 24}, {"A5", QPageSize::A5, 10}, {"A4", QPageSize::A4, 10}};
+        for (bool invoice : {false, true})
+            for (const auto& [name, paper, size] : papers)
+                for (const QSize logoSize : {QSize(300, 120), QSize(1600, 1000)})
+                    QTest::addRow("%s, %s, logo %dx%d", invoice ? "invoice" : "receipt", name,
+                                  logoSize.width(), logoSize.height())
+                        << invoice << int(paper) << size << logoSize;
+    }
+    void smallPaperAndLargeLogosLoseNothing() {
+        QFETCH(bool, invoice);
+        QFETCH(int, paper);
+        QFETCH(int, size);
+        QFETCH(QSize, logoSize);
+        const QString pdf = folder_->file("paper.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        std::unique_ptr<platform::PrinterCanvas> device = openPdf(printer, pdf);
+        QVERIFY(device);
+        RecordingCanvas canvas(*device);
+        QImage picture(logoSize, QImage::Format_RGB32);
+        picture.fill(QColor(30, 60, 160));
+        ReceiptText receipt = sampleReceipt(3, "Widget", 1000.5);
+        receipt.companyName = "Nuts and Bolts Supplies";
+        receipt.paymentType = "Visa";
+        ReceiptLayout::printSale(canvas, receipt, invoice,
+                                 ReceiptStyle{"DejaVu Sans", size, picture});
+        device.reset();
+        QCOMPARE(pdfPages(pdf), canvas.pages);
+        checkNoOverlap(canvas);
+        checkOnPage(canvas, 0.01);
+        QVERIFY(QRectF(QPointF(), canvas.pageSize()).contains(canvas.pictures().first().box));
+
+        const std::optional<QString> text = pdfText(pdf);
+        if (!text) QSKIP("no pdftotext here to read the PDF");
+        const QStringList words = text->split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        // The receipt's date line ends with ":".
+        QStringList wanted{receipt.companyName, receipt.dateText() + (invoice ? "" : ":")};
+        if (invoice) wanted << "Invoice ID: " + receipt.receiptId();
+        for (const ReceiptRow& row : receipt.totalsRows()) wanted << row.label << row.value;
+        for (const QString& want : wanted)
+            for (const QString& word : want.split(u' ', Qt::SkipEmptyParts))
+                QVERIFY2(words.contains(word), qPrintable(word + " is not printed:\n" + *text));
     }
 
     void printsToPdf_data() {

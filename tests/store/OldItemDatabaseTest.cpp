@@ -1,6 +1,9 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include "inventory/ItemSearch.h"
+#include "maintenance/CategoryApply.h"
+#include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
@@ -66,6 +69,17 @@ QStringList column(Database& db, const QString& sql, const QString& name) {
     return values;
 }
 
+// Every named item of the listed categories, as the search over all of them lists it.
+QStringList listedItems(Database& db, const QStringList& entries) {
+    const ItemSearch search(QString(), 0, false, ItemSearch::Scope::AllCategories);
+    const std::optional<QList<ResultRow>> found = search.find(&db, entries, 0, false);
+    QStringList names;
+    if (found)
+        for (const ResultRow& row : *found) names << row.cell(ResultRow::Name);
+    names.sort();
+    return names;
+}
+
 }  // namespace
 
 class OldItemDatabaseTest : public QObject {
@@ -114,6 +128,67 @@ private slots:
 
         QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
         QCOMPARE(filesIn(folder.path()), QStringList({"ItemsDatabase.db", "ItemsDatabase.rsd"}));
+    }
+
+    // Old names that make one table name (a replaced character, a letter's case, a blank at an
+    // end) make one category: one entry with the first one's fee and rate, each item once, and
+    // the user told which names were joined. The category manager's OK, twice, keeps it so.
+    void namesThatMakeOneTableMakeOneCategory() {
+        TempAppFolder folder;
+        {
+            Database old;
+            QVERIFY(old.CreateDatabaseFile(folder.file("ItemsDatabase.db")));
+            QVERIFY(old.SQLExecute("create table categorylist3750(Name varchar)"));
+            for (const char* entry :
+                 {"Nuts.Bolts", "Nuts-Bolts:2:0.1", " Paint ", "Paint:1:", "paint:3:"})
+                QVERIFY(old.InsertRecord("categorylist3750", {{"Name", QString(entry)}}));
+            const QList<QPair<QString, QStringList>> tables = {
+                {"Nuts.Bolts", {"Hex Bolt", "Wing Nut", "Washer"}},
+                {"Nuts-Bolts", {"Lock Nut", "Rivet"}},
+                {" Paint ", {"Red"}},
+                {"Paint", {"Blue"}}};
+            for (const auto& [table, names] : tables) {
+                QVERIFY(old.SQLExecute("create table " + Database::QuoteIdentifier(table) +
+                                       "(Name, Category, Price, Quantity, ID)"));
+                for (const QString& name : names)
+                    QVERIFY(old.InsertRecord(table, {{"Name", name}, {"Category", table}}));
+            }
+            QVERIFY(old.Close());
+        }
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        Database& db = *Globals::thedatabase;
+        const QStringList entries = {"Nuts_Bolts", "Paint"};
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
+        const QStringList items = {"Blue",  "Hex Bolt", "Lock Nut", "Red",
+                                   "Rivet", "Washer",   "Wing Nut"};
+        QCOMPARE(listedItems(db, entries), items);
+        QCOMPARE(column(db, "SELECT * FROM Paint", "Category"), QStringList({"Paint", "Paint"}));
+        QCOMPARE(alerts.messages().size(), 1);
+        const QString told = alerts.messages().first();
+        QVERIFY2(told.contains("\"Nuts.Bolts\" and \"Nuts-Bolts\" are now one category, "
+                               "\"Nuts_Bolts\""),
+                 qPrintable(told));
+        QVERIFY2(told.contains("\" Paint \", \"Paint\" and \"paint\""), qPrintable(told));
+
+        for (int ok = 0; ok < 2; ++ok) {
+            QList<CategoryEditRow> rows;
+            QStringList names;
+            const QStringList stored = ItemStore::categoryEntries(db).value_or(QStringList());
+            for (const QString& entry : stored) {
+                const QString name = CategoryEntry::field(entry, 1);
+                rows.append(
+                    {name, CategoryEntry::field(entry, 2), CategoryEntry::field(entry, 3), name});
+                names << name;
+            }
+            CategoryApply apply(db, rows, names);
+            QVERIFY(apply.run({}, {}));
+        }
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
+        QCOMPARE(listedItems(db, entries), items);
     }
 
     void conversionLeavesTheOldCategoryList() {
