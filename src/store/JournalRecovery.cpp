@@ -175,7 +175,7 @@ Remains remainsOf(const QByteArray& bytes) {
         remains.recordBytes = QByteArray::fromBase64(base);
     }
     // A body that parses to its end is read as it stands, as the journal names its record.
-    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    const QJsonObject root = jsonOf(body).object();
     if (!root.isEmpty()) {
         remains.wholeBody = true;
         remains.kind = kindOf(root.value("kind"));
@@ -230,19 +230,37 @@ std::optional<SaleJournal::Recovery::Hidden> hideFiledRecord(const QDir& journal
     return SaleJournal::Recovery::Hidden{saleOf(remains.recordName), hidden, journal, markTells};
 }
 
-// Every table a journal names that still exists holds items, so no row step can fail for good.
-bool tablesFit(platform::Database& db, const SaleJournal& journal) {
-    for (const SaleJournal::Row& row : journal.rows)
-        if (db.TableExists(row.table) && !ItemStore::hasItemColumns(db, row.table)) return false;
+// A failure of the database that tells nothing of what it holds: a read or write error of the
+// system, or another copy holding it. The same read may go through at the next start.
+bool unreadNow(const platform::Database& db) { return db.ReadWriteError() || db.Busy(); }
+
+// Whether the database holds the table; none when that could not be read.
+std::optional<bool> tableThere(platform::Database& db, const QString& table) {
+    const bool there = db.TableExists(table);
+    if (db.Error()) return std::nullopt;
+    return there;
+}
+
+// Whether every table a journal names that still exists holds items, so that no row step can
+// fail for good; none when the database could not be read, which is no sign of either.
+std::optional<bool> tablesFit(platform::Database& db, const SaleJournal& journal) {
+    for (const SaleJournal::Row& row : journal.rows) {
+        const std::optional<bool> there = tableThere(db, row.table);
+        if (!there) return std::nullopt;
+        if (*there && !ItemStore::hasItemColumns(db, row.table))
+            return unreadNow(db) ? std::nullopt : std::optional(false);
+    }
     return true;
 }
 
-// The row of a journal of the first kind already at its after values.
-bool atAfterValues(platform::Database& db, const SaleJournal::Row& row) {
+// Whether the row of a journal of the first kind is already at its after values; none when
+// its table is there but the row could not be read.
+std::optional<bool> atAfterValues(platform::Database& db, const SaleJournal::Row& row) {
     if (!row.quantityAfter) return false;
     const std::optional<platform::RecordSet> now =
         ItemStore::selectByRowid(db, row.table, row.rowid);
-    return now && !now->eof() && now->int64Value("Quantity") == *row.quantityAfter &&
+    if (!now) return tableThere(db, row.table) == false ? std::optional(false) : std::nullopt;
+    return !now->eof() && now->int64Value("Quantity") == *row.quantityAfter &&
            now->stringValue("Description") == row.detailsAfter;
 }
 
@@ -257,7 +275,10 @@ bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
     const bool committed = work.mark != 0 && *version == work.mark;
     QList<SaleJournal::Row> todo;
     for (SaleJournal::Row row : work.rows) {
-        if ((row.inCommit && committed) || atAfterValues(db, row)) continue;
+        if (row.inCommit && committed) continue;
+        const std::optional<bool> atAfter = atAfterValues(db, row);
+        if (!atAfter) return false;
+        if (*atAfter) continue;
         row.inCommit = true;
         row.quantityAfter.reset();
         row.detailsAfter.clear();
@@ -276,7 +297,7 @@ bool finishRows(SaleJournal& work, const QString& path, platform::Database& db,
             const std::optional<platform::RecordSet> now =
                 ItemStore::selectByRowid(db, row.table, row.rowid);
             if (!now) {
-                applied = !db.TableExists(row.table);
+                applied = tableThere(db, row.table) == false;
                 if (!applied) break;
                 continue;
             }
@@ -500,9 +521,28 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             continue;
         }
         std::optional<SaleJournal> journal = bytes ? parse(*bytes) : std::nullopt;
-        if (journal && db && !tablesFit(*db, *journal)) journal.reset();
+        if (journal && db) {
+            const std::optional<bool> fit = tablesFit(*db, *journal);
+            // A database that could not be read tells nothing of the journal: it stays as it is.
+            if (!fit) {
+                recovery.kept << whatOf(*journal);
+                recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);
+                continue;
+            }
+            if (!*fit) journal.reset();
+        }
         if (!journal) {
             const QString what = bytes ? changeTold(*bytes) : QString();
+            // Whether a sale's record leaves the history hangs on the database's mark: while
+            // that cannot be read, the journal stays as it is.
+            if (db && bytes && !db->UserVersion() && unreadNow(*db)) {
+                recovery.kept << (what.isEmpty() ? QStringLiteral("the journal \"%1\" in the "
+                                                                  "folder \".journal\"")
+                                                       .arg(name)
+                                                 : what);
+                recovery.unsettled = true;
+                continue;
+            }
             const std::optional<QString> aside = setAside(journals, name);
             if (aside && bytes) {
                 if (auto hidden = hideFiledRecord(journals, *aside, *bytes, db)) {

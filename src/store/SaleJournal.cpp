@@ -55,6 +55,11 @@ QString base64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBas
 
 namespace sale_journal {
 
+QJsonDocument jsonOf(QByteArray body, QJsonParseError* error) {
+    body.replace(kRawMark, kEscapedMark);
+    return QJsonDocument::fromJson(body, error);
+}
+
 std::optional<QByteArray> fromBase64(const QJsonValue& value) {
     if (!value.isString()) return std::nullopt;
     const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
@@ -167,7 +172,7 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
         QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex())
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument document = jsonOf(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }
@@ -390,7 +395,8 @@ QByteArray SaleJournal::bytes() const {
         root.insert("dayMoved", dayMoved);
     }
     if (cancelled) root.insert("cancelled", true);
-    const QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    body.replace(kRawMark, kEscapedMark);
     return kHead + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n' + body;
 }
 

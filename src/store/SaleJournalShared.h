@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,15 @@ namespace sale_journal {
 
 // The stock is a 32-bit number, so no change of it is larger than the whole range.
 inline constexpr qint64 kCountMax = std::numeric_limits<qint32>::max();
+
+// Qt's JSON reader drops a U+FEFF that opens a text (an item's name may begin with one), so a
+// journal holds each escaped, which every JSON reader reads back as the character. In UTF-8 the
+// raw bytes stand for that character and nothing else, so a journal written with them raw is
+// read the same way.
+inline constexpr char kRawMark[] = "\xEF\xBB\xBF";
+inline constexpr char kEscapedMark[] = "\\ufeff";
+// A journal's body as JSON, every U+FEFF in it kept.
+QJsonDocument jsonOf(QByteArray body, QJsonParseError* error = nullptr);
 
 std::optional<QByteArray> fromBase64(const QJsonValue& value);
 const char* kindName(SaleJournal::Kind kind);

@@ -6,7 +6,7 @@
 
 #include "platform/SafeFile.h"
 
-namespace {
+#include "support/SqliteFileShim.h"
 
 QByteArray limitedName;
 qint64 limit = 0;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class SqliteFileShim;
 
 #include "support/ShimFiles.h"
 
