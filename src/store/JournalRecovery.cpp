@@ -1,10 +1,15 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -439,6 +444,28 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
     return Finish::Kept;
 }
 
+// The files in `folder` whose names begin with a dot, found in one unsorted pass that makes
+// nothing of any other name: "Transactions" holds a record for every sale ever made, and the
+// start must not grow with them.
+QStringList hiddenFiles(const QString& folder) {
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] != '.' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        // Only the few hidden names are looked at: a link is followed as a listing of files
+        // follows it.
+        struct stat target {};
+        if (entry->d_type == DT_REG ||
+            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+             ::fstatat(::dirfd(dir), name, &target, 0) == 0 && S_ISREG(target.st_mode)))
+            names << QFile::decodeName(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 // Hidden files a kill left behind: the temporary files of safe writes in the folders the
 // journal's steps write, and hidden records of undos whose journal is gone. Run under the
 // journal lock, so no other copy's sale or undo is writing them.
@@ -449,22 +476,23 @@ void removeLeftovers() {
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
+    static const QRegularExpression setAsideJournal(QStringLiteral("\\A\\..*\\.(damaged|later)"));
     const QDir journals(SaleJournal::folder());
     const QList<std::optional<SaleJournal>> left = SaleJournal::remaining();
     QStringList named;
     for (const std::optional<SaleJournal>& journal : left)
         if (journal) named << journal->recordName;
+    const QStringList journalFolder = hiddenFiles(journals.path());
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
-        !journals
-             .entryList({QStringLiteral(".*.damaged*"), QStringLiteral(".*.later*")},
-                        QDir::Files | QDir::Hidden)
-             .isEmpty();
+        std::any_of(journalFolder.cbegin(), journalFolder.cend(),
+                    [](const QString& name) { return setAsideJournal.match(name).hasMatch(); });
     for (const QString& folder :
          {journals.path(), SaleRecord::folder(), platform::AppFolder::filePath("Revenue/Daily"),
           platform::AppFolder::filePath("Revenue/Monthly")}) {
         const QDir dir(folder);
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        for (const QString& name :
+             folder == journals.path() ? journalFolder : hiddenFiles(folder)) {
             const QRegularExpressionMatch record = hiddenRecord.match(name);
             if (record.hasMatch()) {
                 if (!setAside && left.size() == named.size() && !named.contains(record.captured(1)))

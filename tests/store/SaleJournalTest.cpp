@@ -519,7 +519,8 @@ void fillDisk(qint64 keep) {
 // does; checks the books, the leftovers and how the cut operation ended. Modes: "kill" (one
 // copy), "second" (another copy sells meanwhile), "full" (the disk nearly full), "failing" (one
 // safe write, rename, removal, fsync or commit fails), "unread" (one read of the start's
-// finishing fails: nothing may be set aside or hidden for it, and the start after finishes),
+// finishing, of a file or of the item database, fails: nothing may be set aside or hidden for
+// it, and the start after finishes),
 // "ended" (the list of ended journals is damaged before a journal is put back).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
