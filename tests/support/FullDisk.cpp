@@ -6,7 +6,7 @@
 
 #include "platform/SafeFile.h"
 
-#include "support/SqliteFileShim.h"
+namespace {
 
 QByteArray limitedName;
 qint64 limit = 0;

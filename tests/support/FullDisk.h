@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <memory>
-
-class SqliteFileShim;
 
 #include "support/ShimFiles.h"
 
