@@ -364,7 +364,6 @@ void Database::closeHandle() {
 
 bool Database::fail(const QString& message, Cause cause, int systemError) {
     error_ = true;
-    readWriteError_ = false;
     cause_ = cause;
     systemError_ = systemError;
     errorMessage_ = message;
@@ -470,7 +469,6 @@ bool Database::writeLockedByAnotherCopy(const QString& path) {
 
 bool Database::succeed() {
     error_ = false;
-    readWriteError_ = false;
     cause_ = Cause::None;
     systemError_ = 0;
     errorMessage_.clear();

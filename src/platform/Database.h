@@ -92,9 +92,6 @@ public:
     int systemError() const { return systemError_; }
     // The last failure was another connection holding the file locked, not the file itself.
     bool Busy() const { return cause_ == Cause::Busy; }
-    // The last failure was an error of the system reading or writing the file (SQLite's I/O
-    // error family), not what the file holds: the same read may well go through next time.
-    bool ReadWriteError() const { return readWriteError_; }
     // The cause of a failure that SQLite reported with `code` (primary or extended) while the
     // system reported `systemError` (an errno value, 0 when none).
     static Cause causeOf(int code, int systemError);
@@ -253,8 +250,6 @@ private:
     bool openInFile() const;
     bool fail(const QString& message, Cause cause = Cause::Other, int systemError = 0);
     bool failFromDatabase();
-    // Notes whether the failure SQLite just reported was an I/O error; false.
-    bool noteReadWriteError();
     bool succeed();
 
     sqlite3* db_ = nullptr;

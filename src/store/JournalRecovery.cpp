@@ -235,9 +235,13 @@ std::optional<SaleJournal::Recovery::Hidden> hideFiledRecord(const QDir& journal
     return SaleJournal::Recovery::Hidden{saleOf(remains.recordName), hidden, journal, markTells};
 }
 
-// A failure of the database that tells nothing of what it holds: a read or write error of the
-// system, or another copy holding it. The same read may go through at the next start.
-bool unreadNow(const platform::Database& db) { return db.ReadWriteError() || db.Busy(); }
+// A failure of the database that tells nothing of a journal: the system failing to read the
+// file, another copy holding it, a file that does not read as a database. Only a statement the
+// tables refuse (a column missing, say) tells that the journal does not fit them. The same
+// read may go through at the next start.
+bool unreadNow(const platform::Database& db) {
+    return db.cause() != platform::Database::Cause::Other;
+}
 
 // Whether the database holds the table; none when that could not be read.
 std::optional<bool> tableThere(platform::Database& db, const QString& table) {
