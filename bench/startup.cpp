@@ -5,6 +5,13 @@
 // and the same 50 categories without items. Target: within 1.2x the empty store ("vs_empty",
 // "vs_empty_shop").
 //
+// The cost of history (BM_StartUpWithRecords, BM_ProcessStartUpWithRecords): the same start-up
+// over the bench shop's 50 categories with 200,000 sale records (twenty-odd years at a sale an
+// hour) and their day and month totals files, against the same shop with none, side by side in
+// the same iteration. A shop without items, so that nothing hides what the records cost.
+// Target: within 1.5x the shop without records ("vs_none_median"), and the same peak memory
+// for the whole process ("peak_kb_median" against "none_peak_kb_median").
+//
 // Beside it, the start-up as a whole process (BM_ProcessStartUp): a fresh process of this
 // program started as the program starts (its event loop, the opening, the search delay, the
 // first search and its list drawn, the whole-file check under way in the background) until the
@@ -18,12 +25,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,6 +49,8 @@
 #include "shell/Appl.h"
 #include "shell/cListbox.h"
 #include "store/Globals.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
 #include "support/windows/ProgramWindows.h"
 
 namespace {
@@ -55,6 +68,47 @@ QString storeFolder(int items) {
         const bool made = items != 0 ? shop::build(ItemSchema::livePath(), std::max(items, 0))
                                      : ItemDatabase::createNew(ItemSchema::livePath()) != nullptr;
         if (!made) qFatal("the store could not be made");
+    }
+    return folder->path();
+}
+
+// A folder holding the bench shop's 50 categories without items and `records` sale records, one
+// an hour back from the end of 2025, each day's and month's totals file beside them; made on
+// first use.
+QString historyFolder(int records) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    std::unique_ptr<QTemporaryDir>& folder = folders[records];
+    if (folder) return folder->path();
+    folder = std::make_unique<QTemporaryDir>();
+    platform::AppFolder::setPath(folder->path());
+    if (!shop::build(ItemSchema::livePath(), 0)) qFatal("the store could not be made");
+    QDir().mkpath(SaleRecord::folder());
+    const QDateTime end(QDate(2025, 12, 31), QTime(23, 0), Qt::UTC);
+    std::map<QString, SalesTotals> totals;
+    for (int i = 0; i < records; ++i) {
+        const QDateTime date = end.addSecs(-3600LL * i);
+        SaleRecord record = SaleRecord::dated(date);
+        record.lines = {{"Widget", "Tools", "2", "W-100", 1200},
+                        {"Rope (hemp)", "Tools", "1", "R-7", 2.99}};
+        record.paymentType = "Cash";
+        record.subTotal = 1202.99;
+        record.taxFees = 90.15;
+        record.total = 1293.14;
+        record.cashTender = 1300;
+        record.changeDue = 6.86;
+        record.netProfit = 301.79;
+        QFile file(SaleRecord::path(date));
+        if (!file.open(QIODevice::WriteOnly) || file.write(record.bytes()) < 0)
+            qFatal("a record could not be written");
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month})
+            totals[SalesTotals::path(period, date.date())] += SalesTotals{3, 301.79, 90.15};
+    }
+    for (const auto& [path, sum] : totals) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(sum.bytes()) < 0)
+            qFatal("a totals file could not be written");
     }
     return folder->path();
 }
@@ -115,23 +169,72 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+void BM_StartUpWithRecords(benchmark::State& state) {
+    const QString none = historyFolder(0);
+    const QString years = historyFolder(static_cast<int>(state.range(0)));
+    bench::Paired pair;
+    for (auto _ : state) {
+        pair.run([&] { startOnce(years); }, [&] { startOnce(none); });
+        state.SetIterationTime(pair.lastMeasuredSeconds());
+    }
+    pair.report(state, "records", "none");
+}
+
+BENCHMARK(BM_StartUpWithRecords)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
 const char* const kChildFlag = "--start-in=";
 
 // One fresh process of this program started over the folder, as below; its CPU time in
-// milliseconds, or a negative value when it did not show its list.
-double startProcess(const QString& folder) {
+// milliseconds, or a negative value when it did not show its list. `peakKb` takes the most
+// memory it held, as the child tells it: the system's own count for a child started by
+// posix_spawn begins with this process's memory, which it shares until it starts anew.
+double startProcess(const QString& folder, long* peakKb = nullptr) {
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string flag = kChildFlag + folder.toStdString();
     char* const args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(flag.c_str()),
                           nullptr};
+    int told[2];
+    if (::pipe(told) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, told[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, told[0]);
     pid_t child = 0;
-    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) != 0) return -1;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(told[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n = 0; spawned == 0 && (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, std::size_t(n));
+    ::close(told[0]);
+    if (spawned != 0) return -1;
     int status = 0;
     struct rusage usage {};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    if (peakKb) *peakKb = std::atol(said.c_str());
     return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The most memory this process has held, in KiB ("VmHWM"); 0 when the system does not say.
+long ownPeakKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 void BM_ProcessStartUp(benchmark::State& state) {
@@ -161,6 +264,34 @@ BENCHMARK(BM_ProcessStartUp)
     ->UseManualTime()
     ->Iterations(10);
 
+void BM_ProcessStartUpWithRecords(benchmark::State& state) {
+    const QString none = historyFolder(0);
+    const QString years = historyFolder(static_cast<int>(state.range(0)));
+    bench::Paired pair;
+    std::vector<double> peak;
+    std::vector<double> nonePeak;
+    for (auto _ : state) {
+        long yearsKb = 0;
+        long noneKb = 0;
+        bool shown = true;
+        pair.run([&] { shown = startProcess(years, &yearsKb) >= 0 && shown; },
+                 [&] { shown = startProcess(none, &noneKb) >= 0 && shown; });
+        if (!shown) return state.SkipWithError("a start did not show a list");
+        peak.push_back(double(yearsKb));
+        nonePeak.push_back(double(noneKb));
+        state.SetIterationTime(pair.lastMeasuredSeconds());
+    }
+    state.counters["peak_kb_median"] = median(peak);
+    state.counters["none_peak_kb_median"] = median(nonePeak);
+    pair.report(state, "records", "none");
+}
+
+BENCHMARK(BM_ProcessStartUpWithRecords)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
 // The child: the program's own start over `folder`, ended at once when the main window shows
 // the first list of its first search.
 int startChild(int argc, char** argv, const QString& folder) {
@@ -175,7 +306,11 @@ int startChild(int argc, char** argv, const QString& folder) {
     bool listed = false;
     QObject::connect(&watch, &QTimer::timeout, &app, [&listed] {
         Main& main = Main::instance();
-        if (listed) std::_Exit(0);
+        if (listed) {
+            std::printf("%ld\n", ownPeakKb());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
         listed = main.isVisible() && main.StaticText3->text().startsWith(QLatin1String("Found "));
         if (listed) main.ListBox1->viewport()->repaint();
     });

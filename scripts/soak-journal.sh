@@ -12,10 +12,10 @@
 #   scripts/soak-journal.sh [operations] [mode]
 #
 # Modes: kill (one copy), second (another copy sells at the same time), failing (one safe write,
-# rename, removal, fsync or commit fails in each run), unread (one read of the start's finishing
-# fails with an input/output error; the start after it finishes), ended (the list of ended
-# journals ".journal/.ended" is damaged before a journal is put back), full (the disk nearly
-# full: a small tmpfs, so it needs root), all.
+# rename, removal, fsync or commit fails in each run), unread (one read of the start's finishing,
+# of a file or of the item database, fails with an input/output error; the start after it
+# finishes), ended (the list of ended journals ".journal/.ended" is damaged before a journal is
+# put back), full (the disk nearly full: a small tmpfs, so it needs root), all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 test_program=$PWD/build/tests/SaleJournalTest

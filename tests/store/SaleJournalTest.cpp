@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -31,6 +32,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "support/SqliteFileShim.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -41,6 +43,8 @@ namespace {
 const QDateTime kSaleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
 const QString kWidgetDetails = "strong::;::500::;::450::;::5";
 const QString kRopeDetails = "hemp::;::2::;::1.2";
+// A name as the import keeps it when the file's cell begins with a byte order mark.
+const QString kMarkedName = QChar(0xFEFF) + QString("Hammer");
 
 CartRow itemRow(const QString& name, qint64 rowid, const QString& quantity, const QString& total,
                 const QString& cost) {
@@ -150,13 +154,22 @@ int runAsChild(int argc, char* argv[]) {
                    ? 0
                    : 3;
     }
-    if (kind == "sale" || kind == "undo" || kind == "redate" || kind == "daymove")
+    if (kind == "sale" || kind == "marked" || kind == "undo" || kind == "redate" ||
+        kind == "daymove")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
         });
     if (kind == "sale") {
         const SaleCompletion::Outcome outcome =
             SaleCompletion::complete(Globals::thedatabase.get(), theSale(), commitStore);
+        return outcome.problems().isEmpty() ? 0 : 3;
+    }
+    if (kind == "marked") {
+        // Three of the item whose name begins with U+FEFF (rowid 4), beside one named without.
+        SaleCompletion::Sale sale = theSale();
+        sale.rows = {itemRow(kMarkedName, 4, "3", "$30.00", "5")};
+        const SaleCompletion::Outcome outcome =
+            SaleCompletion::complete(Globals::thedatabase.get(), sale, commitStore);
         return outcome.problems().isEmpty() ? 0 : 3;
     }
     if (kind == "undo") {
@@ -316,6 +329,42 @@ int runAsChild(int argc, char* argv[]) {
     return 0;
 }
 
+// Every file of the application folder, hidden ones and the item database included.
+QMap<QString, QByteArray> folderFiles() {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(platform::AppFolder::path(), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path] = readFile(path);
+    }
+    return files;
+}
+
+// Puts the application folder back as folderFiles() found it.
+void restoreFolder(const QMap<QString, QByteArray>& files) {
+    for (const QString& path : folderFiles().keys())
+        if (!files.contains(path)) QFile::remove(path);
+    for (auto it = files.cbegin(); it != files.cend(); ++it) writeFile(it.key(), it.value());
+}
+
+// For its lifetime, the `failAt`-th read of the item database fails with an input/output error;
+// `reads` counts them and `failed` tells whether one failed.
+struct DatabaseReadFails {
+    DatabaseReadFails(int failAt, int& reads, bool& failed)
+        : shim(
+              [failAt, &reads, &failed,
+               name = QFileInfo(ItemSchema::livePath()).fileName().toUtf8()](const QByteArray& path,
+                                                                             qint64, int) {
+                  if (!path.endsWith('/' + name) || ++reads != failAt) return SQLITE_OK;
+                  failed = true;
+                  errno = EIO;
+                  return SQLITE_IOERR_READ;
+              },
+              {}) {}
+    SqliteFileShim shim;
+};
+
 // What a sale or an undo can change, to see that a second recovery changes nothing.
 struct Snapshot {
     QMap<QString, QByteArray> files;
@@ -470,7 +519,8 @@ void fillDisk(qint64 keep) {
 // does; checks the books, the leftovers and how the cut operation ended. Modes: "kill" (one
 // copy), "second" (another copy sells meanwhile), "full" (the disk nearly full), "failing" (one
 // safe write, rename, removal, fsync or commit fails), "unread" (one read of the start's
-// finishing fails: nothing may be set aside or hidden for it, and the start after finishes),
+// finishing, of a file or of the item database, fails: nothing may be set aside or hidden for
+// it, and the start after finishes),
 // "ended" (the list of ended journals is damaged before a journal is put back).
 int runSoak(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -560,17 +610,25 @@ int runSoak(int argc, char* argv[]) {
             !left || left->cancelled)
             copy.clear();
         if (mode == "unread" && !journals().isEmpty()) {
-            // One read of the start's finishing fails; the start after it finishes what was left.
-            int reads = random.bounded(1, 8);
+            // One read of the start's finishing fails, of a file or of the item database; the
+            // start after it finishes what was left.
             bool failed = false;
-            platform::SafeFile::setReadHookForTesting([&](const QString&) {
-                if (failed || --reads > 0) return true;
-                failed = true;
-                errno = EIO;
-                return false;
-            });
+            std::optional<DatabaseReadFails> databaseFails;
+            int databaseReads = 0;
+            if (random.bounded(2) == 0) {
+                databaseFails.emplace(random.bounded(1, 40), databaseReads, failed);
+            } else {
+                int reads = random.bounded(1, 8);
+                platform::SafeFile::setReadHookForTesting([&failed, reads](const QString&) mutable {
+                    if (failed || --reads > 0) return true;
+                    failed = true;
+                    errno = EIO;
+                    return false;
+                });
+            }
             const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
             platform::SafeFile::setReadHookForTesting({});
+            databaseFails.reset();
             readFailed += failed ? 1 : 0;
             if (!first.damaged.isEmpty() || !first.hidden.isEmpty() || !first.again.isEmpty() ||
                 !first.copies.isEmpty() || !first.endedAside.isEmpty()) {
@@ -1735,6 +1793,93 @@ private slots:
         QCOMPARE(leftovers(), QStringList());
     }
 
+    // One read of the item database fails at the start, at each read of its finishing in turn,
+    // after a sale, an undo or a re-dating cut at one of its steps: nothing is set aside or
+    // taken out of the history for it, a journal left is told, and the start after it
+    // finishes the change so that the books balance.
+    void databaseReadErrorWhileFinishingIsLeftForTheNextStart_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("sales");
+        const QList<std::tuple<const char*, const char*, int>> cases{
+            {"sale", "record", 2},    {"sale", "commit", 2},  {"sale", "month", 2},
+            {"undo", "hide", 0},      {"undo", "month", 0},   {"undo", "commit", 0},
+            {"redate", "journal", 1}, {"redate", "record", 1}};
+        for (const auto& [kind, step, sales] : cases)
+            QTest::addRow("%s killed after %s", kind, step) << kind << step << sales;
+    }
+    void databaseReadErrorWhileFinishingIsLeftForTheNextStart() {
+        QFETCH(QString, kind);
+        QFETCH(QString, step);
+        QFETCH(int, sales);
+        addItems();
+        // An earlier sale of the day, so that its totals files are there to be read.
+        sell(kind == "sale" ? kSaleDate.addSecs(-60) : kSaleDate);
+        killedAfter(kind, step);
+        QCOMPARE(journals().size(), 1);
+        const QMap<QString, QByteArray> left = folderFiles();
+
+        for (int failAt = 1;; ++failAt) {
+            restoreFolder(left);
+            int reads = 0;
+            bool failed = false;
+            std::optional<DatabaseReadFails> fails(std::in_place, failAt, reads, failed);
+            const SaleJournal::Recovery first = SaleJournal::recoverAtStart();
+            fails.reset();
+            // Every read of the finishing has failed once.
+            if (!failed) break;
+            const QString at = QString("read %1: %2").arg(failAt).arg(first.message());
+            QVERIFY2(first.damaged.isEmpty() && first.hidden.isEmpty() && first.again.isEmpty() &&
+                         first.copies.isEmpty(),
+                     qPrintable(at));
+            if (!journals().isEmpty())
+                QVERIFY2(first.message().contains("at the next start"), qPrintable(at));
+
+            const SaleJournal::Recovery second = SaleJournal::recoverAtStart();
+            Globals::thedatabase = openStore();
+            QVERIFY(Globals::thedatabase);
+            QVERIFY2(second.damaged.isEmpty() && second.hidden.isEmpty() && second.kept.isEmpty(),
+                     qPrintable(at + " / " + second.message()));
+            QCOMPARE(records().size(), sales);
+            QVERIFY2(disagreement(store_->db()).isEmpty(), qPrintable(at));
+            QCOMPARE(journals(), QStringList());
+            QCOMPARE(leftovers(), QStringList());
+            Globals::thedatabase->Close();
+        }
+    }
+
+    // A sale of an item whose name begins with U+FEFF, cut before or after its commit, is
+    // finished at the next start on that item: an item named the same without the mark keeps
+    // its stock.
+    void markedNameIsFinishedOnItsOwnItem_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"journal", "record", "commit"}) QTest::newRow(step) << step;
+    }
+    void markedNameIsFinishedOnItsOwnItem() {
+        QFETCH(QString, step);
+        addItems();
+        QCOMPARE(store_->addItem("Tools", "Hammer", "", 10, 50, "claw::;::12::;::5"), 3);
+        QCOMPARE(store_->addItem("Tools", kMarkedName, "", 10, 50, "claw::;::12::;::5"), 4);
+        QVERIFY(store_->db().Commit());
+        killedAfter("marked", step);
+        QCOMPARE(journals().size(), 1);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QVERIFY2(recovery.damaged.isEmpty() && recovery.kept.isEmpty(),
+                 qPrintable(recovery.message()));
+        QCOMPARE(journals(), QStringList());
+        std::optional<platform::RecordSet> rows = store_->db().SQLSelect(
+            "SELECT Name, Quantity FROM \"Tools\" WHERE rowid IN (3, 4) ORDER BY rowid");
+        QVERIFY(rows && !rows->eof());
+        QCOMPARE(rows->stringValue("Name"), QString("Hammer"));
+        QCOMPARE(rows->int64Value("Quantity"), 50);
+        rows->moveNext();
+        QCOMPARE(rows->stringValue("Name"), kMarkedName);
+        QCOMPARE(rows->int64Value("Quantity"), 47);
+    }
+
     // With the list of ended journals damaged, a copy of a journal whose sale ended, put back,
     // cannot be vouched for: the start tells of the list once, sets it aside, begins a new one
     // and sets the copy aside unrun; the books stay as they were and later sales end as ever.
@@ -1871,18 +2016,51 @@ private slots:
         QCOMPARE(journals(), QStringList());
     }
 
+    void journalRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        const QChar mark(0xFEFF);
+        QTest::newRow("plain") << "Widget";
+        QTest::newRow("quote and backslash") << "T\"o\\ols";
+        QTest::newRow("opening U+FEFF") << kMarkedName;
+        QTest::newRow("two opening U+FEFF") << QString(mark) + mark + "x";
+        QTest::newRow("only U+FEFF") << QString(mark);
+        QTest::newRow("U+FEFF inside and at the end") << "Ham" + QString(mark) + "mer" + mark;
+        QTest::newRow("U+FFFE") << QString(QChar(0xFFFE)) + "x";
+        QTest::newRow("NUL and controls") << QString("a") + QChar(0) + "\r\n\t\x1b";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x";
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("\xF0\x9F\x94\xA8 Hammer");
+    }
     void journalRoundTrip() {
+        QFETCH(QString, text);
         SaleJournal journal;
         journal.kind = SaleJournal::Kind::Undo;
         journal.recordName = SaleRecord::name(kSaleDate);
         journal.recordBytes = QByteArray("Receipt: \xc3\xa9\r\0x", 15);
         journal.mark = 2147483646;
-        journal.rows << SaleJournal::Row{"T\"ools", 7, "Widget", -3, true, {}, {}};
+        journal.rows << SaleJournal::Row{text, 7, text, -3, true, {}, {}};
         journal.totals << SaleJournal::Totals{
             SalesTotals::Period::Month,   QDate(2024, 3, 5),
             SalesTotals{-4, -2.55, -0.1}, "0\r0\r",
             "-4\r-2.55\r-0.1\r",          SaleJournal::State::Writing};
         QCOMPARE(SaleJournal::parse(journal.bytes()), journal);
+    }
+
+    // A journal written before such marks were escaped holds the raw character: it reads with
+    // the character kept.
+    void journalWithARawMarkReadsWhole() {
+        SaleJournal journal;
+        journal.recordName = SaleRecord::name(kSaleDate);
+        journal.rows << SaleJournal::Row{"Tools", 4, kMarkedName, 3, false, {}, {}};
+        const QByteArray bytes = journal.bytes();
+        QVERIFY(!bytes.contains("\xEF\xBB\xBF"));
+        QByteArray body = bytes.mid(bytes.indexOf('\n') + 1);
+        body.replace("\\ufeff", "\xEF\xBB\xBF");
+        const QByteArray old = "Quorvel journal 2 " +
+                               QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() +
+                               '\n' + body;
+        const std::optional<SaleJournal> read = SaleJournal::parse(old);
+        QVERIFY(read);
+        QCOMPARE(read->rows.value(0).name, kMarkedName);
     }
 };
 
