@@ -2,8 +2,9 @@
 
 #include <QString>
 #include <atomic>
+#include <optional>
 
-struct sqlite3_vfs;
+#include "support/ShimFiles.h"
 
 // Makes one read of a database file fail as a failing disk does (SQLITE_IOERR_READ, the system
 // saying EIO), through a VFS that wraps the default one and is made the default while it lives.
@@ -25,8 +26,9 @@ public:
     bool fired() const { return fired_.load(); }
 
 private:
-    friend struct RebuildReadFaultVfs;
+    friend struct RebuildReadFaultReads;
     bool installed_ = false;
+    std::optional<ShimFiles> shim_;
     std::atomic<long> reads_{0};
     std::atomic<bool> fired_{false};
 };

@@ -1,6 +1,7 @@
 #include "support/ShimFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -10,6 +11,8 @@ sqlite3_vfs* realLayer = nullptr;
 sqlite3_vfs layer;
 F::Watch watchFile = nullptr;
 sqlite3_io_methods own{};
+// The error of the call that failed last on this thread, until SQLite asks for it.
+thread_local int failedError = 0;
 
 sqlite3_file* inner(sqlite3_file* f) { return F::real(f); }
 
@@ -78,6 +81,7 @@ const sqlite3_io_methods methods = {2,
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
     F::File* file = F::shim(f);
     file->base.pMethods = nullptr;
+    file->name = name;
     file->lastError = 0;
     const int rc = realLayer->xOpen(realLayer, name, inner(f), flags, out);
     if (rc != SQLITE_OK || !inner(f)->pMethods) return rc;
@@ -86,7 +90,22 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     return SQLITE_OK;
 }
 
+int xGetLastError(sqlite3_vfs*, int size, char* text) {
+    if (const int error = failedError) {
+        failedError = 0;
+        return error;
+    }
+    return realLayer->xGetLastError(realLayer, size, text);
+}
+
 }  // namespace
+
+int ShimFiles::fail(sqlite3_file* file, int code, int error) {
+    failedError = error;
+    shim(file)->lastError = error;
+    errno = error;
+    return code;
+}
 
 ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods) {
     realLayer = sqlite3_vfs_find(nullptr);
@@ -97,6 +116,7 @@ ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& me
     layer.zName = name;
     layer.szOsFile = int(sizeof(File)) + realLayer->szOsFile;
     layer.xOpen = xOpen;
+    layer.xGetLastError = xGetLastError;
     layer.pNext = nullptr;
     sqlite3_vfs_register(&layer, 1);
 }

@@ -11,6 +11,8 @@ public:
     // The shim's part of an open file; the real file follows it.
     struct File {
         sqlite3_file base;
+        // The name SQLite opened the file under; SQLite keeps it until the file is closed.
+        const char* name;
         // Whether the helper's methods apply to this file (chosen by `watch` at its opening).
         bool watched;
         // The file's last error, as SQLite's Unix layer keeps it; 0 passes the question on.
@@ -24,6 +26,10 @@ public:
     ~ShimFiles();
     ShimFiles(const ShimFiles&) = delete;
     ShimFiles& operator=(const ShimFiles&) = delete;
+
+    // Fails a call of `file` as the system failing it with `error` would: the error is kept as
+    // the file's last one and as this thread's, which SQLite asks the layer for once.
+    static int fail(sqlite3_file* file, int code, int error);
 
     static File* shim(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
     // The real file behind an open file of the shim.
