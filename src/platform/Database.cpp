@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -344,13 +343,8 @@ bool Database::checkWholeFile() {
     if (!check) return false;
     if (check->recordCount() == 1 && check->field(0).toString() == QLatin1String("ok"))
         return succeed();
-    static const QRegularExpression unreadPage(
-        QStringLiteral("unable to get the page\\. error code=(\\d+)|failed to get page \\d+"));
     for (RecordSet line = *check; !line.eof(); line.moveNext()) {
-        const QRegularExpressionMatch found = unreadPage.match(line.field(0).toString());
-        if (!found.hasMatch() ||
-            (found.hasCaptured(1) && (found.captured(1).toInt() & 0xff) != SQLITE_IOERR))
-            continue;
+        if (!unreadPageLine(db_, line.field(0).toString().toUtf8().constData())) continue;
         int systemError = 0;
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
         return fail(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)), Cause::IoError, systemError);
@@ -393,6 +387,17 @@ bool Database::failFromDatabase() {
         systemError = readError;
     }
     return fail(QString::fromUtf8(sqlite3_errmsg(db_)), causeOf(code, systemError), systemError);
+}
+
+bool Database::unreadPageLine(sqlite3* handle, const char* line) {
+    if (!line) return false;
+    static const char kTreePage[] = "unable to get the page. error code=";
+    if (const char* at = std::strstr(line, kTreePage))
+        return causeOf(std::atoi(at + sizeof kTreePage - 1), 0) == Cause::IoError;
+    if (!std::strstr(line, "failed to get page")) return false;
+    int error = 0;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+           error != 0;
 }
 
 int Database::failedReadError(sqlite3* handle) {

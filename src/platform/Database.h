@@ -99,6 +99,11 @@ public:
     // when it was a read of the database file that the system failed (SQLite's own file layer
     // reports EIO so); 0 when the file's last error was none of those.
     static int failedReadError(sqlite3* handle);
+    // Whether a line of SQLite's whole-file check on `handle` tells of a page the system failed
+    // to read, not of damage: a page of a tree ("... unable to get the page. error code=266"),
+    // whose code says so, or of an overflow chain or the free list ("failed to get page 7"),
+    // which the file's last error says was a read.
+    static bool unreadPageLine(sqlite3* handle, const char* line);
     // The longest path, in bytes of UTF-8, that the database opens.
     static int maxPathBytes();
     // Whether the write lock of the database file at `path` is held by another process that runs

@@ -311,6 +311,15 @@ bool SafeFile::mayNotChange(const QString& path) {
            (errno == EACCES || errno == EPERM);
 }
 
+bool SafeFile::syncToDrive(const QString& path, bool dataOnly) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
+                          O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    ::close(fd);
+    return synced;
+}
+
 SafeFile::NewFile SafeFile::renameNoReplace(const QString& from, const QString& to) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);

@@ -81,6 +81,9 @@ public:
     // its folder, but it is its owner's. Asked with the calling thread's own rights (effective
     // ids and capabilities), so that it holds for a thread that has given up root's.
     static bool mayNotChange(const QString& path);
+    // Hands the file at `path` to its drive; `dataOnly` leaves its metadata to a later whole
+    // sync. False when it cannot be opened or the drive fails it.
+    static bool syncToDrive(const QString& path, bool dataOnly = false);
 
     // False when anything fails; the old file, if any, is then left as it was and the
     // temporary file is removed. What is not a regular file is never replaced. A symbolic link

@@ -185,22 +185,6 @@ Check failureOf(sqlite3* db, int rc, QString* readWhy) {
     return Check::ReadError;
 }
 
-// Whether a line of SQLite's check on `db` tells of a page that the system failed to read: a
-// page of a tree ("... unable to get the page. error code=266"), whose code says so, or of an
-// overflow chain or the free list ("failed to get page 7"), which the file's last error says
-// was a read. A page it could not read leaves the check's other lines about that tree
-// unfounded.
-bool unreadPage(sqlite3* db, const char* line) {
-    if (!line) return false;
-    static const char kTreePage[] = "unable to get the page. error code=";
-    if (const char* at = std::strstr(line, kTreePage))
-        return isReadError(std::atoi(at + sizeof kTreePage - 1));
-    if (!std::strstr(line, "failed to get page")) return false;
-    int error = 0;
-    return sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
-           error != 0;
-}
-
 // The size in bytes of the pages of the file open on `db`, kept in `bytes`.
 Check pageBytes(sqlite3* db, qint64& bytes) {
     int rc = SQLITE_OK;
@@ -243,7 +227,7 @@ Check checkWholeFile(sqlite3* db, QString* readWhy) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
             ++lines;
             ok = qstrcmp(text, "ok") == 0;
-            unread = unread || unreadPage(db, text);
+            unread = unread || platform::Database::unreadPageLine(db, text);
         }
         if (unread) {
             result = Check::ReadError;
@@ -281,15 +265,6 @@ Check checkFile(const QString& source, QString* readWhy = nullptr) {
 Check checkCopy(const QString& path, qint64 bytes) {
     if (QFileInfo(path).size() != bytes) return Check::Failed;
     return checkFile(path);
-}
-
-// Hands the file at `path` to its drive; `dataOnly` leaves its metadata to a later whole sync.
-bool syncFile(const QString& path, bool dataOnly = false) {
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
-    ::close(fd);
-    return synced;
 }
 
 bool execute(sqlite3* db, const char* sql) {
@@ -346,7 +321,7 @@ Check takeCopy(const Backupthread::Files& files, qint64& bytes, QString& why) {
             break;
         }
         if (stepHook) stepHook();
-        if (++steps % kStepsPerFlush == 0) syncFile(files.temporary, true);
+        if (++steps % kStepsPerFlush == 0) platform::SafeFile::syncToDrive(files.temporary, true);
         sqlite3_sleep(kPauseMs);
     }
     // SQLite makes an empty database of a copy of a file without a single page, which is no
@@ -419,7 +394,8 @@ Check copyDatabase(const Backupthread::Files& files, QString& why) {
     bool good = result == Check::Sound;
     if (good) {
         errno = 0;
-        good = syncHook ? syncHook(files.temporary) : syncFile(files.temporary);
+        good =
+            syncHook ? syncHook(files.temporary) : platform::SafeFile::syncToDrive(files.temporary);
         if (!good) why = systemSaid(errno);
     }
     if (good) {

@@ -1,13 +1,10 @@
 #include "store/DatabaseCopy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <cstring>
 #include <future>
 
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "store/CategoryName.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -41,15 +38,6 @@ bool checksOut(const QString& path, const Written& written, QString& readError) 
     for (const auto& [table, count] : written)
         if (ItemStore::itemCount(check, table) != count) return false;
     return check.Close();
-}
-
-// Hands the file at `path` to its drive.
-bool syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
 }
 
 }  // namespace
@@ -172,8 +160,8 @@ Outcome DatabaseCopy::writeFresh(const QString& target,
     if (copied) {
         // The check reads what the system holds of the file, whether or not it is on the drive
         // yet, so the two need not wait for each other.
-        std::future<bool> synced =
-            std::async(std::launch::async, [&target] { return syncFile(target); });
+        std::future<bool> synced = std::async(
+            std::launch::async, [&target] { return platform::SafeFile::syncToDrive(target); });
         copied = checksOut(target, written, readError);
         copied = synced.get() && copied;
     }
