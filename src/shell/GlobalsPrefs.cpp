@@ -118,7 +118,8 @@ void Globals::LoadPref() {
             main.show();
             return;
         }
-        sections = std::min(read.version, SettingsFile::kVersion);
+        // A file that ends where the format lets it end leaves the later sections as they are.
+        sections = read.sectionsRead;
     }
 
     const QString passwordBefore = thePassword;
