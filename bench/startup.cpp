@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "Paired.h"
+#include "PeakMemory.h"
 #include "ShopStore.h"
 #include "inventory/Main.h"
 #include "platform/AppFolder.h"
@@ -222,15 +223,6 @@ double startProcess(const QString& folder, long* peakKb = nullptr) {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The most memory this process has held, in KiB ("VmHWM"); 0 when the system does not say.
-long ownPeakKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 double median(std::vector<double> values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
     std::nth_element(values.begin(), middle, values.end());
@@ -307,7 +299,7 @@ int startChild(int argc, char** argv, const QString& folder) {
     QObject::connect(&watch, &QTimer::timeout, &app, [&listed] {
         Main& main = Main::instance();
         if (listed) {
-            std::printf("%ld\n", ownPeakKb());
+            std::printf("%lld\n", static_cast<long long>(bench::peakResidentKb()));
             std::fflush(stdout);
             std::_Exit(0);
         }
