@@ -517,7 +517,7 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         QStringList lost;
         for (const QString& column : DatabaseCopy::kCopiedColumns)
             if (!row.hasField(column)) lost.append(column);
-        placement.alreadyRead(table, row.int64Value(kRowid), row.stringValue(kName), lost);
+        placement.alreadyRead(table, row.int64Value(kRowid), lost);
         ++count;
         return true;
     });

@@ -19,8 +19,7 @@ QString PageRowPlacement::tableNamed(const QString& table) const {
     return tables_.value(CategoryNameKey(table));
 }
 
-void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QString&,
-                                   const QStringList& lost) {
+void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QStringList& lost) {
     // A table's rows come one after another: its key is made once.
     if (!lastRows_ || table != lastTable_) {
         lastTable_ = table;

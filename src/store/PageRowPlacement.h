@@ -34,8 +34,7 @@ public:
     // rowid is kept (and the columns it lacks): its name is read back from the fresh file when
     // a row from the pages comes with the same rowid, so the memory stays small however many
     // rows the sound tables hold.
-    void alreadyRead(const QString& table, qint64 rowid, [[maybe_unused]] const QString& name,
-                     const QStringList& lost = {});
+    void alreadyRead(const QString& table, qint64 rowid, const QStringList& lost = {});
 
     platform::Database& fresh() { return fresh_; }
     // Whether `table` holds the row `rowid` already under the item name `name`.
