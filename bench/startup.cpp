@@ -10,7 +10,9 @@
 // hour) and their day and month totals files, against the same shop with none, side by side in
 // the same iteration. A shop without items, so that nothing hides what the records cost.
 // Target: within 1.5x the shop without records ("vs_none_median"), and the same peak memory
-// for the whole process ("peak_kb_median" against "none_peak_kb_median").
+// for the whole process ("peak_kb_median" against "none_peak_kb_median"). The sweep of what a
+// kill left among the records runs on a thread of its own beside the start; its own time over
+// the 200,000 records is "records_sweep_ms_median".
 //
 // Beside it, the start-up as a whole process (BM_ProcessStartUp): a fresh process of this
 // program started as the program starts (its event loop, the opening, the search delay, the
@@ -50,6 +52,7 @@
 #include "shell/Appl.h"
 #include "shell/cListbox.h"
 #include "store/Globals.h"
+#include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "support/windows/ProgramWindows.h"
@@ -170,14 +173,28 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+double median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 void BM_StartUpWithRecords(benchmark::State& state) {
     const QString none = historyFolder(0);
     const QString years = historyFolder(static_cast<int>(state.range(0)));
     bench::Paired pair;
+    std::vector<double> sweep;
     for (auto _ : state) {
-        pair.run([&] { startOnce(years); }, [&] { startOnce(none); });
+        pair.runFigured([&] { return ms(startOnce(years)); }, [&] { return ms(startOnce(none)); });
         state.SetIterationTime(pair.lastMeasuredSeconds());
+        // The sweep the start leaves to a thread of its own, timed apart: work the process
+        // still does, though the window does not wait for it.
+        platform::AppFolder::setPath(years);
+        const Clock::time_point start = Clock::now();
+        SaleJournal::sweepRecords(SaleJournal::folder(), SaleRecord::folder());
+        sweep.push_back(ms(Clock::now() - start));
     }
+    state.counters["records_sweep_ms_median"] = median(sweep);
     pair.report(state, "records", "none");
 }
 
@@ -221,12 +238,6 @@ double startProcess(const QString& folder, long* peakKb = nullptr) {
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     if (peakKb) *peakKb = std::atol(said.c_str());
     return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
 }
 
 void BM_ProcessStartUp(benchmark::State& state) {

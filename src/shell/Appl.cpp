@@ -32,6 +32,7 @@
 #include "store/ItemStore.h"
 #include "store/LogoFile.h"
 #include "store/OldItemDatabase.h"
+#include "store/RecordsSweep.h"
 #include "store/SaleJournal.h"
 #include "store/SettingsFile.h"
 
@@ -183,8 +184,10 @@ void Appl::Event_Open() {
 
     // A sale or an undo that a crash cut short is finished (or, where nothing of it lasted,
     // dropped) before the settings show the main window with its stock.
-    if (const QString told = SaleJournal::recoverAtStart().message(); !told.isEmpty())
+    if (const QString told = SaleJournal::recoverAtStart(SaleJournal::Records::Later).message();
+        !told.isEmpty())
         platform::Alerts::message(told);
+    RecordsSweep::start();
 
     Main::instance().autochanged = true;
     Globals::LoadPref();
@@ -223,6 +226,7 @@ bool Appl::Event_CancelClose() {
     }
     // A copy under way must not outlive the database it reads.
     Backupthread::stop();
+    RecordsSweep::finish();
     Globals::SavePref();
     // The close commits what is still pending; when that fails the change is lost, and the
     // owner must know before the program is gone.

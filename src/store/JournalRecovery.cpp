@@ -470,10 +470,18 @@ QStringList hiddenFiles(const QString& folder) {
     return names;
 }
 
-// Hidden files a kill left behind: the temporary files of safe writes in the folders the
-// journal's steps write, and hidden records of undos whose journal is gone. Run under the
-// journal lock, so no other copy's sale or undo is writing them.
-void removeLeftovers() {
+// The hidden files found in a folder.
+struct Hidden {
+    QString folder;
+    QStringList names;
+};
+
+Hidden hiddenIn(const QString& folder) { return {folder, hiddenFiles(folder)}; }
+
+// Of the hidden files found, those a kill left behind: the temporary files of safe writes in
+// the folders the journal's steps write, and hidden records of undos whose journal is gone
+// from `journalFolder`. Run under the journal lock, so no other sale or undo is writing them.
+void removeLeftovers(const QString& journalFolder, const QList<Hidden>& found) {
     static const QRegularExpression temporary(
         QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended)\\.["
                        "0-9a-z]{1,13}\\z"));
@@ -481,22 +489,18 @@ void removeLeftovers() {
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
     static const QRegularExpression setAsideJournal(QStringLiteral("\\A\\..*\\.(damaged|later)"));
-    const QDir journals(SaleJournal::folder());
-    const QList<std::optional<SaleJournal>> left = SaleJournal::remaining();
+    const QList<std::optional<SaleJournal>> left = SaleJournal::remaining(journalFolder);
     QStringList named;
     for (const std::optional<SaleJournal>& journal : left)
         if (journal) named << journal->recordName;
-    const QStringList journalFolder = hiddenFiles(journals.path());
+    const QStringList inJournals = hiddenFiles(journalFolder);
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
-        std::any_of(journalFolder.cbegin(), journalFolder.cend(),
+        std::any_of(inJournals.cbegin(), inJournals.cend(),
                     [](const QString& name) { return setAsideJournal.match(name).hasMatch(); });
-    for (const QString& folder :
-         {journals.path(), SaleRecord::folder(), platform::AppFolder::filePath("Revenue/Daily"),
-          platform::AppFolder::filePath("Revenue/Monthly")}) {
-        const QDir dir(folder);
-        for (const QString& name :
-             folder == journals.path() ? journalFolder : hiddenFiles(folder)) {
+    for (const Hidden& hidden : found) {
+        const QDir dir(hidden.folder);
+        for (const QString& name : hidden.names) {
             const QRegularExpressionMatch record = hiddenRecord.match(name);
             if (record.hasMatch()) {
                 if (!setAside && left.size() == named.size() && !named.contains(record.captured(1)))
@@ -631,7 +635,7 @@ SaleJournal::Recovery SaleJournal::recover(platform::Database* db,
     return recover(lock, db, commit);
 }
 
-SaleJournal::Recovery SaleJournal::recoverAtStart() {
+SaleJournal::Recovery SaleJournal::recoverAtStart(Records records) {
     const Lock lock;
     // Told once: set aside, the list is begun anew, so the next start reads it.
     const std::optional<QString> endedAside = EndedJournals::setAsideDamaged();
@@ -649,8 +653,23 @@ SaleJournal::Recovery SaleJournal::recoverAtStart() {
         }
     }
     recovery.endedAside = endedAside.value_or(QString());
-    removeLeftovers();
+    QList<Hidden> found{hiddenIn(folder()),
+                        hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
+                        hiddenIn(platform::AppFolder::filePath("Revenue/Monthly"))};
+    if (records == Records::Swept) found << hiddenIn(SaleRecord::folder());
+    removeLeftovers(folder(), found);
     return recovery;
+}
+
+void SaleJournal::sweepRecords(const QString& journalFolder, const QString& recordsFolder) {
+    // Listed without the lock, so that a sale need not wait for the listing. Names found then
+    // are only looked at under the lock: a temporary file of a sale under way then is gone or
+    // left behind by now, and the journals tell which hidden records are still wanted.
+    const Hidden found = hiddenIn(recordsFolder);
+    if (found.names.isEmpty()) return;
+    const Lock lock(journalFolder);
+    // Without the lock a sale of this copy or another could be writing there now.
+    if (lock.held()) removeLeftovers(journalFolder, {found});
 }
 
 QString SaleJournal::Recovery::message() const {

@@ -108,9 +108,11 @@ Held held(const QString& path, const QByteArray& bytes) {
 
 bool holds(const QString& path, const QByteArray& bytes) { return held(path, bytes) == Held::Yes; }
 
-QStringList journalNames() {
-    return QDir(SaleJournal::folder())
-        .entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+QStringList journalNames() { return journalNames(SaleJournal::folder()); }
+
+QStringList journalNames(const QString& folder) {
+    return QDir(folder).entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 
 }  // namespace sale_journal
@@ -642,10 +644,13 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     return true;
 }
 
-QList<std::optional<SaleJournal>> SaleJournal::remaining() {
-    const QDir journals(folder());
+QList<std::optional<SaleJournal>> SaleJournal::remaining() { return remaining(folder()); }
+
+QList<std::optional<SaleJournal>> SaleJournal::remaining(const QString& journalFolder) {
+    const QDir journals(journalFolder);
     QList<std::optional<SaleJournal>> left;
-    for (const QString& name : journalNames()) left << readJournal(journals.filePath(name));
+    for (const QString& name : journalNames(journalFolder))
+        left << readJournal(journals.filePath(name));
     return left;
 }
 
@@ -666,8 +671,11 @@ std::function<void()>& lockWaitHook() {
 
 }  // namespace
 
-SaleJournal::Lock::Lock() {
-    const QByteArray path = QFile::encodeName(QDir(folder()).filePath(QStringLiteral(".lock")));
+SaleJournal::Lock::Lock() : Lock(folder()) {}
+
+SaleJournal::Lock::Lock(const QString& journalFolder) {
+    const QByteArray path =
+        QFile::encodeName(QDir(journalFolder).filePath(QStringLiteral(".lock")));
     // Opened without waiting: a pipe put in its place must not hold every sale.
     fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd_ >= 0 && lockWaitHook() && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) lockWaitHook()();

@@ -180,6 +180,7 @@ public:
     // Every journal left in folder(), in name order; none for one that cannot be read or does
     // not check out.
     static QList<std::optional<SaleJournal>> remaining();
+    static QList<std::optional<SaleJournal>> remaining(const QString& journalFolder);
     // Whether a journal left in folder() names the record `recordName`: its sale or undo is
     // still to be finished.
     static bool pendingFor(const QString& recordName);
@@ -243,9 +244,14 @@ public:
     class Lock {
     public:
         Lock();
+        // The lock of the journals in `journalFolder`, for a thread that must not read the
+        // program's folder while a test moves it.
+        explicit Lock(const QString& journalFolder);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
+        // False when the lock file could not be opened or locked.
+        bool held() const { return fd_ >= 0; }
 
     private:
         int fd_ = -1;
@@ -260,8 +266,15 @@ public:
     // before the store is opened; a commit writes the database stamp and marks the database
     // changed for the backup. Journals stay when the database cannot be opened. It also
     // removes what a kill left behind: the safe writes' hidden temporary files and hidden
-    // records of undos whose journal is gone.
-    static Recovery recoverAtStart();
+    // records of undos whose journal is gone. With `Records::Later` the folder of sale records
+    // is left to sweepRecords(), which the caller runs once the start is done.
+    enum class Records { Swept, Later };
+    static Recovery recoverAtStart(Records records = Records::Swept);
+    // What a kill left behind in `recordsFolder` (the folder of sale records), removed under
+    // the lock of the journals in `journalFolder`; nothing is removed where the lock cannot be
+    // had. Safe on any thread: "Transactions" holds a record for every sale ever made, and its
+    // listing must not hold up the start.
+    static void sweepRecords(const QString& journalFolder, const QString& recordsFolder);
 
     // Called when a Lock must wait for another copy; a test lets that copy go on.
     static void setLockWaitHookForTesting(std::function<void()> hook);

@@ -43,6 +43,7 @@ bool holds(const QString& path, const QByteArray& bytes);
 
 // The journals in SaleJournal::folder(), in name order.
 QStringList journalNames();
+QStringList journalNames(const QString& folder);
 // When the oldest journal still in the folder was written; the end of time when none is.
 qint64 oldestWaiting();
 

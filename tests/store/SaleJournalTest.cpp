@@ -29,6 +29,7 @@
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
+#include "store/RecordsSweep.h"
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
@@ -1619,8 +1620,17 @@ private slots:
     }
 
     // The start-up removes what a kill left of our own writes and says nothing of it; a
-    // journal whose every step had lasted goes quietly.
+    // journal whose every step had lasted goes quietly. The program's own start leaves the
+    // records' folder to a sweep on a thread of its own, which removes nothing without the
+    // journal lock.
+    void leftoversAreRemovedQuietly_data() {
+        QTest::addColumn<QString>("sweep");
+        QTest::newRow("at once") << "at once";
+        QTest::newRow("beside the start") << "beside";
+        QTest::newRow("beside, no lock to be had") << "no lock";
+    }
     void leftoversAreRemovedQuietly() {
+        QFETCH(QString, sweep);
         addItems();
         sell();
         const QString name = records().value(0);
@@ -1643,11 +1653,26 @@ private slots:
         const Snapshot before = snapshot(store_->db());
 
         reopen();
-        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart(
+            sweep == "at once" ? SaleJournal::Records::Swept : SaleJournal::Records::Later);
+        const auto inRecords = [](const QString& file) {
+            return file.startsWith(QLatin1String("Transactions/"));
+        };
+        if (sweep != "at once") {
+            for (const QString& file : ours)
+                QCOMPARE(QFileInfo::exists(store_->file(file)), inRecords(file));
+            if (sweep == "no lock") {
+                QVERIFY(QFile::remove(store_->file(".journal/.lock")));
+                QVERIFY(QDir().mkpath(store_->file(".journal/.lock")));
+            }
+            RecordsSweep::start();
+            RecordsSweep::finish();
+        }
 
         QCOMPARE(recovery.message(), QString());
         for (const QString& file : ours)
-            QVERIFY2(!QFileInfo::exists(store_->file(file)), qPrintable(file));
+            QVERIFY2(QFileInfo::exists(store_->file(file)) == (sweep == "no lock" && inRecords(file)),
+                     qPrintable(file));
         for (const QString& file : others)
             QVERIFY2(QFileInfo::exists(store_->file(file)), qPrintable(file));
         QCOMPARE(journals(), QStringList());
