@@ -7,24 +7,27 @@
 // median"). The times are the time the user waits: the rebuild checks the whole file on a second
 // thread while it copies, so its processor time is more than its figure here.
 //
-// BM_SalvageAgainstSoundRebuild: the rebuild of the same store with the root page of one of its
-// categories overwritten (rows read from the pages) against the rebuild of the sound file, each
+// BM_SalvageAgainstSoundRebuild/N: the rebuild of the same store with the root page of its
+// category N overwritten (rows read from the pages) against the rebuild of the sound file, each
 // in a process of its own so that its peak resident memory is its alone ("salvage_peak_rss_mb"
 // against "sound_rebuild_peak_rss_mb", and their ratio); the time is the rebuild's own, without
-// the process's start. Target: within 2x in time ("vs_sound_rebuild_median") and in peak memory
-// ("vs_sound_rebuild_peak_rss"), at 100,000 and at 400,000 items alike.
+// the process's start. The first category of the 50 made and the last, as the copy meets the
+// damage at its start or at its end. Target: within 2x in time ("vs_sound_rebuild_median") and
+// in peak memory ("vs_sound_rebuild_peak_rss"), at 100,000 and at 400,000 items alike.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,10 +46,10 @@ namespace {
 int items = 100000;
 using Clock = std::chrono::steady_clock;
 
-// The sound shop, and the same file with one category's root page overwritten; outside every
-// application folder a rebuild runs in.
+// The sound shop, and copies of it with one category's root page overwritten, by category;
+// outside every application folder a rebuild runs in.
 QString soundFile;
-QString damagedFile;
+std::map<int, QString> damagedFiles;
 
 // Overwrites the root page of `table` in the database file at `path` with noise.
 bool damageRoot(const QString& path, const QString& table) {
@@ -169,6 +172,14 @@ Figures rebuildInProcess(const QString& file, bool damaged) {
 }
 
 void BM_SalvageAgainstSoundRebuild(benchmark::State& state) {
+    const int category = static_cast<int>(state.range(0));
+    QString& damagedFile = damagedFiles[category];
+    if (damagedFile.isEmpty()) {
+        damagedFile = QFileInfo(soundFile).dir().filePath(QStringLiteral("damaged-%1.rsd").arg(category));
+        if (!QFile::copy(soundFile, damagedFile) ||
+            !damageRoot(damagedFile, shop::categoryName(category)))
+            return state.SkipWithError("the damaged store could not be made");
+    }
     bench::Paired paired;
     qint64 salvagePeak = 0;
     qint64 soundPeak = 0;
@@ -204,6 +215,8 @@ BENCHMARK(BM_SoundRebuildAgainstVacuumInto)
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK(BM_SalvageAgainstSoundRebuild)
+    ->Arg(0)
+    ->Arg(shop::kCategories - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
@@ -219,10 +232,7 @@ int main(int argc, char** argv) {
                               qstrcmp(argv[1], "--rebuild-damaged") == 0);
     QTemporaryDir files;
     soundFile = files.filePath(QStringLiteral("sound.rsd"));
-    damagedFile = files.filePath(QStringLiteral("damaged.rsd"));
-    if (!shop::build(soundFile, items) || !QFile::copy(soundFile, damagedFile) ||
-        !damageRoot(damagedFile, shop::categoryName(7)))
-        return 1;
+    if (!shop::build(soundFile, items)) return 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -76,19 +76,39 @@ bool DatabaseCopy::attachSource(Database& fresh, const QString& source) {
     return fresh.AttachReadOnly(source, kSource) && fresh.addReaderFunctions();
 }
 
+namespace {
+
+// Copies the rows of `rows` whose names read, their rowid being `key`; each value as
+// ItemRecord::copyFields reads it from a record set.
+QString copyRows(const QString& table, const QString& rows, const QString& key) {
+    return QStringLiteral(
+               "INSERT INTO main.%1 (rowid, Name, Searchterms, ID, Category, Price, Quantity, "
+               "Image, Description) SELECT %3, reader_text(Name), reader_lower(Name), "
+               "reader_upper(ID), reader_text(Category), reader_real(Price), "
+               "reader_int32(Quantity), reader_blob_or_null(Image), reader_text(Description) FROM "
+               "%2 WHERE reader_text(Name) <> ''")
+        .arg(quoted(table), rows, key);
+}
+
+}  // namespace
+
+QString DatabaseCopy::copyRunStatement(const QString& table) {
+    // The rows are counted before the names are looked at, so the read stops at the run's
+    // last row without stepping on to the next.
+    return copyRows(table,
+                    QStringLiteral("(SELECT rowid AS run_key, Name, ID, Category, Price, Quantity, "
+                                   "Image, Description FROM %1.%2 WHERE rowid >= ? ORDER BY "
+                                   "rowid LIMIT ?)")
+                        .arg(quoted(kSource), quoted(table)),
+                    QStringLiteral("run_key"));
+}
+
 bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table,
                                   PageRowPlacement& placement) {
-    // Each value as ItemRecord::copyFields reads it from a record set.
-    const QString copy =
-        QStringLiteral(
-            "INSERT INTO main.%1 (rowid, Name, Searchterms, ID, Category, Price, Quantity, Image, "
-            "Description) SELECT rowid, reader_text(Name), reader_lower(Name), reader_upper(ID), "
-            "reader_text(Category), reader_real(Price), reader_int32(Quantity), "
-            "reader_blob_or_null(Image), reader_text(Description) FROM %2.%1 WHERE "
-            "reader_text(Name) <> '' ORDER BY rowid")
-            .arg(quoted(table), quoted(kSource));
     if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
-        !fresh.SQLExecute(copy))
+        !fresh.SQLExecute(copyRows(table, quoted(kSource) + u'.' + quoted(table),
+                                   QStringLiteral("rowid")) +
+                          QStringLiteral(" ORDER BY rowid")))
         return false;
     // The statement's own count is what it wrote: counting the table again in the fresh file
     // would read it a second time (its check reads it once).

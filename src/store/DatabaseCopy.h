@@ -38,6 +38,10 @@ public:
 
     // Opens the source file on the fresh file's connection, before the fresh file's transaction.
     static bool attachSource(platform::Database& fresh, const QString& source);
+    // The statement that copies a run of rows of `table` in the source attached to the fresh
+    // file's connection as copyWholeTable() copies them: as many as its second value, read in
+    // rowid order from the rowid its first value gives.
+    static QString copyRunStatement(const QString& table);
     // Copies a table in one statement, each row under its rowid with its values as a copy row
     // by row stores them; only for a file that reads back sound, where every row reads whole.
     // False when the statement fails.

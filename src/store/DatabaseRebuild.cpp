@@ -42,15 +42,32 @@ QString asidePath() {
 }
 
 // How copyInto reads the tables of the source: in one statement each, for a file that reads
-// back sound; or row by row, so that every row that reads is kept.
-enum class Way { ByStatement, ByRow };
+// back sound, a table whose statement meets damage read as a damaged file's are; or so that
+// every row that reads is kept: by runs of rows whose keys check out, each copied in one
+// statement, or row by row.
+enum class Way { ByStatement, ByRun, ByRow };
+
+// Marks the rows of `table` in the fresh file as read, so that its pages do not give them
+// again.
+bool markCopied(Database& fresh, const QString& table, PageRowPlacement& placement) {
+    return fresh.SQLSelectEach(
+        QStringLiteral("SELECT rowid FROM main.") + Database::QuoteIdentifier(table), {},
+        [&](const Database::Cursor& row) { placement.alreadyRead(table, row.toInt64(0)); });
+}
 
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked. Over a damaged file, the rows SQL cannot reach come from its pages.
-Outcome copyInto(Database& source, const QString& target, Report& report, Way way) {
+//
+// By statement, each table lasts on its own: a connection that met damage writes nothing more
+// until its change is rolled back, and only the table whose statement met it goes with it. That
+// table is then copied by runs, the file is taken as damaged (report.damaged), and the rows no
+// table reaches come from its pages; the tables copied whole are added to `readWhole`. A copy
+// by runs takes those as read whole once already. A copy whose run met damage leaves no file,
+// and sets `way` to ByRow for the copy to be made again that way.
+Outcome copyInto(Database& source, const QString& target, Report& report, Way& way,
+                 QStringList& readWhole) {
     ItemPageRows pages;
-    const bool scanned =
-        report.damaged && pages.open(source.path(), DatabaseSalvage::backupHints());
+    bool scanned = report.damaged && pages.open(source.path(), DatabaseSalvage::backupHints());
     if (pages.readError() != 0) {
         report.readError = DatabaseCopy::systemSaid(pages.readError());
         return Outcome::ReadError;
@@ -59,19 +76,43 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way wa
     std::optional<DatabaseSalvage::Plan> plan =
         DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report, inSource);
     if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
+    // A category list that did not read whole is left to a copy that reads its pages too.
+    if (way == Way::ByStatement && !plan->listWhole) return Outcome::WriteFailed;
 
     const auto fill = [&](Database& fresh, DatabaseCopy::Written& written) {
         PageRowPlacement placement(fresh);
-        if (way == Way::ByStatement && !DatabaseCopy::attachSource(fresh, source.path()))
+        // A damaged schema the source cannot be attached with leaves a copy by runs to read
+        // every row one by one.
+        const bool attached =
+            way != Way::ByRow && DatabaseCopy::attachSource(fresh, source.path());
+        if (!attached && (way == Way::ByStatement || fresh.cause() == Database::Cause::IoError))
             return false;
+        bool byRun = attached;
         for (const QString& table : plan->tables) {
-            const bool made =
-                !inSource.contains(table)
-                    ? DatabaseCopy::makeTable(fresh, table, written, placement)
-                : way == Way::ByStatement
-                    ? DatabaseCopy::copyWholeTable(fresh, table, placement)
-                    : DatabaseSalvage::copyTable(source, fresh, table, written, report, placement);
-            if (!made) return false;
+            if (!inSource.contains(table)) {
+                if (!DatabaseCopy::makeTable(fresh, table, written, placement)) return false;
+                continue;
+            }
+            if (way == Way::ByStatement) {
+                if (DatabaseCopy::copyWholeTable(fresh, table, placement) && fresh.Commit()) {
+                    readWhole << table;
+                    continue;
+                }
+                if (fresh.cause() != Database::Cause::Damaged) return false;
+                fresh.Rollback();
+                report.damaged = true;
+            }
+            if (!DatabaseSalvage::copyTable(source, fresh, table, written, report, placement,
+                                            &byRun, readWhole.contains(table))) {
+                if (attached && !byRun) way = Way::ByRow;
+                return false;
+            }
+        }
+        if (way == Way::ByStatement && report.damaged) {
+            scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
+            if (pages.readError() != 0) return false;
+            for (const QString& table : readWhole)
+                if (scanned && !markCopied(fresh, table, placement)) return false;
         }
         return (!scanned ||
                 (DatabaseSalvage::placePageRows(pages, placement, *plan, written, report) &&
@@ -282,7 +323,9 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     const FileState before = stateOf(live);
     const auto changed = [&] { return stateOf(live) != before; };
     Report report;
-    Outcome copied = copyInto(*db, flatten, report, Way::ByStatement);
+    Way way = Way::ByStatement;
+    QStringList readWhole;
+    Outcome copied = copyInto(*db, flatten, report, way, readWhole);
     WholeFile whole = check.get();
     if (!whole.connected && whole.readError.isEmpty()) {
         const bool sound = db->checkWholeFile();
@@ -290,15 +333,20 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     }
     if (!whole.readError.isEmpty()) return readFailed(whole.readError);
     if (copied == Outcome::ReadError) return readFailed(report.readError);
-    const bool damaged = !whole.sound;
-    // A damaged file is copied row by row, so that every row that reads is kept, and read
-    // from its pages where SQL does not reach; so is a file whose copy by statements failed,
-    // to find out why.
-    if (damaged || copied != Outcome::Rebuilt) {
+    const bool damaged = !whole.sound || report.damaged;
+    // A damaged file is copied so that every row that reads is kept, and read from its pages
+    // where SQL does not reach; so is a file whose copy by statements failed, to find out why.
+    // Runs that read whole are copied by statement; where one meets damage, row by row. The
+    // tables the copy by statement read to the end need no reading before their runs' copies.
+    // A copy by statement that met the damage itself has done all of that already.
+    if (way == Way::ByStatement) way = Way::ByRun;
+    while (copied != Outcome::Rebuilt || (damaged && !report.damaged)) {
         ItemSchema::removeDatabaseFile(flatten);
         report = Report{};
         report.damaged = damaged;
-        copied = copyInto(*db, flatten, report, Way::ByRow);
+        const Way tried = way;
+        copied = copyInto(*db, flatten, report, way, readWhole);
+        if (way == tried) break;
     }
     // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
     // read from; a sound file without them is no item database to rebuild.

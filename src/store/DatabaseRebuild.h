@@ -13,9 +13,10 @@
 // from the file's readable entries, then the list in memory, then a new entry for each table
 // that no entry names.
 //
-// Over a file damaged inside, every row that SQLite reads by its rowid is kept: a key that a
-// damaged page hands back is checked against its neighbour before the copy goes on from it,
-// and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
+// Over a file damaged inside, every row that SQLite reads by its rowid is kept: a table whose
+// one statement reads it to the end is copied so, and in a table where that statement meets
+// damage, a key that a damaged page hands back is checked against its neighbour before the
+// copy goes on from it, and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
 // keeps its other columns. Then the item rows that the tables' trees could not reach (under a
 // damaged inner or root page) are read from the file's pages (ItemPageRows), each once; where
 // the file's freelist does not read, rows of pages no table's tree reaches may be deleted ones

@@ -55,12 +55,26 @@ QString quotedList(const QStringList& names) {
 // sound rows. Where no row reads, the search goes on from wider and wider steps past the place
 // until a key checks out, then halves back to the first place that does, and every rowid
 // before that place is read on its own.
+//
+// Given `copyRun`, a run that read whole and whose keys check out is then copied in one
+// statement that reads it again as it was read, from the same place and as many rows, and
+// `each` takes only the rows read one by one; a run that does not copy ends the walk. The copy
+// reads on a connection of its own only what has been read whole already, here or, given
+// `readBefore`, by a whole statement before: a connection that meets damage writes nothing
+// more.
 class TableSalvage {
 public:
     using Each = std::function<bool(const RecordSet& row)>;
+    using CopyRun = std::function<bool(qint64 from, int rows, qint64 last)>;
 
-    TableSalvage(Database& db, const QString& table, const QStringList& columns, Each each)
-        : db_(db), table_(table), columns_(columns), each_(std::move(each)) {}
+    TableSalvage(Database& db, const QString& table, const QStringList& columns, Each each,
+                 CopyRun copyRun = {}, bool readBefore = false)
+        : db_(db),
+          table_(table),
+          columns_(columns),
+          each_(std::move(each)),
+          copyRun_(std::move(copyRun)),
+          readBefore_(readBefore) {}
 
     // False when `each` failed, or the system failed to read the file (readError()).
     bool run() { return walk() && readError_.isEmpty(); }
@@ -83,16 +97,28 @@ private:
         int limit = kRowsPerRead;
         for (;;) {
             if (!readError_.isEmpty()) return false;
-            const std::optional<RecordSet> rows = rowsFrom(from, limit);
+            // Where runs are copied, only their keys are kept here, the run read whole first
+            // unless it was read whole before.
+            const std::optional<RecordSet> rows = !copyRun_      ? rowsFrom(from, limit)
+                                                  : readBefore_ ? keysFrom(from, limit)
+                                                                : keysReadWholeFrom(from, limit);
             const bool none = rows && rows->eof();
             // The end, when the table's last key is behind the place read from too.
             if (none && trusted(from, kLastRowid)) return true;
             if (rows && !none && runChecksOut(*rows, from)) {
                 RecordSet run = *rows;
-                for (run.moveFirst(); !run.eof(); run.moveNext())
-                    if (!keep(run)) return false;
                 run.moveLast();
                 const qint64 last = run.int64Value(kRowid);
+                if (copyRun_) {
+                    if (!copyRun_(from, run.recordCount(), last)) {
+                        failed_ = true;
+                        return false;
+                    }
+                    reached_ += run.recordCount();
+                } else {
+                    for (run.moveFirst(); !run.eof(); run.moveNext())
+                        if (!keep(run)) return false;
+                }
                 if (last == kLastRowid) return true;
                 from = last + 1;
                 limit = std::min(limit * 2, kRowsPerRead);
@@ -137,6 +163,22 @@ private:
     std::optional<RecordSet> rowsFrom(qint64 from, int limit) {
         return read(select(rowColumns(columns_)) +
                         QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
+                    {from, limit});
+    }
+
+    // The keys of the rows read as rowsFrom() reads them, each of their columns read whole,
+    // compared with itself, and left where it was read.
+    std::optional<RecordSet> keysReadWholeFrom(qint64 from, int limit) {
+        QStringList readWhole;
+        for (const QString& column : columns_)
+            readWhole.append(quoted(column) + QStringLiteral(" IS ") + quoted(column));
+        return keysWhere(readWhole.join(QStringLiteral(" AND ")) + QStringLiteral(" AND "), from,
+                         limit);
+    }
+    std::optional<RecordSet> keysFrom(qint64 from, int limit) { return keysWhere({}, from, limit); }
+    std::optional<RecordSet> keysWhere(const QString& condition, qint64 from, int limit) {
+        return read(select(quoted(kRowid)) + QStringLiteral(" WHERE ") + condition +
+                        QStringLiteral("rowid >= ? ORDER BY rowid LIMIT ?"),
                     {from, limit});
     }
 
@@ -297,6 +339,8 @@ private:
     const QString table_;
     const QStringList columns_;
     const Each each_;
+    const CopyRun copyRun_;
+    const bool readBefore_;
     bool whole_ = true;
     bool failed_ = false;
     qint64 reached_ = 0;
@@ -503,10 +547,34 @@ std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRo
 }
 
 bool DatabaseSalvage::copyTable(Database& source, Database& target, const QString& table,
-                                Written& written, Report& report, PageRowPlacement& placement) {
+                                Written& written, Report& report, PageRowPlacement& placement,
+                                bool* byRun, bool readBefore) {
     if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A)) return false;
     placement.addTable(table);
     qint64 count = 0;
+    QString copyReadError;
+    const QString copyRun = DatabaseCopy::copyRunStatement(table);
+    const QString keysCopied = QStringLiteral("SELECT rowid FROM main.") + quoted(table) +
+                               QStringLiteral(" WHERE rowid BETWEEN ? AND ?");
+    // A run of rows whose keys check out, copied as a sound table is. A connection that met
+    // a page that does not read writes nothing more, so a run that does not copy whole ends
+    // the copy, and byRun is set false for it to be made again row by row.
+    const auto copy = [&](qint64 from, int rows, qint64 last) {
+        if (!target.SQLExecute(copyRun, {from, rows})) {
+            if (target.cause() == Database::Cause::IoError)
+                copyReadError = DatabaseCopy::systemSaid(target);
+            else if (target.cause() != Database::Cause::DiskFull)
+                *byRun = false;
+            return false;
+        }
+        const std::optional<RecordSet> keys = target.SQLSelect(keysCopied, {from, last});
+        if (!keys) return false;
+        RecordSet copied = *keys;
+        for (copied.moveFirst(); !copied.eof(); copied.moveNext())
+            placement.alreadyRead(table, copied.int64Value(kRowid));
+        count += copied.recordCount();
+        return true;
+    };
     TableSalvage rows(source, table, DatabaseCopy::kCopiedColumns, [&](const RecordSet& row) {
         if (row.stringValue(kName).isEmpty()) return true;
         // Each row keeps its rowid, which another running copy may hold for an item it shows.
@@ -520,9 +588,9 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         placement.alreadyRead(table, row.int64Value(kRowid), lost);
         ++count;
         return true;
-    });
+    }, byRun && *byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);
     if (!rows.run()) {
-        report.readError = rows.readError();
+        report.readError = rows.readError().isEmpty() ? copyReadError : rows.readError();
         return false;
     }
     if (!rows.whole())

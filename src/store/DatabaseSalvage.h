@@ -42,10 +42,15 @@ public:
     static std::optional<Plan> planCopy(platform::Database& source, const ItemPageRows::Scan* scan,
                                         DatabaseRebuild::Report& report, QStringList& inSource);
 
-    // Copies `table` row by row, every row that reads kept, and tells what did not read.
+    // Copies `table` row by row, every row that reads kept, and tells what did not read. Where
+    // `byRun` is true, the source is attached to `target` (DatabaseCopy::attachSource) and runs
+    // of rows whose keys check out are copied a run at a time in one statement; a run that
+    // meets damage fails the copy and sets it false: the copy is to be made again without.
+    // Each run is read whole before it is copied, unless `readBefore` says a statement read
+    // the whole table without fault already.
     static bool copyTable(platform::Database& source, platform::Database& target,
                           const QString& table, Written& written, DatabaseRebuild::Report& report,
-                          PageRowPlacement& placement);
+                          PageRowPlacement& placement, bool* byRun, bool readBefore);
 
     // Writes the rows from the pages that the copy does not hold yet, each as it is read, and
     // tells what came of them. A row goes to the table whose tree reaches its page, else to the
