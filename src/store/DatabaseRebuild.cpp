@@ -60,12 +60,14 @@ bool markCopied(Database& fresh, const QString& table, PageRowPlacement& placeme
 //
 // By statement, each table lasts on its own: a connection that met damage writes nothing more
 // until its change is rolled back, and only the table whose statement met it goes with it. That
-// table is then copied by runs, the file is taken as damaged (report.damaged), and the rows no
-// table reaches come from its pages; the tables copied whole are added to `readWhole`. A copy
-// by runs takes those as read whole once already. A copy whose run met damage leaves no file,
-// and sets `way` to ByRow for the copy to be made again that way.
+// table is then copied by runs. Where a statement met damage, or `wholeFileDamaged` (asked once
+// the tables are copied) finds some, the file is taken as damaged (report.damaged) and the rows
+// no table reaches come from its pages; the tables copied whole are added to `readWhole`. A
+// copy by runs takes those as read whole once already. A copy whose run met damage leaves no
+// file, and sets `way` to ByRow for the copy to be made again that way.
 Outcome copyInto(Database& source, const QString& target, Report& report, Way& way,
-                 QStringList& readWhole) {
+                 QStringList& readWhole,
+                 const std::function<std::optional<bool>()>& wholeFileDamaged = {}) {
     ItemPageRows pages;
     bool scanned = report.damaged && pages.open(source.path(), DatabaseSalvage::backupHints());
     if (pages.readError() != 0) {
@@ -94,7 +96,9 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
                 continue;
             }
             if (way == Way::ByStatement) {
-                if (DatabaseCopy::copyWholeTable(fresh, table, placement) && fresh.Commit()) {
+                // What is copied so far lasts before the statement that may meet damage.
+                if (!fresh.Commit()) return false;
+                if (DatabaseCopy::copyWholeTable(fresh, table, placement)) {
                     readWhole << table;
                     continue;
                 }
@@ -107,6 +111,12 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
                 if (attached && !byRun) way = Way::ByRow;
                 return false;
             }
+        }
+        // Without an answer (the check could not read the file), nothing is written.
+        if (way == Way::ByStatement && !report.damaged && wholeFileDamaged) {
+            const std::optional<bool> damaged = wholeFileDamaged();
+            if (!damaged) return false;
+            report.damaged = *damaged;
         }
         if (way == Way::ByStatement && report.damaged) {
             scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
@@ -323,14 +333,25 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     const FileState before = stateOf(live);
     const auto changed = [&] { return stateOf(live) != before; };
     Report report;
+    std::optional<WholeFile> checked;
+    const auto wholeFile = [&]() -> const WholeFile& {
+        if (!checked) {
+            checked = check.get();
+            if (!checked->connected && checked->readError.isEmpty()) {
+                const bool sound = db->checkWholeFile();
+                checked = WholeFile::of(*db, sound);
+            }
+        }
+        return *checked;
+    };
     Way way = Way::ByStatement;
     QStringList readWhole;
-    Outcome copied = copyInto(*db, flatten, report, way, readWhole);
-    WholeFile whole = check.get();
-    if (!whole.connected && whole.readError.isEmpty()) {
-        const bool sound = db->checkWholeFile();
-        whole = WholeFile::of(*db, sound);
-    }
+    Outcome copied =
+        copyInto(*db, flatten, report, way, readWhole, [&]() -> std::optional<bool> {
+            if (!wholeFile().readError.isEmpty()) return std::nullopt;
+            return !wholeFile().sound;
+        });
+    const WholeFile& whole = wholeFile();
     if (!whole.readError.isEmpty()) return readFailed(whole.readError);
     if (copied == Outcome::ReadError) return readFailed(report.readError);
     const bool damaged = !whole.sound || report.damaged;

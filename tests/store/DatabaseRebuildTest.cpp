@@ -598,6 +598,39 @@ private slots:
                  qPrintable(message));
     }
 
+    // The picture of a nameless row with its overflow chain damaged: the statement that copies
+    // a table's named rows never reads it, so every table copies whole, yet the file is damaged
+    // and told so. Every named row is kept, whole.
+    void damageOnlyTheWholeFileCheckFindsIsTold() {
+        makeShop();
+        Database& old = *Globals::thedatabase;
+        QByteArray photo;
+        QRandomGenerator bytes(11);
+        for (int i = 0; i < 20000; ++i) photo.append(char(bytes.bounded(256)));
+        insert(old, "Paint", row("", "", "n-1", "Paint", 2, 2, photo, "nameless"));
+        insert(old, "Paint", row("Green", "", "gr", "Paint", 5, 6, {}, "after"));
+        QVERIFY(old.Commit());
+        const QList<Row> tools = rowsOf(old, "Tools");
+        QVERIFY(old.Close());
+        damageInside(ItemSchema::livePath(), Damage::Overflow, "Paint");
+        QVERIFY(old.Connect(ItemSchema::livePath()));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+
+        Database& db = *Globals::thedatabase;
+        QVERIFY(report.damaged);
+        QCOMPARE(rowsOf(db, "Paint"),
+                 QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, ""),
+                             row("Green", "green", "GR", "Paint", 5, 6, {}, "after")}));
+        QCOMPARE(rowsOf(db, "Tools").size(), 4);
+        QCOMPARE(rowsOf(db, "Tools")[0][0], tools[0][0]);
+        QCOMPARE(report.lostFields.size(), 0);
+        QVERIFY(QFileInfo::exists(report.keptOriginal));
+        QVERIFY(DatabaseRebuild::closingMessage(report).startsWith(
+            "The database was rebuilt from a damaged file."));
+    }
+
     // The backup made before a rebuild that lost rows is kept under its own name, so the backup
     // that follows the rebuild cannot take the last good copy away; a second one is numbered.
     void aRebuildThatLostRowsKeepsTheBackupBeforeIt() {
