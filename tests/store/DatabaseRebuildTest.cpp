@@ -49,6 +49,14 @@ Row row(const QString& name, const QString& searchterms, const QString& id, cons
     return {name, searchterms, id, category, price, quantity, image, description};
 }
 
+// A picture of 20 kB that does not compress, long enough to lie on overflow pages.
+QByteArray noisePicture(quint32 seed) {
+    QByteArray photo;
+    QRandomGenerator bytes(seed);
+    for (int i = 0; i < 20000; ++i) photo.append(char(bytes.bounded(256)));
+    return photo;
+}
+
 void insert(Database& db, const QString& table, const Row& values) {
     QList<QPair<QString, QVariant>> fields;
     for (int i = 0; i < kOrderA.size(); ++i) fields.append({kOrderA[i], values[i]});
@@ -565,9 +573,7 @@ private slots:
     void anItemKeepsWhatReadsOfItsRow() {
         makeShop();
         Database& old = *Globals::thedatabase;
-        QByteArray photo;
-        QRandomGenerator bytes(7);
-        for (int i = 0; i < 20000; ++i) photo.append(char(bytes.bounded(256)));
+        const QByteArray photo = noisePicture(7);
         insert(old, "Tools", row("Anvil", "", "an-1", "Tools", 120, 3, photo, "heavy"));
         insert(old, "Tools", row("Vice", "", "v-1", "Tools", 30, 5, {}, "small"));
         QVERIFY(old.Commit());
@@ -604,9 +610,7 @@ private slots:
     void damageOnlyTheWholeFileCheckFindsIsTold() {
         makeShop();
         Database& old = *Globals::thedatabase;
-        QByteArray photo;
-        QRandomGenerator bytes(11);
-        for (int i = 0; i < 20000; ++i) photo.append(char(bytes.bounded(256)));
+        const QByteArray photo = noisePicture(11);
         insert(old, "Paint", row("", "", "n-1", "Paint", 2, 2, photo, "nameless"));
         insert(old, "Paint", row("Green", "", "gr", "Paint", 5, 6, {}, "after"));
         QVERIFY(old.Commit());
