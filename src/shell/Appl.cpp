@@ -183,7 +183,9 @@ void Appl::Event_Open() {
     loadLogo();
 
     // A sale or an undo that a crash cut short is finished (or, where nothing of it lasted,
-    // dropped) before the settings show the main window with its stock.
+    // dropped) before the settings show the main window with its stock. What a kill left among
+    // the sale records is swept beside the start; a sweep of an earlier opening ends first.
+    RecordsSweep::finish();
     if (const QString told = SaleJournal::recoverAtStart(SaleJournal::Records::Later).message();
         !told.isEmpty())
         platform::Alerts::message(told);
