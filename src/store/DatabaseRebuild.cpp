@@ -60,9 +60,10 @@ bool markCopied(Database& fresh, const QString& table, PageRowPlacement& placeme
 //
 // By statement, each table lasts on its own: a connection that met damage writes nothing more
 // until its change is rolled back, and only the table whose statement met it goes with it. That
-// table is then copied by runs. Where a statement met damage, or `wholeFileDamaged` (asked once
-// the tables are copied) finds some, the file is taken as damaged (report.damaged) and the rows
-// no table reaches come from its pages; the tables copied whole are added to `readWhole`. A
+// table is then copied by runs. Where the category list does not read whole, a statement met
+// damage, or `wholeFileDamaged` (asked once the tables are copied) finds some, the file is taken
+// as damaged (report.damaged) and the rows no table reaches come from its pages; the tables
+// copied whole are added to `readWhole`. A
 // copy by runs takes those as read whole once already. A copy whose run met damage leaves no
 // file, and sets `way` to ByRow for the copy to be made again that way.
 Outcome copyInto(Database& source, const QString& target, Report& report, Way& way,
@@ -78,8 +79,21 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
     std::optional<DatabaseSalvage::Plan> plan =
         DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report, inSource);
     if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
-    // A category list that did not read whole is left to a copy that reads its pages too.
-    if (way == Way::ByStatement && !plan->listWhole) return Outcome::WriteFailed;
+    // A category list that did not read whole makes the file a damaged one from the start: its
+    // pages are read for the list's entries before anything is copied.
+    if (way == Way::ByStatement && !plan->listWhole && !scanned) {
+        report = Report{};
+        report.damaged = true;
+        scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
+        if (pages.readError() != 0) {
+            report.readError = DatabaseCopy::systemSaid(pages.readError());
+            return Outcome::ReadError;
+        }
+        inSource.clear();
+        plan = DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report,
+                                         inSource);
+        if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
+    }
 
     const auto fill = [&](Database& fresh, DatabaseCopy::Written& written) {
         PageRowPlacement placement(fresh);
@@ -119,7 +133,7 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
             report.damaged = *damaged;
         }
         if (way == Way::ByStatement && report.damaged) {
-            scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
+            if (!scanned) scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
             if (pages.readError() != 0) return false;
             for (const QString& table : readWhole)
                 if (scanned && !markCopied(fresh, table, placement)) return false;
