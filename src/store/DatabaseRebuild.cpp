@@ -47,14 +47,6 @@ QString asidePath() {
 // statement, or row by row.
 enum class Way { ByStatement, ByRun, ByRow };
 
-// Marks the rows of `table` in the fresh file as read, so that its pages do not give them
-// again.
-bool markCopied(Database& fresh, const QString& table, PageRowPlacement& placement) {
-    return fresh.SQLSelectEach(
-        QStringLiteral("SELECT rowid FROM main.") + Database::QuoteIdentifier(table), {},
-        [&](const Database::Cursor& row) { placement.alreadyRead(table, row.toInt64(0)); });
-}
-
 // Writes the copy of `source` into a new database file at `target`, committed, closed and
 // checked. Over a damaged file, the rows SQL cannot reach come from its pages.
 //
@@ -135,8 +127,9 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
         if (way == Way::ByStatement && report.damaged) {
             if (!scanned) scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
             if (pages.readError() != 0) return false;
+            // The tables copied whole hold rows the pages must not give again.
             for (const QString& table : readWhole)
-                if (scanned && !markCopied(fresh, table, placement)) return false;
+                if (scanned && !placement.alreadyWritten(table)) return false;
         }
         return (!scanned ||
                 (DatabaseSalvage::placePageRows(pages, placement, *plan, written, report) &&

@@ -554,8 +554,6 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
     qint64 count = 0;
     QString copyReadError;
     const QString copyRun = DatabaseCopy::copyRunStatement(table);
-    const QString keysCopied = QStringLiteral("SELECT rowid FROM main.") + quoted(table) +
-                               QStringLiteral(" WHERE rowid BETWEEN ? AND ?");
     // A run of rows whose keys check out, copied as a sound table is. A connection that met
     // a page that does not read writes nothing more, so a run that does not copy whole ends
     // the copy, and byRun is set false for it to be made again row by row.
@@ -567,12 +565,9 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
                 *byRun = false;
             return false;
         }
-        const std::optional<RecordSet> keys = target.SQLSelect(keysCopied, {from, last});
-        if (!keys) return false;
-        RecordSet copied = *keys;
-        for (copied.moveFirst(); !copied.eof(); copied.moveNext())
-            placement.alreadyRead(table, copied.int64Value(kRowid));
-        count += copied.recordCount();
+        const std::optional<qint64> copied = placement.alreadyWritten(table, from, last);
+        if (!copied) return false;
+        count += *copied;
         return true;
     };
     TableSalvage rows(source, table, DatabaseCopy::kCopiedColumns, [&](const RecordSet& row) {

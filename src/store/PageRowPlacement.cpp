@@ -30,6 +30,20 @@ void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QSt
     if (!lost.isEmpty()) rows.lost.insert(rowid, lost);
 }
 
+std::optional<qint64> PageRowPlacement::alreadyWritten(const QString& table, qint64 from,
+                                                       qint64 to) {
+    qint64 count = 0;
+    const bool read = fresh_.SQLSelectEach(
+        QStringLiteral("SELECT rowid FROM main.") + platform::Database::QuoteIdentifier(table) +
+            QStringLiteral(" WHERE rowid BETWEEN ? AND ?"),
+        {from, to}, [&](const platform::Database::Cursor& row) {
+            alreadyRead(table, row.toInt64(0));
+            ++count;
+        });
+    if (!read) return std::nullopt;
+    return count;
+}
+
 std::optional<QString> PageRowPlacement::nameAt(const QString& table, qint64 rowid) const {
     std::optional<platform::RecordSet> there = ItemStore::selectByRowid(fresh_, table, rowid);
     if (!there || there->eof()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -35,6 +36,12 @@ public:
     // a row from the pages comes with the same rowid, so the memory stays small however many
     // rows the sound tables hold.
     void alreadyRead(const QString& table, qint64 rowid, const QStringList& lost = {});
+    // The rows a statement wrote whole into `table` of the fresh file with rowids from `from`
+    // to `to`, taken as already read by their rowids read back; how many, none when the read
+    // fails.
+    std::optional<qint64> alreadyWritten(const QString& table,
+                                         qint64 from = std::numeric_limits<qint64>::min(),
+                                         qint64 to = std::numeric_limits<qint64>::max());
 
     platform::Database& fresh() { return fresh_; }
     // Whether `table` holds the row `rowid` already under the item name `name`.
