@@ -78,15 +78,16 @@ QList<SalesPeriod> SalesTotalsList::read(Period period, Unread* unread) {
     if (unread) *unread = {FolderUnreadable::of(dir.path()), {}};
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
         if (!dateKey(period, file.fileName())) continue;
-        const std::optional<SalesTotals> totals = SalesTotals::read(file.filePath());
-        if (!totals) {
+        // Read once, so that a file that does not read is told with the reason its read gave.
+        const FileBounds::Read bytes = FileBounds::read(FileBounds::Kind::Totals, file.filePath());
+        if (!bytes.bytes) {
             if (unread)
-                unread->periods << QStringLiteral("%1 (%2)").arg(
-                    shownDate(file.fileName()),
-                    FileBounds::read(FileBounds::Kind::Totals, file.filePath()).why);
+                unread->periods << QStringLiteral("%1 (%2)").arg(shownDate(file.fileName()),
+                                                                  bytes.why);
             continue;
         }
-        rows.append({file.fileName(), totals->units, totals->netProfit, totals->taxFees});
+        const SalesTotals totals = SalesTotals::parse(*bytes.bytes);
+        rows.append({file.fileName(), totals.units, totals.netProfit, totals.taxFees});
     }
     return rows;
 }

@@ -480,8 +480,9 @@ Hidden hiddenIn(const QString& folder) { return {folder, hiddenFiles(folder)}; }
 
 // Of the hidden files found, those a kill left behind: the temporary files of safe writes in
 // the folders the journal's steps write, and hidden records of undos whose journal is gone
-// from `journalFolder`. Run under the journal lock, so no other sale or undo is writing them.
-void removeLeftovers(const QString& journalFolder, const QList<Hidden>& found) {
+// from the folder of journals, whose hidden files are `journals`. Run under the journal lock,
+// so no other sale or undo is writing them.
+void removeLeftovers(const Hidden& journals, const QList<Hidden>& found) {
     static const QRegularExpression temporary(
         QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended)\\.["
                        "0-9a-z]{1,13}\\z"));
@@ -489,14 +490,13 @@ void removeLeftovers(const QString& journalFolder, const QList<Hidden>& found) {
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
     static const QRegularExpression setAsideJournal(QStringLiteral("\\A\\..*\\.(damaged|later)"));
-    const QList<std::optional<SaleJournal>> left = SaleJournal::remaining(journalFolder);
+    const QList<std::optional<SaleJournal>> left = SaleJournal::remaining(journals.folder);
     QStringList named;
     for (const std::optional<SaleJournal>& journal : left)
         if (journal) named << journal->recordName;
-    const QStringList inJournals = hiddenFiles(journalFolder);
     // A journal set aside may be all that knows a hidden record.
     const bool setAside =
-        std::any_of(inJournals.cbegin(), inJournals.cend(),
+        std::any_of(journals.names.cbegin(), journals.names.cend(),
                     [](const QString& name) { return setAsideJournal.match(name).hasMatch(); });
     for (const Hidden& hidden : found) {
         const QDir dir(hidden.folder);
@@ -519,6 +519,11 @@ void removeLeftovers(const QString& journalFolder, const QList<Hidden>& found) {
 SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
                                            const std::function<bool()>& commit) {
     Recovery recovery;
+    // A journal left as it is, for the next start.
+    const auto keep = [&recovery](const SaleJournal& journal) {
+        recovery.kept << whatOf(journal);
+        recovery.unsettled = recovery.unsettled || unsettledAsItIs(journal);
+    };
     const QDir journals(folder());
     const QStringList names = journalNames();
     const EndedJournals::Loaded ended =
@@ -561,8 +566,7 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             const std::optional<bool> fit = tablesFit(*db, *journal);
             // A database that could not be read tells nothing of the journal: it stays as it is.
             if (!fit) {
-                recovery.kept << whatOf(*journal);
-                recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);
+                keep(*journal);
                 continue;
             }
             if (!*fit) journal.reset();
@@ -608,12 +612,11 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
             continue;
         }
         ids.insert(journal->id);
-        const QString what = whatOf(*journal);
         if (!ended.list || !db) {
-            recovery.kept << what;
-            recovery.unsettled = recovery.unsettled || unsettledAsItIs(*journal);
+            keep(*journal);
             continue;
         }
+        const QString what = whatOf(*journal);
         SaleJournal work = *journal;
         switch (finish(work, path, *db, commit, recovery.unsettled)) {
             case Finish::Completed:
@@ -653,11 +656,11 @@ SaleJournal::Recovery SaleJournal::recoverAtStart(Records records) {
         }
     }
     recovery.endedAside = endedAside.value_or(QString());
-    QList<Hidden> found{hiddenIn(folder()),
-                        hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
+    const Hidden journals = hiddenIn(folder());
+    QList<Hidden> found{journals, hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
                         hiddenIn(platform::AppFolder::filePath("Revenue/Monthly"))};
     if (records == Records::Swept) found << hiddenIn(SaleRecord::folder());
-    removeLeftovers(folder(), found);
+    removeLeftovers(journals, found);
     return recovery;
 }
 
@@ -669,7 +672,7 @@ void SaleJournal::sweepRecords(const QString& journalFolder, const QString& reco
     if (found.names.isEmpty()) return;
     const Lock lock(journalFolder);
     // Without the lock a sale of this copy or another could be writing there now.
-    if (lock.held()) removeLeftovers(journalFolder, {found});
+    if (lock.held()) removeLeftovers(hiddenIn(journalFolder), {found});
 }
 
 QString SaleJournal::Recovery::message() const {
