@@ -62,30 +62,29 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
                  QStringList& readWhole,
                  const std::function<std::optional<bool>()>& wholeFileDamaged = {}) {
     ItemPageRows pages;
-    bool scanned = report.damaged && pages.open(source.path(), DatabaseSalvage::backupHints());
+    bool scanned = false;
+    // The pages are read once, when the file is known to be damaged.
+    const auto scanOfPages = [&]() -> const ItemPageRows::Scan* {
+        if (!scanned && pages.readError() == 0)
+            scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
+        return scanned ? &pages.scan() : nullptr;
+    };
+    if (report.damaged) scanOfPages();
+    QStringList inSource;
+    // A category list that does not read whole makes the file a damaged one from the start of
+    // a copy by statement: its pages are read for the list's entries before anything is copied.
+    std::optional<DatabaseSalvage::Plan> plan = DatabaseSalvage::planCopy(
+        source,
+        [&]() -> const ItemPageRows::Scan* {
+            if (way == Way::ByStatement) report.damaged = true;
+            return report.damaged ? scanOfPages() : nullptr;
+        },
+        report, inSource);
     if (pages.readError() != 0) {
         report.readError = DatabaseCopy::systemSaid(pages.readError());
         return Outcome::ReadError;
     }
-    QStringList inSource;
-    std::optional<DatabaseSalvage::Plan> plan =
-        DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report, inSource);
     if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
-    // A category list that did not read whole makes the file a damaged one from the start: its
-    // pages are read for the list's entries before anything is copied.
-    if (way == Way::ByStatement && !plan->listWhole && !scanned) {
-        report = Report{};
-        report.damaged = true;
-        scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
-        if (pages.readError() != 0) {
-            report.readError = DatabaseCopy::systemSaid(pages.readError());
-            return Outcome::ReadError;
-        }
-        inSource.clear();
-        plan = DatabaseSalvage::planCopy(source, scanned ? &pages.scan() : nullptr, report,
-                                         inSource);
-        if (!plan) return report.readError.isEmpty() ? Outcome::ReadFailed : Outcome::ReadError;
-    }
 
     const auto fill = [&](Database& fresh, DatabaseCopy::Written& written) {
         PageRowPlacement placement(fresh);
@@ -113,7 +112,7 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
                 report.damaged = true;
             }
             if (!DatabaseSalvage::copyTable(source, fresh, table, written, report, placement,
-                                            &byRun, readWhole.contains(table))) {
+                                            byRun, readWhole.contains(table))) {
                 if (attached && !byRun) way = Way::ByRow;
                 return false;
             }
@@ -125,7 +124,7 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
             report.damaged = *damaged;
         }
         if (way == Way::ByStatement && report.damaged) {
-            if (!scanned) scanned = pages.open(source.path(), DatabaseSalvage::backupHints());
+            scanOfPages();
             if (pages.readError() != 0) return false;
             // The tables copied whole hold rows the pages must not give again.
             for (const QString& table : readWhole)
@@ -368,7 +367,7 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     // tables the copy by statement read to the end need no reading before their runs' copies.
     // A copy by statement that met the damage itself has done all of that already.
     if (way == Way::ByStatement) way = Way::ByRun;
-    while (copied != Outcome::Rebuilt || (damaged && !report.damaged)) {
+    while (copied != Outcome::Rebuilt) {
         ItemSchema::removeDatabaseFile(flatten);
         report = Report{};
         report.damaged = damaged;

@@ -160,26 +160,28 @@ private:
         return quoted(kRowid) + QStringLiteral(", ") + quotedList(columns);
     }
 
-    std::optional<RecordSet> rowsFrom(qint64 from, int limit) {
-        return read(select(rowColumns(columns_)) +
-                        QStringLiteral(" WHERE rowid >= ? ORDER BY rowid LIMIT ?"),
+    // Up to `limit` rows from `from` in rowid order, each of `what`, of those that meet
+    // `condition` (SQL ending in " AND ", or nothing).
+    std::optional<RecordSet> runFrom(const QString& what, const QString& condition, qint64 from,
+                                     int limit) {
+        return read(select(what) + QStringLiteral(" WHERE ") + condition +
+                        QStringLiteral("rowid >= ? ORDER BY rowid LIMIT ?"),
                     {from, limit});
     }
-
+    std::optional<RecordSet> rowsFrom(qint64 from, int limit) {
+        return runFrom(rowColumns(columns_), {}, from, limit);
+    }
+    std::optional<RecordSet> keysFrom(qint64 from, int limit) {
+        return runFrom(quoted(kRowid), {}, from, limit);
+    }
     // The keys of the rows read as rowsFrom() reads them, each of their columns read whole,
     // compared with itself, and left where it was read.
     std::optional<RecordSet> keysReadWholeFrom(qint64 from, int limit) {
-        QStringList readWhole;
+        QString readWhole;
         for (const QString& column : columns_)
-            readWhole.append(quoted(column) + QStringLiteral(" IS ") + quoted(column));
-        return keysWhere(readWhole.join(QStringLiteral(" AND ")) + QStringLiteral(" AND "), from,
-                         limit);
-    }
-    std::optional<RecordSet> keysFrom(qint64 from, int limit) { return keysWhere({}, from, limit); }
-    std::optional<RecordSet> keysWhere(const QString& condition, qint64 from, int limit) {
-        return read(select(quoted(kRowid)) + QStringLiteral(" WHERE ") + condition +
-                        QStringLiteral("rowid >= ? ORDER BY rowid LIMIT ?"),
-                    {from, limit});
+            readWhole += quoted(column) + QStringLiteral(" IS ") + quoted(column) +
+                         QStringLiteral(" AND ");
+        return runFrom(quoted(kRowid), readWhole, from, limit);
     }
 
     // The first key at or after `from` (or the last one below it), as the table's tree finds
@@ -512,8 +514,9 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
 
 ItemPageRows::Hints DatabaseSalvage::backupHints() { return BackupList().hints(); }
 
-std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRows::Scan* scan,
-                                              Report& report, QStringList& inSource) {
+std::optional<Plan> DatabaseSalvage::planCopy(
+    Database& source, const std::function<const ItemPageRows::Scan*()>& scanOfPages,
+    Report& report, QStringList& inSource) {
     const auto readFailed = [&] {
         if (source.cause() == Database::Cause::IoError)
             report.readError = DatabaseCopy::systemSaid(source);
@@ -535,7 +538,7 @@ std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRo
     bool whole = list.whole();
     if (!whole) {
         report.notReadWhole.append(ItemSchema::kCategoryList);
-        if (scan) {
+        if (const ItemPageRows::Scan* scan = scanOfPages()) {
             addPageEntries(plan, *scan);
             whole = scan->categoryListWhole;
         }
@@ -548,7 +551,7 @@ std::optional<Plan> DatabaseSalvage::planCopy(Database& source, const ItemPageRo
 
 bool DatabaseSalvage::copyTable(Database& source, Database& target, const QString& table,
                                 Written& written, Report& report, PageRowPlacement& placement,
-                                bool* byRun, bool readBefore) {
+                                bool& byRun, bool readBefore) {
     if (!ItemStore::createCategoryTable(target, table, ItemStore::ColumnOrder::A)) return false;
     placement.addTable(table);
     qint64 count = 0;
@@ -562,7 +565,7 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
             if (target.cause() == Database::Cause::IoError)
                 copyReadError = DatabaseCopy::systemSaid(target);
             else if (target.cause() != Database::Cause::DiskFull)
-                *byRun = false;
+                byRun = false;
             return false;
         }
         const std::optional<qint64> copied = placement.alreadyWritten(table, from, last);
@@ -583,7 +586,7 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         placement.alreadyRead(table, row.int64Value(kRowid), lost);
         ++count;
         return true;
-    }, byRun && *byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);
+    }, byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);
     if (!rows.run()) {
         report.readError = rows.readError().isEmpty() ? copyReadError : rows.readError();
         return false;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "store/DatabaseCopy.h"
@@ -36,10 +37,12 @@ public:
     // lost.
     static ItemPageRows::Hints backupHints();
 
-    // The category list: the file's readable entries, then those its pages give; then the list
+    // The category list: the file's readable entries, then those its pages give (`scan` is
+    // asked for them only when the list does not read whole, and may give none); then the list
     // completed for every table of the file (`inSource`). Tables that rows from the pages need
     // are added as they come (placePageRows). None when the schema or the list is not there.
-    static std::optional<Plan> planCopy(platform::Database& source, const ItemPageRows::Scan* scan,
+    static std::optional<Plan> planCopy(platform::Database& source,
+                                        const std::function<const ItemPageRows::Scan*()>& scan,
                                         DatabaseRebuild::Report& report, QStringList& inSource);
 
     // Copies `table` row by row, every row that reads kept, and tells what did not read. Where
@@ -50,7 +53,7 @@ public:
     // the whole table without fault already.
     static bool copyTable(platform::Database& source, platform::Database& target,
                           const QString& table, Written& written, DatabaseRebuild::Report& report,
-                          PageRowPlacement& placement, bool* byRun, bool readBefore);
+                          PageRowPlacement& placement, bool& byRun, bool readBefore);
 
     // Writes the rows from the pages that the copy does not hold yet, each as it is read, and
     // tells what came of them. A row goes to the table whose tree reaches its page, else to the
