@@ -171,9 +171,7 @@ QByteArray InventoryCsv::exportAll(platform::Database& db, std::span<const QStri
     for (const QString& entry : categories) {
         const QString table = CategoryEntry::name(entry);
         // Two entries can name one table; its items are written once.
-        const QString key = CategoryNameKey(table);
-        if (written.contains(key)) continue;
-        written.insert(key);
+        if (!FirstMetTable(written, table)) continue;
         if (!appendTable(text, db, table) && unread) unread->append(table);
     }
     return text.toUtf8();

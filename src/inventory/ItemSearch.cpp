@@ -138,9 +138,7 @@ std::optional<platform::TextRows> ItemSearch::findRows(platform::Database* db,
         // Named only when reached: a limit met early leaves most categories unread. A table
         // that cannot be read is passed over.
         const QString table = CategoryEntry::name(entry);
-        const qsizetype before = searched.size();
-        searched.insert(CategoryNameKey(table));
-        if (searched.size() == before) continue;
+        if (!FirstMetTable(searched, table)) continue;
         if (select(table, listed, added)) listed += added;
     }
     return std::move(made.rows);

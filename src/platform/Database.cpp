@@ -345,9 +345,8 @@ bool Database::checkWholeFile() {
         return succeed();
     for (RecordSet line = *check; !line.eof(); line.moveNext()) {
         if (!unreadPageLine(db_, line.field(0).toString().toUtf8().constData())) continue;
-        int systemError = 0;
-        sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
-        return fail(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)), Cause::IoError, systemError);
+        return fail(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)), Cause::IoError,
+                    lastFileError(db_));
     }
     return fail(check->eof() ? QStringLiteral("The database file is damaged.")
                              : check->field(0).toString());
@@ -395,16 +394,19 @@ bool Database::unreadPageLine(sqlite3* handle, const char* line) {
     if (const char* at = std::strstr(line, kTreePage))
         return causeOf(std::atoi(at + sizeof kTreePage - 1), 0) == Cause::IoError;
     if (!std::strstr(line, "failed to get page")) return false;
+    return lastFileError(handle) != 0;
+}
+
+int Database::lastFileError(sqlite3* handle) {
     int error = 0;
-    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
-           error != 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK)
+        return 0;
+    return error;
 }
 
 int Database::failedReadError(sqlite3* handle) {
     if (!handle || (sqlite3_extended_errcode(handle) & 0xff) != SQLITE_CORRUPT) return 0;
-    int error = 0;
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK)
-        return 0;
+    const int error = lastFileError(handle);
     // The errors that SQLite's file layer turns into a malformed file on a read.
     switch (error) {
         case EIO:

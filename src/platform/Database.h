@@ -95,6 +95,9 @@ public:
     // The cause of a failure that SQLite reported with `code` (primary or extended) while the
     // system reported `systemError` (an errno value, 0 when none).
     static Cause causeOf(int code, int systemError);
+    // The last error the system gave SQLite's file layer for the database file open on
+    // `handle` (an errno value); 0 when there was none or it cannot be asked.
+    static int lastFileError(sqlite3* handle);
     // The system's error behind a failure that SQLite reported on `handle` as a malformed file
     // when it was a read of the database file that the system failed (SQLite's own file layer
     // reports EIO so); 0 when the file's last error was none of those.

@@ -145,7 +145,9 @@ bool isDamage(int rc) {
 
 // A read that the system failed: it says nothing of what the file holds, and the next may go
 // through.
-bool isReadError(int rc) { return (rc & 0xff) == SQLITE_IOERR && rc != SQLITE_IOERR_NOMEM; }
+bool isReadError(int rc) {
+    return platform::Database::causeOf(rc, 0) == platform::Database::Cause::IoError;
+}
 
 // The first column of the first row of a statement without values, as a number; `rc` tells
 // how the statement ended.
@@ -166,10 +168,8 @@ enum class Check { Sound, Damaged, Failed, Busy, ReadError };
 // The system's reason for a read of the file open on `db` that failed with `rc`, as the user is
 // told it: the file's own last error, where the file layer keeps one.
 QString readReason(sqlite3* db, int rc) {
-    int error = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK ||
-        error == 0)
-        error = sqlite3_system_errno(db);
+    int error = platform::Database::lastFileError(db);
+    if (error == 0) error = sqlite3_system_errno(db);
     return error != 0
                ? systemSaid(error)
                : QStringLiteral("SQLite said \"%1\"").arg(QString::fromUtf8(sqlite3_errstr(rc)));
@@ -432,35 +432,35 @@ void reportOnce(std::atomic<bool>& known, std::atomic<bool>& found,
 // The live file is damaged.
 void reportDamage() { reportOnce(damageKnown, damageFound, damageHandler); }
 
-// A backup could not be made, for the reason given: told once, until a backup is made again.
-void reportFailure(const Backupthread::Files& files, const QString& why) {
-    if (stopRequested || failureKnown) return;
+// A failure the user is told once in `text`, until `known` is cleared again.
+void reportFailureText(std::atomic<bool>& known, const QString& text) {
+    if (stopRequested || known) return;
     {
         const std::lock_guard lock(damageHandlerMutex);
-        failureText =
-            QStringLiteral(
-                "The item database could not be backed up to \"%1\": %2. Nothing there "
-                "was changed, and the backup is tried again later.")
-                .arg(QDir::toNativeSeparators(files.named.isEmpty() ? files.backup : files.named),
-                     why);
+        failureText = text;
     }
-    reportOnce(failureKnown, failureFound, failureHandler);
+    reportOnce(known, failureFound, failureHandler);
+}
+
+// A backup could not be made, for the reason given: told once, until a backup is made again.
+void reportFailure(const Backupthread::Files& files, const QString& why) {
+    reportFailureText(
+        failureKnown,
+        QStringLiteral("The item database could not be backed up to \"%1\": %2. Nothing there "
+                       "was changed, and the backup is tried again later.")
+            .arg(QDir::toNativeSeparators(files.named.isEmpty() ? files.backup : files.named),
+                 why));
 }
 
 // A check could not read the live file to the end, for the reason given: told once, until the
 // file reads whole again, as no damage.
 void reportReadError(const QString& why) {
-    if (stopRequested || readErrorKnown) return;
-    {
-        const std::lock_guard lock(damageHandlerMutex);
-        failureText =
-            QStringLiteral(
-                "The item database \"%1\" could not be read to the end while it was checked: "
-                "%2. A file that cannot be read is not damaged for that: nothing was changed, "
-                "and it is checked again at the next backup.")
-                .arg(QDir::toNativeSeparators(ItemSchema::livePath()), why);
-    }
-    reportOnce(readErrorKnown, failureFound, failureHandler);
+    reportFailureText(
+        readErrorKnown,
+        QStringLiteral("The item database \"%1\" could not be read to the end while it was "
+                       "checked: %2. A file that cannot be read is not damaged for that: nothing "
+                       "was changed, and it is checked again at the next backup.")
+            .arg(QDir::toNativeSeparators(ItemSchema::livePath()), why));
 }
 
 // Backups are given up while another connection keeps writing.
@@ -738,9 +738,7 @@ bool Backupthread::start() {
         return true;
     }
     // With no change to copy, a check that could not read the file to the end is tried again.
-    if (!checkDue || !claimCopying()) return false;
-    launch([] { return check(); });
-    return true;
+    return checkDue && startCheck();
 }
 
 void Backupthread::launch(const std::function<Outcome()>& work) {

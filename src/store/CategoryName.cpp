@@ -34,3 +34,10 @@ QString CategoryNameKey(const QString& name) {
     for (QChar& c : key) c = QChar(foldAscii(c.unicode()));
     return key;
 }
+
+bool FirstMetTable(QSet<QString>& met, const QString& name) {
+    const QString key = CategoryNameKey(name);
+    if (met.contains(key)) return false;
+    met.insert(key);
+    return true;
+}

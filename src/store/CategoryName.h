@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 // The category-name rule: a category's name becomes the name of its table by replacing each of
@@ -26,3 +27,7 @@ bool SameCategoryName(const QString& a, const QString& b);
 // The name with A-Z folded to a-z and nothing else changed: two names have the same key exactly
 // when SameCategoryName takes them as one, so it serves as the key of sets and maps.
 QString CategoryNameKey(const QString& name);
+
+// Whether the table `name` is met for the first time: its key is not in `met` yet, and is
+// added. For lists where two entries can name one table, which is then taken once.
+bool FirstMetTable(QSet<QString>& met, const QString& name);

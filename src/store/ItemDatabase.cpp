@@ -13,6 +13,7 @@
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
 #include "store/Backupthread.h"
+#include "store/DatabaseCopy.h"
 #include "store/DatabaseRebuild.h"
 #include "store/FileKindText.h"
 #include "store/Globals.h"
@@ -336,11 +337,8 @@ void ItemDatabase::open() {
 }
 
 QString ItemDatabase::readErrorText(const Database& db) {
-    const QString reason = db.systemError() != 0
-                               ? QString::fromLocal8Bit(std::strerror(db.systemError()))
-                               : db.ErrorMessage();
     return QStringLiteral("The database file \"%1\" could not be read: the system said \"%2\".")
-        .arg(QDir::toNativeSeparators(ItemSchema::livePath()), reason);
+        .arg(QDir::toNativeSeparators(ItemSchema::livePath()), DatabaseCopy::systemSaid(db));
 }
 
 void ItemDatabase::tellDamagedInside() {

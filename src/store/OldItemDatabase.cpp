@@ -57,8 +57,7 @@ bool copyInto(OldItemDatabase& old, const QList<NewCategory>& categories, Databa
         for (const QString& oldName : category.oldNames) {
             // The old file finds one table under names that differ in a letter's case only; it
             // is copied once, or its items would be listed twice.
-            if (copied.contains(CategoryNameKey(oldName))) continue;
-            copied.insert(CategoryNameKey(oldName));
+            if (!FirstMetTable(copied, oldName)) continue;
             std::optional<platform::RecordSet> rows = old.categoryRows(oldName);
             if (!rows) continue;
             if (!target.TableExists(category.name) &&

@@ -342,7 +342,6 @@ SettingsFile::Saved SettingsFile::save(const QString& path, const SettingsValues
     Saved saved;
     if (platform::SafeFile::mayNotChange(path)) {
         saved.refused = true;
-        saved.why = QStringLiteral("this user may not change it");
         return saved;
     }
     // It holds the lock password's hash, which others on the machine could attack at leisure.

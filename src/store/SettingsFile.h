@@ -52,7 +52,7 @@ public:
         // The file there is one this user may not change (read-only, or another user's), and
         // was left as it is.
         bool refused = false;
-        // Why it was not written, as the system says it.
+        // Why the write failed, as the system says it; only when it was tried (not refused).
         QString why;
         explicit operator bool() const { return written; }
     };

@@ -24,8 +24,7 @@ QWidget* DialogOwner::current() {
     for (QWidget* window : windows)
         if (qobject_cast<QMainWindow*>(window) && shows(window)) return window;
     for (QWidget* window : windows)
-        if (window->isWindow() &&
-            !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) &&
+        if (!(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip) &&
             shows(window))
             return window;
     return nullptr;
