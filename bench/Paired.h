@@ -16,6 +16,18 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The figure at `at` (0 the least, 1 the most) of `figures`, the lower one where it falls
+// between two: a figure that was measured. 0 for none.
+inline double quantile(std::vector<double> figures, double at) {
+    if (figures.empty()) return 0;
+    const auto n = static_cast<size_t>(at * double(figures.size() - 1));
+    std::nth_element(figures.begin(), figures.begin() + static_cast<std::ptrdiff_t>(n),
+                     figures.end());
+    return figures[n];
+}
+
+inline double median(std::vector<double> figures) { return quantile(std::move(figures), 0.5); }
+
 class Paired {
 public:
     // Times both sides of one iteration, the first going first in every other call; `between`
@@ -116,15 +128,6 @@ private:
             into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             return result;
         }
-    }
-
-    // The lower median for an even count: a figure that was measured.
-    static double quantile(std::vector<double> times, double at) {
-        if (times.empty()) return 0;
-        const auto n = static_cast<size_t>(at * double(times.size() - 1));
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(n),
-                         times.end());
-        return times[n];
     }
 
     unsigned turn_ = 0;

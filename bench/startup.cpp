@@ -173,12 +173,6 @@ void BM_StartUp(benchmark::State& state) {
 
 BENCHMARK(BM_StartUp)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-double median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 void BM_StartUpWithRecords(benchmark::State& state) {
     const QString none = historyFolder(0);
     const QString years = historyFolder(static_cast<int>(state.range(0)));
@@ -194,7 +188,7 @@ void BM_StartUpWithRecords(benchmark::State& state) {
         SaleJournal::sweepRecords(SaleJournal::folder(), SaleRecord::folder());
         sweep.push_back(ms(Clock::now() - start));
     }
-    state.counters["records_sweep_ms_median"] = median(sweep);
+    state.counters["records_sweep_ms_median"] = bench::median(sweep);
     pair.report(state, "records", "none");
 }
 
@@ -254,9 +248,7 @@ void BM_ProcessStartUp(benchmark::State& state) {
         cpu.push_back(fullCpu);
         state.SetIterationTime(pair.lastMeasuredSeconds());
     }
-    std::nth_element(cpu.begin(), cpu.begin() + static_cast<std::ptrdiff_t>((cpu.size() - 1) / 2),
-                     cpu.end());
-    state.counters["cpu_ms_median"] = cpu[(cpu.size() - 1) / 2];
+    state.counters["cpu_ms_median"] = bench::median(cpu);
     pair.report(state, "start", "empty");
 }
 
@@ -284,8 +276,8 @@ void BM_ProcessStartUpWithRecords(benchmark::State& state) {
         nonePeak.push_back(double(noneKb));
         state.SetIterationTime(pair.lastMeasuredSeconds());
     }
-    state.counters["peak_kb_median"] = median(peak);
-    state.counters["none_peak_kb_median"] = median(nonePeak);
+    state.counters["peak_kb_median"] = bench::median(peak);
+    state.counters["none_peak_kb_median"] = bench::median(nonePeak);
     pair.report(state, "records", "none");
 }
 

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -15,8 +16,17 @@ constexpr int kColumnCount = int(std::size(InvoiceLayout::kColumns));
 constexpr double kMargin = InvoiceLayout::kMargin;
 constexpr double kGap = InvoiceLayout::kColumnGap;
 // How the room of a page narrower than the usual places goes to the columns beyond what each
-// needs: as those places share it out.
-constexpr double kColumnShare[kColumnCount] = {110, 100, 210, 140};
+// needs: as those places share it out, each column the room up to the next one's heading, the
+// last a share of its own.
+constexpr double kLastColumnShare = 140;
+constexpr std::array<double, kColumnCount> columnShares() {
+    std::array<double, kColumnCount> share{};
+    for (int c = 0; c + 1 < kColumnCount; ++c)
+        share[c] = InvoiceLayout::kColumns[c + 1].headingX - InvoiceLayout::kColumns[c].headingX;
+    share[kColumnCount - 1] = kLastColumnShare;
+    return share;
+}
+constexpr std::array<double, kColumnCount> kColumnShare = columnShares();
 
 // Where the columns stand on this page: each heading's left edge, its text's left edge, and
 // the width its heading and its text may take before the next column.
