@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/PrintCanvas.h"
+#include "pos/PageFlow.h"
 #include "pos/ReceiptLogo.h"
 #include "store/SaleRecord.h"
 
@@ -102,59 +103,6 @@ double widestWord(const platform::PrintCanvas& canvas, const QString& text) {
     return widest;
 }
 
-// Text set down the pages from a cursor: a block that does not fit below what the page holds
-// starts the next page at the margin.
-class Flow {
-public:
-    Flow(platform::PrintCanvas& canvas, double lineHeight)
-        : canvas_(canvas), lineHeight_(lineHeight), pageHeight_(canvas.pageSize().height()) {}
-
-    double y = kMargin;
-    // Whether the page holds anything yet.
-    bool used = false;
-    int page = 1;
-
-    // Where a block of `height` starts; the cursor is not moved.
-    double place(double height) {
-        if (y + height > pageHeight_) breakPage();
-        used = true;
-        return y;
-    }
-
-    // The next block starts a new page, unless this one holds nothing yet.
-    void breakPage() {
-        if (!used) return;
-        canvas_.newPage();
-        ++page;
-        y = kMargin;
-        used = false;
-    }
-
-    // Lines one below the other from the cursor, on as many pages as they need; the cursor
-    // ends below the last.
-    void drawLines(double x, const QStringList& lines) {
-        QStringList run;
-        double runY = y;
-        for (const QString& line : lines) {
-            const int before = page;
-            const double at = place(lineHeight_);
-            if (page != before && !run.isEmpty()) {
-                canvas_.drawText(x, runY, run.join(u'\n'));
-                run.clear();
-            }
-            if (run.isEmpty()) runY = at;
-            run << line;
-            y = at + lineHeight_;
-        }
-        if (!run.isEmpty()) canvas_.drawText(x, runY, run.join(u'\n'));
-    }
-
-private:
-    platform::PrintCanvas& canvas_;
-    const double lineHeight_;
-    const double pageHeight_;
-};
-
 // The headings, each wrapped inside its column; their height.
 double drawHeadings(platform::PrintCanvas& canvas, const ReceiptStyle& style,
                     const ColumnPlaces& places, double y) {
@@ -178,7 +126,7 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
     const double lineHeight = canvas.lineHeight();
     const QSizeF page = canvas.pageSize();
     const double textWidth = std::max(page.width() - 2 * kMargin, 1.0);
-    Flow flow(canvas, lineHeight);
+    PageFlow flow(canvas, lineHeight, kMargin);
 
     // The logo keeps the margins and leaves room below it for the invoice's ID and date.
     const QImage logo =
@@ -222,7 +170,7 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
     // The headings, an empty line and at least the first line of an item stand together.
     flow.y += lineHeight;
     const double headingsAt = flow.place(3 * lineHeight);
-    double y = headingsAt + drawHeadings(canvas, style, places, headingsAt) + lineHeight;
+    flow.y = headingsAt + drawHeadings(canvas, style, places, headingsAt) + lineHeight;
     for (const ReceiptItem& item : receipt.items) {
         const QString cells[kColumnCount] = {item.id, SaleRecord::shownQuantity(item.quantity),
                                              item.name, item.amount};
@@ -233,14 +181,16 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
             lines = std::max(lines, wrapped[c].size());
         }
         const double height = lineHeight * double(lines);
-        if (y + height > page.height()) {
-            canvas.newPage();
-            ++flow.page;
-            y = kMargin + drawHeadings(canvas, style, places, kMargin) + lineHeight;
+        // An item that does not fit starts the next page, below the headings again.
+        if (flow.y + height > page.height()) {
+            flow.breakPage();
+            const double at = flow.place(0);
+            flow.y = at + drawHeadings(canvas, style, places, at) + lineHeight;
         }
         for (int c = 0; c < kColumnCount; ++c)
-            if (!cells[c].isEmpty()) canvas.drawText(places.textX[c], y, wrapped[c].join(u'\n'));
-        y += height;
+            if (!cells[c].isEmpty())
+                canvas.drawText(places.textX[c], flow.y, wrapped[c].join(u'\n'));
+        flow.y += height;
     }
 
     // The totals begin two empty lines below the last item, together on one page where they
@@ -274,8 +224,7 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
         heights << lineHeight * double(std::max(labels.last().size(), values.last().size()));
         block += heights.last();
     }
-    flow.y = y + 2 * lineHeight;
-    flow.used = true;
+    flow.y += 2 * lineHeight;
     if (flow.y + block > page.height()) flow.breakPage();
     for (qsizetype i = 0; i < totals.size(); ++i) {
         const double at = flow.place(heights[i]);

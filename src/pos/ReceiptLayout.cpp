@@ -5,6 +5,7 @@
 
 #include "platform/PrintCanvas.h"
 #include "pos/InvoiceLayout.h"
+#include "pos/PageFlow.h"
 #include "pos/ReceiptLogo.h"
 #include "store/Globals.h"
 
@@ -33,16 +34,15 @@ void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>
     const double labelWidth = std::max(valueX - kColumnGap, 1.0);
     const double valueWrap = std::max(page.width() - valueX, 1.0);
 
-    double y = 0;
-    // Whether the page holds anything yet: a row that does not fit below it starts the next.
-    bool pageUsed = false;
+    // A row that does not fit below what the page holds starts the next at its top.
+    PageFlow flow(canvas, lineHeight, 0);
     if (!style.logo.isNull()) {
         // The logo leaves room for the gap and one line below it on its page.
         const QImage logo =
             ReceiptLogo(style.logo, QSizeF(page.width(), page.height() - kLogoGap - lineHeight));
         canvas.drawPicture(logo, std::floor(page.width() / 2 - logo.width() / 2.0), 0);
-        y = logo.height() + kLogoGap;
-        pageUsed = true;
+        flow.y = logo.height() + kLogoGap;
+        flow.used = true;
     }
     for (const ReceiptRow& row : rows) {
         // A line without a value (the company, the receipt's ID) has the page's whole width.
@@ -50,14 +50,10 @@ void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>
             canvas.wrap(row.label, row.value.isEmpty() ? page.width() : labelWidth);
         const QStringList values = canvas.wrap(row.value, valueWrap);
         const double height = lineHeight * double(std::max(labels.size(), values.size()));
-        if (pageUsed && y + height > page.height()) {
-            canvas.newPage();
-            y = 0;
-        }
-        pageUsed = true;
+        const double y = flow.place(height);
         if (!row.label.isEmpty()) canvas.drawText(0, y, labels.join(u'\n'));
         if (!row.value.isEmpty()) canvas.drawText(valueX, y, values.join(u'\n'));
-        y += height;
+        flow.y = y + height;
     }
 }
 
