@@ -148,20 +148,10 @@ int SqlitePages::guessPageSize() const {
     int best = 0;
     qint64 bestPages = 0;
     for (int size = kSmallestPage; size <= kLargestPage; size *= 2) {
-        const qint64 pages = size_ / size;
         qint64 good = 0;
-        // Read a stretch of whole pages at a time: a read per page of 512 bytes would be slow.
-        const qint64 perRead = std::max<qint64>(1, kGuessRead / size);
-        for (qint64 first = 1; first <= pages; first += perRead) {
-            const QByteArray stretch =
-                read((first - 1) * size, std::min(perRead, pages - first + 1) * size);
-            const auto* bytes = reinterpret_cast<const uchar*>(stretch.constData());
-            for (qint64 i = 0; (i + 1) * size <= stretch.size(); ++i)
-                if (const PageKind kind =
-                        layoutOf(bytes + i * size, quint32(first + i), size, size).kind;
-                    kind != PageKind::Missing && kind != PageKind::Other)
-                    ++good;
-        }
+        eachPageKind(size, size, size_ / size, [&good](qint64, PageKind kind) {
+            if (kind != PageKind::Missing && kind != PageKind::Other) ++good;
+        });
         if (good > bestPages) {
             bestPages = good;
             best = size;
@@ -257,18 +247,26 @@ std::optional<std::pair<quint32, quint32>> SqlitePages::lostEnd() const {
 
 std::vector<SqlitePages::PageKind> SqlitePages::kinds() const {
     std::vector<PageKind> out(pageCount_, PageKind::Missing);
-    const qint64 perRead = std::max<qint64>(1, kGuessRead / pageSize_);
-    for (qint64 first = 1; first <= qint64(pageCount_); first += perRead) {
-        const QByteArray stretch = read(
-            (first - 1) * pageSize_, std::min<qint64>(perRead, pageCount_ - first + 1) * pageSize_);
-        if (stretch.size() < (std::min<qint64>(perRead, pageCount_ - first + 1)) * pageSize_)
-            shortRead_ = true;
-        const auto* bytes = reinterpret_cast<const uchar*>(stretch.constData());
-        for (qint64 i = 0; (i + 1) * pageSize_ <= stretch.size(); ++i)
-            out[size_t(first + i - 1)] =
-                layoutOf(bytes + i * pageSize_, quint32(first + i), pageSize_, usable_).kind;
-    }
+    if (!eachPageKind(pageSize_, usable_, pageCount_,
+                      [&out](qint64 page, PageKind kind) { out[size_t(page - 1)] = kind; }))
+        shortRead_ = true;
     return out;
+}
+
+bool SqlitePages::eachPageKind(int size, int usable, qint64 pages,
+                               const std::function<void(qint64, PageKind)>& each) const {
+    bool whole = true;
+    // A stretch of whole pages at a time: a read per page of 512 bytes would be slow.
+    const qint64 perRead = std::max<qint64>(1, kGuessRead / size);
+    for (qint64 first = 1; first <= pages; first += perRead) {
+        const qint64 asked = std::min(perRead, pages - first + 1) * size;
+        const QByteArray stretch = read((first - 1) * size, asked);
+        if (stretch.size() < asked) whole = false;
+        const auto* bytes = reinterpret_cast<const uchar*>(stretch.constData());
+        for (qint64 i = 0; (i + 1) * size <= stretch.size(); ++i)
+            each(first + i, layoutOf(bytes + i * size, quint32(first + i), size, usable).kind);
+    }
+    return whole;
 }
 
 std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(

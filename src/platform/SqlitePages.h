@@ -160,6 +160,11 @@ private:
     int cellOffset(const uchar* page, const Layout& layout, int cell) const;
     bool readHeader();
     int guessPageSize() const;
+    // Reads the file's first `pages` pages of `size` bytes (`usable` of them the page's own) a
+    // stretch at a time and hands each page's number and kind to `each`; false when a read came
+    // short of the stretch asked for.
+    bool eachPageKind(int size, int usable, qint64 pages,
+                      const std::function<void(qint64, PageKind)>& each) const;
 
     QFile file_;
     qint64 size_ = 0;

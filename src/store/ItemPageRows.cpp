@@ -323,12 +323,18 @@ void ItemPageRows::findOwnTrees() {
             !marked(page, kClaimed | kFree))
             inner.append(page);
     QSet<quint32> below;
-    for (const quint32 page : inner)
-        for (const quint32 reached : pages_.tableTree(page).pages)
+    // Each tree is walked once; only its leaves are kept for the roots found after.
+    QList<QList<quint32>> leaves;
+    leaves.reserve(inner.size());
+    for (const quint32 page : inner) {
+        SqlitePages::Tree tree = pages_.tableTree(page);
+        for (const quint32 reached : tree.pages)
             if (reached != page) below.insert(reached);
-    for (const quint32 page : inner)
-        if (!below.contains(page))
-            for (const quint32 leaf : pages_.tableTree(page).leaves)
+        leaves.append(std::move(tree.leaves));
+    }
+    for (qsizetype i = 0; i < inner.size(); ++i)
+        if (!below.contains(inner[i]))
+            for (const quint32 leaf : leaves[i])
                 if (!marked(leaf, kClaimed)) mark(leaf, kOwnTree);
 }
 
