@@ -193,6 +193,21 @@ std::mutex& handleMutex() {
     return mutex;
 }
 
+// The last error the system gave the file layer of a database file open on `handle`, the main
+// one first and then each one attached, the first that `wanted` takes; 0 when there is none. A
+// statement that reads an attached file fails on this connection, but only that file's layer
+// knows why.
+int fileError(sqlite3* handle, bool (*wanted)(int error)) {
+    if (!handle) return 0;
+    for (int i = 0; const char* name = sqlite3_db_name(handle, i); ++i) {
+        int error = 0;
+        if (sqlite3_file_control(handle, name, SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+            wanted(error))
+            return error;
+    }
+    return 0;
+}
+
 const QString kPendingLost =
     QStringLiteral("The pending changes were undone by a failed statement and were not saved.");
 
@@ -398,24 +413,14 @@ bool Database::unreadPageLine(sqlite3* handle, const char* line) {
 }
 
 int Database::lastFileError(sqlite3* handle) {
-    int error = 0;
-    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK)
-        return 0;
-    return error;
+    return fileError(handle, [](int error) { return error != 0; });
 }
 
 int Database::failedReadError(sqlite3* handle) {
     if (!handle || (sqlite3_extended_errcode(handle) & 0xff) != SQLITE_CORRUPT) return 0;
-    const int error = lastFileError(handle);
     // The errors that SQLite's file layer turns into a malformed file on a read.
-    switch (error) {
-        case EIO:
-        case ENXIO:
-        case ERANGE:
-            return error;
-        default:
-            return 0;
-    }
+    return fileError(handle,
+                     [](int error) { return error == EIO || error == ENXIO || error == ERANGE; });
 }
 
 Database::Cause Database::causeOf(int code, int systemError) {

@@ -95,12 +95,13 @@ public:
     // The cause of a failure that SQLite reported with `code` (primary or extended) while the
     // system reported `systemError` (an errno value, 0 when none).
     static Cause causeOf(int code, int systemError);
-    // The last error the system gave SQLite's file layer for the database file open on
-    // `handle` (an errno value); 0 when there was none or it cannot be asked.
+    // The last error the system gave SQLite's file layer for a database file open on `handle`
+    // (an errno value): the main file's, else the first attached file's that has one; 0 when
+    // there was none or it cannot be asked.
     static int lastFileError(sqlite3* handle);
     // The system's error behind a failure that SQLite reported on `handle` as a malformed file
-    // when it was a read of the database file that the system failed (SQLite's own file layer
-    // reports EIO so); 0 when the file's last error was none of those.
+    // when it was a read that the system failed (SQLite's own file layer reports EIO so), of
+    // the main file or of one attached to it; 0 when no file's last error was one of those.
     static int failedReadError(sqlite3* handle);
     // Whether a line of SQLite's whole-file check on `handle` tells of a page the system failed
     // to read, not of damage: a page of a tree ("... unable to get the page. error code=266"),

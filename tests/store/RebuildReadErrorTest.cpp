@@ -8,6 +8,7 @@
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/DamagedFile.h"
+#include "support/FailingReads.h"
 #include "support/FolderHash.h"
 #include "support/RebuildReadFault.h"
 #include "support/TempAppFolder.h"
@@ -20,28 +21,30 @@ namespace {
 
 constexpr int kItems = 40;
 
-// A sound shop of two categories, items with pictures over several pages, with its backup
+const QStringList kTables = {"None", "Tools", "Food"};
+
+// A sound shop of three categories, items with pictures over several pages, with its backup
 // beside it, open as the program holds it; opened while `fault` is in place, so that its reads
 // go through it.
 std::shared_ptr<Database> openShop() {
     {
         Database db;
         if (!db.CreateDatabaseFile(ItemSchema::livePath()) ||
-            !db.SQLExecute(ItemSchema::createCategoryList()) ||
-            !db.SQLExecute(ItemSchema::createTableOrderA("None")) ||
-            !db.SQLExecute(ItemSchema::createTableOrderA("Tools")))
+            !db.SQLExecute(ItemSchema::createCategoryList()))
             return nullptr;
-        for (const QString entry : {"None", "Tools:1.5:0.05"})
+        for (const QString& table : kTables)
+            if (!db.SQLExecute(ItemSchema::createTableOrderA(table))) return nullptr;
+        for (const QString entry : {"None", "Tools:1.5:0.05", "Food:0:0.02"})
             if (!db.InsertRecord(ItemSchema::kCategoryList, {{"Name", entry}})) return nullptr;
         const QByteArray picture = pictureBytes(Qt::red, "JPEG", 60, 40);
         for (int n = 0; n < kItems; ++n)
-            if (!db.InsertRecord(n % 2 ? "None" : "Tools",
+            if (!db.InsertRecord(kTables.at(n % 3),
                                  {{"Name", QString("Item %1").arg(n)},
                                   {"Searchterms", QString("item %1").arg(n)},
                                   {"ID", QString("ID-%1").arg(n)},
                                   {"Price", n * 1.25},
                                   {"Quantity", n},
-                                  {"Image", n % 3 ? QVariant() : QVariant(picture)}}))
+                                  {"Image", n % 2 ? QVariant() : QVariant(picture)}}))
                 return nullptr;
         if (!db.Close() || !QFile::copy(ItemSchema::livePath(), ItemSchema::backupPath()))
             return nullptr;
@@ -49,8 +52,16 @@ std::shared_ptr<Database> openShop() {
     auto db = std::make_shared<Database>();
     if (!db->Connect(ItemSchema::livePath())) return nullptr;
     Globals::thedatabase = db;
-    Globals::categories = {"", "None", "Tools:1.5:0.05"};
+    Globals::categories = {"", "None", "Tools:1.5:0.05", "Food:0:0.02"};
     return db;
+}
+
+// The items of every table of the open store.
+int itemsInStore() {
+    int items = 0;
+    for (const QString& table : kTables)
+        items += Globals::thedatabase->SQLSelect("SELECT COUNT(*) FROM " + table)->field(0).toInt();
+    return items;
 }
 
 // How many reads of the live file a rebuild of the shop makes, from its lock to the opening of
@@ -100,27 +111,30 @@ private slots:
     void init() { Globals::ResetAll(); }
     void cleanup() { Globals::ResetAll(); }
 
-    // A read the system fails (a failing disk) is no damage: whichever read of the rebuild it
-    // is, the rebuild stops and tells the system's reason, the file stays as it was and stays
-    // open, nothing is set aside and no damaged copy is kept. Once the disk reads, the rebuild
-    // goes through.
+    // A read the system fails (a failing disk) is no damage, whichever read of a rebuild of a
+    // sound store it is: of the open store, of the whole-file check, of the store attached to the
+    // fresh file's connection for the copy, of the rebuilt file once it has the store's name. A
+    // plain read error stops the rebuild, which tells the system's reason: the file stays as it
+    // was and stays open, nothing is set aside and no damaged copy is kept; once the disk reads,
+    // the rebuild goes through. SQLite's own file layer answers EIO so that SQLite reports a
+    // malformed file: that too either stops the rebuild so, or (where the opening of the attached
+    // store failed, and is tried again another way) leaves a rebuild of a sound file; it is never
+    // taken for damage.
     void aReadErrorStopsTheRebuildAndChangesNothing_data() {
-        QTest::addColumn<int>("read");
-        QTest::addColumn<double>("share");
-        for (int n = 1; n <= 20; ++n) QTest::addRow("read %d", n) << n << 0.0;
-        // Later reads, as a share of all the rebuild makes.
-        for (const double share : {0.25, 0.5, 0.75, 0.9, 1.0})
-            QTest::addRow("read at %d%% of them", int(share * 100)) << 0 << share;
+        QTest::addColumn<long>("read");
+        QTest::addColumn<FailingReads::As>("as");
+        const long reads = readsOfARebuild();
+        if (reads <= 20) QTest::newRow("counting the reads") << -1L << FailingReads::As::ReadError;
+        for (long n = 1; n <= reads; ++n) {
+            QTest::addRow("read %ld, a read error", n) << n << FailingReads::As::ReadError;
+            QTest::addRow("read %ld, told as a malformed file", n)
+                << n << FailingReads::As::CorruptFileSystem;
+        }
     }
     void aReadErrorStopsTheRebuildAndChangesNothing() {
-        QFETCH(int, read);
-        QFETCH(double, share);
-        long failAt = read;
-        if (share > 0) {
-            const long reads = readsOfARebuild();
-            QVERIFY(reads > 20);
-            failAt = std::max<long>(1, long(reads * share));
-        }
+        QFETCH(long, read);
+        QFETCH(FailingReads::As, as);
+        QVERIFY(read > 0);
         const TempAppFolder folder;
         RebuildReadFault fault(ItemSchema::livePath());
         QVERIFY(fault.installed());
@@ -128,30 +142,30 @@ private slots:
         QVERIFY(open);
         const QStringList before = folderHash(folder.path());
 
-        fault.failRead(failAt);
+        fault.failRead(read, as);
         DatabaseRebuild::Report report;
         const Outcome outcome = DatabaseRebuild::Rebuild(&report);
-
         QVERIFY(fault.fired());
-        QCOMPARE(outcome, Outcome::ReadError);
-        QCOMPARE(DatabaseRebuild::failureMessage(outcome, report),
-                 QString("The database could not be rebuilt, because the system failed to read "
-                         "or write its file. The database was left as it is. The system said: "
-                         "%1. Please try again.")
-                     .arg(QString::fromLocal8Bit(strerror(EIO))));
-        QCOMPARE(folderHash(folder.path()), before);
-        QCOMPARE(Globals::thedatabase, open);
-        QVERIFY(open->isConnected());
-        QVERIFY(!Globals::copying);
-
         fault.failRead(0);
-        QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+
+        const QStringList kept = QDir(folder.path()).entryList({"*(Damaged*", "*(Before Rebuild*"});
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(", ")));
+        if (as == FailingReads::As::ReadError || outcome != Outcome::Rebuilt) {
+            QCOMPARE(outcome, Outcome::ReadError);
+            QCOMPARE(DatabaseRebuild::failureMessage(outcome, report),
+                     QString("The database could not be rebuilt, because the system failed to "
+                             "read or write its file. The database was left as it is. The system "
+                             "said: %1. Please try again.")
+                         .arg(QString::fromLocal8Bit(strerror(EIO))));
+            QCOMPARE(folderHash(folder.path()), before);
+            QCOMPARE(Globals::thedatabase, open);
+            QVERIFY(open->isConnected());
+            QVERIFY(!Globals::copying);
+            QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+        }
         QVERIFY(!report.fromDamagedFile());
         QCOMPARE(DatabaseRebuild::closingMessage(report), QString());
-        QCOMPARE(
-            Globals::thedatabase->SQLSelect("SELECT COUNT(*) FROM None")->field(0).toInt() +
-                Globals::thedatabase->SQLSelect("SELECT COUNT(*) FROM Tools")->field(0).toInt(),
-            kItems);
+        QCOMPARE(itemsInStore(), kItems);
     }
 
     // The same holds where the page reader of a salvage fails to read the damaged file: only a

@@ -10,6 +10,7 @@ struct RebuildReadFaultReads {
     static inline RebuildReadFault* fault = nullptr;
     static inline QByteArray watched;
     static inline std::atomic<long> failAt{0};
+    static inline std::atomic<int> failingCode{SQLITE_IOERR_READ};
 
     static bool watch(const char* name, int flags) {
         return name && (flags & SQLITE_OPEN_MAIN_DB) &&
@@ -20,7 +21,7 @@ struct RebuildReadFaultReads {
             const long n = ++fault->reads_;
             if (n == failAt) {
                 fault->fired_ = true;
-                return ShimFiles::fail(file, SQLITE_IOERR_READ, EIO);
+                return ShimFiles::fail(file, failingCode, EIO);
             }
         }
         sqlite3_file* real = ShimFiles::real(file);
@@ -40,8 +41,10 @@ RebuildReadFault::RebuildReadFault(const QString& path) {
     installed_ = true;
 }
 
-void RebuildReadFault::failRead(long n) {
+void RebuildReadFault::failRead(long n, FailingReads::As as) {
     RebuildReadFaultReads::failAt = n;
+    RebuildReadFaultReads::failingCode =
+        as == FailingReads::As::ReadError ? SQLITE_IOERR_READ : SQLITE_IOERR_CORRUPTFS;
     reads_ = 0;
     fired_ = false;
 }
