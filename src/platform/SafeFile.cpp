@@ -167,6 +167,30 @@ int SafeFile::openRegular(const QString& path) {
 
 namespace {
 
+// What a read of the open file gives, a read the system broke off taken again; -1 for a failed
+// read, its reason noted.
+qint64 readFrom(int fd, char* buffer, qint64 size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, size_t(size));
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        noteError(errno);
+        return -1;
+    }
+}
+
+}  // namespace
+
+qint64 SafeFile::readSome(int fd, const QString& path, char* buffer, qint64 size) {
+    if (!readAllowed(path)) {
+        noteError(errno);
+        return -1;
+    }
+    return readFrom(fd, buffer, size);
+}
+
+namespace {
+
 // Up to `maxBytes` bytes of the open file from where it stands; whole false when it holds more.
 // A larger file is read only one byte past the limit, however large it is.
 std::optional<SafeFile::Part> readOpen(int fd, qint64 size, qint64 maxBytes) {
@@ -178,12 +202,8 @@ std::optional<SafeFile::Part> readOpen(int fd, qint64 size, qint64 maxBytes) {
     qint64 total = 0;
     while (total < wanted) {
         const size_t chunk = size_t(std::min<qint64>(qint64(sizeof buffer), wanted - total));
-        const ssize_t got = ::read(fd, buffer, chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            noteError(errno);
-            return std::nullopt;
-        }
+        const qint64 got = readFrom(fd, buffer, qint64(chunk));
+        if (got < 0) return std::nullopt;
         if (got == 0) break;
         part.bytes.append(buffer, qsizetype(got));
         total += got;

@@ -49,6 +49,10 @@ public:
     // when it cannot be opened or is no regular file (a named pipe is never waited on, a device
     // never opened).
     static int openRegular(const QString& path);
+    // Reads up to `size` bytes into `buffer` from where the descriptor `fd`, open on the file at
+    // `path`, stands: how many it read, 0 at the file's end, -1 when the system failed the
+    // read (lastError() says why).
+    static qint64 readSome(int fd, const QString& path, char* buffer, qint64 size);
 
     // True when the name leads to something that is not a regular file; false for a regular
     // file and for a name that nothing bears.

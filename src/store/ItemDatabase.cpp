@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstring>
 
 #include "platform/Alerts.h"
@@ -142,7 +143,19 @@ QString tooLongToMakeText(const QString& live) {
         .arg(length);
 }
 
-enum class Copy { Made, NotRead, NotWritten };
+enum class Copy { Made, NotRead, ReadFailed, NotWritten };
+
+// The backup could not be opened or read. A regular file (or a name that cannot be looked up)
+// is one the system failed to read: ReadFailed, with the system's reason in `why`; that says
+// nothing of what it holds. Anything else is no backup to load (NotRead).
+Copy unread(const QString& backup, QString& why) {
+    const QString reason = platform::SafeFile::lastError();
+    const platform::SafeFile::Kind kind = platform::SafeFile::kindOf(backup);
+    if (kind != platform::SafeFile::Kind::File && kind != platform::SafeFile::Kind::Unreachable)
+        return Copy::NotRead;
+    why = reason;
+    return Copy::ReadFailed;
+}
 
 // Copies the backup to the free live name. Only a regular file is opened: a named pipe would
 // hold the start-up until something writes into it, and a device never ends. A backup that
@@ -151,25 +164,25 @@ enum class Copy { Made, NotRead, NotWritten };
 // at the live name but what was there.
 Copy copyBackup(const QString& backup, const QString& live, QString& why) {
     const int fd = platform::SafeFile::openRegular(backup);
-    if (fd < 0) return Copy::NotRead;
-    QFile source;
-    if (!source.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Copy::NotRead;
-    }
+    if (fd < 0) return unread(backup, why);
+    const auto closeBackup = qScopeGuard([fd] { ::close(fd); });
     QFile target(live);
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         why = target.errorString();
         return Copy::NotWritten;
     }
     constexpr qint64 kChunk = 1 << 20;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
     Copy copied = Copy::Made;
-    while (copied == Copy::Made && !source.atEnd()) {
-        const QByteArray chunk = source.read(kChunk);
-        if (chunk.isEmpty())
-            copied = Copy::NotRead;
-        else if (target.write(chunk) != chunk.size())
+    while (copied == Copy::Made) {
+        const qint64 got = platform::SafeFile::readSome(fd, backup, chunk.data(), kChunk);
+        if (got == 0) break;
+        if (got < 0) {
+            why = platform::SafeFile::lastError();
+            copied = Copy::ReadFailed;
+        } else if (target.write(chunk.constData(), got) != got) {
             copied = Copy::NotWritten;
+        }
     }
     if (copied == Copy::Made && !target.flush()) copied = Copy::NotWritten;
     if (copied == Copy::NotWritten) why = target.errorString();
@@ -178,19 +191,28 @@ Copy copyBackup(const QString& backup, const QString& live, QString& why) {
     return copied;
 }
 
-enum class Load { Loaded, NotLoaded, NotPutInPlace };
+// NotPutInPlace: the backup reads but could not be put in place. ReadFailed: the system failed
+// to read it, or its copy. After either, nothing is to be made in its place, or the next backup
+// would replace it.
+enum class Load { Loaded, NotLoaded, NotPutInPlace, ReadFailed };
 
 // Copies the backup to the live name, when `mayCopy`, and opens it there; says whether it
 // loaded. A copy that does not open as a store is removed again (the backup is still there,
-// and the live name is needed). A backup that reads but cannot be put in place is
-// NotPutInPlace: nothing is to be made in its place, or the next backup would replace it.
+// and the live name is needed).
 Load loadBackup(Database& db, const QString& backup, const QString& live, bool mayCopy) {
     QString why;
-    const Copy copied = mayCopy ? copyBackup(backup, live, why) : Copy::NotRead;
+    Copy copied = mayCopy ? copyBackup(backup, live, why) : Copy::NotRead;
+    QString unreadFile = backup;
     if (copied == Copy::Made) {
         if (db.Connect(live) && holdsStore(db)) {
             Alerts::message(QStringLiteral("The backup database file loaded successfully."));
             return Load::Loaded;
+        }
+        // A read of the copy that the system failed is no verdict on the backup either.
+        if (db.cause() == Database::Cause::IoError) {
+            copied = Copy::ReadFailed;
+            why = DatabaseCopy::systemSaid(db);
+            unreadFile = live;
         }
         db.Close();
         ItemSchema::removeDatabaseFile(live);
@@ -204,6 +226,11 @@ Load loadBackup(Database& db, const QString& backup, const QString& live, bool m
                     "quit, make room on the disk or allow this user to write the folder, and "
                     "start again.")
                     .arg(QDir::toNativeSeparators(live), why);
+    } else if (copied == Copy::ReadFailed) {
+        told += QStringLiteral(
+                    " \"%1\" could not be read: the system said \"%2\". The backup was left as "
+                    "it is, and nothing was made in its place: quit, and start again.")
+                    .arg(QDir::toNativeSeparators(unreadFile), why);
     } else if (const platform::SafeFile::Kind kind = platform::SafeFile::kindOf(backup);
                kind == platform::SafeFile::Kind::LinkToNothing ||
                kind == platform::SafeFile::Kind::LinkLoop) {
@@ -211,7 +238,14 @@ Load loadBackup(Database& db, const QString& backup, const QString& live, bool m
                     .arg(QDir::toNativeSeparators(backup), FileKindText::of(backup));
     }
     Alerts::message(told);
-    return copied == Copy::NotWritten ? Load::NotPutInPlace : Load::NotLoaded;
+    switch (copied) {
+        case Copy::NotWritten:
+            return Load::NotPutInPlace;
+        case Copy::ReadFailed:
+            return Load::ReadFailed;
+        default:
+            return Load::NotLoaded;
+    }
 }
 
 // Whether anything bears the backup's name, a link that leads nowhere included.
@@ -367,7 +401,8 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
                     .arg(QDir::toNativeSeparators(kept));
     Alerts::message(told);
     // Only a live name that is free again may receive the copy: the damaged file is never lost.
-    // A backup that reads but could not be put in place is no reason to salvage into that name.
+    // A backup that reads but could not be put in place, or that the system failed to read, is
+    // no reason to salvage into that name: the next start tries it again.
     if (backupThere(backup) && loadBackup(*db, backup, live, !kept.isEmpty()) != Load::NotLoaded)
         return;
     if (kept.isEmpty()) return;

@@ -41,7 +41,10 @@ public:
     // timeout is left where it is, unconnected, with nothing restored or made in its place; so
     // is one that cannot be opened for another reason that is no damage (no permission, a path
     // too long, no regular file, a read the system failed). A backup that is not a regular file is
-    // never opened. Each failure is told through platform::Alerts.
+    // never opened. A backup the system fails to read is no backup that will not load: told with
+    // the system's reason, nothing is made or salvaged in its place and the database stays
+    // unconnected, so the next start tries it again. Each failure is told through
+    // platform::Alerts.
     static void open();
 
     // The live file could not be read, for the reason `db`'s last failure gives: a read error of

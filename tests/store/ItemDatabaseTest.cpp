@@ -7,11 +7,13 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "store/Backupthread.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
+#include "support/FailingReads.h"
 #include "support/PermissionsEnforced.h"
 #include "support/PipeWatchdog.h"
 #include "support/ShopFile.h"
@@ -782,6 +784,88 @@ private slots:
             QVERIFY(copy.Connect(backupPath));
             QCOMPARE(categoryList(copy), QStringList({"None", "Sold meanwhile"}));
         }
+    }
+
+    // A backup that the system fails to read at the restore (a failing drive), or whose copy it
+    // fails to read, is no backup that will not load: the user is told the system's reason,
+    // nothing is made or salvaged under the live name, the database stays unconnected and no
+    // backup period replaces the backup. The next start restores it.
+    void aBackupThatFailsToReadIsRestoredAtTheNextStart_data() {
+        QTest::addColumn<Live>("live");
+        QTest::addColumn<int>("backupRead");
+        QTest::addColumn<int>("copyRead");
+        QTest::newRow("the backup's first read") << Live::Damaged << 1 << 0;
+        QTest::newRow("the backup's second read") << Live::Damaged << 2 << 0;
+        QTest::newRow("a later read of the backup") << Live::Damaged << 4 << 0;
+        QTest::newRow("the backup's first read, no live file") << Live::None << 1 << 0;
+        QTest::newRow("a read of its copy, no live file") << Live::None << 0 << 1;
+    }
+    void aBackupThatFailsToReadIsRestoredAtTheNextStart() {
+        QFETCH(Live, live);
+        QFETCH(int, backupRead);
+        QFETCH(int, copyRead);
+        TempAppFolder folder;
+        const QString livePath = folder.file(kLive);
+        const QString backupPath = folder.file(kBackup);
+        QByteArray harmed;
+        if (live == Live::Damaged) {
+            // A header SQLite does not take, over pages that a salvage would read items from.
+            makeStoreWithItems(livePath, 20);
+            overwrite(livePath, 0, 100);
+            harmed = readFile(livePath);
+        }
+        // More than two of the copy's reads.
+        makeStoreWithItems(backupPath, 4000);
+        const QByteArray backupBytes = readFile(backupPath);
+        QVERIFY(backupBytes.size() > 2 << 20);
+        int reads = 0;
+        platform::SafeFile::setReadHookForTesting(
+            [&](const QString& path) { return path != backupPath || ++reads != backupRead; });
+        const auto unhook = qScopeGuard([] { platform::SafeFile::setReadHookForTesting({}); });
+        AlertRecorder alerts;
+
+        {
+            const FailingReads copyReads("/" + kLive, copyRead,
+                                         FailingReads::As::CorruptFileSystem);
+            ItemDatabase::open();
+            QVERIFY(copyRead == 0 || copyReads.failed());
+        }
+        platform::SafeFile::setReadHookForTesting({});
+        QVERIFY(reads >= backupRead);
+
+        QStringList told;
+        if (live == Live::Damaged)
+            told << "beep"
+                 << "message: The database file could not be opened. The damaged file is kept "
+                    "as \"" +
+                        folder.file(kDamagedName) + "\".";
+        told << "beep"
+             << "message: The backup database file could not be loaded. \"" +
+                    (copyRead ? livePath : backupPath) +
+                    "\" could not be read: the system said \"" +
+                    QString::fromLocal8Bit(strerror(EIO)) +
+                    "\". The backup was left as it is, and nothing was made in its place: quit, "
+                    "and start again.";
+        QCOMPARE(alerts.events, told);
+        QVERIFY(Globals::thedatabase && !Globals::thedatabase->isConnected());
+        const QStringList files =
+            live == Live::Damaged ? QStringList{kDamagedName, kBackup} : QStringList{kBackup};
+        QCOMPARE(filesIn(folder.path()), files);
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::NoDatabase);
+        QCOMPARE(filesIn(folder.path()), files);
+        QCOMPARE(readFile(backupPath), backupBytes);
+
+        // The next start, the drive reading again.
+        alerts.events.clear();
+        ItemDatabase::open();
+        QCOMPARE(alerts.events,
+                 QStringList{"message: The backup database file loaded successfully."});
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(itemCount(*Globals::thedatabase, "None"), 4000);
+        QCOMPARE(readFile(backupPath), backupBytes);
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
     }
 
     // With no backup that loads, a live file SQLite cannot open gives up its rows to a fresh
