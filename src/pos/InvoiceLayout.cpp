@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/PrintCanvas.h"
+#include "pos/FittedSize.h"
 #include "pos/PageFlow.h"
 #include "pos/ReceiptLogo.h"
 #include "store/SaleRecord.h"
@@ -103,25 +104,134 @@ double widestWord(const platform::PrintCanvas& canvas, const QString& text) {
     return widest;
 }
 
-// The headings, each wrapped inside its column; their height.
+// The headings in bold, each wrapped inside its column.
+QList<QStringList> headings(platform::PrintCanvas& canvas, const ReceiptStyle& style,
+                            const ColumnPlaces& places) {
+    canvas.setFont(style.font, style.size, true);
+    QList<QStringList> out;
+    for (int c = 0; c < kColumnCount; ++c)
+        out << canvas.wrap(QString::fromLatin1(InvoiceLayout::kColumns[c].heading),
+                           places.width[c]);
+    canvas.setFont(style.font, style.size);
+    return out;
+}
+
+// The height of the headings' lines.
+double headingsHeight(const platform::PrintCanvas& canvas, const QList<QStringList>& wrapped) {
+    qsizetype lines = 1;
+    for (const QStringList& heading : wrapped) lines = std::max(lines, heading.size());
+    return canvas.lineHeight() * double(lines);
+}
+
+// The headings drawn at y; their height.
 double drawHeadings(platform::PrintCanvas& canvas, const ReceiptStyle& style,
                     const ColumnPlaces& places, double y) {
+    const QList<QStringList> wrapped = headings(canvas, style, places);
     canvas.setFont(style.font, style.size, true);
-    qsizetype lines = 1;
-    for (int c = 0; c < kColumnCount; ++c) {
-        const QStringList heading =
-            canvas.wrap(QString::fromLatin1(InvoiceLayout::kColumns[c].heading), places.width[c]);
-        canvas.drawText(places.headingX[c], y, heading.join(u'\n'));
-        lines = std::max(lines, heading.size());
-    }
+    for (int c = 0; c < kColumnCount; ++c)
+        canvas.drawText(places.headingX[c], y, wrapped[c].join(u'\n'));
     canvas.setFont(style.font, style.size);
-    return canvas.lineHeight() * double(lines);
+    return headingsHeight(canvas, wrapped);
+}
+
+// An item's cells, column by column.
+std::array<QString, kColumnCount> cellsOf(const ReceiptItem& item) {
+    return {item.id, SaleRecord::shownQuantity(item.quantity), item.name, item.amount};
+}
+
+// Where the invoice's columns and totals stand in the style's size.
+struct InvoicePlaces {
+    ColumnPlaces columns;
+    double labelX = 0;
+    double valueX = 0;
+    double labelRoom = 0;
+    double valueRoom = 0;
+};
+
+// The totals begin two empty lines below the last item, together on one page where they fit on
+// one. At the usual sizes the labels stand kTotalsLabelOffset left of the Total column and the
+// values in it; larger type moves the labels further left, so that they end before the values,
+// and the values left, so that they end on the page. Where a label and its value cannot share a
+// line whole, the value keeps at least half the page and the label wraps in what is left.
+InvoicePlaces invoicePlaces(platform::PrintCanvas& canvas, const ReceiptText& receipt,
+                            const ReceiptStyle& style) {
+    canvas.setFont(style.font, style.size);
+    const double pageWidth = canvas.pageSize().width();
+    double amountWidth = 0;
+    for (const ReceiptItem& item : receipt.items)
+        amountWidth = std::max(amountWidth, canvas.textWidth(item.amount));
+    InvoicePlaces places;
+    places.columns = columnPlaces(canvas, style, pageWidth, amountWidth);
+
+    double labelWidth = 0;
+    double valueWidth = 0;
+    for (const ReceiptRow& row : receipt.totalsRows()) {
+        labelWidth = std::max(labelWidth, canvas.textWidth(row.label));
+        valueWidth = std::max(valueWidth, canvas.textWidth(row.value));
+    }
+    places.valueX = std::max(
+        pageWidth / 2, std::min(places.columns.headingX[kColumnCount - 1], pageWidth - valueWidth));
+    places.labelX = std::max(0.0, std::min(places.valueX - InvoiceLayout::kTotalsLabelOffset,
+                                           places.valueX - InvoiceLayout::kColumnGap - labelWidth));
+    // A hair over the room, so that a text measured to fill it exactly is not broken by the
+    // rounding of the subtraction.
+    constexpr double kHair = 1e-6;
+    places.labelRoom =
+        std::max(places.valueX - InvoiceLayout::kColumnGap - places.labelX, 1.0) + kHair;
+    places.valueRoom = std::max(pageWidth - places.valueX, 1.0) + kHair;
+    return places;
+}
+
+// Whether the invoice prints in the style's size on the canvas's paper: every character fits in
+// its column, and the headings, an empty line and an item's first line fit on a page below the
+// margin.
+bool fitsThePaper(platform::PrintCanvas& canvas, const ReceiptText& receipt,
+                  const ReceiptStyle& style) {
+    const InvoicePlaces places = invoicePlaces(canvas, receipt, style);
+    const QSizeF page = canvas.pageSize();
+    const QList<QStringList> wrapped = headings(canvas, style, places.columns);
+    if (headingsHeight(canvas, wrapped) + 2 * canvas.lineHeight() > page.height() - kMargin)
+        return false;
+
+    canvas.setFont(style.font, style.size, true);
+    for (int c = 0; c < kColumnCount; ++c)
+        if (WidestCharacter(canvas, QString::fromLatin1(InvoiceLayout::kColumns[c].heading)) >
+            places.columns.width[c])
+            return false;
+    canvas.setFont(style.font, style.size);
+
+    std::array<QString, kColumnCount> columns;
+    for (const ReceiptItem& item : receipt.items) {
+        const std::array<QString, kColumnCount> cells = cellsOf(item);
+        for (int c = 0; c < kColumnCount; ++c) columns[c] += cells[c];
+    }
+    for (int c = 0; c < kColumnCount; ++c)
+        if (WidestCharacter(canvas, columns[c]) > places.columns.width[c]) return false;
+
+    QString labels;
+    QString values;
+    for (const ReceiptRow& row : receipt.totalsRows()) {
+        labels += row.label;
+        values += row.value;
+    }
+    const QString head = receipt.companyName + receipt.companyAddress +
+                         QStringLiteral("Invoice ID: ") + receipt.receiptId() + receipt.dateText();
+    return WidestCharacter(canvas, head) <= std::max(page.width() - 2 * kMargin, 1.0) &&
+           WidestCharacter(canvas, labels) <= places.labelRoom &&
+           WidestCharacter(canvas, values) <= places.valueRoom;
 }
 
 }  // namespace
 
 void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& receipt,
-                          const ReceiptStyle& style) {
+                          const ReceiptStyle& asked) {
+    ReceiptStyle style = asked;
+    style.size = FittedSize(asked.size, [&](int size) {
+        ReceiptStyle at = asked;
+        at.size = size;
+        return fitsThePaper(canvas, receipt, at);
+    });
+    const InvoicePlaces places = invoicePlaces(canvas, receipt, style);
     canvas.setFont(style.font, style.size);
     const double lineHeight = canvas.lineHeight();
     const QSizeF page = canvas.pageSize();
@@ -161,75 +271,35 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
                    canvas.wrap(QStringLiteral("Invoice ID: ") + receipt.receiptId(), textWidth) +
                        canvas.wrap(receipt.dateText(), textWidth));
 
-    const QList<ReceiptRow> totals = receipt.totalsRows();
-    double amountWidth = 0;
-    for (const ReceiptItem& item : receipt.items)
-        amountWidth = std::max(amountWidth, canvas.textWidth(item.amount));
-    const ColumnPlaces places = columnPlaces(canvas, style, page.width(), amountWidth);
-
-    // The headings, an empty line and at least the first line of an item stand together.
+    // The headings, an empty line and at least the first line of an item stand together; a
+    // page the items go on to starts with the headings again.
+    const ColumnPlaces& columns = places.columns;
+    const double headingsTall = headingsHeight(canvas, headings(canvas, style, columns));
     flow.y += lineHeight;
-    const double headingsAt = flow.place(3 * lineHeight);
-    flow.y = headingsAt + drawHeadings(canvas, style, places, headingsAt) + lineHeight;
+    flow.keepTogether(headingsTall + 2 * lineHeight);
+    flow.pageHead = [&] {
+        flow.y += drawHeadings(canvas, style, columns, flow.y) + lineHeight;
+        flow.used = true;
+    };
+    flow.pageHead();
     for (const ReceiptItem& item : receipt.items) {
-        const QString cells[kColumnCount] = {item.id, SaleRecord::shownQuantity(item.quantity),
-                                             item.name, item.amount};
-        QStringList wrapped[kColumnCount];
-        qsizetype lines = 1;
-        for (int c = 0; c < kColumnCount; ++c) {
-            wrapped[c] = canvas.wrap(cells[c], places.width[c]);
-            lines = std::max(lines, wrapped[c].size());
-        }
-        const double height = lineHeight * double(lines);
-        // An item that does not fit starts the next page, below the headings again.
-        if (flow.y + height > page.height()) {
-            flow.breakPage();
-            const double at = flow.place(0);
-            flow.y = at + drawHeadings(canvas, style, places, at) + lineHeight;
-        }
+        const std::array<QString, kColumnCount> cells = cellsOf(item);
+        QList<PageFlow::Cell> row;
         for (int c = 0; c < kColumnCount; ++c)
-            if (!cells[c].isEmpty())
-                canvas.drawText(places.textX[c], flow.y, wrapped[c].join(u'\n'));
-        flow.y += height;
+            row.append({columns.textX[c], canvas.wrap(cells[c], columns.width[c])});
+        flow.drawRow(row);
     }
+    flow.pageHead = nullptr;
 
-    // The totals begin two empty lines below the last item, together on one page where they
-    // fit on one. At the usual sizes the labels stand kTotalsLabelOffset left of the Total
-    // column and the values in it; larger type moves the labels further left, so that they end
-    // before the values, and the values left, so that they end on the page. Where a label and
-    // its value cannot share a line whole, the value keeps at least half the page and the
-    // label wraps in what is left.
-    double labelWidth = 0;
-    double valueWidth = 0;
-    for (const ReceiptRow& row : totals) {
-        labelWidth = std::max(labelWidth, canvas.textWidth(row.label));
-        valueWidth = std::max(valueWidth, canvas.textWidth(row.value));
-    }
-    const double valueX = std::max(
-        page.width() / 2, std::min(places.headingX[kColumnCount - 1], page.width() - valueWidth));
-    const double labelX =
-        std::max(0.0, std::min(valueX - kTotalsLabelOffset, valueX - kColumnGap - labelWidth));
-    // A hair over the room, so that a text measured to fill it exactly is not broken by the
-    // rounding of the subtraction.
-    constexpr double kHair = 1e-6;
-    const double labelRoom = std::max(valueX - kColumnGap - labelX, 1.0) + kHair;
-    const double valueRoom = std::max(page.width() - valueX, 1.0) + kHair;
-    QList<QStringList> labels;
-    QList<QStringList> values;
-    QList<double> heights;
+    QList<QList<PageFlow::Cell>> totals;
     double block = 0;
-    for (const ReceiptRow& row : totals) {
-        labels << canvas.wrap(row.label, labelRoom);
-        values << canvas.wrap(row.value, valueRoom);
-        heights << lineHeight * double(std::max(labels.last().size(), values.last().size()));
-        block += heights.last();
+    for (const ReceiptRow& row : receipt.totalsRows()) {
+        totals.append({{places.labelX, canvas.wrap(row.label, places.labelRoom)},
+                       {places.valueX, canvas.wrap(row.value, places.valueRoom)}});
+        block += lineHeight *
+                 double(std::max(totals.last()[0].lines.size(), totals.last()[1].lines.size()));
     }
     flow.y += 2 * lineHeight;
-    if (flow.y + block > page.height()) flow.breakPage();
-    for (qsizetype i = 0; i < totals.size(); ++i) {
-        const double at = flow.place(heights[i]);
-        if (!totals[i].label.isEmpty()) canvas.drawText(labelX, at, labels[i].join(u'\n'));
-        if (!totals[i].value.isEmpty()) canvas.drawText(valueX, at, values[i].join(u'\n'));
-        flow.y = at + heights[i];
-    }
+    flow.keepTogether(block);
+    for (const QList<PageFlow::Cell>& row : totals) flow.drawRow(row);
 }

@@ -11,11 +11,13 @@ class PrintCanvas;
 // "Invoice ID: <id>" and the date below, then four columns (Product ID, Quantity, Description,
 // Total) and the totals under the Total column. A cell too wide for its column wraps inside it,
 // so no column runs into the next. An invoice that fits takes one page; items that do not fit
-// go on to further pages under the column headings again, and the totals follow the last item.
-// On small paper or in large type nothing is dropped: a logo too large for the page is drawn
-// smaller, the company goes below the logo when the room beside it cannot hold its words, the
-// columns share a page too narrow for their usual places, and a total's label wraps rather than
-// run into its value.
+// go on to further pages under the column headings again, an item that reaches a page's foot
+// between its lines, and the totals follow the last item. On small paper or in large type
+// nothing is dropped: a logo too large for the page is drawn smaller, the company goes below
+// the logo when the room beside it cannot hold its words, the columns share a page too narrow
+// for their usual places, a total's label wraps rather than run into its value, and type too
+// large for the paper is drawn smaller, so that every character fits in its column and the
+// headings with an item's first line on a page.
 class InvoiceLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const ReceiptText& receipt,

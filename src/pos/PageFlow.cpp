@@ -1,5 +1,7 @@
 #include "pos/PageFlow.h"
 
+#include <algorithm>
+
 #include "platform/PrintCanvas.h"
 
 PageFlow::PageFlow(platform::PrintCanvas& canvas, double lineHeight, double top)
@@ -9,33 +11,44 @@ PageFlow::PageFlow(platform::PrintCanvas& canvas, double lineHeight, double top)
       top_(top),
       pageHeight_(canvas.pageSize().height()) {}
 
-double PageFlow::place(double height) {
-    if (y + height > pageHeight_) breakPage();
-    used = true;
-    return y;
+void PageFlow::keepTogether(double height) {
+    if (y + height > pageHeight_ && top_ + height <= pageHeight_) breakPage();
 }
 
 void PageFlow::breakPage() {
     if (!used) return;
     canvas_.newPage();
-    ++page_;
     y = top_;
     used = false;
+    if (pageHead) pageHead();
 }
 
-void PageFlow::drawLines(double x, const QStringList& lines) {
-    QStringList run;
-    double runY = y;
-    for (const QString& line : lines) {
-        const int before = page_;
-        const double at = place(lineHeight_);
-        if (page_ != before && !run.isEmpty()) {
-            canvas_.drawText(x, runY, run.join(u'\n'));
-            run.clear();
+void PageFlow::drawRow(const QList<Cell>& cells) {
+    qsizetype lines = 1;
+    for (const Cell& cell : cells) lines = std::max(lines, cell.lines.size());
+    qsizetype from = 0;
+    double top = y;
+    for (qsizetype line = 0; line < lines; ++line) {
+        // What the page holds of the row is drawn before the page ends.
+        if (used && y + lineHeight_ > pageHeight_) {
+            drawPart(cells, from, line, top);
+            breakPage();
+            from = line;
+            top = y;
         }
-        if (run.isEmpty()) runY = at;
-        run << line;
-        y = at + lineHeight_;
+        used = true;
+        y += lineHeight_;
     }
-    if (!run.isEmpty()) canvas_.drawText(x, runY, run.join(u'\n'));
+    drawPart(cells, from, lines, top);
+}
+
+void PageFlow::drawLines(double x, const QStringList& lines) { drawRow({{x, lines}}); }
+
+void PageFlow::drawPart(const QList<Cell>& cells, qsizetype from, qsizetype to, double top) {
+    for (const Cell& cell : cells) {
+        const QStringList part = cell.lines.mid(from, to - from);
+        // A part of blank lines has nothing to show.
+        if (std::any_of(part.begin(), part.end(), [](const QString& l) { return !l.isEmpty(); }))
+            canvas_.drawText(cell.x, top, part.join(u'\n'));
+    }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/PrintCanvas.h"
+#include "pos/FittedSize.h"
 #include "pos/InvoiceLayout.h"
 #include "pos/PageFlow.h"
 #include "pos/ReceiptLogo.h"
@@ -17,24 +18,53 @@ ReceiptStyle ReceiptStyle::fromSettings() {
     return style;
 }
 
-void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
-                          const ReceiptStyle& style) {
-    canvas.setFont(style.font, style.size);
-    const double lineHeight = canvas.lineHeight();
-    const QSizeF page = canvas.pageSize();
+namespace {
 
+// Where a receipt's columns stand in the canvas's current font: the values' left edge, the
+// width a label may take beside a value and the width a value may take.
+struct ReceiptColumns {
+    double valueX;
+    double labelWidth;
+    double valueWidth;
+};
+
+ReceiptColumns receiptColumns(const platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows) {
+    const double pageWidth = canvas.pageSize().width();
     double widest = 0;
     for (const ReceiptRow& row : rows)
         for (const QString& line : platform::PrintCanvas::linesOf(row.value))
             widest = std::max(widest, canvas.textWidth(line));
     // The labels keep at least a third of the page, however wide a value is; an amount in
     // large type on small paper still prints whole.
-    const double valueWidth = std::min(widest + 20, page.width() * 2 / 3);
-    const double valueX = page.width() - valueWidth + 10;
-    const double labelWidth = std::max(valueX - kColumnGap, 1.0);
-    const double valueWrap = std::max(page.width() - valueX, 1.0);
+    const double column = std::min(widest + 20, pageWidth * 2 / 3);
+    const double valueX = pageWidth - column + 10;
+    return {valueX, std::max(valueX - ReceiptLayout::kColumnGap, 1.0),
+            std::max(pageWidth - valueX, 1.0)};
+}
 
-    // A row that does not fit below what the page holds starts the next at its top.
+}  // namespace
+
+void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
+                          const ReceiptStyle& style) {
+    const QSizeF page = canvas.pageSize();
+    QString labels;
+    QString values;
+    for (const ReceiptRow& row : rows) {
+        labels += row.label;
+        values += row.value;
+    }
+    // A line fits on a page, and every character in its column.
+    const int size = FittedSize(style.size, [&](int size) {
+        canvas.setFont(style.font, size);
+        const ReceiptColumns columns = receiptColumns(canvas, rows);
+        return canvas.lineHeight() <= page.height() &&
+               WidestCharacter(canvas, labels) <= columns.labelWidth &&
+               WidestCharacter(canvas, values) <= columns.valueWidth;
+    });
+    canvas.setFont(style.font, size);
+    const double lineHeight = canvas.lineHeight();
+    const ReceiptColumns columns = receiptColumns(canvas, rows);
+
     PageFlow flow(canvas, lineHeight, 0);
     if (!style.logo.isNull()) {
         // The logo leaves room for the gap and one line below it on its page.
@@ -46,14 +76,9 @@ void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>
     }
     for (const ReceiptRow& row : rows) {
         // A line without a value (the company, the receipt's ID) has the page's whole width.
-        const QStringList labels =
-            canvas.wrap(row.label, row.value.isEmpty() ? page.width() : labelWidth);
-        const QStringList values = canvas.wrap(row.value, valueWrap);
-        const double height = lineHeight * double(std::max(labels.size(), values.size()));
-        const double y = flow.place(height);
-        if (!row.label.isEmpty()) canvas.drawText(0, y, labels.join(u'\n'));
-        if (!row.value.isEmpty()) canvas.drawText(valueX, y, values.join(u'\n'));
-        flow.y = y + height;
+        flow.drawRow(
+            {{0, canvas.wrap(row.label, row.value.isEmpty() ? page.width() : columns.labelWidth)},
+             {columns.valueX, canvas.wrap(row.value, columns.valueWidth)}});
     }
 }
 

@@ -24,9 +24,11 @@ struct ReceiptStyle {
 // A receipt as two columns over as many pages as it needs: the labels from the left edge, the
 // values left-aligned in a column whose widest value ends 10 points inside the right edge. A
 // label too long for its column wraps under itself, and the next line starts below the taller
-// of the two; a line that does not fit on a page starts the next one. With a logo, page 1
-// shows it centred at the top and the text starts 15 points below it; a logo too large for the
-// page is drawn smaller, leaving room for the first line.
+// of the two; a row that reaches a page's foot goes on at the top of the next between its
+// lines. With a logo, page 1 shows it centred at the top and the text starts 15 points below
+// it; a logo too large for the page is drawn smaller, leaving room for the first line. Type too
+// large for the paper is drawn smaller, so that a line fits on a page and every character in
+// its column.
 class ReceiptLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,

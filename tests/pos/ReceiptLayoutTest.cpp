@@ -1,9 +1,15 @@
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 #include <tuple>
 
+#include "platform/PainterCanvas.h"
 #include "platform/RecordingCanvas.h"
 #include "pos/InvoiceLayout.h"
 #include "pos/ReceiptLayout.h"
+#include "settings/SettingsCheck.h"
 #include "store/Globals.h"
 #include "support/PrintChecks.h"
 #include "support/SampleReceipt.h"
@@ -43,11 +49,14 @@ QStringList textsAt(const RecordingCanvas& canvas, double x) {
     return out;
 }
 
-// The texts drawn, each line's words, in drawing order, as one line of words.
+// The texts drawn, column by column (the texts drawn from one left edge, in drawing order, so
+// that a row broken over pages reads on), each column's words as one line of words.
 QString wordsDrawn(const RecordingCanvas& canvas) {
-    QStringList lines;
-    for (const Drawn& text : canvas.texts()) lines << text.text;
-    return lines.join(u' ').simplified();
+    std::map<double, QStringList> columns;
+    for (const Drawn& text : canvas.texts()) columns[text.box.left()] << text.text;
+    QStringList out;
+    for (const auto& [left, texts] : columns) out << texts.join(u' ').simplified();
+    return out.join(" | ");
 }
 
 // What a sale's print must hold whatever the paper: the head, every item's amount and every
@@ -66,6 +75,38 @@ QImage logoOf(QSize size) {
     QImage logo(size, QImage::Format_RGB32);
     logo.fill(Qt::black);
     return logo;
+}
+
+// A sale of `count` items, item i with the ID "PID<i>X", a name of `length` characters
+// ("N<i> Item Longname Longname ...") and an amount in the millions.
+ReceiptText longNameReceipt(int count, int length) {
+    ReceiptText receipt = sampleReceipt(count);
+    for (int i = 0; i < count; ++i) {
+        ReceiptItem& item = receipt.items[i];
+        const QString number = QString::number(i).rightJustified(3, u'0');
+        item.id = "PID" + number + "X";
+        item.name = ("N" + number + " Item" + QString(" Longname").repeated(length / 9 + 1))
+                        .left(length)
+                        .trimmed();
+        item.amount = QString("$9,999,%1.99").arg(900 + i);
+    }
+    return receipt;
+}
+
+// What is written without its blanks and line ends.
+QString unspaced(const QString& text) { return QString(text).remove(QRegularExpression("\\s")); }
+
+// Whether `texts` stand in this order in one of the columns.
+bool inOneColumn(const QStringList& columns, const QStringList& texts) {
+    return std::any_of(columns.begin(), columns.end(), [&](const QString& column) {
+        qsizetype from = 0;
+        for (const QString& text : texts) {
+            const qsizetype at = column.indexOf(unspaced(text), from);
+            if (at < 0) return false;
+            from = at + unspaced(text).size();
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -286,6 +327,141 @@ private slots:
         // Nothing of the text shares the logo's place.
         for (const Drawn& text : canvas.texts(1))
             QVERIFY2(!text.box.intersects(picture.box), qPrintable(text.text));
+        checkLaidOut(canvas);
+    }
+
+    // Printed to a PDF and read back word by word: at the default size under a tall logo with
+    // many items, and in large type up to the largest size the settings take with names of 12
+    // to 300 characters, every word lies inside the printed area of its page, clear of every
+    // other, and inside a text the print drew there; and each column read down its pages holds
+    // every item's ID, name and amount in order, the sale's ID, its date and the totals, a row
+    // broken over pages read back whole.
+    void everyWordStaysInsideItsPage_data() {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<int>("paper");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("nameLength");
+        QTest::addColumn<QSize>("logo");
+        QTest::addColumn<int>("items");
+        const QList<std::pair<const char*, QPageSize::PageSizeId>> papers = {{"A6", QPageSize::A6},
+                                                                             {"A5", QPageSize::A5}};
+        for (const auto& [name, paper] : papers)
+            for (const QSize logo : {QSize(600, 900), QSize(1000, 1420)})
+                QTest::addRow("invoice, %s at 10, logo %dx%d, 40 items", name, logo.width(),
+                              logo.height())
+                    << true << int(paper) << 10 << 12 << logo << 40;
+        for (bool invoice : {false, true})
+            for (int size : {30, 36, 48, SettingsCheck::kMaxPrintSize})
+                for (const auto& [name, paper] : papers)
+                    for (int length : {12, 40, 300})
+                        QTest::addRow("%s, %s at %d, names of %d", invoice ? "invoice" : "receipt",
+                                      name, size, length)
+                            << invoice << int(paper) << size << length << QSize(300, 120) << 3;
+    }
+    void everyWordStaysInsideItsPage() {
+        QFETCH(bool, invoice);
+        QFETCH(int, paper);
+        QFETCH(int, size);
+        QFETCH(int, nameLength);
+        QFETCH(QSize, logo);
+        QFETCH(int, items);
+        const ReceiptText receipt = longNameReceipt(items, nameLength);
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath("print.pdf");
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::PageSizeId(paper)));
+        writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        const QRectF area = writer.pageLayout().paintRect(QPageLayout::Point);
+        QPainter painter(&writer);
+        platform::PainterCanvas device(painter, area.size(), writer.resolution(),
+                                       [&writer] { writer.newPage(); });
+        RecordingCanvas canvas(device);
+        ReceiptLayout::printSale(canvas, receipt, invoice,
+                                 ReceiptStyle{"DejaVu Sans", size, logoOf(logo)});
+        painter.end();
+        QCOMPARE(pdfPages(pdf), canvas.pages);
+
+        const std::optional<QList<PdfWord>> words = pdfWords(pdf);
+        if (!words) QSKIP("no pdftotext here to read the PDF");
+        // Half a point for the rounding of the PDF's numbers.
+        const QRectF inside = area.adjusted(-0.5, -0.5, 0.5, 0.5);
+        // Each column (a left edge, in bold or not) gathers its words down the pages.
+        std::map<std::tuple<double, bool>, QList<PdfWord>> columns;
+        const QList<Drawn> texts = canvas.texts();
+        for (const PdfWord& word : *words) {
+            QVERIFY2(inside.contains(word.box), qPrintable("off the printed area: " + word.text));
+            const QPointF centre = word.box.center() - area.topLeft();
+            const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const Drawn& text) {
+                return text.page == word.page && text.box.contains(centre);
+            });
+            QVERIFY2(drawn != texts.end(), qPrintable("drawn where no text was: " + word.text));
+            columns[{drawn->box.left(), drawn->bold}] << word;
+        }
+        for (qsizetype i = 0; i < words->size(); ++i)
+            for (qsizetype j = i + 1; j < words->size(); ++j) {
+                const PdfWord& a = words->at(i);
+                const PdfWord& b = words->at(j);
+                QVERIFY2(
+                    a.page != b.page || !a.box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(b.box),
+                    qPrintable(a.text + " runs into " + b.text));
+            }
+
+        QStringList columnTexts;
+        for (auto& [place, columnWords] : columns) {
+            std::stable_sort(columnWords.begin(), columnWords.end(),
+                             [](const PdfWord& a, const PdfWord& b) {
+                                 return std::tuple(a.page, std::round(a.box.top()), a.box.left()) <
+                                        std::tuple(b.page, std::round(b.box.top()), b.box.left());
+                             });
+            QString text;
+            for (const PdfWord& word : columnWords) text += word.text;
+            columnTexts << text;
+        }
+        QStringList ids;
+        QStringList names;
+        QStringList amounts;
+        for (const ReceiptItem& item : receipt.items) {
+            ids << item.id;
+            names << (invoice ? item.name : ReceiptText::receiptLabel(item));
+            amounts << item.amount;
+        }
+        QList<QStringList> wanted{names, amounts};
+        if (invoice) wanted << ids;
+        wanted << QStringList{receipt.companyName}
+               << QStringList{(invoice ? "Invoice ID: " : "Receipt: ") + receipt.receiptId()}
+               << QStringList{receipt.dateText()};
+        for (const ReceiptRow& row : receipt.totalsRows())
+            if (!row.label.isEmpty()) wanted << QStringList{row.label} << QStringList{row.value};
+        for (const QStringList& texts : wanted)
+            QVERIFY2(inOneColumn(columnTexts, texts),
+                     qPrintable(texts.join(" / ") + " is not printed whole in order:\n" +
+                                columnTexts.join(u'\n')));
+        checkOnPage(canvas, 0.01);
+        checkNoOverlap(canvas);
+    }
+
+    // On A6 under a logo that leaves no room beside it, the company goes below the logo and the
+    // invoice's ID is the last line that fits on page 1: it stays there, at its height, and the
+    // date goes on at the top of page 2, the items below it.
+    void invoiceHeadCrossingTheFootKeepsEachLineOnItsPage() {
+        RecordingCanvas canvas(QSizeF(298, 420));
+        ReceiptStyle printStyle;
+        printStyle.logo = logoOf(QSize(600, 900));
+        ReceiptLayout::printSale(canvas, sampleReceipt(40), true, printStyle);
+        // The logo is drawn 304 high, leaving three lines of the page; the company's three
+        // lines and an empty one below it.
+        QCOMPARE(canvas.pictures().first().box.height(), 304.0);
+        const std::optional<Drawn> id = canvas.find("Invoice ID: DFCACECAHAK");
+        QVERIFY(id);
+        QCOMPARE(id->page, 1);
+        QCOMPARE(id->box.top(), 40 + 304 + kLine + 4 * kLine);
+        const std::optional<Drawn> date = canvas.find("3/5/2024 @ 2:07:09 PM");
+        QVERIFY(date);
+        QCOMPARE(date->page, 2);
+        QCOMPARE(date->box.top(), InvoiceLayout::kMargin);
+        const std::optional<Drawn> headings = canvas.find("Product ID");
+        QCOMPARE(headings->page, 2);
+        QCOMPARE(headings->box.top(), date->box.bottom() + kLine);
         checkLaidOut(canvas);
     }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QRectF>
+#include <QRegularExpression>
 #include <QString>
 #include <QtTest>
 #include <algorithm>
@@ -106,4 +107,41 @@ inline std::optional<QString> pdfText(const QString& pdf) {
     if (!extract.waitForStarted() || !extract.waitForFinished(60000) || extract.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(extract.readAllStandardOutput());
+}
+
+// One word of a PDF as poppler's pdftotext reads it: its page (from 1) and its box in points
+// from the page's top left.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+
+// The words of a PDF with their boxes, page by page; none when no pdftotext is at hand.
+inline std::optional<QList<PdfWord>> pdfWords(const QString& pdf) {
+    QProcess extract;
+    extract.start("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"});
+    if (!extract.waitForStarted() || !extract.waitForFinished(60000) || extract.exitCode() != 0)
+        return std::nullopt;
+    const QString page = QString::fromUtf8(extract.readAllStandardOutput());
+    static const QRegularExpression tag(
+        R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+    QList<PdfWord> words;
+    int pages = 0;
+    for (QRegularExpressionMatchIterator it = tag.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(0).startsWith("<page")) {
+            ++pages;
+            continue;
+        }
+        QString text = match.captured(5);
+        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+        text.replace("&apos;", "'").replace("&amp;", "&");
+        words << PdfWord{
+            pages,
+            QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())),
+            text};
+    }
+    return words;
 }

@@ -1,0 +1,31 @@
+#include "pos/FittedSize.h"
+
+#include <QSet>
+#include <algorithm>
+
+#include "platform/PrintCanvas.h"
+
+int FittedSize(int asked, const std::function<bool(int size)>& fits) {
+    if (asked <= 1 || fits(asked)) return std::max(asked, 1);
+    int low = 1;
+    int high = asked - 1;
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text) {
+    QSet<char32_t> seen;
+    double widest = 0;
+    for (const char32_t character : text.toUcs4()) {
+        if (character == u'\r' || character == u'\n' || seen.contains(character)) continue;
+        seen.insert(character);
+        widest = std::max(widest, canvas.textWidth(QString::fromUcs4(&character, 1)));
+    }
+    return widest;
+}
