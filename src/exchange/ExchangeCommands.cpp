@@ -31,8 +31,8 @@ void tell(const QString& text) {
     platform::Alerts::message(text);
 }
 
-// The file the export goes to, "" when the user cancels or picks one of the program's own files
-// (told at once: the work of reading the store would be lost).
+// The file the export goes to, "" when the user cancels or picks a file the export may not
+// replace (told at once: the work of reading the store would be lost).
 QString chooseExportFile(QWidget* parent) {
     const QString proposed =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))

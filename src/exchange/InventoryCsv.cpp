@@ -1,5 +1,6 @@
 #include "exchange/InventoryCsv.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QVarLengthArray>
@@ -16,6 +17,7 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "platform/WriteAccess.h"
 #include "store/CategoryName.h"
 #include "store/DatabaseStamp.h"
 #include "store/Globals.h"
@@ -189,6 +191,17 @@ QString InventoryCsv::refusedTarget(const QString& path) {
                        "an export. Please choose another file.")
                 .arg(QFileInfo(path).fileName());
     }
+    // The new file takes the old one's name by a rename, which asks only for the folder's
+    // right: a file that is its owner's (read-only, or another user's) would be replaced all
+    // the same.
+    if (const std::optional<platform::WriteAccess::Refusal> refused =
+            platform::WriteAccess::refusal(path))
+        return QStringLiteral(
+                   "The %1 \"%2\" cannot be written by this user (%3), so the export was not "
+                   "written. Please choose another file.")
+            .arg(QFileInfo(refused->place).isDir() ? QStringLiteral("folder")
+                                                   : QStringLiteral("file"),
+                 QDir::toNativeSeparators(refused->place), refused->why);
     return QString();
 }
 

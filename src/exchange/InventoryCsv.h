@@ -39,7 +39,8 @@ public:
                                 QStringList* unread = nullptr);
 
     // Why a file may not be replaced by an export ("" when it may): it is one of the files the
-    // program keeps its inventory and settings in.
+    // program keeps its inventory and settings in, or this user may not write it or its folder
+    // (told with the system's reason).
     static QString refusedTarget(const QString& path);
     // Writes the file safely (the old one stays whole when anything fails); "" when written,
     // else the message for the user.

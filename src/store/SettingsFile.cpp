@@ -317,10 +317,10 @@ SettingsFile::ReadResult SettingsFile::decode(const QByteArray& bytes, SettingsV
     FieldReader fields(in, version < kFirstEncodedVersion);
     bool endsAtItsGuard = false;
     for (int section = 1; section <= sections; ++section) {
-        // The print columns are the one section written only by some versions that number
-        // themselves 20 or later: a file that ends right before them is whole, and the columns
-        // and every later setting keep their values.
-        if (section == kPrintColumnsSection && in.atEnd()) {
+        // Some writers of version 20 left its one section, the print columns, out: such a file
+        // is whole, and the columns keep their values. A later version announces the sections
+        // after them as well, so a file of one that ends here is cut.
+        if (section == kPrintColumnsSection && version == kPrintColumnsSection && in.atEnd()) {
             endsAtItsGuard = true;
             break;
         }

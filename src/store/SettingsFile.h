@@ -33,9 +33,10 @@ public:
         bool versionPlausible = false;
         // Sections read whole, counted from section 1.
         int sectionsRead = 0;
-        // The file read whole: every section its version announces (at most 23), no length
-        // leading astray, no value the format forbids, and no byte left over unless a newer
-        // version's own sections follow the 23 known ones.
+        // The file read whole: every section its version announces (at most 23; a file of
+        // version 20 may end before its one section, the print columns), no length leading
+        // astray, no value the format forbids, and no byte left over unless a newer version's
+        // own sections follow the 23 known ones.
         bool complete = false;
         // decode: why the data did not read whole, in words for the user; empty when it did.
         QString damage;

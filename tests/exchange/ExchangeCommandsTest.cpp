@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -29,6 +31,7 @@
 #include "store/ItemStore.h"
 #include "support/AlertRecorder.h"
 #include "support/FullDisk.h"
+#include "support/PermissionsEnforced.h"
 #include "support/PrintChecks.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -174,16 +177,37 @@ private slots:
         QVERIFY(expected.contains("\"Item, 002\",Tools,info,2,2,$12.00,$2.00,$1.00,ID2\r"));
     }
 
-    // The live database chosen as the target is refused and left whole.
-    void exportRefusesTheLiveDatabase() {
+    // The live database, or a file the user may not write, chosen as the target is refused, told
+    // why, and left whole.
+    void exportRefusesAFileItMayNotReplace_data() {
+        QTest::addColumn<bool>("liveDatabase");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the live database") << true << "cannot be replaced";
+        QTest::newRow("a read-only file")
+            << false
+            << "cannot be written by this user (" + QString::fromLocal8Bit(std::strerror(EACCES));
+    }
+    void exportRefusesAFileItMayNotReplace() {
+        QFETCH(bool, liveDatabase);
+        QFETCH(QString, told);
         Main& main = mainWithItems();
-        const QByteArray before = readFile(ItemSchema::livePath());
+        const QString path = liveDatabase ? ItemSchema::livePath() : store_->file("out.csv");
+        if (!liveDatabase) {
+            writeFile(path, "old");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                                    QFileDevice::ReadGroup |
+                                                    QFileDevice::ReadOther));
+        }
+        const QByteArray before = readFile(path);
         AlertRecorder alerts;
-        DialogAnswers answers({chooseFile(ItemSchema::livePath()), pressYes()});
-        main.FileExport_Action();
+        DialogAnswers answers({chooseFile(path), pressYes()});
+        {
+            const PermissionsEnforced enforced;
+            main.FileExport_Action();
+        }
         QCOMPARE(alerts.messages().size(), 1);
-        QVERIFY(alerts.messages().first().contains("cannot be replaced"));
-        QCOMPARE(readFile(ItemSchema::livePath()), before);
+        QVERIFY2(alerts.messages().first().contains(told), qPrintable(alerts.messages().first()));
+        QCOMPARE(readFile(path), before);
         QVERIFY(store_->db().TableExists("Tools"));
     }
 

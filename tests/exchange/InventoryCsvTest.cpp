@@ -1,9 +1,16 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
@@ -20,6 +27,7 @@
 #include "store/ItemStore.h"
 #include "store/SettingsFile.h"
 #include "support/DefaultLocale.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -277,6 +285,81 @@ private slots:
         const QString problem = InventoryCsv::write(full, "x");
         QCOMPARE(!problem.isEmpty(), refused);
         QCOMPARE(readFile(full), refused ? before : QByteArray("x"));
+    }
+
+    // The export's new file takes the old one's name by a rename, which the folder's right alone
+    // allows: a file the user may not write (another user's, read-only, mode 000) is refused
+    // with the system's reason, its bytes, owner and mode as they were, and nothing is left
+    // beside it. One the user may write is replaced, and root may replace any.
+    void replacesOnlyAFileTheUserMayWrite_data() {
+        QTest::addColumn<bool>("asOrdinaryUser");
+        QTest::addColumn<bool>("othersFile");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another user's file") << true << true << 0644 << true;
+        QTest::newRow("read-only file") << true << false << 0444 << true;
+        QTest::newRow("mode-000 file") << true << false << 0 << true;
+        QTest::newRow("the user's own file") << true << false << 0644 << false;
+        QTest::newRow("read-only file, by root") << false << false << 0444 << false;
+        QTest::newRow("another user's mode-000 file, by root") << false << true << 0 << false;
+    }
+    void replacesOnlyAFileTheUserMayWrite() {
+        QFETCH(bool, asOrdinaryUser);
+        QFETCH(bool, othersFile);
+        QFETCH(int, mode);
+        QFETCH(bool, refused);
+        const bool root = ::geteuid() == 0;
+        if (!asOrdinaryUser && !root) QSKIP("only root may replace any file");
+        if (othersFile && !root) QSKIP("only root can give a file to another user");
+        // The tests run as root here: the user is then "nobody", and the file of another user
+        // is one of a user id that nothing else uses.
+        const uid_t user = root ? OrdinaryUser::kId : ::getuid();
+        const uid_t owner = othersFile ? OrdinaryUser::kId - 1 : user;
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        // The folder is the user's, so only the file itself may refuse the export.
+        QCOMPARE(::chmod(folder.constData(), 0755), 0);
+        QCOMPARE(::chown(folder.constData(), user, gid_t(-1)), 0);
+        const QString target = dir.filePath("Items Export.csv");
+        const QByteArray name = QFile::encodeName(target);
+        const QByteArray old = "Description\rthe user's own list\r";
+        writeFile(target, old);
+        QCOMPARE(::chown(name.constData(), owner, gid_t(-1)), 0);
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        struct stat before {};
+        QCOMPARE(::stat(name.constData(), &before), 0);
+
+        QString problem;
+        {
+            std::optional<OrdinaryUser> ordinary;
+            if (asOrdinaryUser && root) {
+                ordinary.emplace();
+                if (!ordinary->made()) QSKIP("this system lets no thread act as another user");
+                if (::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+                    QSKIP("the temporary folder lies where an ordinary user cannot reach it");
+            }
+            problem = InventoryCsv::write(target, "new");
+        }
+
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(filesIn(dir.path()), QStringList{"Items Export.csv"});
+        if (!refused) {
+            QCOMPARE(problem, QString());
+            QCOMPARE(readFile(target), QByteArray("new"));
+            return;
+        }
+        QCOMPARE(problem, "The file \"" + QDir::toNativeSeparators(target) +
+                              "\" cannot be written by this user (" +
+                              QString::fromLocal8Bit(std::strerror(EACCES)) +
+                              "), so the export was not written. Please choose another file.");
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_uid, owner);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        // Readable again for a test that does not run as root.
+        QCOMPARE(::chmod(name.constData(), 0600), 0);
+        QCOMPARE(readFile(target), old);
     }
 
     void failedWriteIsReported() {

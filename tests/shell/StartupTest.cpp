@@ -177,6 +177,19 @@ long peakMemory() {
     return usage.ru_maxrss;
 }
 
+// The settings file that a first start leaves at its quit, with the backups going to
+// `backupFile` when one is given.
+QByteArray firstStartSettings(const QString& backupFile = {}) {
+    TempAppFolder folder;
+    makeStoreFile(ItemSchema::livePath(), "Food");
+    AlertRecorder alerts;
+    startProgram();
+    if (!backupFile.isEmpty()) Backupthread::setBackupFile(backupFile);
+    quitProgram();
+    Globals::ResetAll();
+    return readFile(SettingsBinding::path());
+}
+
 class Thrower : public QObject {
 protected:
     bool event(QEvent* event) override {
@@ -640,6 +653,30 @@ private slots:
         lockLength[lock - 1] = 0x08;
         QTest::newRow("the lock password's length changed") << lockLength;
         QTest::newRow("a byte over") << whole + QByteArray(1, '\0');
+
+        // Only a file of version 20 may end right before the print columns; the later versions
+        // announce more sections after them. Here they are the six columns, the empty backup
+        // reference, section 22 and Auto Checkout.
+        const QByteArray beforeColumns = whole.chopped(6 + 2 + 18 + 1);
+        for (int version = 21; version <= SettingsFile::kVersion; ++version) {
+            QByteArray cut = beforeColumns;
+            cut[1] = static_cast<char>(version);
+            QTest::addRow("version %d cut before the print columns", version) << cut;
+        }
+        // One length byte of a file the program wrote, which moves the end of the read to the
+        // end of the file, right after the invoice page setup.
+        QByteArray longerEntry = firstStartSettings();
+        const qsizetype discover = longerEntry.indexOf("Discover");
+        QVERIFY(discover > 0);
+        QCOMPARE(longerEntry[discover - 1], '\x0a');
+        longerEntry[discover - 1] = '\x3f';
+        QTest::newRow("the Discover payment entry 63 bytes long") << longerEntry;
+        // 37 bytes: the sections after the invoice page setup are then 0x40 bytes long.
+        QByteArray longerSetup = firstStartSettings("/home/shop/Backups/Items Backup 2.rsd");
+        const qsizetype setupLength = longerSetup.size() - (6 + 2 + 37 + 18 + 1) - 2;
+        QCOMPARE(longerSetup.mid(setupLength, 2), QByteArray(2, '\0'));
+        longerSetup[setupLength + 1] = '\x40';
+        QTest::newRow("the empty invoice page setup 64 bytes long") << longerSetup;
     }
     void damagedSettingsAreToldAndKeptThroughARebuildAndQuit() {
         QFETCH(QByteArray, bytes);

@@ -34,7 +34,16 @@ constexpr int kFixtureSection15 = 0x136;
 constexpr int kFixtureSection21 = 0x174;
 // Section 20 is six Booleans.
 constexpr int kFixtureSection20 = kFixtureSection21 - 6;
+constexpr int kFixtureSection22 = 0x199;
 constexpr int kFixtureSection23 = 0x1AB;
+
+// The fixture's first sections as a writer of an older encoded version (20 to 22) wrote them.
+QByteArray fixtureOfVersion(int version) {
+    const int ends[] = {kFixtureSection21, kFixtureSection22, kFixtureSection23};
+    QByteArray bytes = readFixture().left(ends[version - 20]);
+    bytes[1] = static_cast<char>(version);
+    return bytes;
+}
 
 // The settings that fixtures/settings-v23.bin holds.
 SettingsValues fixtureValues() {
@@ -254,14 +263,14 @@ QByteArray version19File() {
     return w.data();
 }
 
-// The values a read of a version-19 file leaves: the fixture's up to section 19, the caller's
-// own from section 20 on.
-SettingsValues expectedFromVersion19() {
+// The values a read of fixtureOfVersion(version) or of version19File() leaves: the fixture's up
+// to the version's last section, the caller's own after it.
+SettingsValues expectedFromVersion(int version) {
     SettingsValues v = fixtureValues();
     const SettingsValues pre = prefilled();
-    v.PrintInventoryColumns = pre.PrintInventoryColumns;
-    v.databaseBackupFile = pre.databaseBackupFile;
-    v.useAutoCheckout = pre.useAutoCheckout;
+    if (version < 20) v.PrintInventoryColumns = pre.PrintInventoryColumns;
+    if (version < 21) v.databaseBackupFile = pre.databaseBackupFile;
+    if (version < 23) v.useAutoCheckout = pre.useAutoCheckout;
     return v;
 }
 
@@ -442,23 +451,20 @@ private slots:
         QVERIFY(result.versionPlausible);
         QCOMPARE(result.sectionsRead, 19);
         QVERIFY(result.complete);
-        const SettingsValues expected = expectedFromVersion19();
+        const SettingsValues expected = expectedFromVersion(19);
         QVERIFY2(read == expected, qPrintable(describeDifferences(read, expected)));
     }
 
     void readsOlderEncodedVersionsUpToTheirLastSection_data() {
         QTest::addColumn<int>("version");
-        QTest::addColumn<int>("length");
-        QTest::newRow("version 20, the first with encoded texts") << 20 << kFixtureSection21;
-        QTest::newRow("version 22") << 22 << kFixtureSection23;
+        QTest::newRow("version 20, the first with encoded texts") << 20;
+        QTest::newRow("version 21") << 21;
+        QTest::newRow("version 22") << 22;
     }
     void readsOlderEncodedVersionsUpToTheirLastSection() {
         QFETCH(int, version);
-        QFETCH(int, length);
-        // The fixture's first sections are what an older writer of that version wrote.
-        QByteArray bytes = readFixture().left(length);
+        const QByteArray bytes = fixtureOfVersion(version);
         QVERIFY(!bytes.isEmpty());
-        bytes[1] = static_cast<char>(version);
         SettingsValues read = prefilled();
         const auto result = SettingsFile::decode(bytes, read);
         QCOMPARE(result.version, version);
@@ -505,15 +511,20 @@ private slots:
 
     // A file cut anywhere, between sections too, is damaged and gives nothing: not even the
     // sections before the cut, which a changed length may have moved as well.
-    // Every cut reads nothing, except a file of version 20 or later that ends right before its
-    // print columns: the format lets such a file end there, keeping the columns and every later
-    // setting as they were.
+    // Every cut reads nothing, except a file of version 20 that ends right before its print
+    // columns: the format lets such a file end there, keeping the columns as they were. A later
+    // version announces more sections after them, so a file of one that ends there is cut.
     void cutFileReadsNothing_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<SettingsValues>("whole");
         QTest::addColumn<int>("wholeBeforeColumns");
-        QTest::newRow("version 23") << readFixture() << fixtureValues() << kFixtureSection20;
-        QTest::newRow("version 19") << version19File() << expectedFromVersion19() << -1;
+        QTest::newRow("version 23") << readFixture() << fixtureValues() << -1;
+        for (int version : {22, 21})
+            QTest::addRow("version %d", version)
+                << fixtureOfVersion(version) << expectedFromVersion(version) << -1;
+        QTest::newRow("version 20")
+            << fixtureOfVersion(20) << expectedFromVersion(20) << kFixtureSection20;
+        QTest::newRow("version 19") << version19File() << expectedFromVersion(19) << -1;
     }
     void cutFileReadsNothing() {
         QFETCH(QByteArray, bytes);
@@ -546,7 +557,7 @@ private slots:
         const SettingsValues pre = prefilled();
         for (const Field& field : fieldsInFileOrder()) {
             QVERIFY2(!field.same(pre, fixtureValues()), field.name);
-            if (field.section < 20) QVERIFY2(!field.same(pre, expectedFromVersion19()), field.name);
+            if (field.section < 20) QVERIFY2(!field.same(pre, expectedFromVersion(19)), field.name);
         }
     }
 
