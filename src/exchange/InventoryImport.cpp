@@ -19,6 +19,7 @@
 #include "platform/Num.h"
 #include "platform/TextEncoding.h"
 #include "store/CategoryName.h"
+#include "store/CategoryNameMatch.h"
 #include "store/Globals.h"
 #include "store/ItemStore.h"
 
@@ -102,8 +103,7 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
                                   InventoryImport::Convention convention, const QLocale& locale,
                                   bool showConvention);
 
-// The categories the import may put items into: the stored ones and those it made, by the key
-// under which the database finds their table.
+// A category the import may put items into: a stored one or one it made.
 struct KnownCategory {
     QString name;
     // The table is known to exist.
@@ -195,13 +195,12 @@ public:
     bool readCategories() {
         const std::optional<QStringList> entries = ItemStore::categoryEntries(db_);
         if (!entries) return false;
+        // The first entry of a name is the one the search and the cart find, and the one the
+        // match finds.
         for (const QString& entry : *entries) {
             const QString name = CategoryEntry::name(entry);
-            // The first entry of a name is the one the search and the cart find. A stored name
-            // with a blank at an end (from before names were trimmed) takes the lines that name
-            // it without, as the export writes it with: its items come back into it.
-            const QString key = CategoryNameKey(name.trimmed());
-            if (!categories_.contains(key)) categories_.insert(key, {name, false});
+            names_.add(name);
+            categories_.append({name, false});
         }
         return true;
     }
@@ -209,7 +208,11 @@ public:
     // Adds the line's item; no reason when it was added, else why not.
     Refusal add(const QStringList& f, int line) {
         if (f[Name].isEmpty()) return QStringLiteral("no name");
-        if (f[Category].isEmpty()) return QStringLiteral("no category");
+        // A line names a stored category exactly as the export writes it, blanks at its ends
+        // and all; a name no stored category has exactly is taken without those blanks.
+        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(f[Category]));
+        const QString newName = known ? QString() : NewCategoryName(f[Category]);
+        if (!known && newName.isEmpty()) return QStringLiteral("no category");
         // A sale writes the name and the ID into one line of its record.
         for (const Field field : {Name, Id})
             if (f[field].contains(u'\r') || f[field].contains(u'\n'))
@@ -272,18 +275,15 @@ public:
             !ItemRecord::detailsKeepParts(f[Information], wholesale, cost, sales))
             return QStringLiteral("its information or sales text would not read back");
 
-        const QString converted = ConvertCategoryName(f[Category]);
-        const QString key = CategoryNameKey(converted);
-        auto known = categories_.find(key);
-        const bool isNew = known == categories_.end();
+        const bool isNew = !known;
         if (isNew) {
-            const QString invalid = CategoryNameCheck::invalidName(converted);
+            const QString invalid = CategoryNameCheck::invalidName(newName);
             if (!invalid.isEmpty()) return invalid;
         }
 
         ItemRecord item;
         item.name = f[Name];
-        item.category = isNew ? converted : known->name;
+        item.category = isNew ? newName : categories_[*known].name;
         item.id = f[Id];
         item.price = numbers[Retail];
         item.quantity = *stock;
@@ -297,7 +297,7 @@ public:
             return QString();
         };
         QString error;
-        if (!isNew && known->tableReady)
+        if (!isNew && categories_[*known].tableReady)
             return insert_.add(item.category, item, error) ? added() : refusal(error);
         if (!db_.Savepoint(kLineMark)) return failed();
         const QString entry = CategoryEntry::compose(item.category, QStringLiteral("0"), QString());
@@ -313,10 +313,11 @@ public:
         }
         if (!db_.ReleaseSavepoint(kLineMark)) return failed();
         if (isNew) {
-            categories_.insert(key, {item.category, true});
+            names_.add(item.category);
+            categories_.append({item.category, true});
             out_.newCategories.append(entry);
         } else {
-            known->tableReady = true;
+            categories_[*known].tableReady = true;
         }
         return added();
     }
@@ -336,7 +337,9 @@ private:
     const QString currency_;
     // The language amounts may be written in besides the export's own convention.
     const QLocale locale_;
-    QHash<QString, KnownCategory> categories_;
+    // In the order the match numbers them.
+    QList<KnownCategory> categories_;
+    CategoryNameMatch names_;
 };
 
 bool allEmpty(const QStringList& fields) {
@@ -747,10 +750,9 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
             fields.resize(kFields);
         }
         while (fields.size() < kFields) fields.append(QString());
-        // Blanks around a name or a category are no part of it: " Tools " is the category
-        // Tools, and a name of blanks is no name.
+        // Blanks around a name are no part of it, and a name of blanks is no name. A category
+        // keeps its blanks until it is matched against the stored ones.
         fields[Name] = fields[Name].trimmed();
-        fields[Category] = fields[Category].trimmed();
         const Refusal refused = lines.add(fields, line);
         if (refused.reason.isEmpty()) {
             ++out.added;

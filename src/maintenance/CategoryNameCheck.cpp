@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "store/CategoryName.h"
+#include "store/CategoryNameMatch.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 
@@ -47,19 +48,31 @@ QString CategoryNameCheck::invalidName(const QString& name) {
     return QString();
 }
 
-QString CategoryNameCheck::problem(const QString& name) const {
-    const QString converted = NewCategoryName(name);
-    const QString invalid = invalidName(converted);
-    if (!invalid.isEmpty()) return invalid;
-    // A store may hold a name with a blank at an end from before names were trimmed; the new
-    // name would look the same in every list.
-    for (const QString& row : otherRows_)
-        if (SameCategoryName(row.trimmed(), converted)) return kExists;
+bool CategoryNameCheck::isOwnName(const QString& converted) const {
+    return !ownOriginal_.isEmpty() && SameCategoryName(converted, ownOriginal_);
+}
+
+bool CategoryNameCheck::namesAnotherCategory(const QString& converted) const {
+    // The row's own saved name comes first, so that its saved entry is found as its own.
+    CategoryNameMatch names;
+    const qsizetype own = ownOriginal_.isEmpty() ? 0 : 1;
+    if (own) names.add(ownOriginal_);
+    for (const QString& row : otherRows_) names.add(row);
     // A saved category keeps its name until the apply, even when its row was deleted or
     // renamed, so only the row's own saved name is free for it.
-    for (const QString& saved : stored_)
-        if (SameCategoryName(saved.trimmed(), converted) &&
-            !(!ownOriginal_.isEmpty() && SameCategoryName(saved, ownOriginal_)))
-            return kExists;
-    return QString();
+    for (const QString& saved : stored_) names.add(saved);
+    const std::optional<qsizetype> found = names.find(converted);
+    return found && *found >= own;
+}
+
+QString CategoryNameCheck::problem(const QString& typed) const {
+    const QString converted = ConvertCategoryName(typed);
+    if (isOwnName(converted)) return QString();
+    if (namesAnotherCategory(converted)) return kExists;
+    return invalidName(NewCategoryName(typed));
+}
+
+QString CategoryNameCheck::storedName(const QString& typed) const {
+    const QString converted = ConvertCategoryName(typed);
+    return isOwnName(converted) ? converted : NewCategoryName(typed);
 }

@@ -16,7 +16,6 @@
 #include "shell/Menu.h"
 #include "shell/cListbox.h"
 #include "shell/rEditField.h"
-#include "store/CategoryName.h"
 #include "store/Globals.h"
 
 using platform::Alerts;
@@ -131,10 +130,11 @@ void catWin::ListBox1_Open() {
 
 void catWin::PushButton1_Action() {
     NewCatWin dialog(this);
-    dialog.setNameCheck(CategoryNameCheck(rowNames(), savedNames(), QString()));
+    const CategoryNameCheck check(rowNames(), savedNames(), QString());
+    dialog.setNameCheck(check);
     dialog.exec();
     if (!dialog.btnreturn) return;
-    addRow({NewCategoryName(dialog.EditField1->text()),
+    addRow({check.storedName(dialog.EditField1->text()),
             CategoryEntry::feeOfTyped(dialog.EditField3->text()),
             CategoryEntry::rateOfTyped(dialog.EditField2->text()), QString()});
 }
@@ -147,12 +147,13 @@ void catWin::PushButton5_Action() {
     dialog.EditField3->setText(platform::EditableNumber(ListBox1->cell(row, kFee)));
     dialog.EditField2->setText(percentFromRate(ListBox1->cell(row, kRate)));
     dialog.EditField1->setSelection(0, static_cast<int>(dialog.EditField1->text().length()));
-    dialog.setNameCheck(
-        CategoryNameCheck(rowNames(row), savedNames(), ListBox1->cell(row, kOriginal)));
+    // The saved name, left as it stands, stays the row's own, blanks at its ends and all.
+    const CategoryNameCheck check(rowNames(row), savedNames(), ListBox1->cell(row, kOriginal));
+    dialog.setNameCheck(check);
     dialog.exec();
     if (!dialog.btnreturn) return;
     setRow(row,
-           {NewCategoryName(dialog.EditField1->text()),
+           {check.storedName(dialog.EditField1->text()),
             CategoryEntry::feeOfTyped(dialog.EditField3->text()),
             CategoryEntry::rateOfTyped(dialog.EditField2->text()), ListBox1->cell(row, kOriginal)});
 }

@@ -8,10 +8,11 @@
 // a name it made.
 QString ConvertCategoryName(const QString& name);
 
-// The name a category gets from what was typed, imported or read from an old file: blanks at
-// either end are no part of it (a list shows "Tools " and "Tools" alike, and a spreadsheet pads
-// its fields), then the category-name rule. Names already stored are never trimmed: their
-// tables carry them as they are.
+// The name a new category gets from what was typed, imported or read from an old file: blanks
+// at either end are no part of it (a list shows "Tools " and "Tools" alike, and a spreadsheet
+// pads its fields), then the category-name rule. Names already stored are never trimmed: their
+// tables carry them as they are, and a name given exactly as one of them is that one
+// (CategoryNameMatch).
 QString NewCategoryName(const QString& name);
 
 // The rule applied to the name of a category entry ("name[:fee[:rate]]") only: the fee and the

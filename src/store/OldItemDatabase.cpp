@@ -9,6 +9,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "store/CategoryName.h"
+#include "store/CategoryNameMatch.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -17,19 +18,23 @@ using platform::Database;
 
 namespace {
 
-// One category of the new file: the first old entry whose name makes its table name, and every
-// old name that makes it.
+// One category of the new file: its name, its entry, every old name that makes it, and the old
+// name whose fee and rate it has.
 struct NewCategory {
     QString name;
     QString entry;
     QStringList oldNames;
+    QString priceFrom;
 };
 
 // The categories the old list makes, in its order: old names that make one table name (they
-// differ in a replaced character, a letter's case or a blank at an end) make one category, with
-// the fee and rate of the first of them, since the new file keeps one table per name.
+// differ in a replaced character, a letter's case or a blank at an end) make one category, since
+// the new file keeps one table per name. It has the fee and rate of the old category that its
+// name stands for, as a name that a category has exactly is that category: "Tools" is "Tools",
+// and " Tools" joins it. Of names that all differ from it, the first one's.
 QList<NewCategory> newCategories(const QStringList& entries) {
     QList<NewCategory> out;
+    QList<QStringList> joinedEntries;
     QHash<QString, qsizetype> byKey;
     for (const QString& entry : entries) {
         const QString oldName = CategoryEntry::name(entry);
@@ -40,11 +45,22 @@ QList<NewCategory> newCategories(const QStringList& entries) {
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
             QStringList& names = out[*found].oldNames;
             if (!names.contains(oldName)) names << oldName;
+            joinedEntries[*found] << entry;
             continue;
         }
-        const qsizetype colon = entry.indexOf(u':');
         byKey.insert(key, out.size());
-        out.append({name, colon < 0 ? name : name + entry.mid(colon), {oldName}});
+        out.append({name, QString(), {oldName}, QString()});
+        joinedEntries.append({entry});
+    }
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QStringList& joined = joinedEntries[i];
+        CategoryNameMatch oldNames;
+        for (const QString& entry : joined)
+            oldNames.add(ConvertCategoryName(CategoryEntry::name(entry)));
+        const QString& entry = joined[oldNames.find(out[i].name).value_or(0)];
+        const qsizetype colon = entry.indexOf(u':');
+        out[i].entry = colon < 0 ? out[i].name : out[i].name + entry.mid(colon);
+        out[i].priceFrom = CategoryEntry::name(entry);
     }
     return out;
 }
@@ -90,14 +106,16 @@ QString joinedMessage(const QList<NewCategory>& categories) {
         QStringList quoted;
         for (const QString& name : category.oldNames) quoted << u'"' + name + u'"';
         const QString last = quoted.takeLast();
-        lines << QStringLiteral("The categories %1 and %2 are now one category, \"%3\".")
-                     .arg(quoted.join(QStringLiteral(", ")), last, category.name);
+        lines << QStringLiteral(
+                     "The categories %1 and %2 are now one category, \"%3\", with the fee and "
+                     "tax rate of \"%4\".")
+                     .arg(quoted.join(QStringLiteral(", ")), last, category.name,
+                          category.priceFrom);
     }
     if (lines.isEmpty()) return QString();
     return lines.join(u'\n') +
            QStringLiteral(
-               "\n\nTheir names make one category name, so their items are listed "
-               "together, with the fee and tax rate of the first of them.");
+               "\n\nTheir names make one category name, so their items are listed together.");
 }
 
 }  // namespace

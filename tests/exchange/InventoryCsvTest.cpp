@@ -416,30 +416,91 @@ private slots:
     }
 
     // A category stored with a blank at an end (named before names lost them) is exported as
-    // stored; the import reads the name without the blank and puts the items back into that
-    // category: one category, each item once.
-    void categoryWithABlankAtAnEndComesBackIntoItself() {
-        store_->addCategory("Tools :2:0.1", true);
-        store_->addItem("Tools ", "Wrench", "W1", 5, 1);
-        store_->addItem("Tools ", "Hammer", "H1", 7, 2);
+    // stored, also beside one named without it, in either order; the import finds each by its
+    // exact name and puts its items back into it: no category made, each item once, in its own.
+    void exportedCategoriesComeBackIntoThemselves_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("\"Tools \" alone") << QStringList{"Tools :2:0.1"};
+        QTest::newRow("\"Tools\" first") << QStringList{"Tools:1:", "Tools :2:0.1"};
+        QTest::newRow("\"Tools \" first") << QStringList{"Tools :2:0.1", "Tools:1:"};
+    }
+    void exportedCategoriesComeBackIntoThemselves() {
+        QFETCH(QStringList, entries);
+        QStringList tables;
+        for (const QString& entry : entries) {
+            const QString table = entry.section(':', 0, 0);
+            store_->addCategory(entry);
+            store_->addItem(table, "[" + table + "] Wrench", "W1", 5, 1);
+            store_->addItem(table, "[" + table + "] Hammer", "H1", 7, 2);
+            tables << table;
+        }
         QVERIFY(store_->db().Commit());
         const QByteArray bytes = exportListed();
-        QVERIFY(bytes.contains("Wrench,Tools ,"));
-        QVERIFY(store_->db().SQLExecute("DELETE FROM \"Tools \""));
+        for (const QString& table : tables) {
+            QVERIFY(bytes.contains(("] Wrench," + table + ",").toUtf8()));
+            QVERIFY(store_->db().SQLExecute("DELETE FROM " +
+                                            platform::Database::QuoteIdentifier(table)));
+        }
         QVERIFY(store_->db().Commit());
 
         const InventoryImport::Outcome outcome =
             InventoryImport::run(store_->db(), InventoryImport::decode(bytes)->text);
 
         QVERIFY(outcome.committed);
-        QCOMPARE(outcome.added, 2);
+        QCOMPARE(outcome.added, 2 * tables.size());
         QCOMPARE(outcome.newCategories, QStringList());
-        QCOMPARE(storedEntries(), QStringList({"None", "Tools :2:0.1"}));
-        QVERIFY(!store_->db().TableExists("Tools"));
-        QStringList names;
-        for (const ItemRecord& item : itemsOf("Tools ")) names << item.name + "/" + item.category;
-        QCOMPARE(names, QStringList({"Wrench/Tools ", "Hammer/Tools "}));
-        QCOMPARE(InventoryImport::summary(outcome), QString("2 items were imported."));
+        QCOMPARE(storedEntries(), QStringList{"None"} + entries);
+        QCOMPARE(store_->db().TableExists("Tools"), tables.contains("Tools"));
+        for (const QString& table : tables) {
+            QStringList names;
+            for (const ItemRecord& item : itemsOf(table)) names << item.name + "/" + item.category;
+            const QString wrench = "[" + table + "] Wrench/" + table;
+            QCOMPARE(names, QStringList({wrench, QString(wrench).replace("Wrench", "Hammer")}));
+        }
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("%1 items were imported.").arg(2 * tables.size()));
+    }
+
+    // A store may hold both "Tools" and "Tools " (the second from before names were trimmed),
+    // in either order. A line naming one of them exactly lands in that one; only a name that
+    // neither has exactly is taken without its blanks, into the one named so.
+    void importLandsOnTheExactStoredName_data() {
+        QTest::addColumn<bool>("blankFirst");
+        QTest::addColumn<QString>("category");  // the line's field as written
+        QTest::addColumn<QString>("table");
+        for (const bool blankFirst : {false, true}) {
+            const QString order = blankFirst ? "\"Tools \" first, " : "\"Tools\" first, ";
+            const auto row = [&](const QString& what, const QString& category,
+                                 const QString& table) {
+                QTest::newRow(qPrintable(order + what)) << blankFirst << category << table;
+            };
+            row("plain", "Tools", "Tools");
+            row("with the blank", "Tools ", "Tools ");
+            row("quoted with the blank", "\"Tools \"", "Tools ");
+            row("other case with the blank", "TOOLS ", "Tools ");
+            row("a blank in front", " Tools", "Tools");
+            row("two blanks", "Tools  ", "Tools");
+        }
+    }
+    void importLandsOnTheExactStoredName() {
+        QFETCH(bool, blankFirst);
+        QFETCH(QString, category);
+        QFETCH(QString, table);
+        const QStringList entries = blankFirst ? QStringList{"Tools :2:0.1", "Tools:1:"}
+                                               : QStringList{"Tools:1:", "Tools :2:0.1"};
+        for (const QString& entry : entries) store_->addCategory(entry);
+        QVERIFY(store_->db().Commit());
+
+        const InventoryImport::Outcome outcome =
+            import({kHeader, "Drill," + category + ",,1,0,$1.00,,,"});
+
+        QCOMPARE(outcome.added, 1);
+        QCOMPARE(outcome.newCategories, QStringList());
+        QCOMPARE(storedEntries(), QStringList{"None"} + entries);
+        const QList<ItemRecord> landed = itemsOf(table);
+        QCOMPARE(landed.size(), 1);
+        QCOMPARE(landed.first().category, table);
+        QCOMPARE(itemsOf(table == "Tools" ? "Tools " : "Tools").size(), 0);
     }
 
     // Each line is taken or skipped alone: hostile and broken lines are reported by line and

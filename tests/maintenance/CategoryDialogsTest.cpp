@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "inventory/Main.h"
+#include "maintenance/CategoryEntry.h"
 #include "maintenance/CategoryNameCheck.h"
 #include "maintenance/EditCatWin.h"
 #include "maintenance/NewCatWin.h"
@@ -203,6 +204,52 @@ private slots:
             QCOMPARE(problem, QString());
         else
             QVERIFY2(problem.contains(refusal), qPrintable(problem));
+    }
+
+    // The edited row's saved name, typed exactly (left as it is, say), is the row's own: it is
+    // not refused for the other row whose name differs from it only in blanks at its ends, and
+    // it keeps its blanks. Any other name loses its blanks and must stand for no other category.
+    void nameCheckTakesTheRowsOwnNameAsItself_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("original");  // the row's saved name
+        QTest::addColumn<QString>("stored");    // as the row keeps it, "" when refused
+        const QString exists;
+        QTest::newRow("untouched, plain") << "Tools"
+                                          << "Tools"
+                                          << "Tools";
+        QTest::newRow("untouched, with the blank") << "Tools "
+                                                   << "Tools "
+                                                   << "Tools ";
+        QTest::newRow("other case of A-Z") << "TOOLS "
+                                           << "Tools "
+                                           << "TOOLS ";
+        QTest::newRow("its own name with a blank added") << "Tools  "
+                                                         << "Tools"
+                                                         << "Tools";
+        QTest::newRow("the other's name exactly") << "Tools"
+                                                  << "Tools " << exists;
+        QTest::newRow("the other's name exactly, from the plain one") << "Tools "
+                                                                      << "Tools" << exists;
+        QTest::newRow("other blanks, named so by the other") << " Tools"
+                                                             << "Tools " << exists;
+    }
+    void nameCheckTakesTheRowsOwnNameAsItself() {
+        QFETCH(QString, typed);
+        QFETCH(QString, original);
+        QFETCH(QString, stored);
+        // Both "Tools" and "Tools " are saved and listed, in either order; the other row
+        // carries the one the edited row did not come from.
+        const QString other = original == "Tools" ? "Tools " : "Tools";
+        for (const QStringList& saved :
+             {QStringList{"None", "Tools", "Tools "}, QStringList{"None", "Tools ", "Tools"}}) {
+            const CategoryNameCheck check({"None", other}, saved, original);
+            if (stored.isEmpty()) {
+                QCOMPARE(check.problem(typed), CategoryNameCheck::kExists);
+            } else {
+                QCOMPARE(check.problem(typed), QString());
+                QCOMPARE(check.storedName(typed), stored);
+            }
+        }
     }
 
     // A refused name keeps the dialog up with what was typed; Return then accepts the corrected
@@ -512,6 +559,69 @@ private slots:
 
         QCOMPARE(alerts.messages(), QStringList{"Category already exists!"});
         QCOMPARE(cellsOf(window.rows()[2]), (QStringList{"Tools", "2", "", "Tools"}));
+    }
+
+    // A store holding "Tools" and "Tools " in either order: Edit on either, its name left as
+    // it is, fee changed, OK, then the manager's OK. The fee lands on that category alone, in
+    // its place; no table is made, dropped or emptied.
+    void managerFeeEditLandsOnTheExactName_data() {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("edited");
+        const QStringList plainFirst{"None", "Tools:1:", "Tools :2:0.1"};
+        const QStringList blankFirst{"None", "Tools :2:0.1", "Tools:1:"};
+        QTest::newRow("\"Tools\" first, edit \"Tools\"") << plainFirst << "Tools";
+        QTest::newRow("\"Tools\" first, edit \"Tools \"") << plainFirst << "Tools ";
+        QTest::newRow("\"Tools \" first, edit \"Tools\"") << blankFirst << "Tools";
+        QTest::newRow("\"Tools \" first, edit \"Tools \"") << blankFirst << "Tools ";
+    }
+    void managerFeeEditLandsOnTheExactName() {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, edited);
+        store_ = std::make_unique<TempStore>();
+        AlertRecorder alerts;
+        platform::Database& db = store_->db();
+        for (const QString& entry : entries.sliced(1)) store_->addCategory(entry);
+        store_->addItem("Tools", "Drill");
+        store_->addItem("Tools ", "Wrench");
+        QVERIFY(db.Commit());
+        Main& main = Main::instance();
+        main.buildCategory();
+        catWin& window = catWin::instance();
+        int row = 0;
+        while (CategoryEntry::name(entries[row]) != edited) ++row;
+        window.ListBox1->setSelected(row, true);
+        QString shown;
+        ModalAnswer answer([&](QDialog* active) {
+            auto* dialog = qobject_cast<EditCatWin*>(active);
+            if (!dialog) return;
+            shown = dialog->EditField1->text();
+            dialog->EditField3->setText("7");
+            dialog->PushButton1->click();
+        });
+
+        window.PushButton5->click();
+
+        QCOMPARE(shown, edited);
+        QCOMPARE(alerts.events, QStringList());
+        QCOMPARE(window.rows()[row].name, edited);
+        QCOMPARE(window.rows()[row].fee, QString("7"));
+
+        window.PushButton3->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QVERIFY(!catWin::exists());
+        QCOMPARE(alerts.events, QStringList());
+        QStringList expected = entries;
+        expected[row] = CategoryEntry::compose(edited, "7", CategoryEntry::field(entries[row], 3));
+        QCOMPARE(ItemStore::categoryEntries(db).value_or(QStringList()), expected);
+        QCOMPARE(Globals::categories, QStringList{""} + expected);
+        for (const auto& [table, item] : {std::pair<QString, QString>{"Tools", "Drill"},
+                                          std::pair<QString, QString>{"Tools ", "Wrench"}}) {
+            auto rows =
+                db.SQLSelect("SELECT Name FROM " + platform::Database::QuoteIdentifier(table));
+            QVERIFY(rows && rows->recordCount() == 1);
+            QCOMPARE(rows->stringValue("Name"), item);
+        }
     }
 
     void managerDeleteKeepsTheLastRow_data() {

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "store/CategoryName.h"
+#include "store/CategoryNameMatch.h"
 #include "support/TempAppFolder.h"
 
 using platform::Database;
@@ -104,6 +105,43 @@ private slots:
         QVERIFY(db.CreateDatabaseFile(folder.file("names.rsd")));
         QVERIFY(db.SQLExecute("CREATE TABLE " + Database::QuoteIdentifier(a) + "(x)"));
         QCOMPARE(!db.SQLExecute("CREATE TABLE " + Database::QuoteIdentifier(b) + "(x)"), same);
+    }
+
+    // A name that is a listed name exactly is that one, whatever the list's order and whatever
+    // other name differs from it only in blanks at its ends; only a name listed nowhere exactly
+    // is taken by its form without those blanks.
+    void anExactNameWinsOverOneThatDiffersInBlanks_data() {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("found");  // its place in the list, -1 for none
+        const QStringList plainFirst{"None", "Tools", "Tools "};
+        const QStringList blankFirst{"None", "Tools ", "Tools"};
+        QTest::newRow("plain first, plain") << plainFirst << "Tools" << 1;
+        QTest::newRow("plain first, with the blank") << plainFirst << "Tools " << 2;
+        QTest::newRow("blank first, plain") << blankFirst << "Tools" << 2;
+        QTest::newRow("blank first, with the blank") << blankFirst << "Tools " << 1;
+        QTest::newRow("other case of A-Z is exact") << blankFirst << "TOOLS " << 1;
+        QTest::newRow("other blanks: the one named so") << blankFirst << " Tools\t" << 2;
+        QTest::newRow("two blanks: the one named so") << plainFirst << "Tools  " << 1;
+        QTest::newRow("only blanked names: the first")
+            << QStringList{"None", " Tools", "Tools "} << "Tools" << 1;
+        QTest::newRow("only blanked names, other blanks")
+            << QStringList{"None", "Tools ", " Tools"} << "Tools\u00a0" << 1;
+        QTest::newRow("no such name") << plainFirst << "Tool" << -1;
+        QTest::newRow("case beyond ASCII is another name")
+            << QStringList{"\u00d6l "} << "\u00f6l" << -1;
+        QTest::newRow("two names of one table: the first")
+            << QStringList{"Tools", "TOOLS"} << "tools" << 0;
+        QTest::newRow("blanks alone, exactly") << QStringList{"  ", "None"} << "  " << 0;
+        QTest::newRow("blanks alone, other blanks") << QStringList{"  ", "None"} << " " << -1;
+        QTest::newRow("empty") << QStringList{"  ", "None"} << "" << -1;
+        QTest::newRow("empty list") << QStringList() << "Tools" << -1;
+    }
+    void anExactNameWinsOverOneThatDiffersInBlanks() {
+        QFETCH(QStringList, listed);
+        QFETCH(QString, name);
+        QFETCH(int, found);
+        QCOMPARE(CategoryNameMatch(listed).find(name).value_or(-1), found);
     }
 };
 

@@ -131,8 +131,9 @@ private slots:
     }
 
     // Old names that make one table name (a replaced character, a letter's case, a blank at an
-    // end) make one category: one entry with the first one's fee and rate, each item once, and
-    // the user told which names were joined. The category manager's OK, twice, keeps it so.
+    // end) make one category: one entry with the fee and rate of the old category named as it
+    // ("Paint", not the first, " Paint "), each item once, and the user told which names were
+    // joined. The category manager's OK, twice, keeps it so.
     void namesThatMakeOneTableMakeOneCategory() {
         TempAppFolder folder;
         {
@@ -161,7 +162,7 @@ private slots:
 
         QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
         Database& db = *Globals::thedatabase;
-        const QStringList entries = {"Nuts_Bolts", "Paint"};
+        const QStringList entries = {"Nuts_Bolts", "Paint:1:"};
         QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
         const QStringList items = {"Blue",  "Hex Bolt", "Lock Nut", "Red",
                                    "Rivet", "Washer",   "Wing Nut"};
@@ -172,7 +173,9 @@ private slots:
         QVERIFY2(told.contains("\"Nuts.Bolts\" and \"Nuts-Bolts\" are now one category, "
                                "\"Nuts_Bolts\""),
                  qPrintable(told));
-        QVERIFY2(told.contains("\" Paint \", \"Paint\" and \"paint\""), qPrintable(told));
+        QVERIFY2(told.contains("\" Paint \", \"Paint\" and \"paint\" are now one category, "
+                               "\"Paint\", with the fee and tax rate of \"Paint\"."),
+                 qPrintable(told));
 
         for (int ok = 0; ok < 2; ++ok) {
             QList<CategoryEditRow> rows;
@@ -189,6 +192,56 @@ private slots:
         }
         QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
         QCOMPARE(listedItems(db, entries), items);
+    }
+
+    // "Tools" and "Tools " of an old file, in either order, become "Tools" with the fee and
+    // rate of the old "Tools" and the items of both; names that all differ from the new one
+    // take the first one's.
+    void joinedCategoryIsPricedAsTheOneNamedExactly_data() {
+        QTest::addColumn<QStringList>("old");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("pricedAs");
+        QTest::newRow("plain first") << QStringList{"Tools:1:", "Tools :2:0.1"} << "Tools:1:"
+                                     << "Tools";
+        QTest::newRow("blank first") << QStringList{"Tools :2:0.1", "Tools:1:"} << "Tools:1:"
+                                     << "Tools";
+        QTest::newRow("no plain one") << QStringList{"Tools :2:0.1", " Tools:3:"} << "Tools:2:0.1"
+                                      << "Tools ";
+    }
+    void joinedCategoryIsPricedAsTheOneNamedExactly() {
+        QFETCH(QStringList, old);
+        QFETCH(QString, entry);
+        QFETCH(QString, pricedAs);
+        TempAppFolder folder;
+        {
+            Database file;
+            QVERIFY(file.CreateDatabaseFile(folder.file("ItemsDatabase.db")));
+            QVERIFY(file.SQLExecute("create table categorylist3750(Name varchar)"));
+            for (const QString& oldEntry : old) {
+                const QString table = CategoryEntry::name(oldEntry);
+                QVERIFY(file.InsertRecord("categorylist3750", {{"Name", oldEntry}}));
+                QVERIFY(file.SQLExecute("create table " + Database::QuoteIdentifier(table) +
+                                        "(Name, Category, Price, Quantity, ID)"));
+                QVERIFY(file.InsertRecord(table, {{"Name", "in " + table}, {"Category", table}}));
+            }
+            QVERIFY(file.Close());
+        }
+        AlertRecorder alerts;
+
+        ItemDatabase::open();
+
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), QStringList{entry});
+        QStringList items;
+        for (const QString& oldEntry : old) items << "in " + CategoryEntry::name(oldEntry);
+        items.sort();
+        QCOMPARE(listedItems(db, {entry}), items);
+        QCOMPARE(column(db, "SELECT * FROM Tools", "Category"), QStringList({"Tools", "Tools"}));
+        QCOMPARE(alerts.messages().size(), 1);
+        QVERIFY2(alerts.messages().first().contains(
+                     QString("with the fee and tax rate of \"%1\".").arg(pricedAs)),
+                 qPrintable(alerts.messages().first()));
     }
 
     void conversionLeavesTheOldCategoryList() {
