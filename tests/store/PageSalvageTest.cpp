@@ -145,6 +145,7 @@ enum class Harm { InnerPage, RootPage, SchemaPage, Header, Cut, PageAppended };
 enum class Misread {
     PageSize,
     Reserved,
+    Fractions,
     ToOtherLeaf,
     ToOtherInner,
     ToListLeaf,
@@ -904,6 +905,8 @@ private slots:
                 QTest::addRow("the page size set to %d", size) << Misread::PageSize << size;
         QTest::newRow("the reserved bytes set to 45") << Misread::Reserved << 45;
         QTest::newRow("the reserved bytes set to 147") << Misread::Reserved << 147;
+        // SQLite refuses the file; its free-page list still reads.
+        QTest::newRow("a payload fraction changed") << Misread::Fractions << 65;
         QTest::newRow("a pointer bent to another table's leaf") << Misread::ToOtherLeaf << 0;
         QTest::newRow("a pointer bent to another table's inner page") << Misread::ToOtherInner << 0;
         QTest::newRow("a pointer bent to the category list's leaf") << Misread::ToListLeaf << 0;
@@ -937,6 +940,9 @@ private slots:
                 break;
             case Misread::Reserved:
                 file.bytes[20] = char(value);
+                break;
+            case Misread::Fractions:
+                file.bytes[21] = char(value);
                 break;
             case Misread::ToOtherLeaf:
                 bend(leafOfRow("Hardware item 300"));
@@ -1022,6 +1028,15 @@ private slots:
         if (damage == Misread::ToOtherLeaf || damage == Misread::ToOtherInner ||
             damage == Misread::ToFreedLeaf)
             QCOMPARE(live.size(), shop.rows.size());
+        if (damage == Misread::ToFreedLeaf) {
+            QVERIFY(report.deletedLeftOut > 0);
+            QVERIFY2(message.contains("deleted rows that a damaged link led to were left deleted"),
+                     qPrintable(message));
+        }
+        if (damage == Misread::Fractions) {
+            QCOMPARE(kept.size(), shop.rows.size());
+            QCOMPARE(report.apartRows, 0);
+        }
         if (damage == Misread::ToListLeaf) {
             QCOMPARE(live.size(), shop.rows.size());
             QVERIFY2(message.contains("Rows found under a table they say they do not belong to"),
