@@ -1,5 +1,6 @@
 #include "store/RowBelonging.h"
 
+#include <QSet>
 #include <QVariant>
 #include <algorithm>
 
@@ -78,49 +79,62 @@ std::optional<qint64> RowBelonging::sortOut(PageRowPlacement& placement, const Q
                 placement.tableNamed(ConvertCategoryName(value.toString())).isEmpty())
                 shared = value;
 
-    qint64 apart = 0;
+    // The values that say the rows belong elsewhere; a NULL one is no text.
+    QSet<QString> foreign;
+    bool foreignNull = false;
     for (const auto& [value, many] : values) {
         if (names(value) || (!shared.isNull() && value == shared)) continue;
-        struct Found {
-            qint64 rowid;
-            QString name;
-            QString id;
-        };
-        QList<Found> found;
-        if (!fresh.SQLSelectEach(QStringLiteral("SELECT rowid, Name, ID FROM main.") +
-                                     quoted(table) + QStringLiteral(" WHERE Category IS ?"),
-                                 {value}, [&](const Database::Cursor& row) {
+        if (value.isNull())
+            foreignNull = true;
+        else
+            foreign.insert(value.toString());
+    }
+    if (foreign.isEmpty() && !foreignNull) return 0;
+    struct Found {
+        qint64 rowid;
+        QString name;
+        QString id;
+        QString category;
+    };
+    // One pass over the table, however many values there are.
+    QList<Found> found;
+    if (!fresh.SQLSelectEach(QStringLiteral("SELECT rowid, Name, ID, Category FROM main.") +
+                                 quoted(table),
+                             {}, [&](const Database::Cursor& row) {
+                                 const QVariant category = row.value(3);
+                                 if (category.isNull() ? foreignNull
+                                                       : foreign.contains(category.toString()))
                                      found.append({row.toInt64(0), row.value(1).toString(),
-                                                   row.value(2).toString()});
-                                 }))
-            return std::nullopt;
-        for (const Found& row : found) {
-            // The table the row names, by its Category or, read in the other order, its ID.
-            QString named = value.isNull()
-                                ? QString()
-                                : placement.tableNamed(ConvertCategoryName(value.toString()));
-            if (named.isEmpty() && !row.id.isEmpty())
-                named = placement.tableNamed(ConvertCategoryName(row.id));
-            if (!named.isEmpty() && !SameCategoryName(named, table) &&
-                placement.holds(named, row.rowid, row.name)) {
-                if (!dropRow(placement, table, row.rowid, row.name, written)) return std::nullopt;
-                continue;
-            }
-            const QString to = recovered();
-            if (to.isEmpty() || SameCategoryName(to, table)) return std::nullopt;
-            const QString columns = QStringLiteral(
-                "Name, Searchterms, ID, Category, Price, Quantity, Image, Description");
-            if (!fresh.SQLExecute(QStringLiteral("INSERT INTO main.") + quoted(to) +
-                                      QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") +
-                                      columns + QStringLiteral(" FROM main.") + quoted(table) +
-                                      QStringLiteral(" WHERE rowid = ?"),
-                                  {row.rowid}) ||
-                !dropRow(placement, table, row.rowid, row.name, written))
-                return std::nullopt;
-            count(written, to, 1);
-            moved(row.name);
-            ++apart;
+                                                   row.value(2).toString(), category.toString()});
+                             }))
+        return std::nullopt;
+    qint64 apart = 0;
+    for (const Found& row : found) {
+        // The table the row names, by its Category or, read in the other order, its ID.
+        QString named = row.category.isEmpty()
+                            ? QString()
+                            : placement.tableNamed(ConvertCategoryName(row.category));
+        if (named.isEmpty() && !row.id.isEmpty())
+            named = placement.tableNamed(ConvertCategoryName(row.id));
+        if (!named.isEmpty() && !SameCategoryName(named, table) &&
+            placement.holds(named, row.rowid, row.name)) {
+            if (!dropRow(placement, table, row.rowid, row.name, written)) return std::nullopt;
+            continue;
         }
+        const QString to = recovered();
+        if (to.isEmpty() || SameCategoryName(to, table)) return std::nullopt;
+        const QString columns =
+            QStringLiteral("Name, Searchterms, ID, Category, Price, Quantity, Image, Description");
+        if (!fresh.SQLExecute(QStringLiteral("INSERT INTO main.") + quoted(to) +
+                                  QStringLiteral(" (") + columns + QStringLiteral(") SELECT ") +
+                                  columns + QStringLiteral(" FROM main.") + quoted(table) +
+                                  QStringLiteral(" WHERE rowid = ?"),
+                              {row.rowid}) ||
+            !dropRow(placement, table, row.rowid, row.name, written))
+            return std::nullopt;
+        count(written, to, 1);
+        moved(row.name);
+        ++apart;
     }
     return apart;
 }
