@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -23,6 +24,9 @@ constexpr int kDeepestTree = 40;
 constexpr int kSmallestCell = 4;
 // Pages kept in memory once read.
 constexpr size_t kCachedPages = 256;
+// Pages that must read as their kind before a page size or reserved count other than the
+// header's is taken: the schema's leaf, a root and its rows at least.
+constexpr int kLeastFit = 3;
 // Bytes read at a time while the page size is guessed: whole pages of every size.
 constexpr qint64 kGuessRead = 1 << 20;
 
@@ -70,17 +74,24 @@ bool SqlitePages::open(const QString& path) {
     size_ = info.st_size;
     if (size_ < kSmallestPage) return false;
     cache_.assign(kCachedPages, Cached{});
+    headerDamaged_ = false;
     headerRead_ = readHeader();
     if (!headerRead_) {
-        pageSize_ = guessPageSize();
-        usable_ = pageSize_;
+        const int guessed = guessPageSize();
+        useLayout(guessed, guessed);
         pagesInHeader_ = 0;
         firstTrunk_ = 0;
         encoding_ = 1;
     }
-    if (pageSize_ == 0) return false;
-    pageCount_ = quint32(std::min<qint64>(size_ / pageSize_, 0xfffffffe));
-    return pageCount_ > 0;
+    return pageSize_ != 0 && pageCount_ > 0;
+}
+
+void SqlitePages::useLayout(int size, int usable) {
+    pageSize_ = size;
+    usable_ = usable;
+    pageCount_ = size == 0 ? 0 : quint32(std::min<qint64>(size_ / size, 0xfffffffe));
+    // Pages read under other values are no pages of these.
+    for (Cached& slot : cache_) slot = Cached{};
 }
 
 namespace {
@@ -125,21 +136,163 @@ bool SqlitePages::readHeader() {
     const auto* data = reinterpret_cast<const uchar*>(header.constData());
     static const char kMagic[] = "SQLite format 3";
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
-    const quint32 size = be16(data + 16) == 1 ? kLargestPage : be16(data + 16);
-    if (size < kSmallestPage || size > kLargestPage || (size & (size - 1)) != 0) return false;
-    const int reserved = data[20];
-    // The payload fractions are fixed by the format.
-    if (data[21] != 64 || data[22] != 32 || data[23] != 32) return false;
-    if (int(size) - reserved < 480) return false;
+    // Each field is taken on its own: a damaged one (the payload fractions, say, which SQLite
+    // refuses) does not make the others, the freelist's among them, unreadable.
     const quint32 encoding = be32(data + 56);
-    if (encoding > 3) return false;
-    pageSize_ = int(size);
-    usable_ = int(size) - reserved;
-    encoding_ = encoding == 0 ? 1 : int(encoding);
+    encoding_ = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
     // The page count in the header holds only while the change counter it was written with does.
     pagesInHeader_ = be32(data + 92) == be32(data + 24) ? be32(data + 28) : 0;
     firstTrunk_ = be32(data + 32);
+    int size = be16(data + 16) == 1 ? kLargestPage : int(be16(data + 16));
+    int reserved = data[20];
+    if (size < kSmallestPage || size > kLargestPage || (size & (size - 1)) != 0) {
+        headerDamaged_ = true;
+        size = guessPageSize();
+        if (size == 0) return false;
+    }
+    if (size - reserved < 480) {
+        headerDamaged_ = true;
+        reserved = 0;
+    }
+    useLayout(size, size - reserved);
+    settleLayout(data[20]);
     return true;
+}
+
+// The header's values stand where the pages read under them. Where they do not, a page size
+// (with the header's reserved bytes or none) under which every page looked at reads, and at
+// least as many as under the header's, is the one the pages were written with: under a wrong
+// size, the schema's roots and their children fall where no page of their kind is, or their
+// keys are out of order; under a wrong reserved count, the rows at the pages' ends do not fit.
+void SqlitePages::settleLayout(int headerReserved) {
+    const int size = pageSize_;
+    const int usable = usable_;
+    // Links followed under values that are not kept tell nothing of the file's end.
+    const quint32 pastEnd = linkedPastEnd_;
+    const bool shortRead = shortRead_;
+    const Fit header = fitOf(size, usable);
+    int bestSize = size;
+    int bestUsable = usable;
+    if (header.bad > 0) {
+        int most = header.good;
+        bool found = false;
+        QList<int> reservedCounts{headerReserved};
+        if (headerReserved != 0) reservedCounts.append(0);
+        for (int candidate = kSmallestPage; candidate <= kLargestPage; candidate *= 2)
+            for (const int reserved : reservedCounts) {
+                const int room = candidate - reserved;
+                if (room < 480 || (candidate == size && room == usable)) continue;
+                const Fit fit = fitOf(candidate, room);
+                if (fit.bad > 0 || fit.good < kLeastFit ||
+                    (found ? fit.good <= most : fit.good < most))
+                    continue;
+                found = true;
+                most = fit.good;
+                bestSize = candidate;
+                bestUsable = room;
+            }
+    }
+    headerDamaged_ = headerDamaged_ || bestSize != size || bestUsable != usable;
+    linkedPastEnd_ = pastEnd;
+    shortRead_ = shortRead;
+    useLayout(bestSize, bestUsable);
+}
+
+SqlitePages::Fit SqlitePages::fitOf(int size, int usable) {
+    useLayout(size, usable);
+    Fit fit;
+    if (pageCount_ == 0) {
+        fit.bad = 1;
+        return fit;
+    }
+    const Tree schema = tableTree(1);
+    fit.bad += int(schema.unreadable.size());
+    for (const quint32 leaf : schema.leaves) {
+        LeafDamage damage;
+        const std::optional<QList<Row>> rows = leafRows(leaf, {}, &damage);
+        if (!rows || damage.skipped > 0 || !damage.pages.isEmpty()) {
+            ++fit.bad;
+            continue;
+        }
+        ++fit.good;
+        for (const Row& row : *rows) {
+            const QList<Value>& v = row.values;
+            if (v.size() != 5 || v[0].type != Value::Type::Text ||
+                v[3].type != Value::Type::Integer) {
+                ++fit.bad;
+                continue;
+            }
+            const QString type = text(v[0]);
+            // Views and triggers have no pages.
+            if (v[3].integer < 1 || v[3].integer > 0xffffffffLL ||
+                (type != QLatin1String("table") && type != QLatin1String("index")))
+                continue;
+            fitRoot(quint32(v[3].integer), type == QLatin1String("table"), fit);
+        }
+    }
+    return fit;
+}
+
+void SqlitePages::fitRoot(quint32 root, bool table, Fit& fit) const {
+    // A few children tell a wrong page size as surely as all of them, at the cost of a few reads.
+    constexpr int kChildrenLooked = 8;
+    const QByteArray bytes = page(root);
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const Layout l = bytes.isEmpty() ? Layout{} : layoutOf(p, root, pageSize_, usable_);
+    const bool leaf = l.kind == (table ? PageKind::TableLeaf : PageKind::IndexLeaf);
+    const bool inner = l.kind == (table ? PageKind::TableInterior : PageKind::IndexInterior);
+    if (!leaf && !inner) {
+        ++fit.bad;
+        return;
+    }
+    ++fit.good;
+    if (!table) return;
+    const auto rowsRead = [this](quint32 number) {
+        LeafDamage damage;
+        const std::optional<QList<Row>> rows = leafRows(number, {}, &damage);
+        return rows && damage.skipped == 0 && damage.pages.isEmpty();
+    };
+    if (leaf) {
+        ++(rowsRead(root) ? fit.good : fit.bad);
+        return;
+    }
+    qint64 below = std::numeric_limits<qint64>::min();
+    for (int i = 0; i < std::min(l.cells, kChildrenLooked); ++i) {
+        const uchar* cell = p + cellOffset(p, l, i);
+        const quint32 child = be32(cell);
+        quint64 key = 0;
+        if (varint(cell + 4, p + usable_, key) == 0) {
+            ++fit.bad;
+            return;
+        }
+        const std::optional<std::pair<qint64, qint64>> keys = keyRange(child);
+        const bool fits = keys && (i == 0 || keys->first > below) && keys->second <= qint64(key) &&
+                          (kind(child) == PageKind::TableInterior || rowsRead(child));
+        ++(fits ? fit.good : fit.bad);
+        below = qint64(key);
+    }
+}
+
+std::optional<std::pair<qint64, qint64>> SqlitePages::keyRange(quint32 number) const {
+    const QByteArray bytes = page(number);
+    if (bytes.isEmpty()) return std::nullopt;
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const Layout l = layoutOf(p, number, pageSize_, usable_);
+    const bool inner = l.kind == PageKind::TableInterior;
+    if ((!inner && l.kind != PageKind::TableLeaf) || l.cells == 0) return std::nullopt;
+    const uchar* end = p + usable_;
+    const auto keyAt = [&](int i) -> std::optional<qint64> {
+        const uchar* cell = p + cellOffset(p, l, i);
+        quint64 value = 0;
+        // A leaf's cell starts with its payload's size, an inner page's with its child.
+        const int skip = inner ? 4 : varint(cell, end, value);
+        if (skip == 0 || varint(cell + skip, end, value) == 0) return std::nullopt;
+        return qint64(value);
+    };
+    const std::optional<qint64> first = keyAt(0);
+    const std::optional<qint64> last = keyAt(l.cells - 1);
+    if (!first || !last || *first > *last) return std::nullopt;
+    return std::pair(*first, *last);
 }
 
 // The page size under which most pages of the file read as well-formed b-tree pages: under a
@@ -407,6 +560,7 @@ std::optional<QList<SqlitePages::Value>> SqlitePages::decodeRecord(const uchar* 
                 value.type = type % 2 == 0 ? Value::Type::Blob : Value::Type::Text;
                 value.bytes = QByteArray(reinterpret_cast<const char*>(v), length);
             }
+            value.zeroed = length > 0 && std::all_of(v, v + length, [](uchar b) { return b == 0; });
         }
         values.append(std::move(value));
         offset += length;

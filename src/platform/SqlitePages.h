@@ -39,6 +39,10 @@ public:
         double real = 0;
         // Text in the file's encoding, or a blob.
         QByteArray bytes;
+        // The type says the value takes bytes, and every one of them is zero: SQLite writes
+        // 0 and 0.0 in no bytes at all, and no text the program keeps is made of NULs, so the
+        // bytes are those of a zeroed sector, not a value.
+        bool zeroed = false;
     };
 
     // One row of a table leaf page.
@@ -59,11 +63,20 @@ public:
     };
 
     // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
-    // page size is the header's; where the header does not read, the one the pages fit best.
+    // page size and the bytes reserved at each page's end are the header's where the pages
+    // read under them; where they do not (the schema's pages or the roots it names do not read
+    // as b-tree pages) while the pages read under other values, those; where the header does
+    // not read, the page size the pages fit best.
     bool open(const QString& path);
 
+    // The header reads as SQLite's: its magic text is there. Its fields are then read each on
+    // its own, so one damaged field does not lose the others (the freelist's, say).
     bool headerRead() const { return headerRead_; }
+    // The header's page size or reserved bytes are not those under which the pages read.
+    bool headerDamaged() const { return headerDamaged_; }
     int pageSize() const { return pageSize_; }
+    // The bytes at each page's end that hold no b-tree content.
+    int reserved() const { return pageSize_ - usable_; }
     // Whole pages in the file, numbered from 1.
     quint32 pageCount() const { return pageCount_; }
     // Pages the header says the file has; 0 when the header does not read or does not say.
@@ -160,6 +173,23 @@ private:
     int cellOffset(const uchar* page, const Layout& layout, int cell) const;
     bool readHeader();
     int guessPageSize() const;
+    // How well the pages read as pages of `size` bytes, `usable` of them the page's own: pages
+    // of the schema and of the trees it names, their roots and the first children of each,
+    // read as b-tree pages of their kind, keys in order and rows whole (good), or not (bad).
+    struct Fit {
+        int good = 0;
+        int bad = 0;
+    };
+    Fit fitOf(int size, int usable);
+    void useLayout(int size, int usable);
+    // Checks the tree page `page`, a root of a table (or of an index), and for a table's
+    // interior root its first children, into `fit`.
+    void fitRoot(quint32 page, bool table, Fit& fit) const;
+    // The first and last keys of the table page `page`; none when a cell does not read.
+    std::optional<std::pair<qint64, qint64>> keyRange(quint32 page) const;
+    // Picks the page size and reserved bytes under which the pages read, where the header's
+    // do not.
+    void settleLayout(int headerReserved);
     // Reads the file's first `pages` pages of `size` bytes (`usable` of them the page's own) a
     // stretch at a time and hands each page's number and kind to `each`; false when a read came
     // short of the stretch asked for.
@@ -180,6 +210,7 @@ private:
     };
     mutable std::vector<Cached> cache_;
     bool headerRead_ = false;
+    bool headerDamaged_ = false;
     int pageSize_ = 0;
     int usable_ = 0;
     int encoding_ = 1;

@@ -376,8 +376,12 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         if (way == tried) break;
     }
     // In a damaged file, a schema or category list that SQL cannot read leaves the pages to
-    // read from; a sound file without them is no item database to rebuild.
-    if (copied == Outcome::ReadFailed && report.damaged) {
+    // read from; a sound file without them is no item database to rebuild. So does a header
+    // whose page size or reserved bytes are not the pages' own: SQL reads under them what no
+    // page holds.
+    if (report.damaged &&
+        (copied == Outcome::ReadFailed || (copied == Outcome::Rebuilt && report.headerDamaged))) {
+        ItemSchema::removeDatabaseFile(flatten);
         report = Report{};
         copied = DatabaseSalvage::salvagePages(live, flatten, report, true);
     }
@@ -497,6 +501,16 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
                                    "earlier: they are kept apart in the new category %2.")
                         .arg(report.apartRows)
                         .arg(quotedNames({report.apartTable})));
+    if (report.headerDamaged)
+        told.append(QStringLiteral("The file's header was damaged: its pages were read as pages "
+                                   "of %1 bytes with %2 reserved bytes, the values under which "
+                                   "they read.")
+                        .arg(report.pageSizeRead)
+                        .arg(report.reservedRead));
+    if (report.deletedLeftOut > 0)
+        told.append(QStringLiteral("%1 deleted rows that a damaged link led to were left "
+                                   "deleted.")
+                        .arg(report.deletedLeftOut));
     if (!report.unreadablePages.isEmpty() || report.lostTo != 0)
         told.append(QStringLiteral("These pages of the file could not be read: %1.")
                         .arg(pageList(report.unreadablePages, report.lostFrom, report.lostTo)));
@@ -518,6 +532,20 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
         if (report.lostFields.size() > kItemsNamed)
             line += QStringLiteral("; and %1 more").arg(report.lostFields.size() - kItemsNamed);
         told.append(line + QLatin1Char('.'));
+    }
+    if (report.garbageRows > 0)
+        told.append(QStringLiteral("Rows of pages that could not be read, whose fields did not "
+                                   "read, are in the new category %1: %2.")
+                        .arg(quotedNames({report.unplacedTable}))
+                        .arg(report.garbageRows));
+    if (!report.foreignRows.isEmpty()) {
+        QStringList counts;
+        for (const auto& [table, count] : report.foreignRows)
+            counts.append(QStringLiteral("%1 from %2").arg(count).arg(quotedNames({table})));
+        told.append(
+            QStringLiteral("Rows found under a table they say they do not belong to are "
+                           "in the new category %1: %2.")
+                .arg(quotedNames({report.unplacedTable}), counts.join(QStringLiteral(", "))));
     }
     if (!report.fromBackup.isEmpty())
         told.append(QStringLiteral("The category list could not be read whole; these categories "

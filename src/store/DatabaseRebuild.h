@@ -92,6 +92,18 @@ public:
         // when the file was sound, or there was no backup.
         QString keptOriginal;
         QString keptBackup;
+        // Rows found under a table that they say they do not belong to (a damaged link may
+        // have led there), per table, and rows of pages that did not read whose fields did not
+        // read: both in `unplacedTable`, never live items of a table. Deleted rows that a damaged
+        // link led to, left deleted.
+        QList<QPair<QString, qint64>> foreignRows;
+        qint64 garbageRows = 0;
+        qint64 deletedLeftOut = 0;
+        // The header's page size or reserved bytes were not those the pages read under; the
+        // pages were read under `pageSizeRead` and `reservedRead`.
+        bool headerDamaged = false;
+        int pageSizeRead = 0;
+        int reservedRead = 0;
         // The open file did not read back whole, whether or not the copy lost anything by it.
         bool damaged = false;
         // What the system said when it failed to read the file (or to write the fresh one): a
@@ -100,7 +112,11 @@ public:
 
         bool lostAnything() const {
             return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
-                   !unreadablePages.isEmpty() || lostTo != 0;
+                   !unreadablePages.isEmpty() || lostTo != 0 || !everyRowInItsTable();
+        }
+        // Every row that came back is in its own table.
+        bool everyRowInItsTable() const {
+            return unplacedRows == 0 && garbageRows == 0 && foreignRows.isEmpty();
         }
         bool fromDamagedFile() const { return damaged || lostAnything(); }
     };

@@ -16,6 +16,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/PageRowPlacement.h"
+#include "store/RowBelonging.h"
 
 using platform::Database;
 using platform::RecordSet;
@@ -611,10 +612,25 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
         }
         return table;
     };
+    // Deleted rows that SQL read through a link to a free page stay deleted, before the rows
+    // of the pages take their rowids.
+    const std::optional<qint64> freed =
+        RowBelonging::dropFreed(placement, pages.scan().freedRows, written);
+    if (!freed) return false;
+    report.deletedLeftOut = *freed;
     const bool rowsPlaced = pages.eachRow(
         [&](ItemPageRows::Row&& row) {
             QString table;
-            if (row.apart) {
+            if (row.garbage) {
+                // SQL read the same bytes into the table where the page lies in its tree.
+                const QString there = placement.tableFor(row);
+                const QString name = row.fields.value(0).second.toString();
+                if (!there.isEmpty() && placement.holds(there, row.rowid, name) &&
+                    !RowBelonging::dropRow(placement, there, row.rowid, name, written))
+                    return false;
+                table = own(report.unplacedTable, QStringLiteral("Recovered"));
+                ++report.garbageRows;
+            } else if (row.apart) {
                 // A row SQL or a tree already gave is a stale copy of a live row.
                 const QString named = placement.tableNamed(ConvertCategoryName(row.category));
                 if (!named.isEmpty() &&
@@ -646,6 +662,28 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
             return named.isEmpty() || placement.wants(named, rowid);
         });
     if (!rowsPlaced) return false;
+    // Every table, those a statement read whole too, keeps live only the rows that say they
+    // belong there.
+    QStringList tables = placement.tables();
+    tables.sort();
+    for (const QString& table : tables) {
+        if (table == report.unplacedTable || table == report.apartTable) continue;
+        const std::optional<qint64> moved = RowBelonging::sortOut(
+            placement, table,
+            [&] { return own(report.unplacedTable, QStringLiteral("Recovered")); },
+            [&](const QString& item) {
+                // What it was kept without is told where it now is.
+                for (Report::LostFields& lost : report.lostFields)
+                    if (lost.table == table && lost.item == item) lost.table = report.unplacedTable;
+            },
+            written);
+        if (!moved) return false;
+        if (*moved > 0) report.foreignRows.append({table, *moved});
+    }
+    const ItemPageRows::Scan& scan = pages.scan();
+    report.headerDamaged = scan.headerDamaged;
+    report.pageSizeRead = scan.pageSize;
+    report.reservedRead = scan.reserved;
     completeList(plan, made, plan.listWhole, plan.inMemory, report);
 
     for (const auto& [table, count] : placement.placed()) {

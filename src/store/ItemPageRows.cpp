@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 #include "maintenance/CategoryEntry.h"
 #include "platform/SqlValue.h"
@@ -64,6 +65,43 @@ bool itemShaped(const QList<Value>& values) {
     if (!numberLike(values[kPrice]) || !numberLike(values[kQuantity])) return false;
     const Type image = values[kImage].type;
     return image == Type::Blob || image == Type::Null || image == Type::Lost;
+}
+
+// Whether a text value did not read: it holds a NUL or bytes that are no text of the file's
+// encoding, or, where `line` is true, control characters no one-line field holds.
+bool textUnread(const SqlitePages& pages, const Value& v, bool line) {
+    if (v.type != Type::Text) return false;
+    if (v.zeroed || v.bytes.contains('\0')) return true;
+    const QString text = pages.text(v);
+    return text.contains(QChar::ReplacementCharacter) ||
+           (line &&
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; }));
+}
+
+// Whether a number did not read: zeroed, or a price or stock no item can have. Prices and
+// stock counts are typed amounts: within a trillion, a price in no less than millionths, a
+// stock count an int32.
+bool numberUnread(const Value& v, bool stock) {
+    if (v.type != Type::Real && v.type != Type::Integer) return false;
+    const double amount = v.type == Type::Real ? v.real : double(v.integer);
+    if (v.zeroed || !std::isfinite(amount)) return true;
+    if (stock) return amount > 2147483647.0 || amount < -2147483648.0;
+    return std::abs(amount) > 1e12 || (amount != 0 && std::abs(amount) < 1e-6);
+}
+
+// Whether the fields that make an item of an item-shaped row did not read (its name, ID,
+// category, price or stock): SQLite keeps a zero in no bytes, so a number of zero bytes is a
+// zeroed sector's. Its details and picture where they did not read are marked Lost instead, so
+// that the item is kept without them.
+bool fieldsUnread(const SqlitePages& pages, QList<Value>& values) {
+    for (const int at : {kDescription, kImage})
+        if (values[at].zeroed || (at == kDescription && textUnread(pages, values[at], false))) {
+            values[at] = Value{};
+            values[at].type = Type::Lost;
+        }
+    return textUnread(pages, values[kName], true) || textUnread(pages, values[kId], true) ||
+           textUnread(pages, values[kCategory], true) || numberUnread(values[kPrice], false) ||
+           numberUnread(values[kQuantity], true);
 }
 
 // The item row of values of that shape, in the given order.
@@ -195,6 +233,9 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     sharedCategoryKeys_.clear();
     if (!pages_.open(path)) return false;
     scan_.opened = true;
+    scan_.headerDamaged = pages_.headerDamaged();
+    scan_.pageSize = pages_.pageSize();
+    scan_.reserved = pages_.reserved();
     // One read of the whole file tells every page's kind; the searches below look only at that.
     kinds_ = pages_.kinds();
     marks_.assign(kinds_.size(), 0);
@@ -273,6 +314,12 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         categoryKeys_.insert(key);
         if (tree.leaves.isEmpty()) withoutTree_.insert(key);
         for (const quint32 leaf : tree.leaves) {
+            if (scan_.freeListRead && marked(leaf, kFree))
+                for (const SqlitePages::Row& row :
+                     pages_.leafRows(leaf).value_or(QList<SqlitePages::Row>{}))
+                    if (itemShaped(row.values))
+                        scan_.freedRows.append(
+                            {entry.name, row.rowid, pages_.text(row.values[kName])});
             int& owner = ownerOf_[leaf - 1];
             if (owner != 0 && owner != int(tables_.size())) mark(leaf, kContested);
             owner = int(tables_.size());
@@ -374,8 +421,12 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
     if (owned && wanted)
         cells = pages_.leafRows(
             page, [&](qint64 rowid) { return wanted(table, rowid); }, &damage);
-    else
+    // On a page that did not read whole, SQL may have read rows whose fields did not: each is
+    // looked at.
+    if (!(owned && wanted) || damage.skipped > 0 || !damage.pages.isEmpty()) {
+        damage = {};
         cells = pages_.leafRows(page, {}, &damage);
+    }
     if (!cells) return true;
     const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
     // What a freed page holds is no longer kept up: its links tell of no damage.
@@ -443,7 +494,9 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
             const std::optional<bool> asB = madeB(kId);
             orderB = asB && *asB && !(asA && !*asA);
         }
-        Row row = itemRow(pages_, cell.values, orderB);
+        QList<Value> values = cell.values;
+        const bool garbage = fieldsUnread(pages_, values);
+        Row row = itemRow(pages_, values, orderB);
         row.table = table;
         row.rowid = cell.rowid;
         row.page = page;
@@ -456,6 +509,8 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         row.apart =
             mayBeFree && !(mayBeCut && (pass == Pass::OwnTree || !ownTreeFound_.contains(key)));
         row.untold = untold;
+        row.garbage = garbage;
+        if (garbage && !mayBeFree) unreadable_.insert(page);
         if (!each(std::move(row))) return false;
     }
     return true;

@@ -55,6 +55,9 @@ public:
         // The row's table order is not known and nothing the file shows tells its Category
         // column from its ID column.
         bool untold = false;
+        // Fields of the row did not read: NUL text, a zeroed number, a price or stock no item
+        // can have. Its page is named unreadable.
+        bool garbage = false;
     };
 
     // What is known from elsewhere (the good backup) about tables whose schema row is lost.
@@ -87,6 +90,19 @@ public:
         // once eachRow() has run.
         quint32 lostFrom = 0;
         quint32 lostTo = 0;
+        // The header's page size or reserved bytes were not those the pages read under; the
+        // values they were read with.
+        bool headerDamaged = false;
+        int pageSize = 0;
+        int reserved = 0;
+        // Rows on pages of the freelist, read whole, that a table's tree reaches all the same
+        // (through a damaged link): deleted rows, which SQL reads as the table's.
+        struct Freed {
+            QString table;
+            qint64 rowid = 0;
+            QString name;
+        };
+        QList<Freed> freedRows;
     };
 
     // Reads the structure of the file at `path`: the schema, the trees, the freelist and the

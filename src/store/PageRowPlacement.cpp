@@ -73,9 +73,10 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
     Rows& taken = rows_[CategoryNameKey(table)];
     ItemRecord::Fields fields = row.fields;
     const bool byTree = !row.table.isEmpty() && SameCategoryName(row.table, table);
-    if (taken.written.contains(row.rowid)) {
-        const std::optional<QString> there = nameAt(table, row.rowid);
-        if (!there) return false;
+    // A row taken out again (one that did not belong there) leaves its rowid free.
+    const std::optional<QString> there =
+        taken.written.contains(row.rowid) ? nameAt(table, row.rowid) : std::nullopt;
+    if (there) {
         // The tree says whose row it is, so the rowid says which; by the category alone, only
         // the same item under the same rowid is the same row.
         if (byTree || *there == name) return *there != name || complete(row, table, name, taken);

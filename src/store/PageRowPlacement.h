@@ -28,6 +28,8 @@ public:
     // A table of the fresh file, under its exact name.
     void addTable(const QString& table);
     bool hasTable(const QString& table) const;
+    // The fresh file's tables, under their exact names.
+    QStringList tables() const { return tables_.values(); }
     // The fresh file's table whose name is `table` as the database compares names; empty when
     // none is.
     QString tableNamed(const QString& table) const;

@@ -418,14 +418,17 @@ private slots:
         QCOMPARE(report.notReached, QStringList({"Paint"}));
         Database& db = *Globals::thedatabase;
         QVERIFY(db.checkWholeFile());
-        QCOMPARE(db.TableNames(),
-                 QStringList({"None", "Tools", "Paint", "Orphan", "categorylist3750"}));
-        QCOMPARE(categoryList(db), kEntries + QStringList{"Orphan:0:"});
+        // Over a damaged file, the row of Tools that names another category is kept apart.
+        QCOMPARE(db.TableNames(), QStringList({"None", "Tools", "Paint", "Orphan", "Recovered",
+                                               "categorylist3750"}));
+        QCOMPARE(categoryList(db), kEntries + QStringList({"Orphan:0:", "Recovered:0:"}));
+        QCOMPARE(namesOf(db, "Recovered"), QStringList({"Say \"hi\""}));
         QCOMPARE(rowsOf(db, "Paint"), QList<Row>());
         const QStringList kept = namesOf(db, "Tools");
         for (const QString& name : readable)
-            QVERIFY2(kept.contains(name), qPrintable(name + " was not kept"));
-        QVERIFY(kept.size() <= kBolts + 4);
+            QVERIFY2(kept.contains(name) || name == "Say \"hi\"",
+                     qPrintable(name + " was not kept"));
+        QVERIFY(kept.size() <= kBolts + 3);
         const QList<Row> tools = rowsOf(db, "Tools");
         QCOMPARE(tools.first(),
                  row("Hammer", "hammer", "AB-1", "Tools", 9.5, -3, kRed, "big::;::5::;::3::;::7"));
@@ -512,9 +515,10 @@ private slots:
                  qPrintable(message));
         QVERIFY(!message.contains("not in the category list"));
         Database& db = *Globals::thedatabase;
-        QCOMPARE(categoryList(db), entries);
+        // The row of Tools that names another category is kept apart, in a category of its own.
+        QCOMPARE(categoryList(db), entries + QStringList{"Recovered:0:"});
         QCOMPARE(rowsOf(db, "None").size(), 0);
-        QCOMPARE(rowsOf(db, "Tools").size(), 4);
+        QCOMPARE(rowsOf(db, "Tools").size(), 3);
         QCOMPARE(rowsOf(db, "Paint"),
                  QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, "")}));
         QCOMPARE(rowsOf(db, "Orphan").size(), 1);
@@ -551,12 +555,16 @@ private slots:
         QCOMPARE(report.madeAnew, QStringList());
         QCOMPARE(categoryList(db), kEntries + QStringList({"Orphan:0:", "Recovered:0:"}));
         QCOMPARE(namesOf(db, "Paint"), QStringList({"Blue"}));
-        QCOMPARE(namesOf(db, "Recovered").size(), 100);
+        // Beside them, the row of Tools that names another category.
+        const QStringList recovered = namesOf(db, "Recovered");
+        QCOMPARE(recovered.size(), 100 + 1);
+        QVERIFY(recovered.contains("Say \"hi\""));
         QCOMPARE(namesOf(db, "Gone").size(), 100);
         const QStringList tools = namesOf(db, "Tools");
-        QCOMPARE(tools.size(), 4 + 100);
-        QVERIFY(tools.contains("Tin 1") && tools.contains("Say \"hi\""));
-        for (const QString& name : namesOf(db, "Recovered")) QCOMPARE(name.mid(4).toInt() % 3, 0);
+        QCOMPARE(tools.size(), 3 + 100);
+        QVERIFY(tools.contains("Tin 1"));
+        for (const QString& name : recovered)
+            if (name.startsWith("Tin")) QCOMPARE(name.mid(4).toInt() % 3, 0);
         const QList<QPair<QString, qint64>> fromPages = {
             {"Paint", 1}, {"Recovered", 100}, {"Tools", 100}, {"Gone", 100}};
         QCOMPARE(report.fromPages, fromPages);
@@ -565,6 +573,9 @@ private slots:
                                   "pages: 1 in \"Paint\", 100 in \"Recovered\", 100 in "
                                   "\"Tools\", 100 in \"Gone\". Rows whose table could not be "
                                   "told are in the new category \"Recovered\"."),
+                 qPrintable(message));
+        QVERIFY2(message.contains("Rows found under a table they say they do not belong to are "
+                                  "in the new category \"Recovered\": 1 from \"Tools\"."),
                  qPrintable(message));
     }
 
@@ -586,9 +597,10 @@ private slots:
 
         Database& db = *Globals::thedatabase;
         const QList<Row> tools = rowsOf(db, "Tools");
-        QCOMPARE(tools.size(), 6);
-        QCOMPARE(tools[4], row("Anvil", "anvil", "AN-1", "Tools", 120, 3, {}, ""));
-        QCOMPARE(tools[5], row("Vice", "vice", "V-1", "Tools", 30, 5, {}, "small"));
+        // The row that names another category is kept apart.
+        QCOMPARE(tools.size(), 5);
+        QCOMPARE(tools[3], row("Anvil", "anvil", "AN-1", "Tools", 120, 3, {}, ""));
+        QCOMPARE(tools[4], row("Vice", "vice", "V-1", "Tools", 30, 5, {}, "small"));
         QCOMPARE(report.notReadWhole, QStringList());
         QCOMPARE(report.lostFields.size(), 1);
         QCOMPARE(report.lostFields[0].table, QString("Tools"));
@@ -627,7 +639,8 @@ private slots:
         QCOMPARE(rowsOf(db, "Paint"),
                  QList<Row>({row("Blue", "blue", "BL", "Paint", 4, 1, kBlue, ""),
                              row("Green", "green", "GR", "Paint", 5, 6, {}, "after")}));
-        QCOMPARE(rowsOf(db, "Tools").size(), 4);
+        // All but the row that names another category, which is kept apart.
+        QCOMPARE(rowsOf(db, "Tools").size(), 3);
         QCOMPARE(rowsOf(db, "Tools")[0][0], tools[0][0]);
         QCOMPARE(report.lostFields.size(), 0);
         QVERIFY(QFileInfo::exists(report.keptOriginal));

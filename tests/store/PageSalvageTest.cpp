@@ -141,6 +141,19 @@ QList<KeptRow> repair(const ShopFile& shop, DatabaseRebuild::Report& report) {
 
 enum class Harm { InnerPage, RootPage, SchemaPage, Header, Cut, PageAppended };
 
+// One damage that leaves every page but one whole, or every page whole and the header wrong.
+enum class Misread {
+    PageSize,
+    Reserved,
+    Fractions,
+    ToOtherLeaf,
+    ToOtherInner,
+    ToListLeaf,
+    ToFreedLeaf,
+    ZeroedSector,
+    NoisySector
+};
+
 // Salvages the file at the live path into a fresh store, and opens it.
 std::unique_ptr<Database> salvaged(DatabaseRebuild::Report& report) {
     const QString fresh = platform::AppFolder::filePath(QStringLiteral("Salvaged.rsd"));
@@ -154,6 +167,38 @@ std::unique_ptr<Database> salvaged(DatabaseRebuild::Report& report) {
 quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
     return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16 |
            quint32(quint8(bytes[at + 2])) << 8 | quint8(bytes[at + 3]);
+}
+
+// A varint of SQLite's record format at `at`, moving `at` past it.
+quint64 varintAt(const QByteArray& bytes, qint64& at) {
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        const quint8 b = quint8(bytes[at++]);
+        if (i == 8) return value << 8 | b;
+        value = value << 7 | (b & 0x7f);
+        if (!(b & 0x80)) break;
+    }
+    return value;
+}
+
+// The cells of the table leaf at `page`: where each starts, and where the third field of its
+// record starts (past its Name and Searchterms).
+QList<QPair<qint64, qint64>> cellsOf(const QByteArray& bytes, qint64 page) {
+    QList<QPair<qint64, qint64>> cells;
+    const int count = quint8(bytes[page + 3]) << 8 | quint8(bytes[page + 4]);
+    for (int c = 0; c < count; ++c) {
+        const qint64 cell =
+            page + (quint8(bytes[page + 8 + 2 * c]) << 8 | quint8(bytes[page + 9 + 2 * c]));
+        qint64 at = cell;
+        varintAt(bytes, at);
+        varintAt(bytes, at);
+        const qint64 record = at;
+        const quint64 headerSize = varintAt(bytes, at);
+        const qint64 nameLength = qint64(varintAt(bytes, at) - 13) / 2;
+        const qint64 searchLength = qint64(varintAt(bytes, at) - 13) / 2;
+        cells.append({cell, record + qint64(headerSize) + nameLength + searchLength});
+    }
+    return cells;
 }
 
 // A small store: "None", and `table` made in the given order holding items "Thing 0".."Thing n"
@@ -251,6 +296,7 @@ void rawItems(sqlite3* db, const QString& table, int count, int length, QStringL
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
+Q_DECLARE_METATYPE(Misread)
 Q_DECLARE_METATYPE(ItemStore::ColumnOrder)
 
 class PageSalvageTest : public QObject {
@@ -264,6 +310,10 @@ private:
     // A shop of more categories than one schema page holds.
     QString many_;
     ShopFile manyShop_;
+    // A shop of two item tables, one of each column order, with pictures, and a third table
+    // dropped with its rows left on free pages.
+    QString two_;
+    ShopFile twoShop_;
 
 private slots:
     void initTestCase() {
@@ -286,6 +336,19 @@ private slots:
         // the first page filled, after the list's page.
         QVERIFY(manyShop_.listRoot < manyShop_.schemaLeaves.first());
         QVERIFY(!manyShop_.schemaLeaves.contains(1));
+
+        ShopShape two;
+        two.tables = 2;
+        two.rowsPerTable = 60;
+        two.bigTableRows = 900;
+        two.descriptionLength = 200;
+        two.pageSize = 1024;
+        two.dropped = QStringList{"Aisle 02"};
+        two_ = fixtureDir_->filePath(QStringLiteral("two.rsd"));
+        twoShop_ = makeShopFile(two_, two, 48);
+        QCOMPARE(twoShop_.levels.value("Hardware"), 3);
+        QCOMPARE(twoShop_.levels.value("Aisle 01"), 2);
+        QVERIFY(!twoShop_.overflow.isEmpty());
     }
     void init() {
         folder_ = std::make_unique<TempAppFolder>();
@@ -828,6 +891,168 @@ private slots:
         QCOMPARE(report.lostTo, 0u);
     }
 
+    // One damage each against a shop of both column orders, pictures and a dropped table: the
+    // header's page size or reserved bytes wrong, a pointer of a table's root bent to another
+    // table's leaf or inner page, to the category list's leaf or to a freed page, a sector of a
+    // leaf zeroed or filled with noise. Every row on an intact page comes back in its own table
+    // with its values; no live row is one of another table, of garbage or a deleted one; and
+    // "Every row was kept" is said only where every row is back in its own table.
+    void everyRowStaysInItsOwnTable_data() {
+        QTest::addColumn<Misread>("damage");
+        QTest::addColumn<int>("value");
+        for (int size = 512; size <= 65536; size *= 2)
+            if (size != 1024)
+                QTest::addRow("the page size set to %d", size) << Misread::PageSize << size;
+        QTest::newRow("the reserved bytes set to 45") << Misread::Reserved << 45;
+        QTest::newRow("the reserved bytes set to 147") << Misread::Reserved << 147;
+        // SQLite refuses the file; its free-page list still reads.
+        QTest::newRow("a payload fraction changed") << Misread::Fractions << 65;
+        QTest::newRow("a pointer bent to another table's leaf") << Misread::ToOtherLeaf << 0;
+        QTest::newRow("a pointer bent to another table's inner page") << Misread::ToOtherInner << 0;
+        QTest::newRow("a pointer bent to the category list's leaf") << Misread::ToListLeaf << 0;
+        QTest::newRow("a pointer bent to a freed page") << Misread::ToFreedLeaf << 0;
+        QTest::newRow("a leaf's sector zeroed") << Misread::ZeroedSector << 0;
+        QTest::newRow("a leaf's sector of noise") << Misread::NoisySector << 0;
+    }
+    void everyRowStaysInItsOwnTable() {
+        QFETCH(Misread, damage);
+        QFETCH(int, value);
+        const ShopFile& shop = twoShop_;
+        const int size = shop.pageSize;
+        Damaged file{readFile(two_), {}, shop.pages};
+        const auto start = [&](quint32 page) { return qint64(page - 1) * size; };
+        const auto leafOfRow = [&](const QString& name) {
+            return shop.leafOf.value(shop.rowNamed(name));
+        };
+        // The first child pointer of the root of "Aisle 01", made in the other order.
+        const auto bend = [&](quint32 to) {
+            const qint64 root = start(shop.roots.value("Aisle 01"));
+            const qint64 cell =
+                root + (quint8(file.bytes[root + 12]) << 8 | quint8(file.bytes[root + 13]));
+            for (int i = 0; i < 4; ++i) file.bytes[cell + i] = char(to >> (24 - 8 * i));
+        };
+        QRandomGenerator noise(61);
+        quint32 leaf = 0;
+        switch (damage) {
+            case Misread::PageSize:
+                file.bytes[16] = char(value == 65536 ? 0 : value >> 8);
+                file.bytes[17] = char(value == 65536 ? 1 : value & 0xff);
+                break;
+            case Misread::Reserved:
+                file.bytes[20] = char(value);
+                break;
+            case Misread::Fractions:
+                file.bytes[21] = char(value);
+                break;
+            case Misread::ToOtherLeaf:
+                bend(leafOfRow("Hardware item 300"));
+                break;
+            case Misread::ToOtherInner:
+                bend(shop.inner.value("Hardware").first());
+                break;
+            case Misread::ToListLeaf:
+                bend(shop.listRoot);
+                break;
+            case Misread::ToFreedLeaf: {
+                // A leaf of the dropped table, on the freelist with its rows.
+                const qint64 trunk = start(bigEndian32(file.bytes, 32));
+                quint32 freed = 0;
+                for (quint32 i = 0; i < bigEndian32(file.bytes, trunk + 4) && freed == 0; ++i) {
+                    const quint32 page = bigEndian32(file.bytes, trunk + 8 + 4 * i);
+                    if (file.bytes[start(page)] == 13 && file.bytes[start(page) + 4] != 0)
+                        freed = page;
+                }
+                QVERIFY(freed != 0);
+                bend(freed);
+                break;
+            }
+            case Misread::ZeroedSector:
+            case Misread::NoisySector: {
+                // The second sector of a leaf whose first holds the name of a row whose later
+                // fields lie in the second, which also holds whole cells: the page is damaged,
+                // and that row's name reads while its fields after it do not.
+                const QString table = damage == Misread::ZeroedSector ? QStringLiteral("Hardware")
+                                                                      : QStringLiteral("Aisle 01");
+                QList<quint32> leaves = shop.leafRows.keys();
+                std::sort(leaves.begin(), leaves.end());
+                for (const quint32 page : leaves) {
+                    if (leaf != 0 || shop.rows[shop.leafRows.value(page).first()].table != table)
+                        continue;
+                    const qint64 sector = start(page) + 512;
+                    bool cut = false;
+                    bool whole = false;
+                    for (const auto& [cell, third] : cellsOf(file.bytes, start(page))) {
+                        cut = cut || (cell < sector && third >= sector);
+                        whole = whole || cell >= sector;
+                    }
+                    if (cut && whole) leaf = page;
+                }
+                QVERIFY(leaf != 0);
+                if (damage == Misread::ZeroedSector)
+                    file.bytes.replace(start(leaf) + 512, 512, QByteArray(512, '\0'));
+                else
+                    overwrite(file, start(leaf) + 512, 512, noise);
+                file.pages.insert(leaf);
+                break;
+            }
+        }
+        writeFile(ItemSchema::livePath(), file.bytes);
+
+        DatabaseRebuild::Report report;
+        const QList<KeptRow> kept = repair(shop, report);
+        QVERIFY(!kept.isEmpty() && !kept.first().item.name.isEmpty());
+        QSet<QString> deleted;
+        for (const ShopRow& row : shop.droppedRows) deleted.insert(row.item.name);
+        QList<KeptRow> live;
+        for (const KeptRow& row : kept) {
+            if (row.table == report.unplacedTable || row.table == report.apartTable) continue;
+            QVERIFY2(!deleted.contains(row.item.name),
+                     qPrintable("deleted, live: " + row.item.name));
+            live.append(row);
+        }
+        checkKept(shop, live, file);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("damaged"), qPrintable(message));
+        if (message.contains("Every row was kept")) QCOMPARE(kept.size(), shop.rows.size());
+        if (!report.unplacedTable.isEmpty())
+            QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+        if (damage == Misread::PageSize || damage == Misread::Reserved) {
+            QCOMPARE(live.size(), shop.rows.size());
+            QVERIFY(report.headerDamaged);
+            QCOMPARE(report.pageSizeRead, size);
+            QCOMPARE(report.reservedRead, 0);
+            QVERIFY2(message.contains("The file's header was damaged: its pages were read as "
+                                      "pages of 1024 bytes with 0 reserved bytes"),
+                     qPrintable(message));
+        }
+        if (damage == Misread::ToOtherLeaf || damage == Misread::ToOtherInner ||
+            damage == Misread::ToFreedLeaf)
+            QCOMPARE(live.size(), shop.rows.size());
+        if (damage == Misread::ToFreedLeaf) {
+            QVERIFY(report.deletedLeftOut > 0);
+            QVERIFY2(message.contains("deleted rows that a damaged link led to were left deleted"),
+                     qPrintable(message));
+        }
+        if (damage == Misread::Fractions) {
+            QCOMPARE(kept.size(), shop.rows.size());
+            QCOMPARE(report.apartRows, 0);
+        }
+        if (damage == Misread::ToListLeaf) {
+            QCOMPARE(live.size(), shop.rows.size());
+            QVERIFY2(message.contains("Rows found under a table they say they do not belong to"),
+                     qPrintable(message));
+        }
+        if (damage == Misread::ZeroedSector || damage == Misread::NoisySector) {
+            QVERIFY(report.unreadablePages.contains(leaf));
+            // Zeroed fields read as such; noise may read as another category's name.
+            QVERIFY2(report.garbageRows > 0 ||
+                         (damage == Misread::NoisySector && !report.foreignRows.isEmpty()),
+                     qPrintable(message));
+            QVERIFY2(message.contains("are in the new category \"Recovered\""),
+                     qPrintable(message));
+        }
+    }
+
     // A file of no pages the format knows salvages nothing and leaves no file behind.
     void aFileWithoutPagesIsNoSalvage() {
         writeFile(ItemSchema::livePath(), QByteArray(300, 'x'));
@@ -906,7 +1131,15 @@ private slots:
                 QVERIFY2(bySql.isEmpty(), qPrintable(which + ": " + kept[0].table));
                 continue;
             }
-            checkKept(shop, kept, damage, bySql);
+            // Rows whose fields did not read are kept apart, not lost.
+            QList<KeptRow> live;
+            QSet<QString> liveBySql = bySql;
+            for (const KeptRow& row : kept)
+                if (row.table != report.unplacedTable)
+                    live.append(row);
+                else
+                    liveBySql.remove(row.item.name);
+            checkKept(shop, live, damage, liveBySql);
             if (QTest::currentTestFailed()) QFAIL(qPrintable(which));
         }
     }
