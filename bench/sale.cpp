@@ -211,7 +211,7 @@ void BM_SaleCompletion(benchmark::State& state) {
 // two of them leaving half a sale. The journal's cost is the difference to BM_SaleCompletion.
 void BM_SaleWithoutJournal(benchmark::State& state) {
     const QList<CartRow> rows = saleRows();
-    const SalesTotals totals{kLines, 62.5, 9.07};
+    const SalesTotals totals = SalesTotals::of(kLines, 62.5, 9.07);
     BareSide bare;
     if (!bare.ready()) return state.SkipWithError("the database could not be opened");
     bench::Paired pair;

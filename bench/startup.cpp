@@ -106,7 +106,7 @@ QString historyFolder(int records) {
             qFatal("a record could not be written");
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Day, SalesTotals::Period::Month})
-            totals[SalesTotals::path(period, date.date())] += SalesTotals{3, 301.79, 90.15};
+            totals[SalesTotals::path(period, date.date())] += SalesTotals::of(3, 301.79, 90.15);
     }
     for (const auto& [path, sum] : totals) {
         QDir().mkpath(QFileInfo(path).path());

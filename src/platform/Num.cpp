@@ -47,7 +47,36 @@ bool beyondLargest(const std::string& number) {
     return power + (minus ? -exponent : exponent) > 0;
 }
 
+// A count of cents as decimal text into `out`, which holds 24 bytes; returns its length.
+int writeCents(long long cents, char* out) {
+    char digits[24];
+    int at = sizeof digits;
+    // Unsigned, so the most negative count has its magnitude too.
+    unsigned long long left = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                        : static_cast<unsigned long long>(cents);
+    const int fraction = static_cast<int>(left % 100);
+    left /= 100;
+    if (fraction % 10 != 0) digits[--at] = char('0' + fraction % 10);
+    if (fraction != 0) {
+        digits[--at] = char('0' + fraction / 10);
+        digits[--at] = '.';
+    }
+    do {
+        digits[--at] = char('0' + left % 10);
+        left /= 10;
+    } while (left > 0);
+    if (cents < 0) digits[--at] = '-';
+    const int n = static_cast<int>(sizeof digits) - at;
+    std::memcpy(out, digits + at, static_cast<size_t>(n));
+    return n;
+}
+
 }  // namespace
+
+QString StrCents(long long cents) {
+    char text[24];
+    return QString::fromLatin1(text, writeCents(cents, text));
+}
 
 // Fifteen digits drop the noise that arithmetic leaves in the last bits (0.1 + 0.2 shows 0.3),
 // which nobody typed and nobody wants to see in a list, a dialog or a totals file. Laid out from
@@ -69,26 +98,7 @@ int writeNumber(double value, char* out) {
     // Those digits are written straight from the integer.
     if (std::abs(value) < 1e13) {
         const auto cents = static_cast<long long>(std::llround(value * 100));
-        if (static_cast<double>(cents) / 100 == value) {
-            char digits[24];
-            int at = sizeof digits;
-            long long left = cents < 0 ? -cents : cents;
-            const int fraction = static_cast<int>(left % 100);
-            left /= 100;
-            if (fraction % 10 != 0) digits[--at] = char('0' + fraction % 10);
-            if (fraction != 0) {
-                digits[--at] = char('0' + fraction / 10);
-                digits[--at] = '.';
-            }
-            do {
-                digits[--at] = char('0' + left % 10);
-                left /= 10;
-            } while (left > 0);
-            if (cents < 0) digits[--at] = '-';
-            const int n = static_cast<int>(sizeof digits) - at;
-            std::memcpy(out, digits + at, static_cast<size_t>(n));
-            return n;
-        }
+        if (static_cast<double>(cents) / 100 == value) return writeCents(cents, out);
     }
 
     char scientific[40];

@@ -14,6 +14,10 @@ QString Str(double value);
 QString Str(long long value);
 inline QString Str(int value) { return Str(static_cast<long long>(value)); }
 
+// A whole number of cents as Str writes the amount it stands for ("42.71", "-0.5", "0"),
+// every digit of any count kept: the text of money kept in whole cents.
+QString StrCents(long long cents);
+
 // The most bytes Str's text of any double takes: a tiny number's "-0." and 323 zeros before its
 // digits.
 constexpr int kLongestNumberText = 400;

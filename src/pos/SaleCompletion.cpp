@@ -136,7 +136,8 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
                   PaymentFee::percent(Globals::paymenttypes, sale.paymentRow), outcome.itemCost);
     SaleRecord filed = record(sale, outcome.netProfit);
     outcome.units = filed.units();
-    const SalesTotals totals{outcome.units, outcome.netProfit, filed.taxFees};
+    // As the record holds them, so that an undo takes off exactly what the sale added.
+    const SalesTotals totals = SalesTotals::of(outcome.units, filed.netProfit, filed.taxFees);
 
     // What a copy that stopped left is finished first, so no step of this sale is ever taken
     // for one of its steps.

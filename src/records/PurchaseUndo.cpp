@@ -1,6 +1,7 @@
 #include "records/PurchaseUndo.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
@@ -10,7 +11,9 @@
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "platform/WriteAccess.h"
 #include "records/TransactionList.h"
+#include "store/FileBounds.h"
 #include "store/ItemStore.h"
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
@@ -20,6 +23,23 @@
 namespace {
 
 using platform::SafeFile;
+
+// What could not be done and where, with the system's reason when it gave one.
+QString because(const QString& what, const QString& why) {
+    return why.isEmpty() ? what : what + QStringLiteral(" (") + why + u')';
+}
+
+// Why the item database took no change: the file or folder this user may not write (a store
+// opened read-only says no more than that it is), else the database's own reason.
+QString databaseWhy(const QString& what, const platform::Database& db) {
+    const std::optional<platform::WriteAccess::Refusal> refused =
+        platform::WriteAccess::refusal(db.path());
+    if (!refused) return because(what, db.ErrorMessage());
+    if (QFileInfo(refused->place).isDir())
+        return QStringLiteral("%1: the folder \"%2\" cannot be written by this user (%3)")
+            .arg(what, QDir::toNativeSeparators(refused->place), refused->why);
+    return because(what, refused->why);
+}
 
 void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
@@ -37,7 +57,11 @@ void noteIn(QList<PurchaseUndo::GoneCategory>& categories, const QString& catego
 PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& name,
                                         const Commit& commit, QStringList& goneItems,
                                         QList<TotalsLeft>* totalsLeft,
-                                        QList<GoneCategory>* goneCategories, QString* refused) {
+                                        QList<GoneCategory>* goneCategories, QString* reason) {
+    // Why the undo was refused, failed or left for later, for the caller to tell.
+    const auto tell = [reason](const QString& why) {
+        if (reason) *reason = why;
+    };
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
@@ -55,14 +79,21 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes));
     if (!sale) return Result::Unreadable;
     const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
-    if (!db) return Result::Failed;
+    if (!db) {
+        tell(QStringLiteral("the item database is not open"));
+        return Result::Failed;
+    }
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
     journal.recordName = name;
     journal.recordBytes = bytes;
 
+    // The database's own reason, asked before the rollback answers it.
     const auto rollBack = [&] {
+        tell(databaseWhy(QStringLiteral("the item database \"%1\" could not be changed")
+                             .arg(QDir::toNativeSeparators(db->path())),
+                         *db));
         db->Rollback();
         return Result::Failed;
     };
@@ -93,13 +124,20 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     }
     journal.mark = SaleJournal::markPending(*db);
     if (journal.mark == 0) return rollBack();
-    const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+    const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
     QList<TotalsLeft> left;
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
         const SaleJournal::Totals step = SaleJournal::totalsStep(period, date, totals, true);
         // Taken off a file that cannot be read, the undo would be guessed.
-        if (step.after.isEmpty()) return rollBack();
+        if (step.after.isEmpty()) {
+            const QString file = SalesTotals::path(period, date);
+            db->Rollback();
+            tell(because(QStringLiteral("its sales totals file \"%1\" cannot be read")
+                             .arg(QDir::toNativeSeparators(file)),
+                         FileBounds::read(FileBounds::Kind::Totals, file).why));
+            return Result::Failed;
+        }
         if (const SaleJournal::Left why = SaleJournal::leftAsItIs(step);
             why != SaleJournal::Left::None) {
             left << TotalsLeft{name, period, date, {}, why};
@@ -109,22 +147,31 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     }
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
-    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) {
+    if (const std::optional<QString> refusal = TotalsWriteCheck::refusal(journal.totals)) {
         db->Rollback();
-        if (refused) *refused = *why;
+        tell(*refusal);
         return Result::Refused;
     }
     SaleJournal::step("rows");
 
     const std::optional<QString> journalPath = journal.file();
-    if (!journalPath) return rollBack();
+    if (!journalPath) {
+        tell(because(QStringLiteral("its journal could not be written to the folder \"%1\"")
+                         .arg(QDir::toNativeSeparators(SaleJournal::folder())),
+                     SafeFile::lastError()));
+        db->Rollback();
+        return Result::Failed;
+    }
     SaleJournal::step("journal");
 
     // Hidden, the record leaves the history at once and cannot be undone a second time, by this
     // copy or another; it keeps its bytes until the undo has been committed.
     const QString hidden = SaleJournal::hiddenRecordPath(name);
     if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written) {
-        rollBack();
+        tell(because(QStringLiteral("its record could not be taken out of the folder \"%1\"")
+                         .arg(QDir::toNativeSeparators(SaleRecord::folder())),
+                     SafeFile::lastError()));
+        db->Rollback();
         // A journal that cannot be cancelled undoes the sale at the next finish.
         if (!journal.cancel(*journalPath)) return Result::Later;
         return QFileInfo::exists(path) ? Result::Failed : Result::Missing;
@@ -134,7 +181,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // A failed step puts everything back. What cannot be put back is finished instead: the
     // record stays hidden and the journal keeps the undo for the next finish, which tells by
     // the mark whether the stock changes lasted.
-    const auto putBack = [&] {
+    const auto putBack = [&](const QString& why) {
+        tell(why);
         if (db->inTransaction()) db->Rollback();
         bool whole = true;
         for (SaleJournal::Totals& step : journal.totals) {
@@ -156,10 +204,20 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Later;
     };
     for (qsizetype i = 0; i < journal.totals.size(); ++i) {
-        if (!journal.writeTotals(*journalPath, i)) return putBack();
+        if (!journal.writeTotals(*journalPath, i)) {
+            const SaleJournal::Totals& step = journal.totals[i];
+            return putBack(because(
+                QStringLiteral("its sales totals file \"%1\" could not be written")
+                    .arg(QDir::toNativeSeparators(SalesTotals::path(step.period, step.date))),
+                SafeFile::lastError()));
+        }
         SaleJournal::step(journal.totals[i].period == SalesTotals::Period::Month ? "month" : "day");
     }
-    if (!commit()) return putBack();
+    if (!commit())
+        return putBack(
+            databaseWhy(QStringLiteral("it could not be saved to the item database \"%1\"")
+                            .arg(QDir::toNativeSeparators(db->path())),
+                        *db));
     SaleJournal::step("commit");
 
     SafeFile::remove(hidden);
@@ -201,8 +259,11 @@ PurchaseUndo::Run PurchaseUndo::undoAll(platform::Database* db, const QStringLis
             break;
         }
         if (result == Result::Failed || result == Result::Later) {
-            run.failed = result == Result::Failed;
-            if (result == Result::Later) run.later << name;
+            if (result == Result::Failed)
+                run.failed = name;
+            else
+                run.later << name;
+            run.failedWhy = why;
             break;
         }
         if (result == Result::Pending) {
@@ -241,7 +302,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     // A record that cannot be read counted nothing to move.
     if (const std::optional<SaleRecord> sale =
             SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
-        const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+        const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
         const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
         const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
         for (const SalesTotals::Period period :

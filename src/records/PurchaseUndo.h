@@ -49,7 +49,8 @@ public:
         // The record could not be read (no regular file, or larger than any sale writes) or
         // lacks a separator line: kept, nothing changed.
         Unreadable,
-        // A step failed: everything of this sale was put back as it was, the record included.
+        // A step failed: everything of this sale was put back as it was, the record included;
+        // also when there is no item database.
         Failed,
         // A step failed and what was done could not all be put back: the undo is left to be
         // finished by its journal at the next start (or the next sale or undo).
@@ -81,10 +82,13 @@ public:
         QStringList goneItems;
         // Items whose category no longer exists, by the category: their units still count too.
         QList<GoneCategory> goneCategories;
-        // The run stopped at a sale that could not be undone.
-        bool failed = false;
+        // The run stopped at a sale that could not be undone (Failed): its record.
+        QString failed;
         // The run stopped at a sale whose undo is left to be finished (Later).
         QStringList later;
+        // Why the sale the run stopped at (Failed or Later) could not be undone now: what could
+        // not be done, where, and the system's reason when it gave one.
+        QString failedWhy;
         // Totals files of the sales undone that were left as they were.
         QList<TotalsLeft> totalsLeft;
         // The run stopped at a sale refused (Refused): the record and why.
@@ -101,11 +105,12 @@ public:
     // first. The totals files left as they were (TotalsLeft) are added to `totalsLeft`. An item
     // not found goes to `goneCategories` under its category when that category no longer
     // exists and the list is given, else to `goneItems`. Every totals file it would write is
-    // checked for writing first: one this user may not write refuses the undo (Refused, the
-    // reason in `refused`).
+    // checked for writing first: one this user may not write refuses the undo (Refused). Why
+    // it was refused, failed or left for later goes to `reason`, naming the place (the item
+    // database, a totals file, the journal's or the records' folder) and the system's reason.
     static Result undo(platform::Database* db, const QString& name, const Commit& commit,
                        QStringList& goneItems, QList<TotalsLeft>* totalsLeft = nullptr,
-                       QList<GoneCategory>* goneCategories = nullptr, QString* refused = nullptr);
+                       QList<GoneCategory>* goneCategories = nullptr, QString* reason = nullptr);
     // What to tell the user of the items whose stock an undo left as it was: one line for the
     // items no longer in the inventory, one for each category no longer there; empty for none.
     static QString toldGone(const Run& run);

@@ -87,7 +87,7 @@ QList<SalesPeriod> SalesTotalsList::read(Period period, Unread* unread) {
             continue;
         }
         const SalesTotals totals = SalesTotals::parse(*bytes.bytes);
-        rows.append({file.fileName(), totals.units, totals.netProfit, totals.taxFees});
+        rows.append({file.fileName(), totals.units, totals.netProfit(), totals.taxFees()});
     }
     return rows;
 }

@@ -229,20 +229,24 @@ void TransWin::PushButton4_Action() {
             QStringLiteral("These sales are still being finished after an interruption, so they "
                            "cannot be undone yet: %1.")
                 .arg(run.pending.join(QStringLiteral(", "))));
+    const auto saleOf = [](const QString& record) {
+        return SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(record))).chopped(2);
+    };
     if (!run.later.isEmpty())
         platform::Alerts::message(
             QStringLiteral("The undo of this sale could not be completed now, nor taken back; it "
-                           "will be completed when Quorvel next starts: %1.")
-                .arg(run.later.join(QStringLiteral(", "))));
+                           "will be completed when Quorvel next starts: %1 (%2).")
+                .arg(run.later.join(QStringLiteral(", ")), run.failedWhy));
     if (!run.refused.isEmpty())
         platform::Alerts::message(
             QStringLiteral("The sale of %1 could not be undone, so nothing of it was changed: %2.")
-                .arg(SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(run.refused)))
-                         .chopped(2),
-                     run.refusedWhy));
-    if (run.failed) {
+                .arg(saleOf(run.refused), run.refusedWhy));
+    if (!run.failed.isEmpty()) {
         platform::Alerts::beep();
-        platform::Alerts::message(QStringLiteral("Error undoing transaction."));
+        platform::Alerts::message(
+            QStringLiteral("Error undoing transaction. The sale of %1 could not be undone, so "
+                           "nothing of it was changed: %2.")
+                .arg(saleOf(run.failed), run.failedWhy));
     }
 }
 

@@ -267,8 +267,10 @@ std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
         if (!period || !date.isValid() || !units || !netProfit || !taxFees || !before || !after ||
             !state)
             return std::nullopt;
+        // An earlier version wrote the amounts with more places: taken to the cent, as the
+        // files are.
         journal.totals << SaleJournal::Totals{
-            *period, date,   SalesTotals{qint32(*units), *netProfit, *taxFees},
+            *period, date,   SalesTotals::of(qint32(*units), *netProfit, *taxFees),
             *before, *after, *state};
     }
     return journal;
@@ -314,9 +316,10 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
         if (!period || !date.isValid() || !before || !after) return std::nullopt;
         SalesTotals change = SalesTotals::parse(*after);
         change -= SalesTotals::parse(*before);
-        // Read back as the present kind writes it, the change must stay in that kind's range.
-        if (!std::isfinite(change.netProfit) || !std::isfinite(change.taxFees) ||
-            std::fabs(change.netProfit) > kAmountLimit || std::fabs(change.taxFees) > kAmountLimit)
+        // Amounts are read no further than the bound: a change that reaches it came from
+        // amounts beyond any sale's.
+        if (std::abs(change.netProfitCents) >= SalesTotals::kMostCents ||
+            std::abs(change.taxFeesCents) >= SalesTotals::kMostCents)
             return std::nullopt;
         journal.totals << SaleJournal::Totals{
             *period, date,   change,
@@ -371,8 +374,8 @@ QByteArray SaleJournal::bytes() const {
             QJsonObject{{"period", file.period == SalesTotals::Period::Day ? "day" : "month"},
                         {"date", file.date.toString(Qt::ISODate)},
                         {"units", QString::number(file.change.units)},
-                        {"netProfit", amountText(file.change.netProfit)},
-                        {"taxFees", amountText(file.change.taxFees)},
+                        {"netProfit", platform::StrCents(file.change.netProfitCents)},
+                        {"taxFees", platform::StrCents(file.change.taxFeesCents)},
                         {"before", base64(file.before)},
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
@@ -556,12 +559,11 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
 
 SaleJournal::Left SaleJournal::leftAsItIs(const Totals& step) {
     if (SalesTotals::absent(SalesTotals::path(step.period, step.date))) return Left::Missing;
-    // Amounts read from decimal texts keep their order as doubles, so a file holding exactly
-    // what is taken off comes to 0, never just below it.
+    // In whole cents, a file holding exactly what is taken off comes to 0, never just below it.
     const SalesTotals after = SalesTotals::parse(step.after);
     if (step.change.units < 0 && after.units < 0) return Left::Short;
-    if (step.change.netProfit < 0 && after.netProfit < 0) return Left::LessProfit;
-    if (step.change.taxFees < 0 && after.taxFees < 0) return Left::LessTax;
+    if (step.change.netProfitCents < 0 && after.netProfitCents < 0) return Left::LessProfit;
+    if (step.change.taxFeesCents < 0 && after.taxFeesCents < 0) return Left::LessTax;
     return Left::None;
 }
 

@@ -8,14 +8,17 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <limits>
 
 #include "platform/AppFolder.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
+#include "store/Globals.h"
 
 using platform::Str;
+using platform::StrCents;
 using platform::Val;
 
 namespace {
@@ -64,14 +67,32 @@ bool SalesTotals::absent(const QString& path) {
     }
 }
 
+qint64 SalesTotals::cents(double amount) {
+    const double most = double(kMostCents);
+    // Val reads no NaN; the largest double is held at the bound like any amount beyond it.
+    const double cents = std::isnan(amount) ? 0 : std::clamp(amount * 100, -most, most);
+    return static_cast<qint64>(Globals::roundCents(cents));
+}
+
+SalesTotals SalesTotals::of(qint32 units, double netProfit, double taxFees) {
+    return {units, cents(netProfit), cents(taxFees)};
+}
+
 namespace {
 
 SalesTotals fromLines(const QStringList& lines) {
-    SalesTotals totals;
-    totals.units = platform::ValInt32(lines.value(0));
-    totals.netProfit = Val(lines.value(1));
-    totals.taxFees = Val(lines.value(2));
-    return totals;
+    return SalesTotals::of(platform::ValInt32(lines.value(0)), Val(lines.value(1)),
+                           Val(lines.value(2)));
+}
+
+qint32 unitsWithin(qint64 units) {
+    return static_cast<qint32>(std::clamp<qint64>(units, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+// Both counts lie within kMostCents, so their sum cannot overflow.
+qint64 centsWithin(qint64 cents) {
+    return std::clamp(cents, -SalesTotals::kMostCents, SalesTotals::kMostCents);
 }
 
 }  // namespace
@@ -91,7 +112,8 @@ SalesTotals SalesTotals::parse(const QByteArray& bytes) {
 }
 
 QByteArray SalesTotals::bytes() const {
-    return (Str(units) + u'\r' + Str(netProfit) + u'\r' + Str(taxFees) + u'\r').toUtf8();
+    return (Str(units) + u'\r' + StrCents(netProfitCents) + u'\r' + StrCents(taxFeesCents) + u'\r')
+        .toUtf8();
 }
 
 bool SalesTotals::write(const QString& path) const {
@@ -107,19 +129,15 @@ bool SalesTotals::add(Period period, QDate date, const SalesTotals& sale) {
 }
 
 SalesTotals& SalesTotals::operator-=(const SalesTotals& other) {
-    units = static_cast<qint32>(std::clamp<qint64>(qint64(units) - other.units,
-                                                   std::numeric_limits<qint32>::min(),
-                                                   std::numeric_limits<qint32>::max()));
-    netProfit -= other.netProfit;
-    taxFees -= other.taxFees;
+    units = unitsWithin(qint64(units) - other.units);
+    netProfitCents = centsWithin(netProfitCents - other.netProfitCents);
+    taxFeesCents = centsWithin(taxFeesCents - other.taxFeesCents);
     return *this;
 }
 
 SalesTotals& SalesTotals::operator+=(const SalesTotals& other) {
-    units = static_cast<qint32>(std::clamp<qint64>(qint64(units) + other.units,
-                                                   std::numeric_limits<qint32>::min(),
-                                                   std::numeric_limits<qint32>::max()));
-    netProfit += other.netProfit;
-    taxFees += other.taxFees;
+    units = unitsWithin(qint64(units) + other.units);
+    netProfitCents = centsWithin(netProfitCents + other.netProfitCents);
+    taxFeesCents = centsWithin(taxFeesCents + other.taxFeesCents);
     return *this;
 }

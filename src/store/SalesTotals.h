@@ -11,11 +11,29 @@
 // the units sold, the net profit and the taxes and fees, each a plain number (Str), in
 // "Revenue/Daily" named MM-DD-YYYY or "Revenue/Monthly" named MM-YYYY. A file made before its
 // first sale holds only "0" and "0"; a missing line, or one holding no number, reads as 0.
+//
+// The amounts are kept, added and compared in whole cents and written as whole cents ("42.71"):
+// sums of binary fractions drift (24.98 - 24.89 is 0.0899999999999999), and a period that holds
+// exactly a sale must come to exactly 0 when the sale is taken off. An amount a file holds with
+// more places (an older version's sum, another program's) is read to the nearest cent.
 class SalesTotals {
 public:
     qint32 units = 0;
-    double netProfit = 0;
-    double taxFees = 0;
+    qint64 netProfitCents = 0;
+    qint64 taxFeesCents = 0;
+
+    // No shop's totals come near this (ten trillion dollars); an amount beyond it is read as
+    // it, and sums stop there, so no count of cents ever overflows.
+    static constexpr qint64 kMostCents = 1'000'000'000'000'000;
+    // An amount to the nearest whole cent (half a cent away from zero, after the noise of
+    // binary fractions is snapped off), held within kMostCents either way.
+    static qint64 cents(double amount);
+    // The amount a count of cents stands for.
+    static double amount(qint64 cents) { return double(cents) / 100; }
+    // A sale's units and amounts, the amounts to the nearest cent.
+    static SalesTotals of(qint32 units, double netProfit, double taxFees);
+    double netProfit() const { return amount(netProfitCents); }
+    double taxFees() const { return amount(taxFeesCents); }
 
     enum class Period { Day, Month };
 
@@ -54,7 +72,8 @@ public:
     // whole. False when the file could not be read or written; it then keeps what it held.
     static bool add(Period period, QDate date, const SalesTotals& sale);
 
-    // Adds (takes off) the other's values; the units stay in the 32-bit range.
+    // Adds (takes off) the other's values; the units stay in the 32-bit range, the amounts
+    // within kMostCents.
     SalesTotals& operator+=(const SalesTotals& other);
     SalesTotals& operator-=(const SalesTotals& other);
 

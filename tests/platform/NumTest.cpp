@@ -52,6 +52,30 @@ private slots:
         QCOMPARE(Str(value), text);
     }
 
+    // Whole cents as the same text, every digit kept however large, and read back by Val as
+    // the amount they stand for.
+    void strCentsWritesTheAmount_data() {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0";
+        QTest::newRow("whole") << qint64(1500) << "15";
+        QTest::newRow("dimes") << qint64(4270) << "42.7";
+        QTest::newRow("cents") << qint64(4271) << "42.71";
+        QTest::newRow("a cent, negative") << qint64(-1) << "-0.01";
+        QTest::newRow("past fifteen digits") << qint64(123456789012345678) << "1234567890123456.78";
+        QTest::newRow("the most negative count")
+            << std::numeric_limits<qint64>::min() << "-92233720368547758.08";
+    }
+    void strCentsWritesTheAmount() {
+        QFETCH(qint64, cents);
+        QFETCH(QString, text);
+        QCOMPARE(platform::StrCents(cents), text);
+        if (std::abs(double(cents)) < 1e15) {
+            QCOMPARE(Val(text), double(cents) / 100);
+            QCOMPARE(Str(double(cents) / 100), text);
+        }
+    }
+
     void strOfIntegers() {
         QCOMPARE(Str(0), QString("0"));
         QCOMPARE(Str(-42), QString("-42"));

@@ -201,8 +201,9 @@ private slots:
                      SalesTotalsList::Removal::Removed);
         // Another sale of that day after the deletion: more units than the sale, but less net
         // profit, or more profit but less taxes and fees.
-        const SalesTotals again = window.endsWith("at a larger profit") ? SalesTotals{5, 300, 10.25}
-                                                                        : SalesTotals{5, 6, 0.5};
+        const SalesTotals again = window.endsWith("at a larger profit")
+                                      ? SalesTotals::of(5, 300, 10.25)
+                                      : SalesTotals::of(5, 6, 0.5);
         if (window.startsWith("day deleted and sold again") ||
             window == "month deleted and sold again") {
             QVERIFY(SalesTotals::add(Period::Day, kSaleDate.date(), again));
@@ -211,7 +212,7 @@ private slots:
         if (window == "day holding fewer units") writeFile(dayFile(), "3\r300\r100\r");
         const QMap<QString, QByteArray> before = revenue();
         const QDateTime moved(QDate(2024, 4, 10), QTime(10, 0));
-        const SalesTotals sale{4, 292.25, 90.5};
+        const SalesTotals sale = SalesTotals::of(4, 292.25, 90.5);
         QMap<QString, QByteArray> expected = before;
         for (const auto& [was, now] :
              {std::pair<QString, QString>{"Daily/03-05-2024", "Daily/04-10-2024"},
@@ -247,7 +248,7 @@ private slots:
         QCOMPARE(revenue(), expected);
         for (const QByteArray& bytes : expected) {
             const SalesTotals totals = SalesTotals::parse(bytes);
-            QVERIFY2(totals.units >= 0 && totals.netProfit >= 0 && totals.taxFees >= 0,
+            QVERIFY2(totals.units >= 0 && totals.netProfitCents >= 0 && totals.taxFeesCents >= 0,
                      bytes.constData());
         }
         // One line per period left, each naming it and why.
@@ -256,6 +257,59 @@ private slots:
             QVERIFY2(told.contains(reason) && told.contains("3/5/2024 @ 2:07:09 PM"),
                      qPrintable(told));
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
+    // A period is compared with the sale in whole cents, its amounts read to the nearest cent:
+    // one that holds exactly the sale, whatever an older version's sums left in the last
+    // places, gives it back and comes to exactly 0; one a cent short of any amount keeps what
+    // it holds and is named. The record's amounts count to the cent as well.
+    void periodHoldingTheSaleToTheCentGivesItBack_data() {
+        QTest::addColumn<QByteArray>("netProfit");
+        QTest::addColumn<QByteArray>("day");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("why");
+        const QByteArray zero = "0\r0\r0\r";
+        QTest::newRow("exactly the sale") << QByteArray("292.25") << kDayTotals << zero << "";
+        QTest::newRow("the sale with binary noise")
+            << QByteArray("292.25") << QByteArray("4\r292.25000000000006\r90.49999999999999\r")
+            << zero << "";
+        QTest::newRow("more places rounding to the sale")
+            << QByteArray("292.25") << QByteArray("4\r292.245\r90.504\r") << zero << "";
+        QTest::newRow("a record with more places")
+            << QByteArray("292.2500001") << kDayTotals << zero << "";
+        QTest::newRow("more than the sale, with noise")
+            << QByteArray("292.25") << QByteArray("5\r300.0000000001\r100.1\r")
+            << QByteArray("1\r7.75\r9.6\r") << "";
+        // Left as it is, and named with what it holds less of.
+        const auto kept = [](const char* row, const QByteArray& day, const char* less) {
+            QTest::newRow(row) << QByteArray("292.25") << day << QByteArray()
+                               << QString(
+                                      "the sales totals of the day 03-05-2024 hold %1 than "
+                                      "the sale")
+                                      .arg(less);
+        };
+        kept("a cent less net profit", "4\r292.24\r90.5\r", "less net profit");
+        kept("more places rounding to a cent less", "4\r292.2449\r90.5\r", "less net profit");
+        kept("a cent less in taxes", "4\r292.25\r90.49\r", "less in taxes and fees");
+        kept("a unit less", "3\r292.25\r90.5\r", "fewer units");
+    }
+    void periodHoldingTheSaleToTheCentGivesItBack() {
+        QFETCH(QByteArray, netProfit);
+        QFETCH(QByteArray, day);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, why);
+        writeFile(dayFile(), day);
+        const QString name = addRecord(kSaleDate, record(kItems, netProfit));
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+
+        QCOMPARE(run.handled, QStringList{name});
+        QCOMPARE(readFile(dayFile()), after.isEmpty() ? day : after);
+        QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
+        QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        const QString told = PurchaseUndo::told(run.totalsLeft);
+        QCOMPARE(told.isEmpty(), why.isEmpty());
+        QVERIFY2(told.contains(why), qPrintable(told));
     }
 
     // An undo or a re-dating stopped once its journal was written is finished later over the
@@ -391,7 +445,7 @@ private slots:
         if (change == "undo") {
             const PurchaseUndo::Run refused =
                 PurchaseUndo::undoAll(&store_->db(), {name}, commit());
-            QCOMPARE(refused.failed, journal != "kept");
+            QCOMPARE(!refused.failed.isEmpty(), journal != "kept");
             later = !refused.later.isEmpty();
         } else {
             const PurchaseUndo::Redate refused =
@@ -574,7 +628,7 @@ private slots:
 
         QCOMPARE(run.unreadable, QStringList{name});
         QCOMPARE(run.handled, QStringList());
-        QVERIFY(!run.failed);
+        QVERIFY(run.failed.isEmpty());
         QCOMPARE(readFile(recordPath(name)), bytes);
         QCOMPARE(item("Widget"), QString("10 ") + kWidget);
         QCOMPARE(readFile(dayFile()), kDayTotals);
@@ -603,7 +657,7 @@ private slots:
 
         const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
         QCOMPARE(run.unreadable, QStringList{name});
-        QVERIFY(!run.failed);
+        QVERIFY(run.failed.isEmpty());
         QCOMPARE(PurchaseUndo::redate(&store_->db(), name, later, commit()).outcome,
                  SaleRecord::Rename::Failed);
 
@@ -768,7 +822,7 @@ private slots:
 
         const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), names, commit());
 
-        QVERIFY(run.failed);
+        QVERIFY(!run.failed.isEmpty());
         QCOMPARE(run.handled, (QStringList{names[0], names[1]}));
         QCOMPARE(filesIn(file("Transactions")), (QStringList{names[2], names[3], names[4]}));
         QCOMPARE(readFile(recordPath(names[2])), locked);

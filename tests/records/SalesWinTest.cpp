@@ -42,7 +42,7 @@ QString monthly(const QString& name) { return SalesTotalsList::folder(Period::Mo
 // A day's totals: `units` sales, `net` net profit, a tenth of it in taxes.
 void writeDay(QDate day, int units, double net) {
     writeFile(daily(SalesTotals::name(Period::Day, day)),
-              SalesTotals{units, net, net / 10}.bytes());
+              SalesTotals::of(units, net, net / 10).bytes());
 }
 
 QStringList column(const cListbox& list, int column) {

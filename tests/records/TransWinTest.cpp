@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/ReceiptPrint.h"
@@ -466,7 +467,7 @@ private slots:
         recordSale(at(13, 10));
         recordSale(at(14, 14, 35, 47));
         recordSale(at(15, 9));
-        const SalesTotals sold{4, 3.25, 0.54};
+        const SalesTotals sold = SalesTotals::of(4, 3.25, 0.54);
         QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(14, 0).date(), sold));
         const QString dailyFile = SalesTotals::file(SalesTotals::Period::Day, at(14, 0).date());
         const QByteArray daily = readFile(dailyFile);
@@ -523,7 +524,7 @@ private slots:
     void redatingToAnotherDayMovesTheTotals() {
         recordSale(at(13, 10));
         recordSale(at(14, 10));
-        const SalesTotals sold{4, -3.25, 0.54};
+        const SalesTotals sold = SalesTotals::of(4, -3.25, 0.54);
         QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(13, 0).date(), sold));
         QVERIFY(SalesTotals::add(SalesTotals::Period::Month, at(13, 0).date(), sold));
         const QString oldDay = SalesTotals::file(SalesTotals::Period::Day, at(13, 0).date());
@@ -643,7 +644,7 @@ private slots:
     // Rows 0 and 2 of three selected: both sales taken back, the middle one left; no message.
     void undoTakesTheSelectedSalesBack() {
         const std::unique_ptr<TempStore> store = openStore();
-        const SalesTotals sold{4, -3.25, 0.54};
+        const SalesTotals sold = SalesTotals::of(4, -3.25, 0.54);
         for (int day : {10, 11, 12}) {
             recordSale(at(day, 10));
             QVERIFY(SalesTotals::add(SalesTotals::Period::Day, at(day, 10).date(), sold));
@@ -675,7 +676,7 @@ private slots:
         recordSale(at(11, 10));
         recordSale(at(12, 10));
         QVERIFY(SalesTotals::add(SalesTotals::Period::Month, at(11, 10).date(),
-                                 SalesTotals{8, -6.5, 1.08}));
+                                 SalesTotals::of(8, -6.5, 1.08)));
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setSelected(0, true);
@@ -720,7 +721,7 @@ private slots:
         recordSale(at(12, 10));
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Day, SalesTotals::Period::Month})
-            QVERIFY(SalesTotals::add(period, at(12, 10).date(), SalesTotals{4, -3.25, 0.54}));
+            QVERIFY(SalesTotals::add(period, at(12, 10).date(), SalesTotals::of(4, -3.25, 0.54)));
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setListIndex(0);
@@ -795,7 +796,96 @@ private slots:
 
         QCOMPARE(column(*win.ListBox1, 1), QStringList{SaleRecord::name(at(12, 10))});
         QVERIFY(QFile::exists(SaleRecord::path(at(12, 10))));
-        QCOMPARE(alerts.events, (QStringList{"beep", "message: Error undoing transaction."}));
+        QCOMPARE(alerts.events,
+                 (QStringList{"beep",
+                              "message: Error undoing transaction. The sale of 3/12/2026 @ "
+                              "10:00:00 AM could not be undone, so nothing of it was changed: "
+                              "the item database is not open."}));
+    }
+
+    // An undo that fails where it writes tells, with a beep, the place and the system's
+    // reason, as a refused sale does: the journal's folder, a totals file that cannot be read
+    // or rewritten, the records' folder, the item store's folder. The sale stays listed, filed
+    // and counted as it was.
+    void failedUndoNamesThePlaceAndTheReason_data() {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("told");
+        const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+        QTest::newRow("journal folder read-only")
+            << ".journal"
+            << "its journal could not be written to the folder \"%1/.journal\" (" + denied + ")";
+        QTest::newRow("day's folder unreadable")
+            << "Revenue/Daily"
+            << "its sales totals file \"%1/Revenue/Daily/03-12-2026\" cannot be read (" + denied +
+                   ")";
+        QTest::newRow("records folder read-only")
+            << "Transactions"
+            << "its record could not be taken out of the folder \"%1/Transactions\" (" + denied +
+                   ")";
+        QTest::newRow("store's folder read-only")
+            << "."
+            << "the item database \"%2\" could not be changed: the folder \"%1\" cannot be "
+               "written by this user (" +
+                   denied + ")";
+        QTest::newRow("day's file failing its rewrite")
+            << "Revenue/Daily/03-12-2026"
+            << "its sales totals file \"%1/Revenue/Daily/03-12-2026\" could not be written (" +
+                   QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")";
+    }
+    void failedUndoNamesThePlaceAndTheReason() {
+        QFETCH(QString, place);
+        QFETCH(QString, told);
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(12, 10));
+        QStringList totals;
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month}) {
+            QVERIFY(SalesTotals::add(period, at(12, 10).date(), SalesTotals::of(4, -3.25, 0.54)));
+            totals << SalesTotals::path(period, at(12, 10).date());
+        }
+        { const SaleJournal::Lock lock; }
+        const QByteArray record = readFile(SaleRecord::path(at(12, 10)));
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setSelected(0, true);
+        const QString path = QDir::cleanPath(store->file(place));
+        std::unique_ptr<UnwritablePlace> locked;
+        if (told.contains("could not be written ("))
+            platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+                if (!QFileInfo(temp).fileName().startsWith(".03-12-2026.")) return true;
+                errno = ENOSPC;
+                return false;
+            });
+        else if (told.contains("cannot be read"))
+            QVERIFY(QFile::setPermissions(path, {}));
+        else
+            locked = std::make_unique<UnwritablePlace>(path, UnwritablePlace::How::ReadOnly);
+        {
+            const PermissionsEnforced enforced;
+            if (locked && !locked->refused())
+                QSKIP("this user may write where it may not: the system never refuses");
+            win.PushButton4->click();
+        }
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        locked.reset();
+        if (told.contains("cannot be read"))
+            QVERIFY(QFile::setPermissions(path,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        QCOMPARE(alerts.events,
+                 (QStringList{"beep",
+                              "message: Error undoing transaction. The sale of 3/12/2026 @ "
+                              "10:00:00 AM could not be undone, so nothing of it was changed: " +
+                                  told.replace("%1", QDir::toNativeSeparators(store->path()))
+                                      .replace("%2", QDir::toNativeSeparators(store->db().path())) +
+                                  "."}));
+        QCOMPARE(column(*win.ListBox1, 1), QStringList{SaleRecord::name(at(12, 10))});
+        QCOMPARE(filesIn(store->file("Transactions")), QStringList{SaleRecord::name(at(12, 10))});
+        QCOMPARE(readFile(SaleRecord::path(at(12, 10))), record);
+        for (const QString& file : totals) QCOMPARE(readFile(file), QByteArray("4\r-3.25\r0.54\r"));
+        QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
+        QVERIFY(!store->db().inTransaction());
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
     void damagedRecordIsKeptAndReported() {

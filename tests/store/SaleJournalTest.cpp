@@ -257,7 +257,7 @@ int runAsChild(int argc, char* argv[]) {
             platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
         if (!sale) return true;
         const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
-        const SalesTotals totals{sale->units(), sale->netProfit, sale->taxFees};
+        const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day})
             if (SaleJournal::leftAsItIs(SaleJournal::totalsStep(period, date, totals, true)) !=
@@ -426,7 +426,8 @@ QString disagreement(Database& db, bool daysMoved = false, const QSet<QString>& 
             continue;
         }
         const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
-        const SalesTotals sale{record->units(), record->netProfit, record->taxFees};
+        const SalesTotals sale =
+            SalesTotals::of(record->units(), record->netProfit, record->taxFees);
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Day, SalesTotals::Period::Month})
             expected[SalesTotals::path(period, date)] += sale;
@@ -479,16 +480,12 @@ QString disagreement(Database& db, bool daysMoved = false, const QSet<QString>& 
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const SalesTotals held = files.value(it.key());
-        if (held.units != it->units || std::fabs(held.netProfit - it->netProfit) > 0.005 ||
-            std::fabs(held.taxFees - it->taxFees) > 0.005)
-            wrong << QString("%1 holds %2/%3/%4, records %5/%6/%7")
-                         .arg(QFileInfo(it.key()).fileName())
-                         .arg(held.units)
-                         .arg(held.netProfit)
-                         .arg(held.taxFees)
-                         .arg(it->units)
-                         .arg(it->netProfit)
-                         .arg(it->taxFees);
+        // To the cent: the files are kept in whole cents.
+        if (held != *it)
+            wrong << QString("%1 holds %2, records %3")
+                         .arg(QFileInfo(it.key()).fileName(), QString::fromUtf8(held.bytes()),
+                              QString::fromUtf8(it->bytes()))
+                         .replace('\r', '/');
     }
     const std::optional<platform::RecordSet> check = db.SQLSelect("PRAGMA integrity_check");
     if (!check || check->eof() || check->stringValue("integrity_check") != "ok")
@@ -952,13 +949,9 @@ private slots:
         QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
         QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")),
                  QStringList({"03-05-2024", "04-01-2024"}));
-        const auto same = [](const SalesTotals& a, const SalesTotals& b) {
-            return a.units == b.units && std::fabs(a.netProfit - b.netProfit) < 0.005 &&
-                   std::fabs(a.taxFees - b.taxFees) < 0.005;
-        };
         QCOMPARE(totals(SalesTotals::Period::Day, QDate(2024, 4, 1)), day);
-        QVERIFY(same(totals(SalesTotals::Period::Month, QDate(2024, 3, 1)), fifth));
-        QVERIFY(same(totals(SalesTotals::Period::Month, QDate(2024, 4, 1)), day));
+        QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 3, 1)), fifth);
+        QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 4, 1)), day);
         QCOMPARE(journals(), QStringList());
         QCOMPARE(leftovers(), QStringList());
 
@@ -1252,11 +1245,11 @@ private slots:
         journal.recordBytes = "Receipt: X\r";
         if (undoing) journal.rows << SaleJournal::Row{"Tools", 1, "Widget", -2, false, {}, {}};
         journal.totals << SaleJournal::totalsStep(SalesTotals::Period::Day, kSaleDate.date(),
-                                                  SalesTotals{2, 10, 1}, true);
+                                                  SalesTotals::of(2, 10, 1), true);
         if (!undoing)
             journal.totals << SaleJournal::totalsStep(SalesTotals::Period::Day,
                                                       kSaleDate.date().addMonths(1),
-                                                      SalesTotals{2, 10, 1}, false);
+                                                      SalesTotals::of(2, 10, 1), false);
         QVERIFY(journal.file());
 
         const SaleJournal::Recovery recovery = recover();
@@ -1356,7 +1349,7 @@ private slots:
         journal.recordBytes = "Receipt: X\r";
         journal.rows << SaleJournal::Row{"Tools", 1, "Widget", 2, false, {}, {}};
         journal.totals << SaleJournal::Totals{
-            SalesTotals::Period::Day, kSaleDate.date(), SalesTotals{4, 10, 1}, {}, {},
+            SalesTotals::Period::Day, kSaleDate.date(), SalesTotals::of(4, 10, 1), {}, {},
             SaleJournal::State::Todo};
         const QByteArray whole = journal.bytes();
         QTest::newRow("cut") << whole.left(whole.size() - 5);
@@ -2063,10 +2056,12 @@ private slots:
         journal.recordBytes = QByteArray("Receipt: \xc3\xa9\r\0x", 15);
         journal.mark = 2147483646;
         journal.rows << SaleJournal::Row{text, 7, text, -3, true, {}, {}};
-        journal.totals << SaleJournal::Totals{
-            SalesTotals::Period::Month,   QDate(2024, 3, 5),
-            SalesTotals{-4, -2.55, -0.1}, "0\r0\r",
-            "-4\r-2.55\r-0.1\r",          SaleJournal::State::Writing};
+        journal.totals << SaleJournal::Totals{SalesTotals::Period::Month,
+                                              QDate(2024, 3, 5),
+                                              SalesTotals::of(-4, -2.55, -0.1),
+                                              "0\r0\r",
+                                              "-4\r-2.55\r-0.1\r",
+                                              SaleJournal::State::Writing};
         QCOMPARE(SaleJournal::parse(journal.bytes()), journal);
     }
 

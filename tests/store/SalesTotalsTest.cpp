@@ -11,7 +11,7 @@ namespace {
 
 const QDate kSaleDay(2024, 3, 5);
 // Units 4, net profit 292.96, taxes and fees 90.15.
-const SalesTotals kSale{4, 292.96, 90.15};
+const SalesTotals kSale = SalesTotals::of(4, 292.96, 90.15);
 
 }  // namespace
 
@@ -69,6 +69,18 @@ private slots:
             << QByteArray("-4\r-292.96\r-90.15\r") << QByteArray("0\r0\r0\r");
         QTest::newRow("units held at the 32-bit top")
             << QByteArray("2147483646\r0\r0\r") << QByteArray("2147483647\r292.96\r90.15\r");
+        // Amounts are added in whole cents: one written with more places (an older version's
+        // sum, another program's) is read to the nearest cent, half a cent away from zero.
+        QTest::newRow("amounts with more places")
+            << QByteArray("1\r0.0899999999999999\r0.1000000001\r")
+            << QByteArray("5\r293.05\r90.25\r");
+        QTest::newRow("half a cent")
+            << QByteArray("0\r0.005\r-0.005\r") << QByteArray("4\r292.97\r90.14\r");
+        QTest::newRow("every cent of a large amount")
+            << QByteArray("0\r99999999999.99\r0\r") << QByteArray("4\r100000000292.95\r90.15\r");
+        QTest::newRow("amounts beyond any shop's held at the bound")
+            << QByteArray("0\r1e300\r-1e300\r")
+            << QByteArray("4\r10000000000000\r-9999999999909.85\r");
     }
     void saleIsAddedToTheFile() {
         QFETCH(QByteArray, before);

@@ -1,0 +1,375 @@
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/AppFolder.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "platform/Num.h"
+#include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
+#include "pos/CartRow.h"
+#include "pos/CartTotals.h"
+#include "pos/PaymentFee.h"
+#include "pos/SaleCompletion.h"
+#include "records/PurchaseUndo.h"
+#include "records/SalesTotalsList.h"
+#include "store/Globals.h"
+#include "store/SaleRecord.h"
+#include "store/SalesTotals.h"
+#include "support/TempStore.h"
+#include "support/TestFiles.h"
+
+using platform::Str;
+using Period = SalesTotals::Period;
+
+namespace {
+
+constexpr int kStock = 100000;
+
+struct Item {
+    QString table;
+    QString name;
+    double price = 0;
+    double cost = 0;
+};
+
+// One cart: items of the shop by index, each with its quantity, and the payment pop-up's row.
+struct Cart {
+    QList<QPair<int, int>> lines;
+    int paymentRow = 0;
+};
+
+struct Shop {
+    // Category entries: name, fee per line, tax rate.
+    QStringList entries;
+    QList<Item> items;
+    QList<Cart> carts;
+    // Minutes between two sales: all on one day, or spread over the month.
+    int minutesApart = 1;
+};
+
+// Cash without a fee, a card with 2.9 % and a cheque with 1.75 %, as the pop-up lists them.
+const QStringList kPaymentTypes{QString(), QString("Cash") + QChar(0) + "0",
+                                QString("Card") + QChar(0) + "2.9",
+                                QString("Check") + QChar(0) + "1.75"};
+
+// Sales of one item each, no tax, no fee and no cost: the amounts are the prices.
+Shop pricesOnly(const QList<double>& prices) {
+    Shop shop;
+    shop.entries = {"Shop:0:0"};
+    for (const double price : prices) {
+        shop.items << Item{"Shop", "Item " + Str(price), price, 0};
+        shop.carts << Cart{{{int(shop.items.size()) - 1, 1}}, 0};
+    }
+    return shop;
+}
+
+// Categories with a fee per line and their own rate or the default one, paid in every way.
+Shop taxedAndFeed() {
+    Shop shop;
+    shop.entries = {"Tools:0.25:0.0825", "Food::0.02", "Gifts"};
+    shop.items = {{"Tools", "Hammer", 12.49, 5.1}, {"Tools", "Nails", 0.35, 0.1},
+                  {"Food", "Coffee", 7.1, 3.33},   {"Food", "Tea", 3.99, 1.05},
+                  {"Gifts", "Candle", 18.56, 6.2}, {"Gifts", "Card", 0.69, 0.2}};
+    shop.carts = {{{{0, 1}, {1, 12}}, 1}, {{{2, 2}}, 0},         {{{3, 3}, {5, 1}}, 2},
+                  {{{4, 1}}, 1},          {{{1, 7}, {3, 1}}, 0}, {{{0, 2}, {2, 1}, {4, 2}}, 1},
+                  {{{5, 3}}, 2},          {{{2, 1}, {5, 2}}, 1}};
+    shop.minutesApart = 97;
+    return shop;
+}
+
+// Two hundred carts of up to three lines of items up to $50 paid in every way, from a fixed
+// seed.
+Shop randomShop() {
+    QRandomGenerator random(20261215);
+    Shop shop;
+    shop.entries = {"Tools:0.1:0.0825", "Food::0.06", "Gifts", "Books:0:0"};
+    const QStringList tables{"Tools", "Food", "Gifts", "Books"};
+    for (int i = 0; i < 16; ++i) {
+        const double price = random.bounded(1, 5001) / 100.0;
+        shop.items << Item{tables[i % 4], QString("Item %1").arg(i), price,
+                           std::floor(price * 30) / 100};
+    }
+    for (int i = 0; i < 200; ++i) {
+        Cart cart;
+        QList<int> chosen;
+        for (int n = random.bounded(1, 4); n > 0; --n) {
+            const int item = random.bounded(16);
+            if (!chosen.contains(item)) cart.lines << qMakePair(item, random.bounded(1, 4));
+            chosen << item;
+        }
+        cart.paymentRow = random.bounded(3);
+        shop.carts << cart;
+    }
+    shop.minutesApart = 211;
+    return shop;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Shop)
+
+class BooksInCentsTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempStore> store_;
+    QList<qint64> rowids_;
+    Shop shop_;
+    // The days the Sales window moved, to the days they went to.
+    QMap<QDate, QDate> moved_;
+
+    PurchaseUndo::Commit commit() {
+        return [this] { return store_->db().Commit(); };
+    }
+
+    QString file(const QString& name) const { return store_->file(name); }
+    static QStringList records() {
+        return QDir(SaleRecord::folder()).entryList(QDir::Files, QDir::Name);
+    }
+
+    void open(const Shop& shop) {
+        shop_ = shop;
+        store_ = std::make_unique<TempStore>();
+        Globals::Currency = "$";
+        Globals::taxRate = 0.0725;
+        Globals::paymenttypes = kPaymentTypes;
+        for (const QString& entry : shop.entries) store_->addCategory(entry);
+        rowids_.clear();
+        for (const Item& item : shop.items)
+            rowids_ << store_->addItem(item.table, item.name, {}, item.price, kStock,
+                                       details(item));
+        QVERIFY(store_->db().Commit());
+        moved_.clear();
+        // Nothing here is about a power cut: the item database and the folders are not synced
+        // to the drive, which keeps hundreds of sales short on a busy disk.
+        QVERIFY(store_->db().SQLExecute("PRAGMA synchronous = OFF"));
+        platform::SafeFile::setCallHookForTesting(
+            [](platform::SafeFile::Call call, const QString& path) {
+                return call != platform::SafeFile::Call::Sync || !QFileInfo(path).isDir();
+            });
+    }
+    static QString details(const Item& item) { return "::;::::;::" + Str(item.cost) + "::;::0"; }
+
+    // The cart as the check-out confirms it: the cart's totals, the payment's fee added to the
+    // taxes and fees and the total, paid exactly.
+    SaleCompletion::Sale sale(const Cart& cart, const QDateTime& date) const {
+        SaleCompletion::Sale sale;
+        sale.date = date;
+        for (const auto& [index, quantity] : cart.lines) {
+            const Item& item = shop_.items[index];
+            const QString entry = shop_.entries
+                                      .filter(QRegularExpression(
+                                          "^" + QRegularExpression::escape(item.table) + "(:|$)"))
+                                      .value(0);
+            const ListedItem listed{item.name,       item.table,    QString::number(kStock),
+                                    Str(item.price), details(item), {},
+                                    item.table,      rowids_[index]};
+            CartRow& row = sale.rows[CartRow::add(sale.rows, listed, false, entry)];
+            row.setCell(CartRow::Quantity, QString::number(quantity));
+            row.reprice();
+        }
+        const CartTotals totals = CartTotals::of(sale.rows, Globals::taxRate);
+        const double fee = PaymentFee::amount(
+            totals.total, PaymentFee::percent(Globals::paymenttypes, cart.paymentRow));
+        sale.subTotal = Globals::getDollar(totals.subTotal);
+        sale.taxFees = Globals::getDollar(totals.taxFees + fee);
+        sale.total = Globals::getDollar(totals.total + fee);
+        sale.paymentRow = cart.paymentRow;
+        sale.paymentName = PaymentFee::name(kPaymentTypes[cart.paymentRow + 1]);
+        sale.cashTender = sale.total;
+        sale.changeDue = Globals::getDollar(0);
+        return sale;
+    }
+
+    // The books as an independent checker keeps them: every record in "Transactions" counted
+    // under the day and the month its name tells (a day the Sales window moved under the day
+    // it went to, and that day's month), in cents, against every day's and month's totals
+    // file, whose amounts must be whole cents; and each item's stock and unit sales against
+    // the quantities the records sold. Empty when they agree, else what disagrees.
+    QString disagreement() const {
+        struct Sum {
+            qint64 units = 0, net = 0, tax = 0;
+        };
+        QMap<QString, Sum> expected;
+        QMap<QString, qint64> sold;
+        const auto cents = [](double amount) { return std::llround(amount * 100); };
+        for (const QString& name : records()) {
+            const std::optional<SaleRecord> record = SaleRecord::parse(
+                platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
+            if (!record) return "record " + name + " does not read";
+            QDate day = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+            day = moved_.value(day, day);
+            for (const QString& period : {"Daily/" + SalesTotals::name(Period::Day, day),
+                                          "Monthly/" + SalesTotals::name(Period::Month, day)}) {
+                Sum& sum = expected[period];
+                sum.units += record->units();
+                sum.net += cents(record->netProfit);
+                sum.tax += cents(record->taxFees);
+            }
+            for (const SaleLine& line : record->lines) sold[line.name] += line.quantity.toInt();
+        }
+        static const QRegularExpression wholeCents("\\A-?(0|[1-9][0-9]*)(\\.[0-9]?[1-9])?\\z");
+        QStringList wrong;
+        for (const QString folder : {"Daily", "Monthly"})
+            for (const QString& name : filesIn(file("Revenue/" + folder)))
+                if (!expected.contains(folder + '/' + name)) expected[folder + '/' + name] = {};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QByteArray bytes = readFile(file("Revenue/" + it.key()));
+            const QStringList lines = QString::fromUtf8(bytes).split('\r');
+            const bool linesWhole = bytes.endsWith('\r') && lines.size() >= 3 &&
+                                    lines.size() <= 4 && wholeCents.match(lines[1]).hasMatch() &&
+                                    (lines.size() == 3 || wholeCents.match(lines[2]).hasMatch());
+            if (!linesWhole || lines[0].toLongLong() != it->units ||
+                cents(lines[1].toDouble()) != it->net ||
+                (lines.size() == 4 ? cents(lines[2].toDouble()) : 0) != it->tax)
+                wrong << QString("%1 holds %2, the records %3/%4/%5")
+                             .arg(it.key(), QString::fromUtf8(bytes).replace('\r', '/'))
+                             .arg(it->units)
+                             .arg(it->net)
+                             .arg(it->tax);
+        }
+        for (const Item& item : shop_.items) {
+            const std::optional<platform::RecordSet> row =
+                store_->db().SelectRows(item.table, "Name = ?", {item.name});
+            const QString want = QString("%1 %2")
+                                     .arg(kStock - sold.value(item.name))
+                                     .arg("::;::::;::" + Str(item.cost) +
+                                          "::;::" + Str(double(sold.value(item.name))));
+            const QString held = row && !row->eof() ? QString("%1 %2")
+                                                          .arg(row->intValue("Quantity"))
+                                                          .arg(row->stringValue("Description"))
+                                                    : QString("gone");
+            if (held != want) wrong << item.name + " holds " + held + ", the records " + want;
+        }
+        return wrong.join("; ");
+    }
+
+    void sellAll() {
+        const QDateTime start(QDate(2026, 12, 1), QTime(8, 0));
+        for (qsizetype i = 0; i < shop_.carts.size(); ++i) {
+            const SaleCompletion::Outcome outcome = SaleCompletion::complete(
+                &store_->db(), sale(shop_.carts[i], start.addSecs(i * 60 * shop_.minutesApart)),
+                commit());
+            QVERIFY2(outcome.recorded && outcome.problems().isEmpty(),
+                     qPrintable(outcome.notRecorded + outcome.problems()));
+            QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
+        }
+    }
+
+    void undo(const QString& name) {
+        QList<PurchaseUndo::TotalsLeft> left;
+        QStringList gone;
+        QString why;
+        QCOMPARE(PurchaseUndo::undo(&store_->db(), name, commit(), gone, &left, nullptr, &why),
+                 PurchaseUndo::Result::Undone);
+        QVERIFY2(left.isEmpty(), qPrintable(PurchaseUndo::told(left)));
+        QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
+    }
+
+    // Re-dates the record to `to`, or to the next free second when another sale has it.
+    void redate(const QString& name, QDateTime to) {
+        PurchaseUndo::Redate redated;
+        do {
+            redated = PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(to), commit());
+            to = to.addSecs(1);
+        } while (redated.outcome == SaleRecord::Rename::Taken);
+        QCOMPARE(redated.outcome, SaleRecord::Rename::Renamed);
+        QVERIFY(!redated.journalKept && !redated.later);
+        QVERIFY2(redated.totalsLeft.isEmpty(), qPrintable(PurchaseUndo::told(redated.totalsLeft)));
+        QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
+    }
+
+    // The Sales window moves the day's file to `to` and what it holds from its month to the
+    // other's.
+    void moveDay(QDate from, QDate to) {
+        const QDate first = moved_.key(from, from);
+        QCOMPARE(SalesTotalsList::redate(Period::Day, SalesTotals::name(Period::Day, from), to,
+                                         &store_->db(), commit()),
+                 SalesTotalsList::Redate::Renamed);
+        if (to == first)
+            moved_.remove(first);
+        else
+            moved_[first] = to;
+        QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
+    }
+
+    QDateTime dateOf(const QString& record) const {
+        return platform::Clock::fromTotalSeconds(platform::Val(record));
+    }
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() {
+        platform::SafeFile::setCallHookForTesting({});
+        store_.reset();
+    }
+
+    // Sales with cents undone and re-dated in every order, and their days moved into another
+    // month and back by the Sales window: nothing is refused or left as it was, the books
+    // balance after every step, and every total ends at exactly 0.
+    void everyChangeBalancesToTheCent_data() {
+        QTest::addColumn<Shop>("shop");
+        QTest::addColumn<QString>("order");
+        const QString monthBefore = "re-dated into the month before, ";
+        const QString daysMoved = "days moved into January and back, ";
+        const QStringList orders{"undone oldest first",
+                                 "undone newest first",
+                                 "undone shuffled",
+                                 monthBefore + "then undone",
+                                 "re-dated to other days twice, then undone",
+                                 daysMoved + "then undone",
+                                 monthBefore + daysMoved + "then undone"};
+        const QList<QPair<const char*, Shop>> shops{
+            {"17.73, 24.89 and 0.09", pricesOnly({17.73, 24.89, 0.09})},
+            {"0.69 and 18.56", pricesOnly({0.69, 18.56})},
+            {"category tax and payment fees", taxedAndFeed()}};
+        for (const auto& [name, shop] : shops)
+            for (const QString& order : orders)
+                QTest::addRow("%s, %s", name, qPrintable(order)) << shop << order;
+        // Hundreds of sales each take their time on the disk: two orders cover them.
+        for (const QString& order : {orders[2], orders.last()})
+            QTest::addRow("200 random sales, %s", qPrintable(order)) << randomShop() << order;
+    }
+    void everyChangeBalancesToTheCent() {
+        QFETCH(Shop, shop);
+        QFETCH(QString, order);
+        open(shop);
+        sellAll();
+        QRandomGenerator random(7);
+
+        if (order.contains("re-dated into the month before"))
+            for (const QString& name : records()) redate(name, dateOf(name).addMonths(-1));
+        if (order.contains("re-dated to other days"))
+            for (int round = 0; round < 2; ++round) {
+                QStringList names = records();
+                std::shuffle(names.begin(), names.end(), random);
+                for (const QString& name : names)
+                    redate(name, QDateTime(QDate(2026, 11, 1), QTime(9, 0))
+                                     .addSecs(random.bounded(90 * 86400)));
+            }
+        if (order.contains("days moved")) {
+            // Each day holding sales, to the same day of a month that holds none.
+            QList<QDate> days;
+            for (const QString& name : filesIn(file("Revenue/Daily")))
+                if (readFile(file("Revenue/Daily/" + name)) != "0\r0\r0\r")
+                    days << QDate::fromString(name, "MM-dd-yyyy");
+            for (const QDate day : days) moveDay(day, QDate(2027, 1, day.day()));
+            for (const QDate day : days) moveDay(QDate(2027, 1, day.day()), day);
+        }
+        QStringList names = records();
+        if (order.contains("newest first")) std::reverse(names.begin(), names.end());
+        if (!order.contains("first")) std::shuffle(names.begin(), names.end(), random);
+        for (const QString& name : names) undo(name);
+
+        QCOMPARE(records(), QStringList());
+        for (const QString folder : {"Daily", "Monthly"})
+            for (const QString& name : filesIn(file("Revenue/" + folder)))
+                QCOMPARE(readFile(file("Revenue/" + folder + '/' + name)), QByteArray("0\r0\r0\r"));
+    }
+};
+
+QTEST_MAIN(BooksInCentsTest)
+#include "BooksInCentsTest.moc"
