@@ -29,3 +29,15 @@ double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text)
     }
     return widest;
 }
+
+bool RowsFit(const platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows, double labelWidth,
+             double valueWidth) {
+    QString labels;
+    QString values;
+    for (const ReceiptRow& row : rows) {
+        labels += row.label;
+        values += row.value;
+    }
+    return WidestCharacter(canvas, labels) <= labelWidth &&
+           WidestCharacter(canvas, values) <= valueWidth;
+}

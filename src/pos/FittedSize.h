@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
+
+#include "pos/ReceiptText.h"
 
 namespace platform {
 class PrintCanvas;
@@ -16,3 +19,8 @@ int FittedSize(int asked, const std::function<bool(int size)>& fits);
 // The widest character of `text` in the canvas's current font: a column narrower than it
 // cannot hold the text's words even broken between their characters.
 double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text);
+
+// Whether every character of the rows' labels fits in `labelWidth` and every character of their
+// values in `valueWidth`, in the canvas's current font.
+bool RowsFit(const platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows, double labelWidth,
+             double valueWidth);

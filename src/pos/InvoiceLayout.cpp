@@ -208,17 +208,10 @@ bool fitsThePaper(platform::PrintCanvas& canvas, const ReceiptText& receipt,
     for (int c = 0; c < kColumnCount; ++c)
         if (WidestCharacter(canvas, columns[c]) > places.columns.width[c]) return false;
 
-    QString labels;
-    QString values;
-    for (const ReceiptRow& row : receipt.totalsRows()) {
-        labels += row.label;
-        values += row.value;
-    }
     const QString head = receipt.companyName + receipt.companyAddress +
                          QStringLiteral("Invoice ID: ") + receipt.receiptId() + receipt.dateText();
     return WidestCharacter(canvas, head) <= std::max(page.width() - 2 * kMargin, 1.0) &&
-           WidestCharacter(canvas, labels) <= places.labelRoom &&
-           WidestCharacter(canvas, values) <= places.valueRoom;
+           RowsFit(canvas, receipt.totalsRows(), places.labelRoom, places.valueRoom);
 }
 
 }  // namespace

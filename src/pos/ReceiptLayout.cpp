@@ -47,19 +47,12 @@ ReceiptColumns receiptColumns(const platform::PrintCanvas& canvas, const QList<R
 void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
                           const ReceiptStyle& style) {
     const QSizeF page = canvas.pageSize();
-    QString labels;
-    QString values;
-    for (const ReceiptRow& row : rows) {
-        labels += row.label;
-        values += row.value;
-    }
     // A line fits on a page, and every character in its column.
     const int size = FittedSize(style.size, [&](int size) {
         canvas.setFont(style.font, size);
         const ReceiptColumns columns = receiptColumns(canvas, rows);
         return canvas.lineHeight() <= page.height() &&
-               WidestCharacter(canvas, labels) <= columns.labelWidth &&
-               WidestCharacter(canvas, values) <= columns.valueWidth;
+               RowsFit(canvas, rows, columns.labelWidth, columns.valueWidth);
     });
     canvas.setFont(style.font, size);
     const double lineHeight = canvas.lineHeight();

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "pos/PaymentFee.h"
 #include "store/CategoryName.h"
@@ -116,8 +117,7 @@ SaleCompletion::Outcome recordedLater(SaleCompletion::Outcome outcome, const QSt
 }
 
 QString because(const QString& what) {
-    const QString why = platform::SafeFile::lastError();
-    return why.isEmpty() ? what : what + QStringLiteral(" (") + why + u')';
+    return platform::WithReason(what, platform::SafeFile::lastError());
 }
 
 }  // namespace
@@ -136,8 +136,7 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
                   PaymentFee::percent(Globals::paymenttypes, sale.paymentRow), outcome.itemCost);
     SaleRecord filed = record(sale, outcome.netProfit);
     outcome.units = filed.units();
-    // As the record holds them, so that an undo takes off exactly what the sale added.
-    const SalesTotals totals = SalesTotals::of(outcome.units, filed.netProfit, filed.taxFees);
+    const SalesTotals totals = filed.totals();
 
     // What a copy that stopped left is finished first, so no step of this sale is ever taken
     // for one of its steps.

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/WriteAccess.h"
@@ -24,21 +25,18 @@ namespace {
 
 using platform::SafeFile;
 
-// What could not be done and where, with the system's reason when it gave one.
-QString because(const QString& what, const QString& why) {
-    return why.isEmpty() ? what : what + QStringLiteral(" (") + why + u')';
-}
+using platform::WithReason;
 
 // Why the item database took no change: the file or folder this user may not write (a store
 // opened read-only says no more than that it is), else the database's own reason.
 QString databaseWhy(const QString& what, const platform::Database& db) {
     const std::optional<platform::WriteAccess::Refusal> refused =
         platform::WriteAccess::refusal(db.path());
-    if (!refused) return because(what, db.ErrorMessage());
+    if (!refused) return WithReason(what, db.ErrorMessage());
     if (QFileInfo(refused->place).isDir())
         return QStringLiteral("%1: the folder \"%2\" cannot be written by this user (%3)")
             .arg(what, QDir::toNativeSeparators(refused->place), refused->why);
-    return because(what, refused->why);
+    return WithReason(what, refused->why);
 }
 
 void noteOnce(QStringList& names, const QString& name) {
@@ -124,7 +122,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     }
     journal.mark = SaleJournal::markPending(*db);
     if (journal.mark == 0) return rollBack();
-    const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
+    const SalesTotals totals = sale->totals();
     QList<TotalsLeft> left;
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
@@ -133,9 +131,9 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         if (step.after.isEmpty()) {
             const QString file = SalesTotals::path(period, date);
             db->Rollback();
-            tell(because(QStringLiteral("its sales totals file \"%1\" cannot be read")
-                             .arg(QDir::toNativeSeparators(file)),
-                         FileBounds::read(FileBounds::Kind::Totals, file).why));
+            tell(WithReason(QStringLiteral("its sales totals file \"%1\" cannot be read")
+                                .arg(QDir::toNativeSeparators(file)),
+                            FileBounds::read(FileBounds::Kind::Totals, file).why));
             return Result::Failed;
         }
         if (const SaleJournal::Left why = SaleJournal::leftAsItIs(step);
@@ -156,9 +154,9 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
 
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) {
-        tell(because(QStringLiteral("its journal could not be written to the folder \"%1\"")
-                         .arg(QDir::toNativeSeparators(SaleJournal::folder())),
-                     SafeFile::lastError()));
+        tell(WithReason(QStringLiteral("its journal could not be written to the folder \"%1\"")
+                            .arg(QDir::toNativeSeparators(SaleJournal::folder())),
+                        SafeFile::lastError()));
         db->Rollback();
         return Result::Failed;
     }
@@ -168,9 +166,9 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // copy or another; it keeps its bytes until the undo has been committed.
     const QString hidden = SaleJournal::hiddenRecordPath(name);
     if (SafeFile::renameNoReplace(path, hidden) != SafeFile::NewFile::Written) {
-        tell(because(QStringLiteral("its record could not be taken out of the folder \"%1\"")
-                         .arg(QDir::toNativeSeparators(SaleRecord::folder())),
-                     SafeFile::lastError()));
+        tell(WithReason(QStringLiteral("its record could not be taken out of the folder \"%1\"")
+                            .arg(QDir::toNativeSeparators(SaleRecord::folder())),
+                        SafeFile::lastError()));
         db->Rollback();
         // A journal that cannot be cancelled undoes the sale at the next finish.
         if (!journal.cancel(*journalPath)) return Result::Later;
@@ -206,7 +204,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     for (qsizetype i = 0; i < journal.totals.size(); ++i) {
         if (!journal.writeTotals(*journalPath, i)) {
             const SaleJournal::Totals& step = journal.totals[i];
-            return putBack(because(
+            return putBack(WithReason(
                 QStringLiteral("its sales totals file \"%1\" could not be written")
                     .arg(QDir::toNativeSeparators(SalesTotals::path(step.period, step.date))),
                 SafeFile::lastError()));
@@ -302,7 +300,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     // A record that cannot be read counted nothing to move.
     if (const std::optional<SaleRecord> sale =
             SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
-        const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
+        const SalesTotals totals = sale->totals();
         const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
         const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
         for (const SalesTotals::Period period :

@@ -18,12 +18,13 @@ using platform::Database;
 
 namespace {
 
-// One category of the new file: its name, its entry, every old name that makes it, and the old
-// name whose fee and rate it has.
+// One category of the new file: its name, its entry, every old name and old entry that makes
+// it, and the old name whose fee and rate it has.
 struct NewCategory {
     QString name;
     QString entry;
     QStringList oldNames;
+    QStringList oldEntries;
     QString priceFrom;
 };
 
@@ -34,7 +35,6 @@ struct NewCategory {
 // and " Tools" joins it. Of names that all differ from it, the first one's.
 QList<NewCategory> newCategories(const QStringList& entries) {
     QList<NewCategory> out;
-    QList<QStringList> joinedEntries;
     QHash<QString, qsizetype> byKey;
     for (const QString& entry : entries) {
         const QString oldName = CategoryEntry::name(entry);
@@ -43,24 +43,22 @@ QList<NewCategory> newCategories(const QStringList& entries) {
         if (name.isEmpty()) name = ConvertCategoryName(oldName);
         const QString key = CategoryNameKey(name);
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
-            QStringList& names = out[*found].oldNames;
-            if (!names.contains(oldName)) names << oldName;
-            joinedEntries[*found] << entry;
+            NewCategory& joined = out[*found];
+            if (!joined.oldNames.contains(oldName)) joined.oldNames << oldName;
+            joined.oldEntries << entry;
             continue;
         }
         byKey.insert(key, out.size());
-        out.append({name, QString(), {oldName}, QString()});
-        joinedEntries.append({entry});
+        out.append({name, QString(), {oldName}, {entry}, QString()});
     }
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QStringList& joined = joinedEntries[i];
+    for (NewCategory& category : out) {
         CategoryNameMatch oldNames;
-        for (const QString& entry : joined)
+        for (const QString& entry : category.oldEntries)
             oldNames.add(ConvertCategoryName(CategoryEntry::name(entry)));
-        const QString& entry = joined[oldNames.find(out[i].name).value_or(0)];
+        const QString& entry = category.oldEntries[oldNames.find(category.name).value_or(0)];
         const qsizetype colon = entry.indexOf(u':');
-        out[i].entry = colon < 0 ? out[i].name : out[i].name + entry.mid(colon);
-        out[i].priceFrom = CategoryEntry::name(entry);
+        category.entry = colon < 0 ? category.name : category.name + entry.mid(colon);
+        category.priceFrom = CategoryEntry::name(entry);
     }
     return out;
 }

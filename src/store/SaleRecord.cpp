@@ -333,6 +333,8 @@ qint32 SaleRecord::units() const {
                                                   std::numeric_limits<qint32>::max()));
 }
 
+SalesTotals SaleRecord::totals() const { return SalesTotals::of(units(), netProfit, taxFees); }
+
 QString SaleRecord::name(double totalSeconds) {
     const double whole = std::round(totalSeconds);
     const QString digits = QString::number(std::fabs(whole), 'f', 0).rightJustified(20, u'0');

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "store/FileBounds.h"
+#include "store/SalesTotals.h"
 
 // One item line of a sale's record: a cart row as the record keeps it.
 struct SaleLine {
@@ -104,6 +105,9 @@ public:
     static QString receiptLabel(const QString& quantity, const QString& name);
     // The sale's units sold: the units of every item line added up, held in the 32-bit range.
     qint32 units() const;
+    // What the sale adds to its day's and month's totals: its units, net profit and taxes and
+    // fees as the record holds them, so that an undo takes off exactly what the sale added.
+    SalesTotals totals() const;
 
     // The file name of a sale at `totalSeconds` (platform::Clock): the count rounded to whole
     // seconds and zero-padded to 20 digits; a count before the epoch gets a "-" in front.
