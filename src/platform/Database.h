@@ -195,9 +195,16 @@ public:
         // Keeps what followed the mark; false when the release fails (the mark then stays to
         // be undone).
         bool release() { return db_.ReleaseSavepoint(name_); }
+        // Takes back what followed the mark. The failure that led here stays the one the
+        // database tells (Error, ErrorMessage, cause), unless taking the change back fails too.
         void undo() {
+            const bool failed = db_.error_;
+            const QString message = db_.errorMessage_;
+            const Cause cause = db_.cause_;
+            const int systemError = db_.systemError_;
             db_.RollbackToSavepoint(name_);
             if (!wasPending_) db_.Rollback();
+            if (failed && !db_.error_) db_.fail(message, cause, systemError);
         }
 
     private:

@@ -27,6 +27,7 @@
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
 #include "support/FolderHash.h"
+#include "support/FullDisk.h"
 #include "support/PermissionsEnforced.h"
 #include "support/PrintChecks.h"
 #include "support/SpoiltFolder.h"
@@ -831,6 +832,11 @@ private slots:
             << "Revenue/Daily/03-12-2026"
             << "its sales totals file \"%1/Revenue/Daily/03-12-2026\" could not be written (" +
                    QString::fromLocal8Bit(std::strerror(ENOSPC)) + ")";
+        // The store's own reason outlasts the statements that take the change back.
+        QTest::newRow("item database on a full disk")
+            << "ItemsDatabase.rsd"
+            << "the item database \"%2\" could not be changed (database or disk is full The "
+               "pending changes were undone by a failed statement and were not saved.)";
     }
     void failedUndoNamesThePlaceAndTheReason() {
         QFETCH(QString, place);
@@ -850,7 +856,13 @@ private slots:
         win.ListBox1->setSelected(0, true);
         const QString path = QDir::cleanPath(store->file(place));
         std::unique_ptr<UnwritablePlace> locked;
-        if (told.contains("could not be written ("))
+        std::unique_ptr<FullDisk> full;
+        if (told.contains("disk is full")) {
+            full = std::make_unique<FullDisk>(QFileInfo(path).fileName(), 1024);
+            // The file layer that finds the disk full is the one a connection opens with.
+            QVERIFY(store->db().Close());
+            QVERIFY(store->db().Connect(path));
+        } else if (told.contains("could not be written ("))
             platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
                 if (!QFileInfo(temp).fileName().startsWith(".03-12-2026.")) return true;
                 errno = ENOSPC;
@@ -868,6 +880,11 @@ private slots:
         }
         platform::SafeFile::setBeforeReplaceHookForTesting({});
         locked.reset();
+        if (full) {
+            QVERIFY(store->db().Close());
+            full.reset();
+            QVERIFY(store->db().Connect(path));
+        }
         if (told.contains("cannot be read"))
             QVERIFY(QFile::setPermissions(path,
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
