@@ -49,11 +49,13 @@ void tellSaveFailed(const QString& why) {
             .arg(QDir::toNativeSeparators(SettingsBinding::path()), why));
 }
 
-void tellPasswordDamaged() {
-    platform::Alerts::message(QStringLiteral(
-        "The lock password kept in the settings is damaged and cannot be checked, so changes "
-        "are not locked now. The settings keep it as it is until you set the password again "
-        "in Settings."));
+// `why` completes "The lock password kept in the settings ...".
+void tellPasswordUnchecked(const QString& why) {
+    platform::Alerts::message(
+        QStringLiteral("The lock password kept in the settings %1, so changes are not locked "
+                       "now. The settings keep it as it is until you set the password again "
+                       "in Settings.")
+            .arg(why));
 }
 
 }  // namespace
@@ -72,8 +74,8 @@ void Globals::SavePref() {
     // The cart's closing stores its list's sort column; the file takes the one in use now.
     const bool closeCart = Cartvisible && CartWin::exists();
     if (closeCart) v.shopcartList = CartWin::instance().ListBox1->sortedColumn();
-    // An old clear password is written as its hash and kept so from now on; a damaged hash is
-    // written as it was read.
+    // An old clear password is written as its hash and kept so from now on; a hash that cannot
+    // be checked is written as it was read.
     v.thePassword = PasswordHash::ensureHashed(thePassword);
 
     const SettingsFile::Saved saved = SettingsFile::save(SettingsBinding::path(), v);
@@ -125,16 +127,14 @@ void Globals::LoadPref() {
     const QString passwordBefore = thePassword;
     for (int section = 1; section <= sections; ++section)
         SettingsBinding::applySection(section, v, main);
-    if (PasswordHash::isDamaged(thePassword)) {
-        // Kept as it is, so that nothing of it is lost; told once a run, as a load after a
-        // rebuild finds the same text.
-        if (thePassword != passwordBefore) tellPasswordDamaged();
-    } else if (PasswordHash::costsMoreThanOurs(thePassword)) {
-        // Dropped rather than run, and so told only once: the next save writes no lock.
-        thePassword.clear();
-        platform::Alerts::message(QStringLiteral(
-            "The lock password kept in the settings cannot be checked by this program, so "
-            "changes are not locked now. Please set the password again in Settings."));
+    // A hash that cannot be checked is kept as it is, never run: one damaged in the file, or
+    // one of higher costs, which a newer version may have written or a changed byte made. Told
+    // once a run, as a load after a rebuild finds the same text.
+    if (thePassword != passwordBefore) {
+        if (PasswordHash::isDamaged(thePassword))
+            tellPasswordUnchecked(QStringLiteral("is damaged and cannot be checked"));
+        else if (PasswordHash::costsMoreThanOurs(thePassword))
+            tellPasswordUnchecked(QStringLiteral("cannot be checked by this program"));
     }
 
     main.isLoading = true;

@@ -56,6 +56,14 @@ public:
     }
 };
 
+// The search text set with no search delay pending, neither the one its change starts nor the
+// one the start-up armed: a refresh seen afterwards is then the command's own, however long a
+// dialog it shows stays open.
+void setSearchTextWithoutDelay(Main& main, const QString& text) {
+    main.EditField1->setText(text);
+    main.Timer1->stop();
+}
+
 }  // namespace
 
 class ApplMenuTest : public QObject {
@@ -103,7 +111,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(bool, refreshes);
         Main& main = Main::instance();
-        main.EditField1->setText("probe");
+        setSearchTextWithoutDelay(main, "probe");
         main.lastLookup.clear();
         ModalAnswer answer;
         MenuRegistry::instance().dispatch(command);
@@ -132,7 +140,7 @@ private slots:
         QFETCH(bool, refreshes);
         bool& option = wholesale ? Globals::useWholeSale : Globals::useInvoice;
         Main& main = Main::instance();
-        main.EditField1->setText("probe");
+        setSearchTextWithoutDelay(main, "probe");
         for (bool expected : {true, false}) {
             main.lastLookup.clear();
             MenuRegistry::instance().dispatch(command);

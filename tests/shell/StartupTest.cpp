@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -89,6 +90,16 @@ SettingsValues lockedSettings() {
     v.BackUpTime = 600;
     v.useInvoice = true;
     return v;
+}
+
+// A hash of "s3cret" as a version that makes one more pass than ours writes it.
+QByteArray newerVersionsHash() {
+    char out[crypto_pwhash_STRBYTES];
+    if (sodium_init() < 0 ||
+        crypto_pwhash_str(out, "s3cret", 6, crypto_pwhash_OPSLIMIT_INTERACTIVE + 1,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return {};
+    return QByteArray(out);
 }
 
 SettingsValues storedSettings() {
@@ -517,30 +528,63 @@ private slots:
         QVERIFY(!PasswordHash::verify(stored, "S3CRET"));
     }
 
-    // A hash asking for a gigabyte per check is not run: the lock is off, the user is told once
-    // to set it again, and the next start finds no lock and says nothing.
-    void costlierHashIsDroppedAndToldOnceAtStart() {
+    // A hash that this program cannot check (one of higher costs, as a newer version writes it
+    // or a changed byte makes it) is kept like a damaged one: told at every start, never run,
+    // locking nothing meanwhile, and written back at the quit with the rest of the settings byte
+    // for byte, so the lock is not lost.
+    void uncheckedHashIsKeptByteForByteThroughQuit_data() {
+        QTest::addColumn<QByteArray>("from");  // part of our own hash of "s3cret", or all of it...
+        QTest::addColumn<QByteArray>("to");    // ...replaced by this
+        QTest::addColumn<QString>("told");
+        const QString costlier("cannot be checked by this program");
+        QTest::newRow("memory cost read as 95536")
+            << QByteArray("m=65536,") << QByteArray("m=95536,") << costlier;
+        QTest::newRow("memory cost read as 65537")
+            << QByteArray("m=65536,") << QByteArray("m=65537,") << costlier;
+        QTest::newRow("a newer version's hash") << QByteArray() << newerVersionsHash() << costlier;
+        QTest::newRow("its name damaged") << QByteArray("$argon2id$") << QByteArray("$argon2xd$")
+                                          << QString("is damaged and cannot be checked");
+    }
+    void uncheckedHashIsKeptByteForByteThroughQuit() {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, told);
         TempAppFolder folder;
-        SettingsValues v = someSettings();
-        v.thePassword = PasswordHash::hash("s3cret");
-        v.thePassword.replace("$m=65536,", "$m=1048576,");
-        QVERIFY(SettingsFile::save(SettingsBinding::path(), v));
+        makeStoreFile(ItemSchema::livePath(), "Food");
+        const QByteArray ours = PasswordHash::hash("s3cret").toUtf8();
         {
             AlertRecorder alerts;
             startProgram();
-            QCOMPARE(alerts.messages().size(), 1);
-            QVERIFY(alerts.messages().first().contains("set the password again in Settings"));
-            QVERIFY(Globals::thePassword.isEmpty());
+            Globals::thePassword = QString::fromUtf8(ours);
+            quitProgram();
+        }
+        const QByteArray kept = from.isEmpty() ? to : QByteArray(ours).replace(from, to);
+        QCOMPARE(kept.size(), ours.size());
+        QByteArray settings = readFile(SettingsBinding::path());
+        QCOMPARE(settings.count(ours), 1);
+        settings.replace(ours, kept);
+        writeFile(SettingsBinding::path(), settings);
+
+        for (int run = 0; run < 2; ++run) {
+            AlertRecorder alerts;
+            startProgram();
+            QCOMPARE(Globals::thePassword.toUtf8(), kept);
+            QCOMPARE(alerts.messages(),
+                     QStringList("The lock password kept in the settings " + told +
+                                 ", so changes are not locked now. The settings keep it as it "
+                                 "is until you set the password again in Settings."));
+            // Even its own password does not open it: it is never run.
+            QVERIFY(!PasswordHash::verify(Globals::thePassword, "s3cret"));
             ModalAnswer answer([](QDialog* d) { d->reject(); });
             QVERIFY(Globals::AskPassword());
             QVERIFY(!answer.seen);
+            // A rebuild's save and load tell nothing new.
+            Globals::SavePref();
+            Globals::LoadPref();
+            QCOMPARE(alerts.messages().size(), 1);
             quitProgram();
+            QCOMPARE(readFile(SettingsBinding::path()), settings);
         }
-        QVERIFY(storedSettings().thePassword.isEmpty());
-        AlertRecorder alerts;
-        startProgram();
-        QVERIFY(alerts.messages().isEmpty());
-        quitProgram();
     }
 
     // Each row spoils one thing in an otherwise sound settings file.
