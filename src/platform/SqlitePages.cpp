@@ -135,9 +135,10 @@ bool SqlitePages::readHeader() {
     if (header.size() < kHeaderSize) return false;
     const auto* data = reinterpret_cast<const uchar*>(header.constData());
     static const char kMagic[] = "SQLite format 3";
-    if (std::memcmp(data, kMagic, sizeof kMagic) != 0) return false;
+    const bool magic = std::memcmp(data, kMagic, sizeof kMagic) == 0;
     // Each field is taken on its own: a damaged one (the payload fractions, say, which SQLite
-    // refuses) does not make the others, the freelist's among them, unreadable.
+    // refuses, or a byte of the magic text) does not make the others, the freelist's among
+    // them, unreadable.
     const quint32 encoding = be32(data + 56);
     encoding_ = encoding >= 1 && encoding <= 3 ? int(encoding) : 1;
     // The page count in the header holds only while the change counter it was written with does.
@@ -146,6 +147,8 @@ bool SqlitePages::readHeader() {
     int size = be16(data + 16) == 1 ? kLargestPage : int(be16(data + 16));
     int reserved = data[20];
     if (size < kSmallestPage || size > kLargestPage || (size & (size - 1)) != 0) {
+        // Without its magic text either, these bytes are no header at all.
+        if (!magic) return false;
         headerDamaged_ = true;
         size = guessPageSize();
         if (size == 0) return false;
@@ -159,67 +162,71 @@ bool SqlitePages::readHeader() {
     return true;
 }
 
-// The header's values stand where the pages read under them. Where they do not, a page size
-// (with the header's reserved bytes or none) under which every page looked at reads, and at
-// least as many as under the header's, is the one the pages were written with: under a wrong
-// size, the schema's roots and their children fall where no page of their kind is, or their
-// keys are out of order; under a wrong reserved count, the rows at the pages' ends do not fit.
+// The header's values stand unless the pages fail under them far more widely than one damaged
+// page would make them. Under a wrong size, the schema's roots and their children fall where no
+// page of their kind is, or their keys are out of order; under a wrong reserved count, the rows
+// at the pages' ends do not fit. Yet in a store of a few tables the handful of pages looked at
+// can all read under a larger size by chance, under the header's too, or all but one damaged
+// page. So other values are taken only where every page looked at reads under them and the
+// tables' trees reach more pages under them than under the header's: where the schema's own
+// page or more than one page failed under the header's, more; else more than twice as many.
 void SqlitePages::settleLayout(int headerReserved) {
     const int size = pageSize_;
     const int usable = usable_;
     // Links followed under values that are not kept tell nothing of the file's end.
     const quint32 pastEnd = linkedPastEnd_;
     const bool shortRead = shortRead_;
-    const Fit header = fitOf(size, usable);
+    const Fit header = fitOf(size, usable, true);
+    const bool wide = !header.schemaPage || header.failed.size() > 1;
+    qint64 most = wide ? header.reach : 2 * header.reach;
     int bestSize = size;
     int bestUsable = usable;
-    if (header.bad > 0) {
-        int most = header.good;
-        bool found = false;
-        QList<int> reservedCounts{headerReserved};
-        if (headerReserved != 0) reservedCounts.append(0);
-        for (int candidate = kSmallestPage; candidate <= kLargestPage; candidate *= 2)
-            for (const int reserved : reservedCounts) {
-                const int room = candidate - reserved;
-                if (room < 480 || (candidate == size && room == usable)) continue;
-                const Fit fit = fitOf(candidate, room);
-                if (fit.bad > 0 || fit.good < kLeastFit ||
-                    (found ? fit.good <= most : fit.good < most))
-                    continue;
-                found = true;
-                most = fit.good;
-                bestSize = candidate;
-                bestUsable = room;
-            }
-    }
+    QList<int> reservedCounts{headerReserved};
+    if (headerReserved != 0) reservedCounts.append(0);
+    for (int candidate = kSmallestPage; candidate <= kLargestPage; candidate *= 2)
+        for (const int reserved : reservedCounts) {
+            const int room = candidate - reserved;
+            if (room < 480 || (candidate == size && room == usable)) continue;
+            const Fit fit = fitOf(candidate, room, true);
+            if (!fit.failed.isEmpty() || fit.good < kLeastFit || fit.reach <= most) continue;
+            most = fit.reach;
+            bestSize = candidate;
+            bestUsable = room;
+        }
     headerDamaged_ = headerDamaged_ || bestSize != size || bestUsable != usable;
     linkedPastEnd_ = pastEnd;
     shortRead_ = shortRead;
     useLayout(bestSize, bestUsable);
 }
 
-SqlitePages::Fit SqlitePages::fitOf(int size, int usable) {
+SqlitePages::Fit SqlitePages::fitOf(int size, int usable, bool reach) {
     useLayout(size, usable);
     Fit fit;
     if (pageCount_ == 0) {
-        fit.bad = 1;
+        fit.failed.insert(1);
         return fit;
     }
     const Tree schema = tableTree(1);
-    fit.bad += int(schema.unreadable.size());
+    for (const quint32 page : schema.unreadable) fit.failed.insert(page);
+    const auto reached = [&fit, reach](const Tree& tree) {
+        if (reach) fit.reach += tree.pages.size() - tree.unreadable.size();
+    };
+    reached(schema);
+    fit.schemaPage = kind(1) == PageKind::TableInterior && !schema.unreadable.contains(1);
     for (const quint32 leaf : schema.leaves) {
         LeafDamage damage;
         const std::optional<QList<Row>> rows = leafRows(leaf, {}, &damage);
         if (!rows || damage.skipped > 0 || !damage.pages.isEmpty()) {
-            ++fit.bad;
+            fit.failed.insert(leaf);
             continue;
         }
         ++fit.good;
+        fit.schemaPage = fit.schemaPage || leaf == 1;
         for (const Row& row : *rows) {
             const QList<Value>& v = row.values;
             if (v.size() != 5 || v[0].type != Value::Type::Text ||
                 v[3].type != Value::Type::Integer) {
-                ++fit.bad;
+                fit.failed.insert(leaf);
                 continue;
             }
             const QString type = text(v[0]);
@@ -228,6 +235,7 @@ SqlitePages::Fit SqlitePages::fitOf(int size, int usable) {
                 (type != QLatin1String("table") && type != QLatin1String("index")))
                 continue;
             fitRoot(quint32(v[3].integer), type == QLatin1String("table"), fit);
+            if (reach && type == QLatin1String("table")) reached(tableTree(quint32(v[3].integer)));
         }
     }
     return fit;
@@ -242,7 +250,7 @@ void SqlitePages::fitRoot(quint32 root, bool table, Fit& fit) const {
     const bool leaf = l.kind == (table ? PageKind::TableLeaf : PageKind::IndexLeaf);
     const bool inner = l.kind == (table ? PageKind::TableInterior : PageKind::IndexInterior);
     if (!leaf && !inner) {
-        ++fit.bad;
+        fit.failed.insert(root);
         return;
     }
     ++fit.good;
@@ -253,7 +261,10 @@ void SqlitePages::fitRoot(quint32 root, bool table, Fit& fit) const {
         return rows && damage.skipped == 0 && damage.pages.isEmpty();
     };
     if (leaf) {
-        ++(rowsRead(root) ? fit.good : fit.bad);
+        if (rowsRead(root))
+            ++fit.good;
+        else
+            fit.failed.insert(root);
         return;
     }
     qint64 below = std::numeric_limits<qint64>::min();
@@ -262,13 +273,16 @@ void SqlitePages::fitRoot(quint32 root, bool table, Fit& fit) const {
         const quint32 child = be32(cell);
         quint64 key = 0;
         if (varint(cell + 4, p + usable_, key) == 0) {
-            ++fit.bad;
+            fit.failed.insert(root);
             return;
         }
         const std::optional<std::pair<qint64, qint64>> keys = keyRange(child);
         const bool fits = keys && (i == 0 || keys->first > below) && keys->second <= qint64(key) &&
                           (kind(child) == PageKind::TableInterior || rowsRead(child));
-        ++(fits ? fit.good : fit.bad);
+        if (fits)
+            ++fit.good;
+        else
+            fit.failed.insert(child);
         below = qint64(key);
     }
 }

@@ -63,14 +63,17 @@ public:
     };
 
     // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
-    // page size and the bytes reserved at each page's end are the header's where the pages
-    // read under them; where they do not (the schema's pages or the roots it names do not read
-    // as b-tree pages) while the pages read under other values, those; where the header does
-    // not read, the page size the pages fit best.
+    // page size and the bytes reserved at each page's end are the header's unless the pages
+    // read under other values far more widely: every page looked at (the schema's, the roots it
+    // names and their first children) reads under those, and the tables' trees reach more pages
+    // under them than under the header's, more than twice as many where no more than one
+    // damaged page failed under the header's; then those. Where the header does not read, the
+    // page size the pages fit best.
     bool open(const QString& path);
 
-    // The header reads as SQLite's: its magic text is there. Its fields are then read each on
-    // its own, so one damaged field does not lose the others (the freelist's, say).
+    // The header reads as SQLite's: its magic text is there, or its page size is one of the
+    // format's. Its fields are then read each on its own, so one damaged field (a byte of the
+    // magic text among them) does not lose the others (the freelist's, say).
     bool headerRead() const { return headerRead_; }
     // The header's page size or reserved bytes are not those under which the pages read.
     bool headerDamaged() const { return headerDamaged_; }
@@ -175,12 +178,16 @@ private:
     int guessPageSize() const;
     // How well the pages read as pages of `size` bytes, `usable` of them the page's own: pages
     // of the schema and of the trees it names, their roots and the first children of each,
-    // read as b-tree pages of their kind, keys in order and rows whole (good), or not (bad).
+    // read as b-tree pages of their kind, keys in order and rows whole (good, counted), or not
+    // (the pages that failed); whether the schema's own page, page 1, reads so; and, given
+    // `reach`, how many pages the schema's tree and the tables' trees reach that read as theirs.
     struct Fit {
         int good = 0;
-        int bad = 0;
+        QSet<quint32> failed;
+        bool schemaPage = false;
+        qint64 reach = 0;
     };
-    Fit fitOf(int size, int usable);
+    Fit fitOf(int size, int usable, bool reach);
     void useLayout(int size, int usable);
     // Checks the tree page `page`, a root of a table (or of an index), and for a table's
     // interior root its first children, into `fit`.

@@ -136,6 +136,10 @@ bool DatabaseCopy::copyCategoryList(Database& target, const QList<Entry>& entrie
     return true;
 }
 
+bool DatabaseCopy::entryUnread(const QVariant& name) {
+    return !name.isValid() || name.isNull() || name.toString().contains(QChar(0));
+}
+
 bool DatabaseCopy::copyCommitMark(Database& source, Database& fresh) {
     const std::optional<qint64> mark = source.UserVersion();
     return mark && fresh.SetUserVersion(*mark);

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,9 @@ public:
                           PageRowPlacement& placement);
     static bool copyCategoryList(platform::Database& target, const QList<Entry>& entries,
                                  Written& written);
+    // Whether a category list row's Name, as read, did not read: no text, or bytes of none (a
+    // NUL, which a zeroed sector holds and no entry does).
+    static bool entryUnread(const QVariant& name);
     // The user version marks the last journaled commit; a journal left by another running copy
     // still asks the file for it, so the fresh file carries it on.
     static bool copyCommitMark(platform::Database& source, platform::Database& fresh);

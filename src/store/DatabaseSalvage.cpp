@@ -528,15 +528,21 @@ std::optional<Plan> DatabaseSalvage::planCopy(
     inSource = *found;
 
     Plan plan;
-    TableSalvage list(source, ItemSchema::kCategoryList, {kName}, [&plan](const RecordSet& row) {
-        plan.entries.append({row.int64Value(kRowid), row.stringValue(kName)});
+    // A row whose name is no text (a zeroed cell reads as one without a value) is no entry,
+    // and the list did not read whole.
+    bool unread = false;
+    TableSalvage list(source, ItemSchema::kCategoryList, {kName}, [&](const RecordSet& row) {
+        if (DatabaseCopy::entryUnread(row.field(kName)))
+            unread = true;
+        else
+            plan.entries.append({row.int64Value(kRowid), row.stringValue(kName)});
         return true;
     });
     if (!list.run()) {
         report.readError = list.readError();
         return std::nullopt;
     }
-    bool whole = list.whole();
+    bool whole = list.whole() && !unread;
     if (!whole) {
         report.notReadWhole.append(ItemSchema::kCategoryList);
         if (const ItemPageRows::Scan* scan = scanOfPages()) {
@@ -584,7 +590,9 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         QStringList lost;
         for (const QString& column : DatabaseCopy::kCopiedColumns)
             if (!row.hasField(column)) lost.append(column);
-        placement.alreadyRead(table, row.int64Value(kRowid), lost);
+        const QString category = QStringLiteral("Category");
+        placement.alreadyRead(table, row.int64Value(kRowid), lost,
+                              row.hasField(category) ? row.field(category) : QVariant());
         ++count;
         return true;
     }, byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);

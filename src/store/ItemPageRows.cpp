@@ -209,15 +209,15 @@ void ItemPageRows::readCategoryList(const QList<quint32>& leaves, QSet<qint64>& 
         }
         for (const quint32 page : damage.pages) unreadable_.insert(page);
         for (const SqlitePages::Row& row : rows.value_or(QList<SqlitePages::Row>{})) {
-            const bool text = row.values.size() == 1 && row.values[0].type == Type::Text;
-            if (!text && !(row.values.size() == 1 && row.values[0].type == Type::Null)) {
+            // A value that is no text, or bytes of none, is no entry.
+            if (row.values.size() != 1 || row.values[0].type != Type::Text ||
+                row.values[0].bytes.contains('\0')) {
                 whole = false;
                 continue;
             }
             if (rowids.contains(row.rowid)) continue;
             rowids.insert(row.rowid);
-            scan_.categoryEntries.append(
-                {row.rowid, text ? pages_.text(row.values[0]) : QString()});
+            scan_.categoryEntries.append({row.rowid, pages_.text(row.values[0])});
         }
     }
 }

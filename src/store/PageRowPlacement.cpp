@@ -19,7 +19,20 @@ QString PageRowPlacement::tableNamed(const QString& table) const {
     return tables_.value(CategoryNameKey(table));
 }
 
-void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QStringList& lost) {
+namespace {
+
+// Whether a Category value as stored says its row belongs to `table`; a value that did not
+// read says nothing.
+bool saysItBelongs(const QVariant& category, const QString& table) {
+    return !category.isValid() ||
+           (!category.isNull() &&
+            CategoryNameKey(ConvertCategoryName(category.toString())) == CategoryNameKey(table));
+}
+
+}  // namespace
+
+void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QStringList& lost,
+                                   const QVariant& category) {
     // A table's rows come one after another: its key is made once.
     if (!lastRows_ || table != lastTable_) {
         lastTable_ = table;
@@ -28,18 +41,19 @@ void PageRowPlacement::alreadyRead(const QString& table, qint64 rowid, const QSt
     Rows& rows = *lastRows_;
     rows.written.insert(rowid);
     if (!lost.isEmpty()) rows.lost.insert(rowid, lost);
+    if (!saysItBelongs(category, table)) rows.strays.insert(rowid);
 }
 
 std::optional<qint64> PageRowPlacement::alreadyWritten(const QString& table, qint64 from,
                                                        qint64 to) {
     qint64 count = 0;
-    const bool read = fresh_.SQLSelectEach(
-        QStringLiteral("SELECT rowid FROM main.") + platform::Database::QuoteIdentifier(table) +
-            QStringLiteral(" WHERE rowid BETWEEN ? AND ?"),
-        {from, to}, [&](const platform::Database::Cursor& row) {
-            alreadyRead(table, row.toInt64(0));
-            ++count;
-        });
+    const bool read = fresh_.SQLSelectEach(QStringLiteral("SELECT rowid, Category FROM main.") +
+                                               platform::Database::QuoteIdentifier(table) +
+                                               QStringLiteral(" WHERE rowid BETWEEN ? AND ?"),
+                                           {from, to}, [&](const platform::Database::Cursor& row) {
+                                               alreadyRead(table, row.toInt64(0), {}, row.value(1));
+                                               ++count;
+                                           });
     if (!read) return std::nullopt;
     return count;
 }
@@ -59,7 +73,12 @@ bool PageRowPlacement::holds(const QString& table, qint64 rowid, const QString& 
 bool PageRowPlacement::wants(const QString& table, qint64 rowid) const {
     const auto rows = rows_.find(CategoryNameKey(table));
     return rows == rows_.end() || !rows->second.written.contains(rowid) ||
-           rows->second.lost.contains(rowid);
+           rows->second.lost.contains(rowid) || rows->second.strays.contains(rowid);
+}
+
+qint64 PageRowPlacement::rowidAsRead(const QString& table, qint64 rowid) const {
+    const auto rows = rows_.find(CategoryNameKey(table));
+    return rows == rows_.end() ? rowid : rows->second.gaveBack.value(rowid, rowid);
 }
 
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
@@ -74,8 +93,14 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
     ItemRecord::Fields fields = row.fields;
     const bool byTree = !row.table.isEmpty() && SameCategoryName(row.table, table);
     // A row taken out again (one that did not belong there) leaves its rowid free.
-    const std::optional<QString> there =
+    std::optional<QString> there =
         taken.written.contains(row.rowid) ? nameAt(table, row.rowid) : std::nullopt;
+    // A row that says it belongs elsewhere never keeps the place of the table's own row.
+    if (there && *there != name && taken.strays.contains(row.rowid) &&
+        saysItBelongs(row.category, table)) {
+        if (!giveBack(table, row.rowid, taken)) return false;
+        there.reset();
+    }
     if (there) {
         // The tree says whose row it is, so the rowid says which; by the category alone, only
         // the same item under the same rowid is the same row.
@@ -96,6 +121,28 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
     else
         ++counted->second;
     if (!row.lost.isEmpty()) partial_.append({table, name, row.lost});
+    return true;
+}
+
+bool PageRowPlacement::giveBack(const QString& table, qint64 rowid, Rows& rows) {
+    const QString quoted = QStringLiteral("main.") + platform::Database::QuoteIdentifier(table);
+    const QString columns =
+        QStringLiteral("Name, Searchterms, ID, Category, Price, Quantity, Image, Description");
+    if (!fresh_.SQLExecute(QStringLiteral("INSERT INTO ") + quoted + QStringLiteral(" (") +
+                               columns + QStringLiteral(") SELECT ") + columns +
+                               QStringLiteral(" FROM ") + quoted +
+                               QStringLiteral(" WHERE rowid = ?"),
+                           {rowid}))
+        return false;
+    const qint64 moved = fresh_.lastInsertRowid();
+    if (!fresh_.SQLExecute(
+            QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE rowid = ?"), {rowid}))
+        return false;
+    rows.written.insert(moved);
+    rows.strays.remove(rowid);
+    rows.gaveBack.insert(moved, rowid);
+    if (const QStringList lost = rows.lost.take(rowid); !lost.isEmpty())
+        rows.lost.insert(moved, lost);
     return true;
 }
 

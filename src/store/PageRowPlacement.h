@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -20,7 +22,10 @@ class Database;
 // the table whose tree reaches its page, else to the table its Category column names, else to
 // the table for rows whose table cannot be told. A row of a table that SQL already read under
 // the same rowid is that row again and is left out; a row whose table only its category tells,
-// and whose rowid there holds another item, is another item and takes a new rowid.
+// and whose rowid there holds another item, is another item and takes a new rowid. Where SQL
+// read under a rowid a row that says it belongs elsewhere (a damaged link led it to another
+// table's page) and the pages give the table's own row under that rowid, the own row takes it
+// back.
 class PageRowPlacement {
 public:
     explicit PageRowPlacement(platform::Database& fresh) : fresh_(fresh) {}
@@ -33,14 +38,16 @@ public:
     // The fresh file's table whose name is `table` as the database compares names; empty when
     // none is.
     QString tableNamed(const QString& table) const;
-    // A row that SQL read into `table`, without the columns `lost` that did not read. Only its
-    // rowid is kept (and the columns it lacks): its name is read back from the fresh file when
-    // a row from the pages comes with the same rowid, so the memory stays small however many
-    // rows the sound tables hold.
-    void alreadyRead(const QString& table, qint64 rowid, const QStringList& lost = {});
+    // A row that SQL read into `table`, without the columns `lost` that did not read, its
+    // Category column as read (invalid where it did not read). Only its rowid is kept (and the
+    // columns it lacks, and whether its Category names another table): its name is read back
+    // from the fresh file when a row from the pages comes with the same rowid, so the memory
+    // stays small however many rows the sound tables hold.
+    void alreadyRead(const QString& table, qint64 rowid, const QStringList& lost = {},
+                     const QVariant& category = {});
     // The rows a statement wrote whole into `table` of the fresh file with rowids from `from`
-    // to `to`, taken as already read by their rowids read back; how many, none when the read
-    // fails.
+    // to `to`, taken as already read by their rowids and categories read back; how many, none
+    // when the read fails.
     std::optional<qint64> alreadyWritten(const QString& table,
                                          qint64 from = std::numeric_limits<qint64>::min(),
                                          qint64 to = std::numeric_limits<qint64>::max());
@@ -49,8 +56,12 @@ public:
     // Whether `table` holds the row `rowid` already under the item name `name`.
     bool holds(const QString& table, qint64 rowid, const QString& name) const;
     // Whether the row `rowid` of `table`, read from a page its tree reaches, could add anything:
-    // the table does not hold it yet, or holds it without columns that did not read.
+    // the table does not hold it yet, holds it without columns that did not read, or holds
+    // under its rowid a row that says it belongs elsewhere.
     bool wants(const QString& table, qint64 rowid) const;
+    // The rowid under which SQL read the row that `table` holds under `rowid`: another where
+    // the row gave its rowid back to the table's own row.
+    qint64 rowidAsRead(const QString& table, qint64 rowid) const;
 
     // The table a row read from the pages goes to; empty when it names none of the fresh file's.
     QString tableFor(const ItemPageRows::Row& row) const;
@@ -78,12 +89,19 @@ private:
     struct Rows {
         RowidRuns written;
         QHash<qint64, QStringList> lost;
+        // Rowids under which SQL read a row whose Category does not name the table.
+        QSet<qint64> strays;
+        // Rows that gave their rowid back: the rowid each holds now -> the one SQL read it under.
+        QHash<qint64, qint64> gaveBack;
     };
     // The name of the item the fresh file holds under `rowid` in `table`; none when it does not
     // read.
     std::optional<QString> nameAt(const QString& table, qint64 rowid) const;
     bool complete(const ItemPageRows::Row& row, const QString& table, const QString& name,
                   Rows& rows);
+    // Moves the row SQL read under `rowid` of `table` to a rowid of its own. False when a
+    // statement fails.
+    bool giveBack(const QString& table, qint64 rowid, Rows& rows);
 
     // Its entries stay where they are while others are added (lastRows_).
     std::unordered_map<QString, Rows> rows_;

@@ -116,8 +116,10 @@ std::optional<qint64> RowBelonging::sortOut(PageRowPlacement& placement, const Q
                             : placement.tableNamed(ConvertCategoryName(row.category));
         if (named.isEmpty() && !row.id.isEmpty())
             named = placement.tableNamed(ConvertCategoryName(row.id));
+        // A row that gave its rowid back to the table's own row is a copy under the rowid it
+        // was read under.
         if (!named.isEmpty() && !SameCategoryName(named, table) &&
-            placement.holds(named, row.rowid, row.name)) {
+            placement.holds(named, placement.rowidAsRead(table, row.rowid), row.name)) {
             if (!dropRow(placement, table, row.rowid, row.name, written)) return std::nullopt;
             continue;
         }

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "maintenance/CategoryEntry.h"
 #include "maintenance/ItemRecord.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
@@ -139,7 +140,34 @@ QList<KeptRow> repair(const ShopFile& shop, DatabaseRebuild::Report& report) {
     return keptRows(db);
 }
 
+// Writes the damaged file at the live path, repairs it and checks the rows kept against the
+// fixture (every row SQL reads kept too, where `bySql`).
+QList<KeptRow> repairChecked(const ShopFile& shop, const Damaged& damage,
+                             DatabaseRebuild::Report& report, bool bySql = false) {
+    writeFile(ItemSchema::livePath(), damage.bytes);
+    const QSet<QString> read =
+        bySql ? namesSqlReads(ItemSchema::livePath(), shop) : QSet<QString>{};
+    const QList<KeptRow> kept = repair(shop, report);
+    checkKept(shop, kept, damage, read);
+    return kept;
+}
+
 enum class Harm { InnerPage, RootPage, SchemaPage, Header, Cut, PageAppended };
+
+// What a damaged page is filled with.
+enum class Filling { Zeros, Noise, Text };
+
+void fillPage(Damaged& file, quint32 page, int pageSize, Filling filling, QRandomGenerator& noise) {
+    const qint64 start = qint64(page - 1) * pageSize;
+    if (filling == Filling::Noise) {
+        overwritePage(file, page, pageSize, noise);
+        return;
+    }
+    const QByteArray text = QByteArrayLiteral("Sale ends Friday, all paint half price. ");
+    for (int i = 0; i < pageSize; ++i)
+        file.bytes[start + i] = filling == Filling::Zeros ? '\0' : text[i % text.size()];
+    file.pages.insert(page);
+}
 
 // One damage that leaves every page but one whole, or every page whole and the header wrong.
 enum class Misread {
@@ -296,6 +324,7 @@ void rawItems(sqlite3* db, const QString& table, int count, int length, QStringL
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
+Q_DECLARE_METATYPE(Filling)
 Q_DECLARE_METATYPE(Misread)
 Q_DECLARE_METATYPE(ItemStore::ColumnOrder)
 
@@ -314,6 +343,9 @@ private:
     // dropped with its rows left on free pages.
     QString two_;
     ShopFile twoShop_;
+    // A small shop: a big table of long details under two inner pages, two small ones.
+    QString bulk_;
+    ShopFile bulkShop_;
 
 private slots:
     void initTestCase() {
@@ -349,6 +381,21 @@ private slots:
         QCOMPARE(twoShop_.levels.value("Hardware"), 3);
         QCOMPARE(twoShop_.levels.value("Aisle 01"), 2);
         QVERIFY(!twoShop_.overflow.isEmpty());
+
+        ShopShape small;
+        small.tables = 2;
+        small.rowsPerTable = 3;
+        small.bigTableRows = 3000;
+        small.pictureEvery = 400;
+        small.descriptionLength = 900;
+        small.bigTableLast = true;
+        bulk_ = fixtureDir_->filePath(QStringLiteral("bulk.rsd"));
+        bulkShop_ = makeShopFile(bulk_, small, 49);
+        QCOMPARE(bulkShop_.levels.value("Hardware"), 3);
+        QVERIFY(bulkShop_.inner.value("Hardware").size() >= 2);
+        // The roots of the small tables come first: read as pages of a larger size, they fall on
+        // leaves of the big table.
+        QVERIFY(bulkShop_.roots.value("Hardware") < 16);
     }
     void init() {
         folder_ = std::make_unique<TempAppFolder>();
@@ -679,6 +726,168 @@ private slots:
                  qPrintable(message));
         QVERIFY2(!message.contains("\"Aisle 01\"") && !message.contains("\"Aisle 02\""),
                  qPrintable(message));
+    }
+
+    // One damaged page of a small store (an inner page of its big table, whatever fills it, or
+    // a root) never outvotes the header: the file is read under the header's page size, and
+    // every row on an intact leaf comes back in its own table.
+    void oneDamagedPageNeverOutvotesTheHeader_data() {
+        QTest::addColumn<quint32>("page");
+        QTest::addColumn<Filling>("filling");
+        const ShopFile& shop = bulkShop_;
+        const QList<quint32> inner = shop.inner.value("Hardware");
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            for (const auto& [filling, what] :
+                 {std::pair{Filling::Zeros, "zeros"}, std::pair{Filling::Noise, "noise"},
+                  std::pair{Filling::Text, "text"}})
+                QTest::addRow("inner page %d of the big table, %s", int(i + 1), what)
+                    << inner[i] << filling;
+        QTest::newRow("the category list's page, zeros") << shop.listRoot << Filling::Zeros;
+        for (const char* table : {"Hardware", "Aisle 01", "Aisle 02"})
+            QTest::addRow("the root of %s, zeros", table)
+                << shop.roots.value(table) << Filling::Zeros;
+    }
+    void oneDamagedPageNeverOutvotesTheHeader() {
+        QFETCH(quint32, page);
+        QFETCH(Filling, filling);
+        const ShopFile& shop = bulkShop_;
+        QVERIFY(page >= 2);
+        Damaged damage{readFile(bulk_), {}, shop.pages};
+        QRandomGenerator noise(page);
+        fillPage(damage, page, shop.pageSize, filling, noise);
+
+        DatabaseRebuild::Report report;
+        repairChecked(shop, damage, report, true);
+        QVERIFY(!report.headerDamaged);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(!message.contains("header was damaged"), qPrintable(message));
+    }
+
+    // One field of the header changed, every page intact: the page size of a small store
+    // (under a larger size the few pages looked at read as well, yet the tables' trees reach
+    // far fewer pages), or a byte of the magic text over a file whose free-page list reads.
+    // The pages are read under the size they were written with and the list is read, so every
+    // live row comes back in its table, the rows of the dropped table stay deleted, and no page
+    // is named that read.
+    void aDamagedHeaderFieldLosesNoRow_data() {
+        QTest::addColumn<bool>("small");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("bytes");
+        for (int size = 512; size <= 65536; size *= 2)
+            if (size != 4096)
+                QTest::addRow("a small store's page size set to %d", size)
+                    << true << 16 << QByteArray{char(size >> 8), char(size == 65536)};
+        const char magic[] = "SQLite format 3";
+        for (const int at : {3, 5, 15})
+            QTest::addRow("byte %d of the magic text", at)
+                << false << at << QByteArray(1, char(magic[at] ^ 0x21));
+    }
+    void aDamagedHeaderFieldLosesNoRow() {
+        QFETCH(bool, small);
+        QFETCH(int, at);
+        QFETCH(QByteArray, bytes);
+        const ShopFile& shop = small ? bulkShop_ : twoShop_;
+        QVERIFY(small || !shop.droppedRows.isEmpty());
+        Damaged damage{readFile(small ? bulk_ : two_), {}, shop.pages};
+        damage.bytes.replace(at, bytes.size(), bytes);
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(repairChecked(shop, damage, report).size(), shop.rows.size());
+        // Where the pages were read, they were read under their own size.
+        if (report.pageSizeRead != 0) QCOMPARE(report.pageSizeRead, shop.pageSize);
+        QCOMPARE(report.apartRows, 0);
+        QCOMPARE(report.unreadablePages, QList<quint32>());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(!message.contains("could not be read"), qPrintable(message));
+    }
+
+    // The end of the category list's page, where its first cells lie, zeroed or filled with
+    // noise: a whole sector, or the first cell alone. The rebuilt list takes what did not read
+    // from the list in memory, and holds no entry without a name or with bytes of no text.
+    void aDamagedEndOfTheCategoryListAddsNoNamelessEntry_data() {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<Filling>("filling");
+        for (const bool many : {false, true}) {
+            const char* shop = many ? "a list over two sectors" : "a short list";
+            QTest::addRow("%s, its last sector zeroed", shop) << many << 512 << Filling::Zeros;
+            QTest::addRow("%s, its last sector of noise", shop) << many << 512 << Filling::Noise;
+            QTest::addRow("%s, its first cell zeroed", shop) << many << 8 << Filling::Zeros;
+        }
+    }
+    void aDamagedEndOfTheCategoryListAddsNoNamelessEntry() {
+        QFETCH(bool, many);
+        QFETCH(int, length);
+        QFETCH(Filling, filling);
+        const ShopFile& shop = many ? manyShop_ : twoShop_;
+        Damaged damage{readFile(many ? many_ : two_), {}, shop.pages};
+        const qint64 end = qint64(shop.listRoot) * shop.pageSize;
+        QRandomGenerator noise(17);
+        if (filling == Filling::Zeros)
+            damage.bytes.replace(end - length, length, QByteArray(length, '\0'));
+        else
+            overwrite(damage, end - length, length, noise);
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(repairChecked(shop, damage, report).size(), shop.rows.size());
+        QVERIFY(Globals::thedatabase);
+        const QStringList entries = categoryList(*Globals::thedatabase);
+        const QString told = entries.join(" | ");
+        for (const QString& entry : entries)
+            QVERIFY2(!CategoryEntry::name(entry).isEmpty() && !entry.contains(QChar(0)),
+                     qPrintable(told));
+        for (const QString& entry : shop.entries)
+            QVERIFY2(entries.contains(entry), qPrintable(told));
+    }
+
+    // A child pointer of the big table's inner page bent to a leaf of another table, of either
+    // column order, that holds the rowid of the last row on the leaf it named, or that starts
+    // past it: SQL reads the other table's rows under the big table's rowids, yet every row
+    // comes back in its own table under its own rowid, and no foreign row is kept.
+    void aForeignRowNeverTakesTheTablesOwnRowsPlace_data() {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<int>("past");
+        for (const char* other : {"Aisle 01", "Aisle 02"})
+            for (const int cell : {1, 3})
+                for (const int past : {0, 1})
+                    QTest::addRow(
+                        "%s, child %d, %s", other, cell,
+                        past == 0 ? "over the named leaf's last row" : "past the named leaf")
+                        << QString(other) << cell << past;
+    }
+    void aForeignRowNeverTakesTheTablesOwnRowsPlace() {
+        QFETCH(QString, other);
+        QFETCH(int, cell);
+        QFETCH(int, past);
+        const ShopFile& shop = shop_;
+        Damaged file{readFile(fixture_), {}, shop.pages};
+        const qint64 inner = qint64(shop.inner.value("Hardware").first() - 1) * shop.pageSize;
+        const qint64 at = inner + (quint8(file.bytes[inner + 12 + 2 * cell]) << 8 |
+                                   quint8(file.bytes[inner + 13 + 2 * cell]));
+        const qint64 last =
+            shop.rows[shop.leafRows.value(bigEndian32(file.bytes, at)).last()].rowid;
+        quint32 to = 0;
+        for (int i = 0; i < shop.rows.size() && to == 0; ++i) {
+            const quint32 leaf = shop.leafOf.value(i);
+            const qint64 first = shop.rows[shop.leafRows.value(leaf).first()].rowid;
+            if (shop.rows[i].table == other && shop.rows[i].rowid >= last &&
+                (past ? first > last : shop.rows[i].rowid == last))
+                to = leaf;
+        }
+        QVERIFY(to != 0);
+        for (int i = 0; i < 4; ++i) file.bytes[at + i] = char(to >> (24 - 8 * i));
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(repairChecked(shop, file, report).size(), shop.rows.size());
+        QVERIFY(Globals::thedatabase);
+        for (const ShopRow& row : shop.rows) {
+            if (row.table != QLatin1String("Hardware")) continue;
+            const auto there =
+                ItemStore::selectByRowid(*Globals::thedatabase, row.table, row.rowid);
+            QVERIFY(there && !there->eof());
+            QCOMPARE(there->stringValue("Name"), row.item.name);
+        }
     }
 
     // One damaged byte of the header's page count makes the file seem far longer than it is:

@@ -75,7 +75,11 @@ ShopFile makeShopFile(const QString& path, const ShopShape& shape, quint32 seed)
         }
         sqlite3_finalize(entry);
 
-        for (int t = 0; t < tables.size(); ++t) {
+        QList<int> made;
+        for (int t = 0; t < tables.size(); ++t)
+            if (t != 1 || !shape.bigTableLast) made.append(t);
+        if (shape.bigTableLast) made.append(1);
+        for (const int t : made) {
             const QString& table = tables[t];
             QVERIFY(exec(db, t % 3 == 2 ? ItemSchema::createTableOrderB(table)
                                         : ItemSchema::createTableOrderA(table)));

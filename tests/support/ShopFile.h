@@ -17,6 +17,8 @@ struct ShopShape {
     int rowsPerTable = 30;
     // The rows of the big table "Hardware".
     int bigTableRows = 3000;
+    // The big table is made after the others, so that their roots come first in the file.
+    bool bigTableLast = false;
     // Every n-th row holds a picture long enough to need overflow pages.
     int pictureEvery = 8;
     int descriptionLength = 700;
