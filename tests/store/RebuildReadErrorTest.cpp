@@ -4,13 +4,13 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "platform/SqlitePages.h"
 #include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/DamagedFile.h"
 #include "support/FailingReads.h"
 #include "support/FolderHash.h"
+#include "support/PageReadFault.h"
 #include "support/RebuildReadFault.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
@@ -123,24 +123,6 @@ void checkStoppedByTheReadError(Outcome outcome, const DatabaseRebuild::Report& 
     QVERIFY(open->isConnected());
     QVERIFY(!Globals::copying);
 }
-
-// Counts the page reader's reads, failing the `failAt`-th (none with 0), while it lives.
-class PageReadFault {
-public:
-    explicit PageReadFault(long failAt) {
-        platform::SqlitePages::setReadFaultForTesting([this, failAt](qint64) {
-            const bool fail = ++reads == failAt;
-            fired = fired || fail;
-            return fail;
-        });
-    }
-    ~PageReadFault() { platform::SqlitePages::setReadFaultForTesting({}); }
-    PageReadFault(const PageReadFault&) = delete;
-    PageReadFault& operator=(const PageReadFault&) = delete;
-
-    long reads = 0;
-    bool fired = false;
-};
 
 }  // namespace
 
