@@ -277,8 +277,10 @@ bool Database::open(const QString& path, bool create) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
         if (!handle) return fail(QStringLiteral("Out of memory."));
-        const int systemError = sqlite3_system_errno(handle);
-        const Cause cause = causeOf(sqlite3_extended_errcode(handle), systemError);
+        int code = 0;
+        int systemError = 0;
+        failureOf(handle, code, systemError);
+        const Cause cause = causeOf(code, systemError);
         QString message = QString::fromUtf8(sqlite3_errmsg(handle));
         if (systemError != 0)
             message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(strerror(systemError)));
@@ -393,13 +395,19 @@ bool Database::fail(const QString& message, Cause cause, int systemError) {
     return false;
 }
 
-bool Database::failFromDatabase() {
-    int code = sqlite3_extended_errcode(db_);
-    int systemError = sqlite3_system_errno(db_);
-    if (const int readError = failedReadError(db_); readError != 0) {
+void Database::failureOf(sqlite3* handle, int& code, int& systemError) {
+    code = sqlite3_extended_errcode(handle);
+    systemError = sqlite3_system_errno(handle);
+    if (const int readError = failedReadError(handle); readError != 0) {
         code = SQLITE_IOERR_READ;
         systemError = readError;
     }
+}
+
+bool Database::failFromDatabase() {
+    int code = 0;
+    int systemError = 0;
+    failureOf(db_, code, systemError);
     return fail(QString::fromUtf8(sqlite3_errmsg(db_)), causeOf(code, systemError), systemError);
 }
 
@@ -417,7 +425,12 @@ int Database::lastFileError(sqlite3* handle) {
 }
 
 int Database::failedReadError(sqlite3* handle) {
-    if (!handle || (sqlite3_extended_errcode(handle) & 0xff) != SQLITE_CORRUPT) return 0;
+    if (!handle) return 0;
+    // A statement reports such a read as a malformed file; the load of a schema that a
+    // statement needs reports it as it came. Either way the system's error SQLite kept may be
+    // an older one, of another call: the file's own is the read's.
+    const int code = sqlite3_extended_errcode(handle);
+    if ((code & 0xff) != SQLITE_CORRUPT && code != SQLITE_IOERR_CORRUPTFS) return 0;
     // The errors that SQLite's file layer turns into a malformed file on a read.
     return fileError(handle,
                      [](int error) { return error == EIO || error == ENXIO || error == ERANGE; });

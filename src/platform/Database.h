@@ -99,9 +99,10 @@ public:
     // (an errno value): the main file's, else the first attached file's that has one; 0 when
     // there was none or it cannot be asked.
     static int lastFileError(sqlite3* handle);
-    // The system's error behind a failure that SQLite reported on `handle` as a malformed file
-    // when it was a read that the system failed (SQLite's own file layer reports EIO so), of
-    // the main file or of one attached to it; 0 when no file's last error was one of those.
+    // The system's error behind a failure that SQLite reported on `handle` as a malformed file,
+    // or as a file system at fault, when it was a read that the system failed (SQLite's own
+    // file layer reports EIO so), of the main file or of one attached to it; 0 when no file's
+    // last error was one of those.
     static int failedReadError(sqlite3* handle);
     // Whether a line of SQLite's whole-file check on `handle` tells of a page the system failed
     // to read, not of damage: a page of a tree ("... unable to get the page. error code=266"),
@@ -266,6 +267,9 @@ private:
     bool openInFile() const;
     bool fail(const QString& message, Cause cause = Cause::Other, int systemError = 0);
     bool failFromDatabase();
+    // SQLite's code for the last failure on `handle` and the system's error behind it; a read
+    // the system failed is told by the file's own last error.
+    static void failureOf(sqlite3* handle, int& code, int& systemError);
     bool succeed();
 
     sqlite3* db_ = nullptr;

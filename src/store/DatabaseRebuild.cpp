@@ -383,7 +383,7 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
         (copied == Outcome::ReadFailed || (copied == Outcome::Rebuilt && report.headerDamaged))) {
         ItemSchema::removeDatabaseFile(flatten);
         report = Report{};
-        copied = DatabaseSalvage::salvagePages(live, flatten, report, true);
+        copied = DatabaseSalvage::salvagePages(live, flatten, report);
     }
     if (copied == Outcome::ReadError) return readFailed(report.readError);
     if (copied != Outcome::Rebuilt) {
@@ -453,9 +453,9 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
 Outcome DatabaseRebuild::salvageFile(const QString& damagedPath, const QString& freshPath,
                                      Report* out) {
     Report report;
-    // The opening has set the file aside already, and keeps what its readable pages give.
-    const Outcome outcome = DatabaseSalvage::salvagePages(damagedPath, freshPath, report, false);
-    if (outcome == Outcome::Rebuilt && out) *out = report;
+    // A read the system fails is no damage here either: the salvage stops with its reason.
+    const Outcome outcome = DatabaseSalvage::salvagePages(damagedPath, freshPath, report);
+    if ((outcome == Outcome::Rebuilt || outcome == Outcome::ReadError) && out) *out = report;
     return outcome;
 }
 

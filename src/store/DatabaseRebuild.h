@@ -144,7 +144,9 @@ public:
     // For the opening: with a live file that does not connect and no backup that opens as a
     // store, set the live file aside, call salvageFile(asidePath, ItemSchema::livePath(), &r),
     // connect the result (Rebuilt) and tell closingMessage(r). Outcomes: Rebuilt, ReadFailed
-    // (the file has no page that reads as the format's), WriteFailed.
+    // (the file has no page that reads as the format's), WriteFailed, ReadError (the system
+    // failed to read the damaged file or to write the fresh one; `report` holds its reason,
+    // and nothing is left at `freshPath`).
     static Outcome salvageFile(const QString& damagedPath, const QString& freshPath,
                                Report* report = nullptr);
 

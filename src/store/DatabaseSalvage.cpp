@@ -721,12 +721,12 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
     return true;
 }
 
-Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& target, Report& report,
-                                      bool readErrorStops) {
+Outcome DatabaseSalvage::salvagePages(const QString& damaged, const QString& target,
+                                      Report& report) {
     ItemPageRows pages;
     const bool opened = pages.open(damaged, BackupList().hints());
     const auto readFailed = [&] {
-        if (!readErrorStops || pages.readError() == 0) return false;
+        if (pages.readError() == 0) return false;
         report.readError = DatabaseCopy::systemSaid(pages.readError());
         return true;
     };

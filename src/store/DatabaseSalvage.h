@@ -64,9 +64,7 @@ public:
                               Written& written, DatabaseRebuild::Report& report);
 
     // Writes a fresh store at `target` from the pages of the file at `damaged` alone. Where the
-    // system fails to read it and `readErrorStops`, ReadError with the reason in
-    // report.readError; else the pages it failed to read are told as unreadable ones.
+    // system fails to read it, ReadError with the reason in report.readError.
     static DatabaseRebuild::Outcome salvagePages(const QString& damaged, const QString& target,
-                                                 DatabaseRebuild::Report& report,
-                                                 bool readErrorStops);
+                                                 DatabaseRebuild::Report& report);
 };

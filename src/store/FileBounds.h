@@ -18,10 +18,21 @@
 // - a sale record: listed as one that cannot be read, never undone or re-dated;
 // - a journal: set aside and told, never finished;
 // - the list of ended journals: read as one that cannot be read;
-// - an inventory list chosen for import: told, nothing imported.
+// - an inventory list chosen for import: told, nothing imported;
+// - the note of a salvage to try again: read as no note.
 class FileBounds {
 public:
-    enum class Kind { Settings, Logo, Picture, Totals, Record, Journal, EndedJournals, Import };
+    enum class Kind {
+        Settings,
+        Logo,
+        Picture,
+        Totals,
+        Record,
+        Journal,
+        EndedJournals,
+        Import,
+        PendingSalvage
+    };
 
     // The program writes a few hundred bytes of settings; each text or blob is cut to 32767
     // bytes, so a file past this would need well over a hundred of the longest texts.
@@ -47,6 +58,8 @@ public:
     // An inventory list of a hundred thousand items with long descriptions takes some tens of
     // MB; the import holds its text and rows in memory too, a few times the file's size.
     static constexpr qint64 kImport = qint64(256) << 20;
+    // One file name, which the system keeps far shorter.
+    static constexpr qint64 kPendingSalvage = 4096;
 
     static constexpr qint64 most(Kind kind) {
         switch (kind) {
@@ -65,6 +78,8 @@ public:
                 return kEndedJournals;
             case Kind::Import:
                 return kImport;
+            case Kind::PendingSalvage:
+                return kPendingSalvage;
         }
         return 0;
     }

@@ -21,6 +21,7 @@
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
+#include "store/PendingSalvage.h"
 
 using platform::Alerts;
 using platform::Database;
@@ -328,6 +329,19 @@ void ItemDatabase::open() {
         }
     }
 
+    if (QFileInfo::exists(live)) {
+        // Something bears the live name again: a salvage noted by an earlier start is not
+        // the shop's store any more.
+        PendingSalvage::clear();
+    } else if (const QString pending = PendingSalvage::noted(); !pending.isEmpty()) {
+        // The salvage that the system failed to read for at an earlier start, tried again as
+        // that start tried it: the backup first.
+        auto db = std::make_shared<Database>();
+        Globals::thedatabase = db;
+        loadBackupOrSalvage(db, pending, false);
+        return;
+    }
+
     if (!QFileInfo::exists(live) && QFileInfo::exists(ItemSchema::oldFormatPath()))
         OldItemDatabase::ConvertOldDatabase();
 
@@ -400,11 +414,21 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
         told += QStringLiteral(" The damaged file is kept as \"%1\".")
                     .arg(QDir::toNativeSeparators(kept));
     Alerts::message(told);
+    loadBackupOrSalvage(db, kept, noStore);
+}
+
+void ItemDatabase::loadBackupOrSalvage(const std::shared_ptr<platform::Database>& db,
+                                       const QString& kept, bool noStore) {
+    const QString live = ItemSchema::livePath();
+    const QString backup = ItemSchema::backupPath();
     // Only a live name that is free again may receive the copy: the damaged file is never lost.
     // A backup that reads but could not be put in place, or that the system failed to read, is
     // no reason to salvage into that name: the next start tries it again.
-    if (backupThere(backup) && loadBackup(*db, backup, live, !kept.isEmpty()) != Load::NotLoaded)
-        return;
+    if (backupThere(backup)) {
+        const Load loaded = loadBackup(*db, backup, live, !kept.isEmpty());
+        if (loaded == Load::Loaded) PendingSalvage::clear();
+        if (loaded != Load::NotLoaded) return;
+    }
     if (kept.isEmpty()) return;
     // A copy of the backup that did not open as a store is no one's data: the backup is still
     // there, and the name is needed for the salvage.
@@ -418,7 +442,23 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
     qint64 items = 0;
     int categories = 0;
     bool salvaged = false;
-    if (DatabaseRebuild::salvageFile(kept, live, &report) == DatabaseRebuild::Outcome::Rebuilt) {
+    const DatabaseRebuild::Outcome outcome = DatabaseRebuild::salvageFile(kept, live, &report);
+    if (outcome == DatabaseRebuild::Outcome::ReadError) {
+        // A read the system failed says nothing of what the file holds: nothing is made in
+        // its place, which the next start would take for the shop's store, and the next start
+        // salvages the file again.
+        PendingSalvage::note(kept);
+        Alerts::beep();
+        Alerts::message(
+            QStringLiteral("The items could not be read from the damaged file \"%1\", because "
+                           "the system failed to read or write a file: the system said \"%2\". "
+                           "The damaged file was left as it is, and nothing was made in its "
+                           "place: quit, and start again.")
+                .arg(QDir::toNativeSeparators(kept), report.readError));
+        return;
+    }
+    PendingSalvage::clear();
+    if (outcome == DatabaseRebuild::Outcome::Rebuilt) {
         for (const auto& [table, count] : report.fromPages) {
             items += count;
             if (count > 0) ++categories;

@@ -61,8 +61,15 @@ public:
 private:
     // The opening's answer to a live file that would not open; `noStore` when it held no store.
     static void restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore);
+    // Loads the backup into the free live name, else salvages the file set aside as `kept`
+    // there (none when `kept` is empty).
+    static void loadBackupOrSalvage(const std::shared_ptr<platform::Database>& db,
+                                    const QString& kept, bool noStore);
     // With no backup that loads: the rows of the file set aside as `kept` are salvaged from its
     // pages into a fresh store under the live name, and the user is told what came back; a file
-    // that gives nothing leaves a new empty store.
+    // that gives nothing leaves a new empty store. A read the system fails in the salvage is
+    // told with its reason: the file stays as it is, nothing is made under the live name and
+    // the database stays unconnected, and the next start salvages the file again
+    // (PendingSalvage).
     static void salvageAtOpening(const QString& kept, bool noStore);
 };

@@ -28,6 +28,13 @@ struct NewCategory {
     QString priceFrom;
 };
 
+// The name of the table an old category name makes. A name of blanks alone keeps them rather
+// than lose its items to a nameless table.
+QString tableNameOf(const QString& oldName) {
+    const QString name = NewCategoryName(oldName);
+    return name.isEmpty() ? ConvertCategoryName(oldName) : name;
+}
+
 // The categories the old list makes, in its order: old names that make one table name (they
 // differ in a replaced character, a letter's case or a blank at an end) make one category, since
 // the new file keeps one table per name. It has the fee and rate of the old category that its
@@ -38,9 +45,7 @@ QList<NewCategory> newCategories(const QStringList& entries) {
     QHash<QString, qsizetype> byKey;
     for (const QString& entry : entries) {
         const QString oldName = CategoryEntry::name(entry);
-        QString name = NewCategoryName(oldName);
-        // A name of blanks alone keeps them rather than lose its items to a nameless table.
-        if (name.isEmpty()) name = ConvertCategoryName(oldName);
+        const QString name = tableNameOf(oldName);
         const QString key = CategoryNameKey(name);
         if (const auto found = byKey.constFind(key); found != byKey.constEnd()) {
             NewCategory& joined = out[*found];
@@ -77,9 +82,9 @@ bool copyInto(OldItemDatabase& old, const QList<NewCategory>& categories, Databa
             if (!target.TableExists(category.name) &&
                 !ItemStore::createCategoryTable(target, category.name, ItemStore::ColumnOrder::A))
                 return false;
-            // An item's category names its table as the list does.
+            // An item's category names its table as the list does, a name of blanks alone too.
             const auto categoryOf = [&category](const QString& stored) {
-                const QString name = NewCategoryName(stored);
+                const QString name = tableNameOf(stored);
                 return SameCategoryName(name, category.name) ? category.name : name;
             };
             // The picture travels in the same insert as its row, so two rows of one name each

@@ -67,8 +67,13 @@ std::optional<qint64> RowBelonging::sortOut(PageRowPlacement& placement, const Q
                              }))
         return std::nullopt;
     const QString own = CategoryNameKey(table);
+    // The old-format conversion once wrote an empty Category into the rows of a category whose
+    // name is blanks alone: such a row is still the table's own.
+    const bool blankName = table.trimmed().isEmpty();
     const auto names = [&](const QVariant& value) {
-        return !value.isNull() && keyOf(value.toString()) == own;
+        if (value.isNull()) return false;
+        const QString category = value.toString();
+        return keyOf(category) == own || (blankName && category.isEmpty());
     };
     // Where no row names the table, a value most of its rows share, naming no other table,
     // stands for it.

@@ -15,7 +15,8 @@ class PageRowPlacement;
 // its Category field (every writer of whole rows keeps it so), so a row under a table that
 // says it belongs elsewhere came in through a damaged link: another table's page, an inner page
 // of another order, the category list's page. Where a table's rows share another value (a
-// converted old file may hold one), that value stands for the table.
+// converted old file may hold one), that value stands for the table; in a table whose name is
+// blanks alone, so does an empty Category, which an older conversion wrote there.
 class RowBelonging {
 public:
     using Written = DatabaseCopy::Written;

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include "platform/Alerts.h"
@@ -14,6 +15,7 @@
 #include "store/ItemSchema.h"
 #include "support/AlertRecorder.h"
 #include "support/FailingReads.h"
+#include "support/PageReadFault.h"
 #include "support/PermissionsEnforced.h"
 #include "support/PipeWatchdog.h"
 #include "support/ShopFile.h"
@@ -124,6 +126,44 @@ void overwrite(const QString& path, qint64 offset, qint64 length) {
     for (char& byte : noise) byte = char(random.bounded(256));
     QCOMPARE(file.write(noise), length);
 }
+// A small shop at `path` whose header SQLite does not take, over pages that a salvage reads
+// its items from.
+void writeUnopenableShop(const QString& path) {
+    ShopShape shape;
+    shape.tables = 3;
+    shape.rowsPerTable = 20;
+    shape.bigTableRows = 120;
+    shape.descriptionLength = 300;
+    makeShopFile(path, shape, 5);
+    overwrite(path, 0, 100);
+}
+
+// Every row of every table of `db`, each value of it (a picture by its hash), table by table in
+// name order, and the category list's entries.
+QStringList storeDump(Database& db) {
+    QStringList dump;
+    QStringList tables = db.TableNames();
+    tables.sort();
+    for (const QString& table : tables) {
+        const auto rows =
+            db.SQLSelect("SELECT rowid, * FROM " + Database::QuoteIdentifier(table) + " ORDER BY rowid");
+        if (!rows) return {table + " does not read"};
+        for (platform::RecordSet row = *rows; !row.eof(); row.moveNext()) {
+            QStringList values{table};
+            for (int i = 0; i < row.columnCount(); ++i) {
+                const QVariant value = row.field(i);
+                values << (value.typeId() == QMetaType::QByteArray
+                               ? QCryptographicHash::hash(value.toByteArray(),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()
+                               : value.toString());
+            }
+            dump << values.join(u'|');
+        }
+    }
+    return dump;
+}
+
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
 
@@ -948,6 +988,88 @@ private slots:
         QVERIFY2(std::any_of(alerts.events.begin(), alerts.events.end(),
                              [&](const QString& event) { return event.startsWith(told); }),
                  qPrintable(alerts.events.join("\n")));
+    }
+
+    // A read the system fails while the start salvages a file it set aside (a failing drive) is
+    // no damage, whichever read of that file it is: the user is told the system's reason, the
+    // file set aside stays as it is, nothing is made under the live name that the next start
+    // would take for the shop's store, and the database stays unconnected, so no backup is
+    // made. The next start salvages the file again, into the store a salvage without the fault
+    // makes, and the start after that opens that store.
+    void aReadErrorInTheStartsSalvageIsTriedAgainAtTheNextStart_data() {
+        QTest::addColumn<long>("read");
+        QTest::addColumn<QStringList>("salvaged");
+        long reads = 0;
+        QStringList salvaged;
+        {
+            TempAppFolder folder;
+            writeUnopenableShop(folder.file(kLive));
+            AlertRecorder alerts;
+            const PageReadFault counting(0);
+            ItemDatabase::open();
+            reads = counting.reads;
+            if (Globals::thedatabase && Globals::thedatabase->isConnected())
+                salvaged = storeDump(*Globals::thedatabase);
+            Globals::ResetAll();
+        }
+        if (reads <= 20 || salvaged.size() < 100)
+            QTest::newRow("counting the reads") << -1L << QStringList();
+        for (long n = 1; n <= reads; ++n) QTest::addRow("read %ld", n) << n << salvaged;
+    }
+    void aReadErrorInTheStartsSalvageIsTriedAgainAtTheNextStart() {
+        QFETCH(long, read);
+        QFETCH(QStringList, salvaged);
+        QVERIFY(read > 0);
+        TempAppFolder folder;
+        writeUnopenableShop(folder.file(kLive));
+        const QByteArray harmed = readFile(folder.file(kLive));
+        AlertRecorder alerts;
+        {
+            const PageReadFault fault(read);
+            ItemDatabase::open();
+            QVERIFY(fault.fired);
+        }
+        QVERIFY(Globals::thedatabase);
+        if (Globals::thedatabase->isConnected()) {
+            QCOMPARE(storeDump(*Globals::thedatabase), salvaged);
+            return;
+        }
+        QCOMPARE(alerts.events,
+                 QStringList({"beep",
+                              "message: The database file could not be opened. The damaged file "
+                              "is kept as \"" +
+                                  folder.file(kDamagedName) + "\".",
+                              "beep",
+                              "message: The items could not be read from the damaged file \"" +
+                                  folder.file(kDamagedName) +
+                                  "\", because the system failed to read or write a file: the "
+                                  "system said \"" +
+                                  QString::fromLocal8Bit(strerror(EIO)) +
+                                  "\". The damaged file was left as it is, and nothing was made "
+                                  "in its place: quit, and start again."}));
+        QVERIFY(!QFileInfo::exists(folder.file(kLive)));
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        Globals::databasechanged_bak = true;
+        QCOMPARE(Backupthread::runOnce(), Backupthread::Outcome::NoDatabase);
+        QVERIFY(!QFileInfo::exists(folder.file(kBackup)));
+
+        // The next start, the drive reading again.
+        alerts.events.clear();
+        ItemDatabase::open();
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(storeDump(*Globals::thedatabase), salvaged);
+        QVERIFY2(alerts.events.size() == 1 &&
+                     alerts.events[0].startsWith("message: No backup could be loaded, so the "
+                                                 "items were read from the damaged file itself"),
+                 qPrintable(alerts.events.join("\n")));
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        QCOMPARE(filesIn(folder.path()), QStringList({kDamagedName, kLive}));
+
+        alerts.events.clear();
+        Globals::thedatabase->Close();
+        ItemDatabase::open();
+        QCOMPARE(alerts.events, QStringList());
+        QCOMPARE(storeDump(*Globals::thedatabase), salvaged);
     }
 
     void anExistingDatabaseIsOpenedAndTheOldFileIgnored() {

@@ -7,11 +7,14 @@
 #include "maintenance/ItemRecord.h"
 #include "platform/Alerts.h"
 #include "platform/Database.h"
+#include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemDatabase.h"
+#include "store/ItemSchema.h"
 #include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
 #include "support/AlertRecorder.h"
+#include "support/DamagedFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
 
@@ -128,6 +131,70 @@ private slots:
 
         QCOMPARE(fileHash(folder.file("ItemsDatabase.db")), oldHash);
         QCOMPARE(filesIn(folder.path()), QStringList({"ItemsDatabase.db", "ItemsDatabase.rsd"}));
+    }
+
+    // A category whose old name is blanks alone keeps them as its table's name, and its
+    // converted items carry that name in their Category, as items added there later do. After
+    // one damaged page elsewhere in the file, a rebuild keeps them live in their own table, the
+    // category with its fee and rate; so it does where an older conversion wrote an empty
+    // Category into them.
+    void aBlankNamedCategoryKeepsItsItemsThroughARebuild_data() {
+        QTest::addColumn<bool>("olderConversion");
+        QTest::newRow("as converted now") << false;
+        QTest::newRow("as an older conversion wrote it") << true;
+    }
+    void aBlankNamedCategoryKeepsItsItemsThroughARebuild() {
+        QFETCH(bool, olderConversion);
+        TempAppFolder folder;
+        const QStringList entries = {"  :2.5:0.05", "Bulk:1:0.1"};
+        {
+            Database old;
+            QVERIFY(old.CreateDatabaseFile(folder.file("ItemsDatabase.db")));
+            QVERIFY(old.SQLExecute("create table categorylist3750(Name varchar)"));
+            for (const QString& entry : entries)
+                QVERIFY(old.InsertRecord("categorylist3750", {{"Name", entry}}));
+            QVERIFY(old.SQLExecute("create table \"  \"(Name, Category, Price, Quantity, ID)"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(old.InsertRecord("  ", {{"Name", QString("Blank %1").arg(i)},
+                                                {"Category", "  "},
+                                                {"Price", 1.5 + i},
+                                                {"Quantity", i},
+                                                {"ID", QString("b%1").arg(i)}}));
+            // Enough rows for many leaves, one of which is damaged below.
+            QVERIFY(old.SQLExecute(
+                "create table Bulk(Name, Category, Price, Quantity, ID, Description)"));
+            for (int i = 0; i < 120; ++i)
+                QVERIFY(old.InsertRecord("Bulk", {{"Name", QString("Bulk %1").arg(i)},
+                                                  {"Category", "Bulk"},
+                                                  {"Price", 2.0},
+                                                  {"Description", QString(300, QChar('d'))}}));
+            QVERIFY(old.Close());
+        }
+        AlertRecorder alerts;
+        ItemDatabase::open();
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        {
+            Database& db = *Globals::thedatabase;
+            QCOMPARE(column(db, "SELECT Category FROM \"  \"", "Category"),
+                     QStringList(3, "  "));
+            if (olderConversion) QVERIFY(db.SQLExecute("UPDATE \"  \" SET Category = ''"));
+            QVERIFY(ItemStore::insertFields(db, "  ", {{"Name", "Later"}, {"Category", "  "}}));
+            QVERIFY(db.Close());
+        }
+        damageInside(ItemSchema::livePath(), Damage::TableLeaf, "Bulk");
+        QVERIFY(Globals::thedatabase->Connect(ItemSchema::livePath()));
+        Globals::categories = QStringList{QString()} + entries;
+
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::Rebuild(&report), DatabaseRebuild::Outcome::Rebuilt);
+        QVERIFY(report.fromDamagedFile());
+        QVERIFY2(report.everyRowInItsTable(),
+                 qPrintable(DatabaseRebuild::closingMessage(report)));
+        Database& db = *Globals::thedatabase;
+        QCOMPARE(column(db, "SELECT * FROM \"  \" ORDER BY Name", "Name"),
+                 QStringList({"Blank 0", "Blank 1", "Blank 2", "Later"}));
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
+        QCOMPARE(db.TableNames().size(), 3);
     }
 
     // Old names that make one table name (a replaced character, a letter's case, a blank at an

@@ -2,14 +2,15 @@
 #include <QtTest>
 #include <memory>
 
+#include "platform/AppFolder.h"
 #include "platform/Database.h"
-#include "platform/SqlitePages.h"
 #include "store/DatabaseRebuild.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
 #include "support/DamagedFile.h"
 #include "support/FailingReads.h"
 #include "support/FolderHash.h"
+#include "support/PageReadFault.h"
 #include "support/RebuildReadFault.h"
 #include "support/TempAppFolder.h"
 #include "support/TestPictures.h"
@@ -64,18 +65,6 @@ int itemsInStore() {
     return items;
 }
 
-// How many reads of the live file a rebuild of the shop makes, from its lock to the opening of
-// the rebuilt file.
-long readsOfARebuild() {
-    const TempAppFolder folder;
-    RebuildReadFault fault(ItemSchema::livePath());
-    if (!fault.installed() || !openShop()) return -1;
-    fault.failRead(0);
-    const long reads = DatabaseRebuild::Rebuild() == Outcome::Rebuilt ? fault.reads() : -1;
-    Globals::ResetAll();
-    return reads;
-}
-
 // The shop with the root page of "Tools" overwritten, so that a rebuild reads its rows from the
 // file's pages.
 std::shared_ptr<Database> openDamagedShop() {
@@ -85,23 +74,55 @@ std::shared_ptr<Database> openDamagedShop() {
     return db->Connect(ItemSchema::livePath()) ? db : nullptr;
 }
 
-// Counts the page reader's reads, failing the `failAt`-th (none with 0), while it lives.
-class PageReadFault {
-public:
-    explicit PageReadFault(long failAt) {
-        platform::SqlitePages::setReadFaultForTesting([this, failAt](qint64) {
-            const bool fail = ++reads == failAt;
-            fired = fired || fail;
-            return fail;
-        });
-    }
-    ~PageReadFault() { platform::SqlitePages::setReadFaultForTesting({}); }
-    PageReadFault(const PageReadFault&) = delete;
-    PageReadFault& operator=(const PageReadFault&) = delete;
-
-    long reads = 0;
-    bool fired = false;
+// A rebuild of the shop `open` opens, without a fault: how many reads of the live file it
+// makes, from its lock to the opening of the rebuilt file, and how many items it keeps.
+struct SoundRun {
+    long reads = -1;
+    int items = -1;
 };
+SoundRun rebuildWithoutFault(std::shared_ptr<Database> (*open)() = openShop) {
+    const TempAppFolder folder;
+    RebuildReadFault fault(ItemSchema::livePath());
+    SoundRun run;
+    if (!fault.installed() || !open()) return run;
+    fault.failRead(0);
+    if (DatabaseRebuild::Rebuild() == Outcome::Rebuilt) run = {fault.reads(), itemsInStore()};
+    Globals::ResetAll();
+    return run;
+}
+
+// One row per read of `run`, a rebuild of the shop `damaged` says, failed either way, with the
+// items `run` kept.
+void everyReadFailed(const SoundRun& run, bool damaged) {
+    const char* shop = damaged ? "damaged shop" : "sound shop";
+    if (run.reads <= 20 || run.items <= 0)
+        QTest::addRow("%s: counting the reads", shop)
+            << -1L << FailingReads::As::ReadError << 0 << damaged;
+    for (long n = 1; n <= run.reads; ++n) {
+        QTest::addRow("%s: read %ld, a read error", shop, n)
+            << n << FailingReads::As::ReadError << run.items << damaged;
+        QTest::addRow("%s: read %ld, told as a malformed file", shop, n)
+            << n << FailingReads::As::CorruptFileSystem << run.items << damaged;
+        QTest::addRow("%s: read %ld, told as a malformed file after an older error", shop, n)
+            << n << FailingReads::As::CorruptFileSystemOlderError << run.items << damaged;
+    }
+}
+
+// A rebuild stopped by a read error tells the system's reason (EIO), leaves the folder as it was
+// and the file open; once the disk reads, the rebuild goes through.
+void checkStoppedByTheReadError(Outcome outcome, const DatabaseRebuild::Report& report,
+                                const QStringList& before, const std::shared_ptr<Database>& open) {
+    QCOMPARE(outcome, Outcome::ReadError);
+    QCOMPARE(DatabaseRebuild::failureMessage(outcome, report),
+             QString("The database could not be rebuilt, because the system failed to "
+                     "read or write its file. The database was left as it is. The system "
+                     "said: %1. Please try again.")
+                 .arg(QString::fromLocal8Bit(strerror(EIO))));
+    QCOMPARE(folderHash(platform::AppFolder::path()), before);
+    QCOMPARE(Globals::thedatabase, open);
+    QVERIFY(open->isConnected());
+    QVERIFY(!Globals::copying);
+}
 
 }  // namespace
 
@@ -111,61 +132,57 @@ private slots:
     void init() { Globals::ResetAll(); }
     void cleanup() { Globals::ResetAll(); }
 
-    // A read the system fails (a failing disk) is no damage, whichever read of a rebuild of a
-    // sound store it is: of the open store, of the whole-file check, of the store attached to the
-    // fresh file's connection for the copy, of the rebuilt file once it has the store's name. A
-    // plain read error stops the rebuild, which tells the system's reason: the file stays as it
+    // A read the system fails (a failing disk) is no damage, whichever read of a rebuild it
+    // is: of the open store, of the whole-file check, of the store attached to the fresh file's
+    // connection for the copy (the load of its schema there included), of the rebuilt file once
+    // it has the store's name. A plain read error stops the rebuild, which tells the system's
+    // reason, the file's own last error, not an older error of the system: the file stays as it
     // was and stays open, nothing is set aside and no damaged copy is kept; once the disk reads,
     // the rebuild goes through. SQLite's own file layer answers EIO so that SQLite reports a
     // malformed file: that too either stops the rebuild so, or (where the opening of the attached
-    // store failed, and is tried again another way) leaves a rebuild of a sound file; it is never
-    // taken for damage.
+    // store failed, and is tried again another way, or where it passes for the damage a damaged
+    // shop has anyway) leaves the rebuild the file gives without the fault.
     void aReadErrorStopsTheRebuildAndChangesNothing_data() {
         QTest::addColumn<long>("read");
         QTest::addColumn<FailingReads::As>("as");
-        const long reads = readsOfARebuild();
-        if (reads <= 20) QTest::newRow("counting the reads") << -1L << FailingReads::As::ReadError;
-        for (long n = 1; n <= reads; ++n) {
-            QTest::addRow("read %ld, a read error", n) << n << FailingReads::As::ReadError;
-            QTest::addRow("read %ld, told as a malformed file", n)
-                << n << FailingReads::As::CorruptFileSystem;
-        }
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("damaged");
+        everyReadFailed(rebuildWithoutFault(openShop), false);
+        everyReadFailed(rebuildWithoutFault(openDamagedShop), true);
     }
     void aReadErrorStopsTheRebuildAndChangesNothing() {
         QFETCH(long, read);
         QFETCH(FailingReads::As, as);
+        QFETCH(int, items);
+        QFETCH(bool, damaged);
         QVERIFY(read > 0);
         const TempAppFolder folder;
         RebuildReadFault fault(ItemSchema::livePath());
         QVERIFY(fault.installed());
-        const std::shared_ptr<Database> open = openShop();
+        const std::shared_ptr<Database> open = damaged ? openDamagedShop() : openShop();
         QVERIFY(open);
         const QStringList before = folderHash(folder.path());
 
         fault.failRead(read, as);
         DatabaseRebuild::Report report;
-        const Outcome outcome = DatabaseRebuild::Rebuild(&report);
+        Outcome outcome = DatabaseRebuild::Rebuild(&report);
         QVERIFY(fault.fired());
         fault.failRead(0);
 
         const QStringList kept = QDir(folder.path()).entryList({"*(Damaged*", "*(Before Rebuild*"});
-        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(", ")));
+        QVERIFY2(kept.isEmpty() || (damaged && outcome == Outcome::Rebuilt),
+                 qPrintable(kept.join(", ")));
         if (as == FailingReads::As::ReadError || outcome != Outcome::Rebuilt) {
-            QCOMPARE(outcome, Outcome::ReadError);
-            QCOMPARE(DatabaseRebuild::failureMessage(outcome, report),
-                     QString("The database could not be rebuilt, because the system failed to "
-                             "read or write its file. The database was left as it is. The system "
-                             "said: %1. Please try again.")
-                         .arg(QString::fromLocal8Bit(strerror(EIO))));
-            QCOMPARE(folderHash(folder.path()), before);
-            QCOMPARE(Globals::thedatabase, open);
-            QVERIFY(open->isConnected());
-            QVERIFY(!Globals::copying);
-            QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt);
+            checkStoppedByTheReadError(outcome, report, before, open);
+            // Tried again as at the next start: the file layer keeps a file's last error for as
+            // long as the file is open.
+            QVERIFY(open->Connect(ItemSchema::livePath()));
+            outcome = DatabaseRebuild::Rebuild(&report);
         }
-        QVERIFY(!report.fromDamagedFile());
-        QCOMPARE(DatabaseRebuild::closingMessage(report), QString());
-        QCOMPARE(itemsInStore(), kItems);
+        QCOMPARE(outcome, Outcome::Rebuilt);
+        QCOMPARE(report.fromDamagedFile(), damaged);
+        if (!damaged) QCOMPARE(DatabaseRebuild::closingMessage(report), QString());
+        QCOMPARE(itemsInStore(), items);
     }
 
     // The same holds where the page reader of a salvage fails to read the damaged file: only a

@@ -11,6 +11,7 @@ std::atomic<int> readCount{0};
 std::atomic<int> failingRead{0};
 std::atomic<bool> failedOnce{false};
 int failingCode = SQLITE_IOERR_READ;
+int askedError = 0;
 
 bool isWatched(const char* name, int flags) {
     return (flags & SQLITE_OPEN_MAIN_DB) && name && QByteArray(name).endsWith(watchedName);
@@ -19,6 +20,8 @@ bool isWatched(const char* name, int flags) {
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
     if (++readCount == failingRead) {
         failedOnce = true;
+        if (askedError != 0 && ShimFiles::shim(f)->reads > 1)
+            return ShimFiles::fail(f, failingCode, EIO, askedError);
         errno = EIO;
         ShimFiles::shim(f)->lastError = EIO;
         return failingCode;
@@ -34,6 +37,7 @@ sqlite3_io_methods countedReads(const QString& name, int failAt, FailingReads::A
     failingRead = failAt;
     failedOnce = false;
     failingCode = as == FailingReads::As::ReadError ? SQLITE_IOERR_READ : SQLITE_IOERR_CORRUPTFS;
+    askedError = as == FailingReads::As::CorruptFileSystemOlderError ? ENOENT : 0;
     sqlite3_io_methods methods{};
     methods.xRead = xRead;
     return methods;

@@ -19,6 +19,11 @@ public:
         // What SQLite's own Unix file layer answers for EIO: a file system at fault, which
         // SQLite then reports to its caller as a malformed file.
         CorruptFileSystem,
+        // The same, with the system's error that SQLite asks its layer for after the read an
+        // older one (ENOENT, of a journal looked for before): only the file's own last error
+        // says EIO, as where other calls came between the read and the question. The first read
+        // of a file (its header, at its opening) fails as CorruptFileSystem.
+        CorruptFileSystemOlderError,
     };
     FailingReads(const QString& name, int failAt, As as = As::ReadError);
     ~FailingReads();

@@ -11,6 +11,7 @@ struct RebuildReadFaultReads {
     static inline QByteArray watched;
     static inline std::atomic<long> failAt{0};
     static inline std::atomic<int> failingCode{SQLITE_IOERR_READ};
+    static inline std::atomic<int> askedError{0};
 
     static bool watch(const char* name, int flags) {
         return name && (flags & SQLITE_OPEN_MAIN_DB) &&
@@ -21,7 +22,9 @@ struct RebuildReadFaultReads {
             const long n = ++fault->reads_;
             if (n == failAt) {
                 fault->fired_ = true;
-                return ShimFiles::fail(file, failingCode, EIO);
+                // The opening's read of the header has nothing between it and the question.
+                return ShimFiles::fail(file, failingCode, EIO,
+                                       ShimFiles::shim(file)->reads > 1 ? int(askedError) : 0);
             }
         }
         sqlite3_file* real = ShimFiles::real(file);
@@ -45,6 +48,8 @@ void RebuildReadFault::failRead(long n, FailingReads::As as) {
     RebuildReadFaultReads::failAt = n;
     RebuildReadFaultReads::failingCode =
         as == FailingReads::As::ReadError ? SQLITE_IOERR_READ : SQLITE_IOERR_CORRUPTFS;
+    RebuildReadFaultReads::askedError =
+        as == FailingReads::As::CorruptFileSystemOlderError ? ENOENT : 0;
     reads_ = 0;
     fired_ = false;
 }

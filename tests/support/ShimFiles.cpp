@@ -18,6 +18,7 @@ sqlite3_file* inner(sqlite3_file* f) { return F::real(f); }
 
 int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
 int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    ++F::shim(f)->reads;
     if (F::shim(f)->watched && own.xRead) return own.xRead(f, b, n, o);
     return inner(f)->pMethods->xRead(inner(f), b, n, o);
 }
@@ -83,6 +84,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     file->base.pMethods = nullptr;
     file->name = name;
     file->lastError = 0;
+    file->reads = 0;
     const int rc = realLayer->xOpen(realLayer, name, inner(f), flags, out);
     if (rc != SQLITE_OK || !inner(f)->pMethods) return rc;
     file->watched = watchFile(name, flags);
@@ -100,8 +102,8 @@ int xGetLastError(sqlite3_vfs*, int size, char* text) {
 
 }  // namespace
 
-int ShimFiles::fail(sqlite3_file* file, int code, int error) {
-    failedError = error;
+int ShimFiles::fail(sqlite3_file* file, int code, int error, int asked) {
+    failedError = asked != 0 ? asked : error;
     shim(file)->lastError = error;
     errno = error;
     return code;

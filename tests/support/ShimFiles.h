@@ -17,6 +17,8 @@ public:
         bool watched;
         // The file's last error, as SQLite's Unix layer keeps it; 0 passes the question on.
         int lastError;
+        // The reads asked of the file so far, the one under way included.
+        long reads;
     };
     // Whether a file opened under `name` with `flags` is watched.
     using Watch = bool (*)(const char* name, int flags);
@@ -28,8 +30,9 @@ public:
     ShimFiles& operator=(const ShimFiles&) = delete;
 
     // Fails a call of `file` as the system failing it with `error` would: the error is kept as
-    // the file's last one and as this thread's, which SQLite asks the layer for once.
-    static int fail(sqlite3_file* file, int code, int error);
+    // the file's last one and as this thread's, which SQLite asks the layer for once; or, where
+    // `asked` is given, this thread's is `asked`.
+    static int fail(sqlite3_file* file, int code, int error, int asked = 0);
 
     static File* shim(sqlite3_file* file) { return reinterpret_cast<File*>(file); }
     // The real file behind an open file of the shim.
