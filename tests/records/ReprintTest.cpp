@@ -14,7 +14,8 @@ private slots:
 
     // The head prints whole, a company line of hyphens and "::" in the address included; an
     // item's amount is what follows its last "::", so names holding "::" stay whole; a totals
-    // line splits at its first "::".
+    // line splits at its first "::". The receipt's ID, the date, the time, the counts and the
+    // amounts are kept whole, the names and the payment type's name are not.
     void rowsKeepEveryPartWhereItBelongs() {
         SaleRecord sale = SaleRecord::dated(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
         sale.lines = {{"Payment Type::Gift", "Cards", "1", "G1", 25},
@@ -26,25 +27,26 @@ private slots:
         sale.changeDue = 40.5;
         const QString text = SaleRecord::reprintText(QString::fromUtf8(sale.bytes()),
                                                      "Tel:: 555\r--------------------");
-        const QList<ReceiptRow> expected{{"", ""},
-                                         {"Tel:: 555", ""},
-                                         {"--------------------", ""},
-                                         {"", ""},
-                                         {"Receipt: DFCACECAHAK", ""},
-                                         {"", ""},
-                                         {"3/5/2024 @ 2:07:09 PM: ", ""},
-                                         {"--------------------", ""},
-                                         {"   Payment Type::Gift", "$25.00"},
-                                         {"3 Bolt::M6", "$1,234.50"},
-                                         {"--------------------", ""},
-                                         {"", ""},
-                                         {"Payment Type", " Store Card"},
-                                         {"Sub Total", "$1,259.50"},
-                                         {"+ Tax/Fees", "$.00"},
-                                         {"Total", "$1,259.50"},
-                                         {"", ""},
-                                         {"Cash Tender", "$1,300.00"},
-                                         {"Change Due", "$40.50"}};
+        const QList<ReceiptRow> expected{
+            {"", ""},
+            {"Tel:: 555", ""},
+            {"--------------------", ""},
+            {"", ""},
+            {"Receipt: DFCACECAHAK", "", {"DFCACECAHAK"}},
+            {"", ""},
+            {"3/5/2024 @ 2:07:09 PM: ", "", {"3/5/2024", "2:07:09 PM:"}},
+            {"--------------------", ""},
+            {"   Payment Type::Gift", "$25.00", {"$25.00"}},
+            {"3 Bolt::M6", "$1,234.50", {"3", "$1,234.50"}},
+            {"--------------------", ""},
+            {"", ""},
+            {"Payment Type", " Store Card"},
+            {"Sub Total", "$1,259.50", {"$1,259.50"}},
+            {"+ Tax/Fees", "$.00", {"$.00"}},
+            {"Total", "$1,259.50", {"$1,259.50"}},
+            {"", ""},
+            {"Cash Tender", "$1,300.00", {"$1,300.00"}},
+            {"Change Due", "$40.50", {"$40.50"}}};
         QCOMPARE(Reprint::receiptRows(text), expected);
     }
 };
