@@ -35,11 +35,12 @@ void PainterCanvas::setFont(const QString& family, int size, bool bold) {
 double PainterCanvas::lineHeight() const { return metrics_.lineSpacing() / scale_; }
 
 double PainterCanvas::textWidth(const QString& line) const {
-    return metrics_.horizontalAdvance(line) / scale_;
+    // Qt advances a tab to its next tab stop, whatever the size of the type.
+    return metrics_.horizontalAdvance(printable(line)) / scale_;
 }
 
 void PainterCanvas::drawText(double x, double y, const QString& text) {
-    const QStringList lines = linesOf(text);
+    const QStringList lines = linesOf(printable(text));
     for (qsizetype i = 0; i < lines.size(); ++i)
         painter_.drawText(QPointF(dots(x), dots(y + lineHeight() * double(i)) + metrics_.ascent()),
                           lines[i]);

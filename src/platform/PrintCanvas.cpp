@@ -1,8 +1,53 @@
 #include "platform/PrintCanvas.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// One word of a line as wrap takes it: the blanks before it and the text up to the next blank
+// a line may break at.
+struct Word {
+    QString text;
+    // Whether it holds a part of a text kept whole.
+    bool whole = false;
+};
+
+// The words of one line. The blanks inside a text of `whole` (at the first place where it
+// starts a word) join its parts into one word.
+QList<Word> wordsOf(const QString& line, const QStringList& whole) {
+    QList<bool> kept(line.size(), false);
+    for (const QString& text : whole) {
+        const QString part = text.trimmed();
+        if (part.isEmpty()) continue;
+        qsizetype at = line.indexOf(part);
+        while (at > 0 && line[at - 1] != u' ') at = line.indexOf(part, at + 1);
+        if (at < 0) continue;
+        std::fill(kept.begin() + at, kept.begin() + at + part.size(), true);
+    }
+    QList<Word> words;
+    qsizetype start = 0;
+    while (start < line.size()) {
+        qsizetype end = start;
+        while (end < line.size() && line[end] == u' ') ++end;
+        while (end < line.size() && (line[end] != u' ' || kept[end])) ++end;
+        words.append(
+            {line.mid(start, end - start),
+             std::any_of(kept.begin() + start, kept.begin() + end, [](bool k) { return k; })});
+        start = end;
+    }
+    return words;
+}
+
+QString withoutLeadingBlanks(QString text) {
+    qsizetype blanks = 0;
+    while (blanks < text.size() && text[blanks] == u' ') ++blanks;
+    return text.mid(blanks);
+}
+
+}  // namespace
 
 QStringList PrintCanvas::linesOf(const QString& text) {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
@@ -11,38 +56,51 @@ QStringList PrintCanvas::linesOf(const QString& text) {
     return lines;
 }
 
+QString PrintCanvas::printable(const QString& text) {
+    QString out = text;
+    for (QChar& character : out)
+        if (character.category() == QChar::Other_Control && character != u'\r' &&
+            character != u'\n')
+            character = u' ';
+    return out;
+}
+
+bool PrintCanvas::fits(double measured, double width) { return measured <= width + kRounding; }
+
 double PrintCanvas::textHeight(const QString& text) const {
     return lineHeight() * double(linesOf(text).size());
 }
 
-QStringList PrintCanvas::wrap(const QString& text, double width) const {
+QStringList PrintCanvas::wrap(const QString& text, double width, const QStringList& whole) const {
     QStringList out;
-    for (const QString& line : linesOf(text)) {
+    for (const QString& line : linesOf(printable(text))) {
+        QList<Word> words;
+        for (const Word& word : wordsOf(line, whole)) {
+            // A text kept whole that no line can hold breaks like any other.
+            if (word.whole && !fits(textWidth(withoutLeadingBlanks(word.text)), width))
+                words << wordsOf(word.text, {});
+            else
+                words << word;
+        }
         QString current;
         // Words keep the blanks before them, so indents and spacing print as given.
-        qsizetype start = 0;
-        while (start < line.size()) {
-            qsizetype end = start;
-            while (end < line.size() && line[end] == u' ') ++end;
-            while (end < line.size() && line[end] != u' ') ++end;
-            const QString word = line.mid(start, end - start);
-            start = end;
-            if (textWidth(current + word) <= width) {
-                current += word;
+        for (const Word& word : words) {
+            if (fits(textWidth(current + word.text), width)) {
+                current += word.text;
                 continue;
             }
-            QString rest = word;
             if (!current.isEmpty()) {
                 out << current;
                 current.clear();
-                // The blanks at a break belong to neither line.
-                while (rest.startsWith(u' ')) rest.remove(0, 1);
             }
+            // The blanks at a break belong to neither line, nor do those that would push a
+            // word past the width of a line of its own.
+            QString rest = withoutLeadingBlanks(word.text);
             // A word wider than the whole width breaks between its characters; a character
             // wider than the width stands alone.
-            while (rest.size() > 1 && textWidth(rest) > width) {
+            while (rest.size() > 1 && !fits(textWidth(rest), width)) {
                 qsizetype fit = 1;
-                while (fit < rest.size() && textWidth(rest.left(fit + 1)) <= width) ++fit;
+                while (fit < rest.size() && fits(textWidth(rest.left(fit + 1)), width)) ++fit;
                 out << rest.left(fit);
                 rest = rest.mid(fit);
             }
@@ -51,6 +109,14 @@ QStringList PrintCanvas::wrap(const QString& text, double width) const {
         out << current;
     }
     return out;
+}
+
+double PrintCanvas::wholeWidth(const QString& text, const QStringList& whole) const {
+    double widest = 0;
+    for (const QString& line : linesOf(printable(text)))
+        for (const Word& word : wordsOf(line, whole))
+            if (word.whole) widest = std::max(widest, textWidth(withoutLeadingBlanks(word.text)));
+    return widest;
 }
 
 }  // namespace platform

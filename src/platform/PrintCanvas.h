@@ -37,10 +37,24 @@ public:
     double textHeight(const QString& text) const;
     // The text broken into lines no wider than `width`: at its own line ends, then between
     // words, and a word wider than the width between its characters. Never empty: an empty
-    // text is one empty line.
-    QStringList wrap(const QString& text, double width) const;
+    // text is one empty line. The texts of `whole` (amounts, IDs, dates, times), each where it
+    // first starts a word, are never broken at their blanks, so each stands on one line where
+    // `wholeWidth` fits the width.
+    QStringList wrap(const QString& text, double width, const QStringList& whole = {}) const;
+    // The width that wrap needs to keep every text of `whole` in `text` on one line: its widest
+    // word holding a part of one (0 when none does).
+    double wholeWidth(const QString& text, const QStringList& whole) const;
     // A text's own lines (as textHeight counts them).
     static QStringList linesOf(const QString& text);
+    // The text as it prints: a tab or any other control character but a line end is a blank,
+    // both drawn and measured, so that it takes a blank's room at every size.
+    static QString printable(const QString& text);
+    // Whether a text measured `measured` wide fits in `width`: a width worked out from a text's
+    // own measure holds that text whatever the rounding of the sums on the way.
+    static bool fits(double measured, double width);
+
+private:
+    static constexpr double kRounding = 1e-6;
 };
 
 }  // namespace platform

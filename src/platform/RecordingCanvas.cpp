@@ -30,7 +30,8 @@ double RecordingCanvas::textWidth(const QString& line) const {
 void RecordingCanvas::drawText(double x, double y, const QString& text) {
     double width = 0;
     for (const QString& line : linesOf(text)) width = std::max(width, textWidth(line));
-    drawn.append({Drawn::Text, pages, QRectF(x, y, width, textHeight(text)), text, size_, bold_});
+    drawn.append(
+        {Drawn::Text, pages, QRectF(x, y, width, textHeight(text)), printable(text), size_, bold_});
     if (target_) target_->drawText(x, y, text);
 }
 

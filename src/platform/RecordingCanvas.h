@@ -21,6 +21,7 @@ public:
         int page = 1;
         // The text's lines as drawn, or the picture's size; from the measures of the canvas.
         QRectF box;
+        // As it prints (PrintCanvas::printable).
         QString text;
         int size = 0;
         bool bold = false;

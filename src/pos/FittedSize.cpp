@@ -31,13 +31,19 @@ double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text)
 }
 
 bool RowsFit(const platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows, double labelWidth,
-             double valueWidth) {
+             double valueWidth, double lineWidth) {
+    using platform::PrintCanvas;
     QString labels;
     QString values;
     for (const ReceiptRow& row : rows) {
         labels += row.label;
         values += row.value;
+        if (row.whole.isEmpty()) continue;
+        const double labelRoom = row.value.isEmpty() ? lineWidth : labelWidth;
+        if (!PrintCanvas::fits(canvas.wholeWidth(row.label, row.whole), labelRoom) ||
+            !PrintCanvas::fits(canvas.wholeWidth(row.value, row.whole), valueWidth))
+            return false;
     }
-    return WidestCharacter(canvas, labels) <= labelWidth &&
-           WidestCharacter(canvas, values) <= valueWidth;
+    return PrintCanvas::fits(WidestCharacter(canvas, labels), labelWidth) &&
+           PrintCanvas::fits(WidestCharacter(canvas, values), valueWidth);
 }

@@ -21,6 +21,7 @@ int FittedSize(int asked, const std::function<bool(int size)>& fits);
 double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text);
 
 // Whether every character of the rows' labels fits in `labelWidth` and every character of their
-// values in `valueWidth`, in the canvas's current font.
+// values in `valueWidth`, and what each row keeps whole fits on one line of its column (a row
+// without a value has `lineWidth` for its label), in the canvas's current font.
 bool RowsFit(const platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows, double labelWidth,
-             double valueWidth);
+             double valueWidth, double lineWidth);

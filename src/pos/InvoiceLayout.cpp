@@ -17,6 +17,8 @@ namespace {
 constexpr int kColumnCount = int(std::size(InvoiceLayout::kColumns));
 constexpr double kMargin = InvoiceLayout::kMargin;
 constexpr double kGap = InvoiceLayout::kColumnGap;
+// The column of the names.
+constexpr int kDescription = 2;
 // How the room of a page narrower than the usual places goes to the columns beyond what each
 // needs: as those places share it out, each column the room up to the next one's heading, the
 // last a share of its own.
@@ -134,9 +136,19 @@ double drawHeadings(platform::PrintCanvas& canvas, const ReceiptStyle& style,
     return headingsHeight(canvas, wrapped);
 }
 
+QString invoiceIdLine(const ReceiptText& receipt) {
+    return QStringLiteral("Invoice ID: ") + receipt.receiptId();
+}
+
 // An item's cells, column by column.
 std::array<QString, kColumnCount> cellsOf(const ReceiptItem& item) {
     return {item.id, SaleRecord::shownQuantity(item.quantity), item.name, item.amount};
+}
+
+// What a cell keeps whole on one line: all of it but in the Description column, where a name
+// may break between its words.
+QStringList wholeOf(int column, const QString& cell) {
+    return column == kDescription ? QStringList{} : QStringList{cell};
 }
 
 // Where the invoice's columns and totals stand in the style's size.
@@ -173,18 +185,15 @@ InvoicePlaces invoicePlaces(platform::PrintCanvas& canvas, const ReceiptText& re
         pageWidth / 2, std::min(places.columns.headingX[kColumnCount - 1], pageWidth - valueWidth));
     places.labelX = std::max(0.0, std::min(places.valueX - InvoiceLayout::kTotalsLabelOffset,
                                            places.valueX - InvoiceLayout::kColumnGap - labelWidth));
-    // A hair over the room, so that a text measured to fill it exactly is not broken by the
-    // rounding of the subtraction.
-    constexpr double kHair = 1e-6;
-    places.labelRoom =
-        std::max(places.valueX - InvoiceLayout::kColumnGap - places.labelX, 1.0) + kHair;
-    places.valueRoom = std::max(pageWidth - places.valueX, 1.0) + kHair;
+    places.labelRoom = std::max(places.valueX - InvoiceLayout::kColumnGap - places.labelX, 1.0);
+    places.valueRoom = std::max(pageWidth - places.valueX, 1.0);
     return places;
 }
 
 // Whether the invoice prints in the style's size on the canvas's paper: every character fits in
-// its column, and the headings, an empty line and an item's first line fit on a page below the
-// margin.
+// its column, every ID, quantity, amount, the invoice's ID, its date and its time whole on one
+// line of its column, and the headings, an empty line and an item's first line fit on a page
+// below the margin.
 bool fitsThePaper(platform::PrintCanvas& canvas, const ReceiptText& receipt,
                   const ReceiptStyle& style) {
     const InvoicePlaces places = invoicePlaces(canvas, receipt, style);
@@ -193,25 +202,39 @@ bool fitsThePaper(platform::PrintCanvas& canvas, const ReceiptText& receipt,
     if (headingsHeight(canvas, wrapped) + 2 * canvas.lineHeight() > page.height() - kMargin)
         return false;
 
+    using platform::PrintCanvas;
     canvas.setFont(style.font, style.size, true);
     for (int c = 0; c < kColumnCount; ++c)
-        if (WidestCharacter(canvas, QString::fromLatin1(InvoiceLayout::kColumns[c].heading)) >
-            places.columns.width[c])
+        if (!PrintCanvas::fits(
+                WidestCharacter(canvas, QString::fromLatin1(InvoiceLayout::kColumns[c].heading)),
+                places.columns.width[c]))
             return false;
     canvas.setFont(style.font, style.size);
 
     std::array<QString, kColumnCount> columns;
     for (const ReceiptItem& item : receipt.items) {
         const std::array<QString, kColumnCount> cells = cellsOf(item);
-        for (int c = 0; c < kColumnCount; ++c) columns[c] += cells[c];
+        for (int c = 0; c < kColumnCount; ++c) {
+            columns[c] += cells[c];
+            if (!PrintCanvas::fits(canvas.wholeWidth(cells[c], wholeOf(c, cells[c])),
+                                   places.columns.width[c]))
+                return false;
+        }
     }
     for (int c = 0; c < kColumnCount; ++c)
-        if (WidestCharacter(canvas, columns[c]) > places.columns.width[c]) return false;
+        if (!PrintCanvas::fits(WidestCharacter(canvas, columns[c]), places.columns.width[c]))
+            return false;
 
-    const QString head = receipt.companyName + receipt.companyAddress +
-                         QStringLiteral("Invoice ID: ") + receipt.receiptId() + receipt.dateText();
-    return WidestCharacter(canvas, head) <= std::max(page.width() - 2 * kMargin, 1.0) &&
-           RowsFit(canvas, receipt.totalsRows(), places.labelRoom, places.valueRoom);
+    const double textWidth = std::max(page.width() - 2 * kMargin, 1.0);
+    const QString head =
+        receipt.companyName + receipt.companyAddress + invoiceIdLine(receipt) + receipt.dateText();
+    return PrintCanvas::fits(WidestCharacter(canvas, head), textWidth) &&
+           PrintCanvas::fits(canvas.wholeWidth(invoiceIdLine(receipt), {receipt.receiptId()}),
+                             textWidth) &&
+           PrintCanvas::fits(canvas.wholeWidth(receipt.dateText(), receipt.dateParts()),
+                             textWidth) &&
+           RowsFit(canvas, receipt.totalsRows(), places.labelRoom, places.valueRoom,
+                   places.labelRoom);
 }
 
 }  // namespace
@@ -260,9 +283,8 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
         flow.y += lineHeight;
     }
 
-    flow.drawLines(kMargin,
-                   canvas.wrap(QStringLiteral("Invoice ID: ") + receipt.receiptId(), textWidth) +
-                       canvas.wrap(receipt.dateText(), textWidth));
+    flow.drawLines(kMargin, canvas.wrap(invoiceIdLine(receipt), textWidth, {receipt.receiptId()}) +
+                                canvas.wrap(receipt.dateText(), textWidth, receipt.dateParts()));
 
     // The headings, an empty line and at least the first line of an item stand together; a
     // page the items go on to starts with the headings again.
@@ -279,7 +301,8 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
         const std::array<QString, kColumnCount> cells = cellsOf(item);
         QList<PageFlow::Cell> row;
         for (int c = 0; c < kColumnCount; ++c)
-            row.append({columns.textX[c], canvas.wrap(cells[c], columns.width[c])});
+            row.append(
+                {columns.textX[c], canvas.wrap(cells[c], columns.width[c], wholeOf(c, cells[c]))});
         flow.drawRow(row);
     }
     flow.pageHead = nullptr;
@@ -287,8 +310,8 @@ void InvoiceLayout::print(platform::PrintCanvas& canvas, const ReceiptText& rece
     QList<QList<PageFlow::Cell>> totals;
     double block = 0;
     for (const ReceiptRow& row : receipt.totalsRows()) {
-        totals.append({{places.labelX, canvas.wrap(row.label, places.labelRoom)},
-                       {places.valueX, canvas.wrap(row.value, places.valueRoom)}});
+        totals.append({{places.labelX, canvas.wrap(row.label, places.labelRoom, row.whole)},
+                       {places.valueX, canvas.wrap(row.value, places.valueRoom, row.whole)}});
         block += lineHeight *
                  double(std::max(totals.last()[0].lines.size(), totals.last()[1].lines.size()));
     }

@@ -16,8 +16,9 @@ class PrintCanvas;
 // nothing is dropped: a logo too large for the page is drawn smaller, the company goes below
 // the logo when the room beside it cannot hold its words, the columns share a page too narrow
 // for their usual places, a total's label wraps rather than run into its value, and type too
-// large for the paper is drawn smaller, so that every character fits in its column and the
-// headings with an item's first line on a page.
+// large for the paper is drawn smaller, so that every character fits in its column, every ID,
+// quantity, amount, date and time whole on one line of its column, and the headings with an
+// item's first line on a page.
 class InvoiceLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const ReceiptText& receipt,

@@ -47,12 +47,13 @@ ReceiptColumns receiptColumns(const platform::PrintCanvas& canvas, const QList<R
 void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,
                           const ReceiptStyle& style) {
     const QSizeF page = canvas.pageSize();
-    // A line fits on a page, and every character in its column.
+    // A line fits on a page, every character in its column and every amount, ID and date whole
+    // on its line.
     const int size = FittedSize(style.size, [&](int size) {
         canvas.setFont(style.font, size);
         const ReceiptColumns columns = receiptColumns(canvas, rows);
         return canvas.lineHeight() <= page.height() &&
-               RowsFit(canvas, rows, columns.labelWidth, columns.valueWidth);
+               RowsFit(canvas, rows, columns.labelWidth, columns.valueWidth, page.width());
     });
     canvas.setFont(style.font, size);
     const double lineHeight = canvas.lineHeight();
@@ -70,8 +71,9 @@ void ReceiptLayout::print(platform::PrintCanvas& canvas, const QList<ReceiptRow>
     for (const ReceiptRow& row : rows) {
         // A line without a value (the company, the receipt's ID) has the page's whole width.
         flow.drawRow(
-            {{0, canvas.wrap(row.label, row.value.isEmpty() ? page.width() : columns.labelWidth)},
-             {columns.valueX, canvas.wrap(row.value, columns.valueWidth)}});
+            {{0, canvas.wrap(row.label, row.value.isEmpty() ? page.width() : columns.labelWidth,
+                             row.whole)},
+             {columns.valueX, canvas.wrap(row.value, columns.valueWidth, row.whole)}});
     }
 }
 

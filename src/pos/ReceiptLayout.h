@@ -27,8 +27,8 @@ struct ReceiptStyle {
 // of the two; a row that reaches a page's foot goes on at the top of the next between its
 // lines. With a logo, page 1 shows it centred at the top and the text starts 15 points below
 // it; a logo too large for the page is drawn smaller, leaving room for the first line. Type too
-// large for the paper is drawn smaller, so that a line fits on a page and every character in
-// its column.
+// large for the paper is drawn smaller, so that a line fits on a page, every character in its
+// column and what a row keeps whole (ReceiptRow::whole) on one line of its column.
 class ReceiptLayout {
 public:
     static void print(platform::PrintCanvas& canvas, const QList<ReceiptRow>& rows,

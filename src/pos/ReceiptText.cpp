@@ -50,9 +50,10 @@ QString ReceiptText::receiptId() const {
     return storedId.isEmpty() ? SaleRecord::receiptIdOf(date) : storedId;
 }
 
-QString ReceiptText::dateText() const {
-    return platform::Clock::shortDate(date.date()) + QStringLiteral(" @ ") +
-           platform::Clock::longTime(date.time());
+QString ReceiptText::dateText() const { return dateParts().join(QStringLiteral(" @ ")); }
+
+QStringList ReceiptText::dateParts() const {
+    return {platform::Clock::shortDate(date.date()), platform::Clock::longTime(date.time())};
 }
 
 QStringList ReceiptText::headLines() const {
@@ -72,22 +73,38 @@ QString ReceiptText::receiptLabel(const ReceiptItem& item) {
 }
 
 QList<ReceiptRow> ReceiptText::totalsRows() const {
+    const auto amount = [](const char* label, const QString& value) {
+        return ReceiptRow{QString::fromLatin1(label), u' ' + value, {value}};
+    };
     return {{QStringLiteral("Payment Type"), u' ' + paymentType},
-            {QStringLiteral("Sub Total"), u' ' + subTotal},
-            {QStringLiteral("+ Tax/Fees"), u' ' + taxFees},
-            {QStringLiteral("Total"), u' ' + total},
+            amount("Sub Total", subTotal),
+            amount("+ Tax/Fees", taxFees),
+            amount("Total", total),
             {},
-            {QStringLiteral("Cash Tender"), u' ' + cashTender},
-            {QStringLiteral("Change Due"), u' ' + changeDue}};
+            amount("Cash Tender", cashTender),
+            amount("Change Due", changeDue)};
 }
 
 QList<ReceiptRow> ReceiptText::rows(bool invoice) const {
     QList<ReceiptRow> out;
     for (const QString& line : headLines()) out << ReceiptRow{line, {}};
+    // The head ends with the receipt's ID, an empty line and the date.
+    out[out.size() - 3].whole = QStringList{receiptId()};
+    out.last().whole = dateParts();
     out << ReceiptRow{kSeparator, {}};
-    for (const ReceiptItem& item : items)
-        out << (invoice ? ReceiptRow{item.id, SaleRecord::shownQuantity(item.quantity)}
-                        : ReceiptRow{receiptLabel(item), item.amount});
+    for (const ReceiptItem& item : items) {
+        const QString quantity = SaleRecord::shownQuantity(item.quantity);
+        if (invoice) {
+            out << ReceiptRow{item.id, quantity, {item.id, quantity}};
+        } else {
+            const QString label = receiptLabel(item);
+            // A single piece shows no count.
+            const QStringList whole = label.startsWith(quantity + u' ')
+                                          ? QStringList{quantity, item.amount}
+                                          : QStringList{item.amount};
+            out << ReceiptRow{label, item.amount, whole};
+        }
+    }
     out << ReceiptRow{kSeparator, {}} << ReceiptRow{};
     out << totalsRows();
     return out;

@@ -11,6 +11,9 @@
 struct ReceiptRow {
     QString label;
     QString value;
+    // What a reader must see whole, each on one line: the amounts, quantities, IDs, date and
+    // time that the label or the value holds (names and labels may break between words).
+    QStringList whole = {};
 
     bool operator==(const ReceiptRow&) const = default;
 };
@@ -60,6 +63,8 @@ public:
     QString receiptId() const;
     // "<short date> @ <long time>".
     QString dateText() const;
+    // The short date and the long time, each to be printed whole.
+    QStringList dateParts() const;
 
     // The receipt's head: the company name (or an empty line when there is none) and an empty
     // line, the address's lines and an empty line, "Receipt: <id>", an empty line, the date and
@@ -70,7 +75,8 @@ public:
     // before the name. The invoice too shows the quantity in the locale's form.
     static QString receiptLabel(const ReceiptItem& item);
     // The payment type and the totals (the labels without their "::"; each value after a blank),
-    // with the empty line after the total.
+    // with the empty line after the total. The amounts are kept whole, the payment type's name
+    // is not.
     QList<ReceiptRow> totalsRows() const;
     // The whole receipt in its two columns, line by line: head, the separator, the items, the
     // separator and an empty line, the totals. An invoice's item shows its product ID beside its

@@ -13,6 +13,7 @@ public:
     // last two separator lines (a company address may hold such a line of its own, the totals
     // never do): each item's label is the text before its last "::" and its value the amount
     // after it, so a name holding "::" stays whole. A totals line splits at its first "::"; the
-    // head's lines and every line without "::" print whole, without a value.
+    // head's lines and every line without "::" print whole, without a value. The receipt's ID,
+    // the date, the time, each count and amount are kept whole (ReceiptRow::whole).
     static QList<ReceiptRow> receiptRows(const QString& reprintText);
 };

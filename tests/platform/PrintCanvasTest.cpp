@@ -1,6 +1,8 @@
+#include <QPainter>
 #include <QtTest>
 
 #include "platform/PageSetupText.h"
+#include "platform/PainterCanvas.h"
 #include "platform/RecordingCanvas.h"
 
 using platform::PageSetupText;
@@ -13,22 +15,75 @@ private slots:
     void wrapBreaksBetweenWordsThenCharacters_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("whole");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("fits") << "abc def" << 1000.0 << QStringList{"abc def"};
-        QTest::newRow("between words") << "abc def ghi" << 42.0 << QStringList{"abc def", "ghi"};
-        QTest::newRow("indent kept") << "   Repair" << 60.0 << QStringList{"   Repair"};
-        QTest::newRow("long word") << "abcdefghij" << 24.0 << QStringList{"abcd", "efgh", "ij"};
-        QTest::newRow("line ends") << "a\rb\r\nc\n" << 100.0 << QStringList{"a", "b", "c"};
-        QTest::newRow("empty") << "" << 100.0 << QStringList{""};
-        QTest::newRow("empty lines kept") << "a\r\rb" << 100.0 << QStringList{"a", "", "b"};
-        QTest::newRow("narrower than a character") << "ab" << 1.0 << QStringList{"a", "b"};
+        const QStringList none;
+        QTest::newRow("fits") << "abc def" << 1000.0 << none << QStringList{"abc def"};
+        QTest::newRow("between words")
+            << "abc def ghi" << 42.0 << none << QStringList{"abc def", "ghi"};
+        QTest::newRow("indent kept") << "   Repair" << 60.0 << none << QStringList{"   Repair"};
+        QTest::newRow("long word")
+            << "abcdefghij" << 24.0 << none << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("line ends") << "a\rb\r\nc\n" << 100.0 << none << QStringList{"a", "b", "c"};
+        QTest::newRow("empty") << "" << 100.0 << none << QStringList{""};
+        QTest::newRow("empty lines kept") << "a\r\rb" << 100.0 << none << QStringList{"a", "", "b"};
+        QTest::newRow("narrower than a character") << "ab" << 1.0 << none << QStringList{"a", "b"};
+        // A width worked out as (w + 5) - 5 may come out a hair under w.
+        QTest::newRow("sized to the text, rounding aside")
+            << "$1,234.50" << (54.0 + 5 - 5) * (1 - 1e-15) << none << QStringList{"$1,234.50"};
+        // The blanks before a word that fits a line only without them are dropped.
+        QTest::newRow("blank before an amount")
+            << " $1,234.50" << 54.0 << QStringList{"$1,234.50"} << QStringList{"$1,234.50"};
+        QTest::newRow("time kept whole")
+            << "3/5/2024 @ 2:07:09 PM:" << 108.0 << QStringList{"3/5/2024", "2:07:09 PM"}
+            << QStringList{"3/5/2024 @", "2:07:09 PM:"};
+        QTest::newRow("whole only where it starts a word")
+            << "xab c ab c" << 24.0 << QStringList{"ab c"} << QStringList{"xab", "c", "ab c"};
+        QTest::newRow("too wide for a line breaks as it would")
+            << "ab cdefg" << 24.0 << QStringList{"ab cdefg"} << QStringList{"ab", "cdef", "g"};
+        QTest::newRow("tab is a blank") << "abc\tdef" << 24.0 << none << QStringList{"abc", "def"};
+        QTest::newRow("control characters are blanks") << "a\x01"
+                                                          "b\u0085c\vd"
+                                                       << 1000.0 << none << QStringList{"a b c d"};
     }
     void wrapBreaksBetweenWordsThenCharacters() {
         QFETCH(QString, text);
         QFETCH(double, width);
+        QFETCH(QStringList, whole);
         RecordingCanvas canvas;
         canvas.setFont("Geneva", 10);
-        QTEST(canvas.wrap(text, width), "lines");
+        QTEST(canvas.wrap(text, width, whole), "lines");
+    }
+
+    // On a device a tab takes a blank's room at every size, as does any other control
+    // character, and prints as one, whatever draws through the canvas (receipts, the inventory
+    // list, the sales report).
+    void deviceTakesAControlCharacterForABlank_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("tab") << "\t";
+        QTest::newRow("vertical tab") << "\v";
+        QTest::newRow("U+0001") << "\x01";
+    }
+    void deviceTakesAControlCharacterForABlank() {
+        QFETCH(QString, control);
+        for (int size : {6, 10, 40}) {
+            const auto drawn = [size](const QString& text, double& width) {
+                QImage image(600, 80, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                platform::PainterCanvas canvas(painter, QSizeF(600, 80), 72, {});
+                canvas.setFont("DejaVu Sans", size);
+                width = canvas.textWidth(text);
+                canvas.drawText(0, 0, text);
+                return image;
+            };
+            double withControl = 0;
+            double withBlank = 0;
+            const QImage a = drawn("Blue" + control + "Widget", withControl);
+            const QImage b = drawn("Blue Widget", withBlank);
+            QCOMPARE(withControl, withBlank);
+            QVERIFY(a == b);
+        }
     }
 
     void recordsPagesAndBoxes() {

@@ -131,11 +131,11 @@ private slots:
         SaleCompletion::Sale sale = fixtureSale();
         sale.rows = {row("A::B", "1", "$5.00")};
         const QList<ReceiptRow> rows = ReceiptText::of(sale, kSampleSaleDate).rows(false);
-        QVERIFY(rows.contains(ReceiptRow{"   A::B", "$5.00"}));
+        QVERIFY(rows.contains(ReceiptRow{"   A::B", "$5.00", {"$5.00"}}));
         QCOMPARE(rows.first(), (ReceiptRow{"--------------------", {}}));
-        QCOMPARE(rows.last(), (ReceiptRow{"Change Due", " $75.36"}));
+        QCOMPARE(rows.last(), (ReceiptRow{"Change Due", " $75.36", {"$75.36"}}));
         const QList<ReceiptRow> invoiceRows = ReceiptText::of(sale, kSampleSaleDate).rows(true);
-        QVERIFY(invoiceRows.contains(ReceiptRow{"None", "1"}));
+        QVERIFY(invoiceRows.contains(ReceiptRow{"None", "1", {"None", "1"}}));
     }
 
     // A sale reprinted from its record prints as it did at the check-out: the record's amounts
@@ -181,10 +181,11 @@ private slots:
         const QList<ReceiptRow> receiptRows = printed.rows(false);
         const QList<ReceiptRow> items =
             receiptRows.mid(receiptRows.indexOf(ReceiptRow{"--------------------", {}}) + 1, 3);
-        QCOMPARE(items,
-                 (QList<ReceiptRow>{
-                     {"1,125 Hammer", "$14.06"}, {"   Rope", "$4.00"}, {"0,125 Nail", "$.13"}}));
-        QVERIFY(printed.rows(true).contains(ReceiptRow{"H1", "1,125"}));
+        // The count and the amount stand whole; a single piece shows no count.
+        QCOMPARE(items, (QList<ReceiptRow>{{"1,125 Hammer", "$14.06", {"1,125", "$14.06"}},
+                                           {"   Rope", "$4.00", {"$4.00"}},
+                                           {"0,125 Nail", "$.13", {"0,125", "$.13"}}}));
+        QVERIFY(printed.rows(true).contains(ReceiptRow{"H1", "1,125", {"H1", "1,125"}}));
         QCOMPARE(drawing(printed, true).filter(QRegularExpression(" 1,125$")).size(), 1);
 
         const QString text = QString::fromUtf8(SaleCompletion::record(sale, 5).bytes());
