@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -321,13 +322,34 @@ private:
     std::vector<std::string> fields_;
 };
 
+// The CPU time of the calling thread so far, in ms: on a shared machine the wall time also
+// holds the waits for other programs' use of the processors and the disk.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// `work`, its CPU time added to `into`.
+template <typename Work>
+auto cpuTimed(std::vector<double>& into, Work&& work) {
+    return [&into, &work] {
+        const double start = threadCpuMs();
+        work();
+        into.push_back(threadCpuMs() - start);
+    };
+}
+
 // The import and the bare import in the same iteration, each into a fresh store of its own.
+// Besides the wall times, each side's CPU time ("<side>_cpu_ms_*", "vs_bare_cpu_*").
 void BM_Import(benchmark::State& state) {
     const int items = int(state.range(0));
     if (!writeSource(items)) return state.SkipWithError("the file could not be written");
     const std::string source = sourcePath(items).toStdString();
     BareImport bare;
     bench::Paired pair;
+    std::vector<double> importCpu;
+    std::vector<double> bareCpu;
     for (auto _ : state) {
         bool fresh = true;
         bool imported = false;
@@ -339,18 +361,26 @@ void BM_Import(benchmark::State& state) {
                 Globals::categories = {QString(), ItemSchema::kFirstCategory};
                 fresh = fresh && Globals::thedatabase != nullptr;
             },
-            [&] { imported = fresh && importOnce(items); },
+            cpuTimed(importCpu, [&] { imported = fresh && importOnce(items); }),
             [&] {
                 const QString path = storePath("bare");
                 fresh = fresh && freshStore(path) != nullptr && bare.open(path);
             },
-            [&] { bareImported = fresh && bare.run(source, items); });
+            cpuTimed(bareCpu, [&] { bareImported = fresh && bare.run(source, items); }));
         if (!fresh) return state.SkipWithError("a fresh store could not be made");
         if (!imported) return state.SkipWithError("the import did not add every item");
         if (!bareImported) return state.SkipWithError("the bare import failed");
         state.SetIterationTime(pair.lastMeasuredSeconds());
     }
     pair.report(state, "import", "bare");
+    for (const double at : {0.0, 0.5}) {
+        const std::string figure = at == 0 ? "min" : "median";
+        const double importMs = bench::quantile(importCpu, at);
+        const double bareMs = bench::quantile(bareCpu, at);
+        state.counters["import_cpu_ms_" + figure] = importMs;
+        state.counters["bare_cpu_ms_" + figure] = bareMs;
+        state.counters["vs_bare_cpu_" + figure] = bareMs > 0 ? importMs / bareMs : 0;
+    }
 }
 
 // The shop the export writes: 100,000 items in 40 categories, one in ten with a picture, nearly

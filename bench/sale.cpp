@@ -432,7 +432,7 @@ void BM_SaleWithoutJournal(benchmark::State& state) {
 }
 
 // Enough pairs for a steady median and a minimum that was met more than once.
-constexpr int kPairs = 60;
+constexpr int kPairs = 100;
 
 BENCHMARK(BM_SaleCompletion)
     ->ArgName("lines")
