@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
@@ -786,19 +787,22 @@ public:
 
     ReadText(QStringView text, QStringView currency) : text_(text) {
         CsvReader reader(text);
+        QList<CsvReader::Span> read;
         qsizetype pointAmounts = 0;
         qsizetype commaAmounts = 0;
         // Asked once: a default locale made for each amount would cost more than reading it.
         const QLocale locale;
         for (;;) {
-            const qsizetype first = spans_.size();
-            if (!reader.next(spans_, unquoted_)) break;
+            const qsizetype first = stored_;
+            read.clear();
+            if (!reader.next(read, unquoted_)) break;
+            for (const CsvReader::Span& span : std::as_const(read)) store(span);
             const Record record{reader.position(),
                                 reader.recordLine(),
                                 reader.recordEndLine(),
                                 reader.quoting(),
                                 first,
-                                spans_.size() - first};
+                                stored_ - first};
             const bool heading = records_.isEmpty();
             records_.append(record);
             if (heading || record.quoting != CsvReader::Quoting::Closed) continue;
@@ -828,13 +832,23 @@ public:
 
     const QList<Record>& records() const { return records_; }
     QStringView field(const Record& record, qsizetype at) const {
-        return spans_[record.first + at].in(text_, unquoted_);
+        const qsizetype index = record.first + at;
+        return spans_[index / kBlock][index % kBlock].in(text_, unquoted_);
     }
     Convention convention() const { return convention_; }
 
 private:
     QStringView text_;
-    QList<CsvReader::Span> spans_;
+    // Every record's fields, in blocks that are filled and never moved: a list grown by doubling
+    // would copy them over and over, and touch twice the memory.
+    static constexpr qsizetype kBlock = 16384;
+    void store(const CsvReader::Span& span) {
+        if (stored_ % kBlock == 0) spans_.emplace_back().reserve(kBlock);
+        spans_.back().push_back(span);
+        ++stored_;
+    }
+    std::vector<std::vector<CsvReader::Span>> spans_;
+    qsizetype stored_ = 0;
     QString unquoted_;
     QList<Record> records_;
     Convention convention_ = Convention::Unknown;
