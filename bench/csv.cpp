@@ -1,27 +1,37 @@
-// The inventory CSV at 100,000 items in 50 categories, each side against its bare limit in the
-// same iteration:
-// - Import: InventoryImport over the file (decoding, each line checked and added on its own,
-//   categories made, the commit with its stamp) against the same file read and inserted bare:
-//   a quote-aware split in plain C++, one prepared insert in one transaction. Target: at most
-//   twice the bare time ("vs_bare_median").
+// The inventory CSV, each side against its bare limit in the same iteration:
+// - Import: InventoryImport over a spreadsheet's file of 100,000 and of 400,000 items in 50
+//   categories (reading and decoding the file, every line checked and added, the categories
+//   made, the commit with its stamp) against the same file imported bare in plain C++ over the
+//   SQLite C API: read, checked to be UTF-8 text, split into fields by RFC 4180 (quoted fields
+//   with doubled quotes, commas and line ends inside), the amounts read, and every item
+//   inserted with a prepared statement into the program's own category tables (made on the way,
+//   each with its entry in the category list, the same columns) in one transaction, then the
+//   stamp. Each side imports into a fresh store of its own in every iteration, made untimed.
+//   Target: at most 1.5 times the bare time ("vs_bare_median").
 // - Export: InventoryCsv's whole file of a shop of 100,000 items in 40 categories, with pictures
 //   and nearly as many prices, written safely, against the same file made bare: the same columns
-//   selected with SQLite, the same texts made in plain C++, written, synced and renamed. The two
-//   files are checked to be the same bytes. Target: at most 1.5 times the bare time.
+//   selected with SQLite, the same texts made in plain C++, written, synced and renamed, the
+//   folder synced. The two files are checked to be the same bytes. Target: at most 1.5 times the
+//   bare time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Paired.h"
@@ -41,15 +51,18 @@ namespace {
 
 constexpr int kItems = 100000;
 
-QString sourcePath() { return platform::AppFolder::filePath(QStringLiteral("items.csv")); }
+QString sourcePath(int items) {
+    return platform::AppFolder::filePath(QStringLiteral("items-%1.csv").arg(items));
+}
 QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("export.csv")); }
 
-// A shop's list as a spreadsheet writes it: commas in names and information, prices of a
-// thousand and more quoted.
-bool writeSource() {
+// A shop's list as a spreadsheet writes it: commas in names and information, quotes in some
+// information, prices of a thousand and more quoted. Written once per size.
+bool writeSource(int count) {
+    if (QFile::exists(sourcePath(count))) return true;
     QList<QStringList> items;
     QRandomGenerator random(7);
-    for (int i = 0; i < kItems; ++i) {
+    for (int i = 0; i < count; ++i) {
         // Prices to the cent, as varied as a shop's.
         const double price = (50 + int(random.bounded(299950u))) / 100.0;
         items << QStringList{QStringLiteral("Item %1, size %2").arg(i).arg(i % 7),
@@ -63,160 +76,311 @@ bool writeSource() {
                              Globals::getDollar(price * 0.4),
                              QStringLiteral("ID-%1").arg(i)};
     }
-    QFile file(sourcePath());
+    QFile file(sourcePath(count));
     return file.open(QIODevice::WriteOnly) && file.write(InventoryCsv::file(items)) > 0;
 }
 
-// Back to the first start's store: only "None", empty.
-bool emptyStore() {
-    platform::Database& db = *Globals::thedatabase;
-    const std::optional<QList<ItemStore::CategoryListRow>> rows = ItemStore::categoryListRows(db);
-    if (!rows) return false;
-    for (const ItemStore::CategoryListRow& row : *rows) {
-        const QString name = CategoryEntry::name(row.entry);
-        if (name == ItemSchema::kFirstCategory) continue;
-        if (!ItemStore::removeCategoryEntry(db, row.rowid) ||
-            !ItemStore::dropCategoryTable(db, name))
-            return false;
-    }
-    Globals::categories = {QString(), ItemSchema::kFirstCategory};
-    return db.Commit();
+QString storePath(const char* side) {
+    return platform::AppFolder::filePath(QStringLiteral("%1.rsd").arg(QLatin1String(side)));
 }
 
-// The fields of one line, split on commas outside quotes, a doubled quote read as one.
-void splitLine(const char*& at, const char* end, std::vector<std::string>& fields) {
-    fields.clear();
-    std::string field;
-    bool quoted = false;
-    for (; at < end; ++at) {
-        const char c = *at;
-        if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (at + 1 < end && at[1] == '"') {
-                field += '"';
-                ++at;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"' && field.empty()) {
-            quoted = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\r' || c == '\n') {
-            ++at;
-            break;
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(std::move(field));
+// A fresh first start's store at `path` (only "None", empty), the old one removed first.
+std::shared_ptr<platform::Database> freshStore(const QString& path) {
+    QFile::remove(path);
+    return ItemDatabase::createNew(path);
 }
 
-double amount(const std::string& text) {
-    std::string digits;
-    for (const char c : text)
-        if (c != '$' && c != ',') digits += c;
-    return std::strtod(digits.c_str(), nullptr);
-}
-
-// The import itself, over an emptied store; false when it did not add every item.
-bool importOnce() {
-    QFile file(sourcePath());
+// The import itself, into the fresh store; false when it did not add every item.
+bool importOnce(int items) {
+    QFile file(sourcePath(items));
     if (!file.open(QIODevice::ReadOnly)) return false;
     const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(file.readAll());
     if (!text) return false;
     const InventoryImport::Outcome outcome = InventoryImport::run(
-        *Globals::thedatabase, text->text, {}, [] { return ItemStore::CommitWithStamp(); });
+        *Globals::thedatabase, *text, {}, [] { return ItemStore::CommitWithStamp(); });
     Globals::categories += outcome.newCategories;
-    return outcome.committed && outcome.added == kItems;
+    return outcome.committed && outcome.added == items;
 }
 
-// The bare import's database, made once.
+// Whether `text` is UTF-8 throughout and holds no control character but tab and the line and
+// page ends.
+bool isUtf8Text(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = at + text.size();
+    while (at < end) {
+        const unsigned char c = *at;
+        if (c < 0x80) {
+            if ((c < 0x20 && (c < 0x09 || c > 0x0D)) || c == 0x7F) return false;
+            ++at;
+            continue;
+        }
+        int more = 0;
+        unsigned int code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - at <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((at[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (at[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and past U+10FFFF.
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        at += more + 1;
+    }
+    return true;
+}
+
+// The fields of the record at `at` (RFC 4180: a quote opens a quoted field only as its first
+// character; inside it commas and line ends are text and a doubled quote is one), into the
+// reused `fields`; `count` tells how many it had. The record ends at CR, LF or CR LF.
+void splitRecord(const char*& at, const char* end, std::vector<std::string>& fields,
+                 size_t& count) {
+    count = 0;
+    for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count++];
+        field.clear();
+        if (at < end && *at == '"') {
+            ++at;
+            for (;;) {
+                const char* quote =
+                    static_cast<const char*>(std::memchr(at, '"', size_t(end - at)));
+                if (!quote) quote = end;
+                field.append(at, size_t(quote - at));
+                at = quote;
+                if (at >= end) break;
+                if (at + 1 < end && at[1] == '"') {
+                    field += '"';
+                    at += 2;
+                    continue;
+                }
+                ++at;
+                break;
+            }
+        }
+        const char* from = at;
+        while (at < end && *at != ',' && *at != '\r' && *at != '\n') ++at;
+        field.append(from, size_t(at - from));
+        if (at < end && *at == ',') {
+            ++at;
+            continue;
+        }
+        if (at < end && *at == '\r') ++at;
+        if (at < end && *at == '\n') ++at;
+        return;
+    }
+}
+
+// The number of an amount field: "$" and "," left out.
+double amount(const std::string& text) {
+    char digits[64];
+    size_t n = 0;
+    for (const char c : text)
+        if (c != '$' && c != ',' && n + 1 < sizeof digits) digits[n++] = c;
+    digits[n] = 0;
+    return std::strtod(digits, nullptr);
+}
+
+void appendNumber(std::string& out, double value) {
+    char text[32];
+    out.append(text, size_t(std::to_chars(text, text + sizeof text, value).ptr - text));
+}
+
+// The bare import into a fresh store of the program's own making.
 class BareImport {
 public:
-    BareImport() {
-        const std::string path =
-            platform::AppFolder::filePath(QStringLiteral("bare.rsd")).toStdString();
-        ready_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK &&
-                 sqlite3_exec(db_,
-                              "CREATE TABLE IF NOT EXISTS Bare(Name varchar, Searchterms varchar, "
-                              "Category varchar, ID varchar, Price double, Quantity integer, "
-                              "Image Blob, Description varchar)",
-                              nullptr, nullptr, nullptr) == SQLITE_OK &&
-                 sqlite3_prepare_v2(db_,
-                                    "INSERT INTO Bare(Name, Searchterms, Category, ID, Price, "
-                                    "Quantity, Description) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                                    -1, &insert_, nullptr) == SQLITE_OK;
+    // Opened untimed, as the program's store is.
+    bool open(const QString& path) {
+        close();
+        return sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK;
     }
-    ~BareImport() {
-        sqlite3_finalize(insert_);
-        sqlite3_close(db_);
-    }
-    bool ready() const { return ready_; }
-    void empty() { sqlite3_exec(db_, "DELETE FROM Bare", nullptr, nullptr, nullptr); }
+    ~BareImport() { close(); }
 
-    bool run() {
+    // Every item of the file at `path` added; false when any was not.
+    bool run(const std::string& path, int items) {
         std::string text;
         {
-            const int fd = ::open(sourcePath().toUtf8().constData(), O_RDONLY);
-            char buffer[1 << 16];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                text.append(buffer, size_t(n));
-            if (fd >= 0) ::close(fd);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+            text.resize(size_t(info.st_size));
+            const bool read = ::read(fd, text.data(), text.size()) == ssize_t(text.size());
+            ::close(fd);
+            if (!read) return false;
         }
-        const char* at = text.data();
-        const char* const end = at + text.size();
-        splitLine(at, end, fields_);  // the heading
-        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        std::string_view body(text);
+        if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+        if (!isUtf8Text(body)) return false;
+        const char* at = body.data();
+        const char* const end = at + body.size();
+        size_t count = 0;
+        splitRecord(at, end, fields_, count);  // the heading
+        if (!exec("BEGIN IMMEDIATE") ||
+            sqlite3_prepare_v2(db_, "INSERT INTO categorylist3750 (Name) VALUES (?)", -1, &entry_,
+                               nullptr) != SQLITE_OK)
+            return false;
+        int added = 0;
+        std::string lower;
+        std::string upper;
+        std::string details;
         while (at < end) {
-            splitLine(at, end, fields_);
-            fields_.resize(9);
-            std::string lower = fields_[0];
+            splitRecord(at, end, fields_, count);
+            if (fields_[0].empty()) continue;
+            while (count < 9) fields_[count++].clear();
+            sqlite3_stmt* insert = insertFor(fields_[1]);
+            if (!insert) return false;
+            lower = fields_[0];
             for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::string id = fields_[8];
-            for (char& c : id) c = char(std::toupper(static_cast<unsigned char>(c)));
-            const std::string details = fields_[2] + "::;::" + std::to_string(amount(fields_[6])) +
-                                        "::;::" + std::to_string(amount(fields_[7])) +
-                                        "::;::" + fields_[4];
-            sqlite3_bind_text(insert_, 1, fields_[0].data(), int(fields_[0].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert_, 2, lower.data(), int(lower.size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert_, 3, fields_[1].data(), int(fields_[1].size()), SQLITE_STATIC);
-            sqlite3_bind_text(insert_, 4, id.data(), int(id.size()), SQLITE_STATIC);
-            sqlite3_bind_double(insert_, 5, amount(fields_[5]));
-            sqlite3_bind_int(insert_, 6, std::atoi(fields_[3].c_str()));
-            sqlite3_bind_text(insert_, 7, details.data(), int(details.size()), SQLITE_STATIC);
-            if (sqlite3_step(insert_) != SQLITE_DONE) return false;
-            sqlite3_reset(insert_);
+            upper = fields_[8];
+            for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+            details = fields_[2];
+            details += "::;::";
+            appendNumber(details, amount(fields_[6]));
+            details += "::;::";
+            appendNumber(details, amount(fields_[7]));
+            details += "::;::";
+            appendNumber(details, amount(fields_[4]));
+            const auto bind = [insert](int column, const std::string& value) {
+                sqlite3_bind_text(insert, column, value.data(), int(value.size()), SQLITE_STATIC);
+            };
+            bind(1, fields_[0]);
+            bind(2, lower);
+            bind(3, fields_[1]);
+            bind(4, upper);
+            sqlite3_bind_double(insert, 5, amount(fields_[5]));
+            sqlite3_bind_int(insert, 6, std::atoi(fields_[3].c_str()));
+            bind(7, details);
+            if (sqlite3_step(insert) != SQLITE_DONE) return false;
+            sqlite3_reset(insert);
+            ++added;
         }
-        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!exec("COMMIT")) return false;
+        const int stamp = ::open((path + ".stamp").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const double now = 1;
+        if (stamp < 0 || ::pwrite(stamp, &now, sizeof now, 0) != sizeof now) return false;
+        ::close(stamp);
+        return added == items;
     }
 
 private:
+    bool exec(const char* sql) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // The insert into the category's table, the category made (its entry and its table) the
+    // first time the file names it.
+    sqlite3_stmt* insertFor(const std::string& category) {
+        const auto known = inserts_.find(category);
+        if (known != inserts_.end()) return known->second;
+        const std::string entry = category + ":0:";
+        sqlite3_bind_text(entry_, 1, entry.data(), int(entry.size()), SQLITE_STATIC);
+        const bool listed = sqlite3_step(entry_) == SQLITE_DONE;
+        sqlite3_reset(entry_);
+        std::string quoted = "\"";
+        for (const char c : category) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        quoted += '"';
+        const std::string create =
+            "create table " + quoted +
+            "(Name varchar,Searchterms varchar,Category varchar,ID varchar,Price double, "
+            "Quantity integer, Image Blob, Description varchar)";
+        const std::string sql = "INSERT INTO " + quoted +
+                                " (Name, Searchterms, Category, ID, Price, Quantity, "
+                                "Description) VALUES (?, ?, ?, ?, ?, ?, ?)";
+        sqlite3_stmt* insert = nullptr;
+        if (!listed || !exec(create.c_str()) ||
+            sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK)
+            return nullptr;
+        inserts_.emplace(category, insert);
+        return insert;
+    }
+
+    void close() {
+        for (auto& [category, insert] : inserts_) sqlite3_finalize(insert);
+        inserts_.clear();
+        sqlite3_finalize(entry_);
+        entry_ = nullptr;
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* entry_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> inserts_;
     std::vector<std::string> fields_;
-    bool ready_ = false;
 };
 
-// The import and the bare import in the same iteration, each over its emptied store.
+// The CPU time of the calling thread so far, in ms: on a shared machine the wall time also
+// holds the waits for other programs' use of the processors and the disk.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// `work`, its CPU time added to `into`.
+template <typename Work>
+auto cpuTimed(std::vector<double>& into, Work&& work) {
+    return [&into, &work] {
+        const double start = threadCpuMs();
+        work();
+        into.push_back(threadCpuMs() - start);
+    };
+}
+
+// The import and the bare import in the same iteration, each into a fresh store of its own.
+// Besides the wall times, each side's CPU time ("<side>_cpu_ms_*", "vs_bare_cpu_*").
 void BM_Import(benchmark::State& state) {
+    const int items = int(state.range(0));
+    if (!writeSource(items)) return state.SkipWithError("the file could not be written");
+    const std::string source = sourcePath(items).toStdString();
     BareImport bare;
-    if (!bare.ready()) return state.SkipWithError("the bare database could not be made");
     bench::Paired pair;
+    std::vector<double> importCpu;
+    std::vector<double> bareCpu;
     for (auto _ : state) {
-        bool emptied = true;
+        bool fresh = true;
         bool imported = false;
         bool bareImported = false;
-        pair.runPrepared([&] { emptied = emptyStore(); }, [&] { imported = importOnce(); },
-                         [&] { bare.empty(); }, [&] { bareImported = bare.run(); });
-        if (!emptied) return state.SkipWithError("the store could not be emptied");
+        pair.runPrepared(
+            [&] {
+                Globals::thedatabase.reset();
+                Globals::thedatabase = freshStore(storePath("import"));
+                Globals::categories = {QString(), ItemSchema::kFirstCategory};
+                fresh = fresh && Globals::thedatabase != nullptr;
+            },
+            cpuTimed(importCpu, [&] { imported = fresh && importOnce(items); }),
+            [&] {
+                const QString path = storePath("bare");
+                fresh = fresh && freshStore(path) != nullptr && bare.open(path);
+            },
+            cpuTimed(bareCpu, [&] { bareImported = fresh && bare.run(source, items); }));
+        if (!fresh) return state.SkipWithError("a fresh store could not be made");
         if (!imported) return state.SkipWithError("the import did not add every item");
         if (!bareImported) return state.SkipWithError("the bare import failed");
         state.SetIterationTime(pair.lastMeasuredSeconds());
     }
     pair.report(state, "import", "bare");
+    for (const double at : {0.0, 0.5}) {
+        const std::string figure = at == 0 ? "min" : "median";
+        const double importMs = bench::quantile(importCpu, at);
+        const double bareMs = bench::quantile(bareCpu, at);
+        state.counters["import_cpu_ms_" + figure] = importMs;
+        state.counters["bare_cpu_ms_" + figure] = bareMs;
+        state.counters["vs_bare_cpu_" + figure] = bareMs > 0 ? importMs / bareMs : 0;
+    }
 }
 
 // The shop the export writes: 100,000 items in 40 categories, one in ten with a picture, nearly
@@ -369,7 +533,20 @@ void BM_Export(benchmark::State& state) {
     pair.report(state, "export", "bare");
 }
 
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Enough pairs for a steady median and a minimum that was met more than once, at a size a
+// shop's list has and at four times it.
+BENCHMARK(BM_Import)
+    ->ArgName("items")
+    ->Arg(kItems)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Import)
+    ->ArgName("items")
+    ->Arg(4 * kItems)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
@@ -380,13 +557,11 @@ int main(int argc, char** argv) {
     platform::AppFolder::setPath(folder.path());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Globals::Currency = QStringLiteral("$");
-    Globals::thedatabase = ItemDatabase::createNew(ItemSchema::livePath());
-    if (!Globals::thedatabase || !writeSource()) return 1;
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Globals::thedatabase->Close();
+    Globals::thedatabase.reset();
     return 0;
 }

@@ -38,10 +38,34 @@ public:
         StrayClose,
     };
 
+    // Where one field's text stands: a stretch of the text read or, for a field whose quotes
+    // had to be taken out of it (a doubled quote, or text after its closing quote), a stretch of
+    // the caller's `unquoted` text. Made without copying a field that needs none.
+    class Span {
+    public:
+        static Span inText(qsizetype from, qsizetype size) { return {from, size}; }
+        static Span inUnquoted(qsizetype from, qsizetype size) { return {-1 - from, size}; }
+        bool isUnquoted() const { return from_ < 0; }
+        qsizetype from() const { return from_ < 0 ? -1 - from_ : from_; }
+        qsizetype size() const { return size_; }
+        QStringView in(QStringView text, QStringView unquoted) const {
+            return (isUnquoted() ? unquoted : text).sliced(from(), size_);
+        }
+
+    private:
+        Span(qsizetype from, qsizetype size) : from_(from), size_(size) {}
+        qsizetype from_;
+        qsizetype size_;
+    };
+
     explicit CsvReader(QStringView text) : text_(text) {}
 
     // The next record's fields; false when the text is used up.
     bool next(QStringList& fields);
+    // The same as spans appended to `spans`, the fields that must be unquoted appended to
+    // `unquoted` (which may hold other records' fields before them).
+    bool next(QList<Span>& spans, QString& unquoted);
+    QStringView text() const { return text_; }
     Quoting quoting() const { return quoting_; }
     // The lines the last record began and ended on, counted from 1; CR, LF and CR LF each end a
     // line, inside quoted fields too, as a text editor counts them.
@@ -54,10 +78,10 @@ public:
 private:
     // Steps over the line end (CR, LF or CR LF) at the reading position.
     void stepLineEnd();
-    // Appends the text from the reading position up to `stop`, a line end or the text's end.
-    void appendUpTo(QString& field, char16_t stop);
-    // Reads the quoted field that starts at the reading position into `field`.
-    void readQuoted(QString& field);
+    // Moves the reading position up to `stop`, a line end or the text's end.
+    void skipUpTo(char16_t stop);
+    // Reads the quoted field that starts at the reading position.
+    Span readQuoted(QString& unquoted);
 
     QStringView text_;
     Quoting quoting_ = Quoting::Closed;

@@ -6,9 +6,12 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
@@ -103,12 +106,70 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
                                   InventoryImport::Convention convention, const QLocale& locale,
                                   bool showConvention);
 
+// A line's fields, as many as the heading has.
+using Fields = std::array<QStringView, kFields>;
+
+// readField's reading of the commonest amounts in a file of `convention`, told without reading
+// them whole (the forms plainShows tells): ASCII digits alone, read alike in every convention,
+// and in a file of the point convention the export's money. None for any other text.
+std::optional<double> plainAmount(QStringView field, QStringView currency,
+                                  InventoryImport::Convention convention);
+
 // A category the import may put items into: a stored one or one it made.
 struct KnownCategory {
     QString name;
     // The table is known to exist.
     bool tableReady = false;
 };
+
+// A number's text as Str writes it, made without a string of its own.
+class NumberText {
+public:
+    NumberText() = default;
+    explicit NumberText(double value) : size_(platform::writeNumber(value, text_)) {}
+    QLatin1StringView view() const { return QLatin1StringView(text_, size_); }
+    QString toString() const { return view().toString(); }
+
+private:
+    char text_[platform::kLongestNumberText];
+    int size_ = 0;
+};
+
+// What a line adds: its item's columns, its details in their parts.
+struct ItemRow {
+    QStringView name;
+    QString category;
+    QStringView id;
+    double price = 0;
+    int quantity = 0;
+    QStringView information;
+    QLatin1StringView wholesale;
+    QLatin1StringView cost;
+    QLatin1StringView sales;
+};
+
+enum class Case { Kept, Lower, Upper };
+
+// The UTF-8 bytes of `text` (in `change`'s case, as QString's toLower and toUpper make it) in
+// `into`, whose room is used again: most texts are ASCII, whose bytes are their characters.
+void setUtf8(QByteArray& into, QStringView text, Case change) {
+    const qsizetype n = text.size();
+    into.resize(n);
+    char* out = into.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            QString whole = text.toString();
+            if (change == Case::Lower) whole = std::move(whole).toLower();
+            if (change == Case::Upper) whole = std::move(whole).toUpper();
+            into = whole.toUtf8();
+            return;
+        }
+        if (change == Case::Lower && c >= u'A' && c <= u'Z') c += u'a' - u'A';
+        if (change == Case::Upper && c >= u'a' && c <= u'z') c -= u'a' - u'A';
+        out[i] = char(c);
+    }
+}
 
 // The insert of an item row, prepared once per table and run for every line of it: a file of
 // many thousand lines would spend most of its time making the same statement again. It joins
@@ -124,37 +185,48 @@ public:
 
     // False with the database's message when the row was not added; the row's statement alone
     // is undone then.
-    bool add(const QString& table, const ItemRecord& item, QString& error) {
+    bool add(const QString& table, const ItemRow& row, QString& error) {
         sqlite3_stmt* statement = statementFor(table, error);
         if (!statement) return false;
-        const QString searchterms = item.name.toLower();
-        const QString id = item.id.toUpper();
-        const auto text = [statement](int at, const QString& value) {
-            // As UTF-8, as the database layer binds every text: UTF-16 would lose a leading
-            // U+FEFF, taken for a byte-order mark. An empty text binds as '' rather than NULL
-            // (constData() is never null), as the item windows store it.
-            const QByteArray utf8 = value.toUtf8();
+        setUtf8(name_, row.name, Case::Kept);
+        setUtf8(searchterms_, row.name, Case::Lower);
+        setUtf8(category_, row.category, Case::Kept);
+        setUtf8(id_, row.id, Case::Upper);
+        setUtf8(description_, row.information, Case::Kept);
+        for (const QLatin1StringView part : {row.wholesale, row.cost, row.sales}) {
+            description_ += kSeparator;
+            description_.append(part.data(), part.size());
+        }
+        // As UTF-8, as the database layer binds every text: UTF-16 would lose a leading U+FEFF,
+        // taken for a byte-order mark. An empty text binds as '' rather than NULL (constData()
+        // is never null), as the item windows store it. The bytes stay put until the step is
+        // done, and every value is bound again for the next row.
+        const auto text = [statement](int at, const QByteArray& utf8) {
             sqlite3_bind_text64(statement, at, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                SQLITE_TRANSIENT, SQLITE_UTF8);
+                                SQLITE_STATIC, SQLITE_UTF8);
         };
-        text(1, item.name);
-        text(2, searchterms);
-        text(3, item.category);
-        text(4, id);
-        sqlite3_bind_double(statement, 5, item.price);
-        sqlite3_bind_int(statement, 6, item.quantity);
-        text(7, item.description);
+        text(1, name_);
+        text(2, searchterms_);
+        text(3, category_);
+        text(4, id_);
+        sqlite3_bind_double(statement, 5, row.price);
+        sqlite3_bind_int(statement, 6, row.quantity);
+        text(7, description_);
         const bool done = sqlite3_step(statement) == SQLITE_DONE;
         if (!done) error = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
         sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
         return done;
     }
 
 private:
     sqlite3_stmt* statementFor(const QString& table, QString& error) {
+        // Most lines name their table as an earlier line did: found without its key.
+        if (sqlite3_stmt* named = byName_.value(table)) return named;
         const QString key = CategoryNameKey(table);
-        if (sqlite3_stmt* made = statements_.value(key)) return made;
+        if (sqlite3_stmt* made = statements_.value(key)) {
+            byName_.insert(table, made);
+            return made;
+        }
         const QByteArray sql =
             (QStringLiteral("INSERT INTO ") + Database::QuoteIdentifier(table) +
              QStringLiteral(" (Name, Searchterms, Category, ID, Price, Quantity, Description) "
@@ -169,11 +241,22 @@ private:
             return nullptr;
         }
         statements_.insert(key, statement);
+        byName_.insert(table, statement);
         return statement;
     }
 
+    inline static const QByteArray kSeparator = ItemRecord::kDetailsSeparator.toUtf8();
+
     Database& db_;
+    // By the tables' keys, and by the names the lines gave them.
     QHash<QString, sqlite3_stmt*> statements_;
+    QHash<QString, sqlite3_stmt*> byName_;
+    // The bound texts of the row being added.
+    QByteArray name_;
+    QByteArray searchterms_;
+    QByteArray category_;
+    QByteArray id_;
+    QByteArray description_;
 };
 
 // Why a line was not added, "" when it was; with what it held where the reason alone does not
@@ -206,12 +289,13 @@ public:
     }
 
     // Adds the line's item; no reason when it was added, else why not.
-    Refusal add(const QStringList& f, int line) {
+    Refusal add(const Fields& f, int line) {
         if (f[Name].isEmpty()) return QStringLiteral("no name");
         // A line names a stored category exactly as the export writes it, blanks at its ends
         // and all; a name no stored category has exactly is taken without those blanks.
-        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(f[Category]));
-        const QString newName = known ? QString() : NewCategoryName(f[Category]);
+        const QString category = f[Category].toString();
+        const std::optional<qsizetype> known = find(category);
+        const QString newName = known ? QString() : NewCategoryName(category);
         if (!known && newName.isEmpty()) return QStringLiteral("no category");
         // A sale writes the name and the ID into one line of its record.
         for (const Field field : {Name, Id})
@@ -227,6 +311,12 @@ public:
         double numbers[kFields] = {};
         QStringList unread;
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+            if (const std::optional<double> plain =
+                    plainCurrency_ ? plainAmount(f[field], currency_, out_.convention)
+                                   : std::nullopt) {
+                numbers[field] = *plain;
+                continue;
+            }
             const InventoryImport::Amount amount =
                 readField(f[field], currency_, out_.convention, locale_, false);
             const QString& heading = InventoryCsv::header()[field];
@@ -267,12 +357,13 @@ public:
         if (!stock)
             return QStringLiteral("a number too large in %1").arg(InventoryCsv::header()[Stock]);
         // A blank unit sales field stays blank.
-        const QString sales =
-            f[Sales].trimmed().isEmpty() ? QString() : platform::Str(numbers[Sales]);
-        const QString wholesale = platform::Str(numbers[Wholesale]);
-        const QString cost = platform::Str(numbers[Cost]);
+        const NumberText sales =
+            f[Sales].trimmed().isEmpty() ? NumberText() : NumberText(numbers[Sales]);
+        const NumberText wholesale(numbers[Wholesale]);
+        const NumberText cost(numbers[Cost]);
         if (hasColon(Information) &&
-            !ItemRecord::detailsKeepParts(f[Information], wholesale, cost, sales))
+            !ItemRecord::detailsKeepParts(f[Information].toString(), wholesale.toString(),
+                                          cost.toString(), sales.toString()))
             return QStringLiteral("its information or sales text would not read back");
 
         const bool isNew = !known;
@@ -281,13 +372,15 @@ public:
             if (!invalid.isEmpty()) return invalid;
         }
 
-        ItemRecord item;
-        item.name = f[Name];
-        item.category = isNew ? newName : categories_[*known].name;
-        item.id = f[Id];
-        item.price = numbers[Retail];
-        item.quantity = *stock;
-        item.description = ItemRecord::composeDetails(f[Information], wholesale, cost, sales);
+        const ItemRow item{f[Name],
+                           isNew ? newName : categories_[*known].name,
+                           f[Id],
+                           numbers[Retail],
+                           *stock,
+                           f[Information],
+                           wholesale.view(),
+                           cost.view(),
+                           sales.view()};
 
         // One statement is undone alone when it fails; a line that also makes its category
         // runs under a savepoint of its own, so that it lands whole or not at all.
@@ -314,6 +407,7 @@ public:
         if (!db_.ReleaseSavepoint(kLineMark)) return failed();
         if (isNew) {
             names_.add(item.category);
+            found_.clear();
             categories_.append({item.category, true});
             out_.newCategories.append(entry);
         } else {
@@ -326,6 +420,16 @@ public:
     bool lost() const { return db_.pendingLost() || !db_.inTransaction(); }
 
 private:
+    // The stored or made category the text of a line's category field names. The match is
+    // asked once for each text while no category is added: a file names its few categories
+    // over and over.
+    std::optional<qsizetype> find(const QString& text) {
+        if (const auto seen = found_.constFind(text); seen != found_.cend()) return *seen;
+        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(text));
+        if (known) found_.insert(text, *known);
+        return known;
+    }
+
     QString failed() const { return refusal(db_.ErrorMessage()); }
     static QString refusal(const QString& error) {
         return QStringLiteral("the database refused it (%1)").arg(error);
@@ -335,21 +439,34 @@ private:
     InventoryImport::Outcome& out_;
     ItemInsert insert_;
     const QString currency_;
+    // The currency symbol holds no sign that the commonest amounts are made of.
+    const bool plainCurrency_ = std::none_of(currency_.begin(), currency_.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c.isSpace();
+    });
     // The language amounts may be written in besides the export's own convention.
     const QLocale locale_;
     // In the order the match numbers them.
     QList<KnownCategory> categories_;
     CategoryNameMatch names_;
+    // The categories found for the texts lines gave, until the next category is made.
+    QHash<QString, qsizetype> found_;
 };
 
-bool allEmpty(const QStringList& fields) {
-    return std::all_of(fields.begin(), fields.end(), [](const QString& f) { return f.isEmpty(); });
+template <typename List>
+bool allEmpty(const List& fields) {
+    return std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.isEmpty(); });
 }
 
 // The heading line is ours, also with the empty columns a spreadsheet may add after it.
-bool isOurHeading(QStringList fields) {
-    while (fields.size() > kFields && fields.last().isEmpty()) fields.removeLast();
-    return fields == InventoryCsv::header();
+template <typename List>
+bool isOurHeading(const List& fields) {
+    qsizetype count = fields.size();
+    while (count > kFields && fields[count - 1].isEmpty()) --count;
+    const QStringList& header = InventoryCsv::header();
+    if (count != header.size()) return false;
+    for (qsizetype i = 0; i < count; ++i)
+        if (fields[i] != header[i]) return false;
+    return true;
 }
 
 // Whether the text reads as an inventory file: its heading line is ours, or a line after it
@@ -624,40 +741,124 @@ std::optional<InventoryImport::Convention> plainShows(QStringView field, QString
     return std::nullopt;
 }
 
+std::optional<double> plainAmount(QStringView field, QStringView currency,
+                                  InventoryImport::Convention convention) {
+    const std::optional<InventoryImport::Convention> shows = plainShows(field, currency);
+    if (!shows || (*shows == InventoryImport::Convention::Point &&
+                   convention != InventoryImport::Convention::Point))
+        return std::nullopt;
+    QStringView text = field.trimmed();
+    if (!currency.isEmpty() && text.startsWith(currency)) text = text.sliced(currency.size());
+    // A grouped number never starts with 0 ("0,123.45"): read whole, it reads as none.
+    if (text.startsWith(u'0') && text.contains(u',')) return std::nullopt;
+    // Short enough to be far from the largest double, which readField tells apart.
+    char digits[24];
+    int n = 0;
+    for (const QChar c : text) {
+        if (c == u',') continue;
+        if (n == int(sizeof digits)) return std::nullopt;
+        digits[n++] = char(c.unicode());
+    }
+    // As Val reads the plain number.
+    double value = 0;
+    std::from_chars(digits, digits + n, value);
+    return value;
+}
+
+}  // namespace
+
+namespace {
+
+// A text's records, read once: where each one's fields stand, and the convention the file's
+// amounts show, decided from every line after the heading (those broken by a quote left out)
+// before any line is imported.
+class ReadText {
+public:
+    using Convention = InventoryImport::Convention;
+    struct Record {
+        // How far the reading had come after it, in characters.
+        qsizetype position = 0;
+        int line = 0;
+        int endLine = 0;
+        CsvReader::Quoting quoting = CsvReader::Quoting::Closed;
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+
+    ReadText(QStringView text, QStringView currency) : text_(text) {
+        CsvReader reader(text);
+        QList<CsvReader::Span> read;
+        qsizetype pointAmounts = 0;
+        qsizetype commaAmounts = 0;
+        // Asked once: a default locale made for each amount would cost more than reading it.
+        const QLocale locale;
+        for (;;) {
+            const qsizetype first = stored_;
+            read.clear();
+            if (!reader.next(read, unquoted_)) break;
+            for (const CsvReader::Span& span : std::as_const(read)) store(span);
+            const Record record{reader.position(),
+                                reader.recordLine(),
+                                reader.recordEndLine(),
+                                reader.quoting(),
+                                first,
+                                stored_ - first};
+            const bool heading = records_.isEmpty();
+            records_.append(record);
+            if (heading || record.quoting != CsvReader::Quoting::Closed) continue;
+            for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+                if (field >= record.count) break;
+                const QStringView amount = this->field(record, field);
+                // Read as a file of the point convention, which asks nothing of the language.
+                const std::optional<Convention> plain = plainShows(amount, currency);
+                switch (
+                    plain ? *plain
+                          : InventoryImport::readAmount(amount, currency, Convention::Point, locale)
+                                .shows) {
+                    case Convention::Point:
+                        ++pointAmounts;
+                        break;
+                    case Convention::Comma:
+                        ++commaAmounts;
+                        break;
+                    case Convention::Unknown:
+                        break;
+                }
+            }
+        }
+        if (pointAmounts > commaAmounts) convention_ = Convention::Point;
+        if (commaAmounts > pointAmounts) convention_ = Convention::Comma;
+    }
+
+    const QList<Record>& records() const { return records_; }
+    QStringView field(const Record& record, qsizetype at) const {
+        const qsizetype index = record.first + at;
+        return spans_[index / kBlock][index % kBlock].in(text_, unquoted_);
+    }
+    Convention convention() const { return convention_; }
+
+private:
+    QStringView text_;
+    // Every record's fields, in blocks that are filled and never moved: a list grown by doubling
+    // would copy them over and over, and touch twice the memory.
+    static constexpr qsizetype kBlock = 16384;
+    void store(const CsvReader::Span& span) {
+        if (stored_ % kBlock == 0) spans_.emplace_back().reserve(kBlock);
+        spans_.back().push_back(span);
+        ++stored_;
+    }
+    std::vector<std::vector<CsvReader::Span>> spans_;
+    qsizetype stored_ = 0;
+    QString unquoted_;
+    QList<Record> records_;
+    Convention convention_ = Convention::Unknown;
+};
+
 }  // namespace
 
 InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
                                                           QStringView currency) {
-    CsvReader reader(text);
-    QStringList fields;
-    qsizetype pointAmounts = 0;
-    qsizetype commaAmounts = 0;
-    // Asked once: a default locale made for each amount would cost more than reading it.
-    const QLocale locale;
-    bool heading = true;
-    while (reader.next(fields)) {
-        if (std::exchange(heading, false)) continue;
-        if (reader.quoting() != CsvReader::Quoting::Closed) continue;
-        for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
-            if (field >= fields.size()) break;
-            // Read as a file of the point convention, which asks nothing of the language.
-            const std::optional<Convention> plain = plainShows(fields[field], currency);
-            switch (plain ? *plain
-                          : readAmount(fields[field], currency, Convention::Point, locale).shows) {
-                case Convention::Point:
-                    ++pointAmounts;
-                    break;
-                case Convention::Comma:
-                    ++commaAmounts;
-                    break;
-                case Convention::Unknown:
-                    break;
-            }
-        }
-    }
-    if (pointAmounts > commaAmounts) return Convention::Point;
-    if (commaAmounts > pointAmounts) return Convention::Comma;
-    return Convention::Unknown;
+    return ReadText(text, currency).convention();
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
@@ -686,15 +887,16 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     // commit.
     if (!db.Savepoint(kImportMark))
         return fail(QStringLiteral("The import could not start: ") + db.ErrorMessage());
-    // Decided before any line is read, so that every amount is read in the same convention.
-    out.convention = conventionOf(decoded.text, Globals::Currency);
+    // Decided before any line is imported, so that every amount is read in the same convention.
+    const ReadText read(decoded.text, Globals::Currency);
+    out.convention = read.convention();
     LineImport lines(db, out);
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
     out.windows1252Lines = decoded.windows1252Lines;
 
-    CsvReader reader(decoded.text);
-    QStringList fields;
+    QVarLengthArray<QStringView, 2 * kFields> all;
+    Fields fields;
     bool heading = true;
     int sinceReport = 0;
     const auto skip = [&out](int line, const QString& reason, const QString& detail = QString()) {
@@ -702,36 +904,38 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     };
     // The next line with an unreadable byte that a record may hold.
     auto unreadable = decoded.unreadableLines.cbegin();
-    while (reader.next(fields)) {
-        const int line = reader.recordLine();
-        const int endLine = reader.recordEndLine();
+    for (const ReadText::Record& record : read.records()) {
+        const int line = record.line;
+        const int endLine = record.endLine;
         // A broken quote leaves no telling where the record was meant to end: none of the
         // lines it took becomes an item, nor a piece of one.
-        if (reader.quoting() != CsvReader::Quoting::Closed) {
-            const QString reason = reader.quoting() == CsvReader::Quoting::NeverClosed
+        if (record.quoting != CsvReader::Quoting::Closed) {
+            const QString reason = record.quoting == CsvReader::Quoting::NeverClosed
                                        ? QStringLiteral("unclosed quote")
                                        : QStringLiteral("a quote that does not close a field");
             for (int broken = line; broken <= endLine; ++broken) skip(broken, reason);
             heading = false;
             continue;
         }
+        all.clear();
+        for (qsizetype at = 0; at < record.count; ++at) all.append(read.field(record, at));
         if (heading) {
             heading = false;
-            if (!isOurHeading(fields)) skip(line, QStringLiteral("read as the column headings"));
+            if (!isOurHeading(all)) skip(line, QStringLiteral("read as the column headings"));
             continue;
         }
         if (progress && ++sinceReport >= kProgressEvery) {
             sinceReport = 0;
-            if (!progress(reader.position(), reader.size())) {
+            if (!progress(record.position, decoded.text.size())) {
                 out.cancelled = true;
                 out.cancelledAtLine = line;
                 break;
             }
         }
         // A blank line, or one of separators only, holds nothing to skip.
-        if (allEmpty(fields)) continue;
+        if (allEmpty(all)) continue;
         // Two exports joined: the second heading is no item.
-        if (isOurHeading(fields)) {
+        if (isOurHeading(all)) {
             skip(line, QStringLiteral("the heading line again"));
             continue;
         }
@@ -742,14 +946,14 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         }
         // Empty columns after the last one are nothing; text there means the line's columns
         // do not stand where the heading's do.
-        if (fields.size() > kFields) {
-            if (!allEmpty(fields.sliced(kFields))) {
-                skip(line, QStringLiteral("more fields than the heading"));
-                continue;
-            }
-            fields.resize(kFields);
+        if (all.size() > kFields &&
+            !std::all_of(all.begin() + kFields, all.end(),
+                         [](QStringView field) { return field.isEmpty(); })) {
+            skip(line, QStringLiteral("more fields than the heading"));
+            continue;
         }
-        while (fields.size() < kFields) fields.append(QString());
+        for (qsizetype at = 0; at < kFields; ++at)
+            fields[at] = at < all.size() ? all[at] : QStringView();
         // Blanks around a name are no part of it, and a name of blanks is no name. A category
         // keeps its blanks until it is matched against the stored ones.
         fields[Name] = fields[Name].trimmed();

@@ -64,6 +64,9 @@ private slots:
             << "3/4\" pipe,5" << L{{"3/4\" pipe", "5"}} << QList<int>{1};
         QTest::newRow("text after the closing quote belongs to the field")
             << "\"ab\"cd,e" << L{{"abcd", "e"}} << QList<int>{1};
+        QTest::newRow("doubled quotes and text after the closing quote")
+            << "\"a\"\"b\"cd,\"e\"\"f\"\r\"g\"\"\"h" << L{{"a\"bcd", "e\"f"}, {"g\"h"}}
+            << QList<int>{1, 2};
         QTest::newRow("a quote never closed takes the rest of the text")
             << "x\r\"ab,c\rd,e" << L{{"x"}, {"ab,c\rd,e"}} << QList<int>{1, 2};
         QTest::newRow("empty text") << "" << L{} << QList<int>{};

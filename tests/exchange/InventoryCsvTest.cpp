@@ -1115,6 +1115,57 @@ private slots:
             }
     }
 
+    // The commonest amounts are read without being read whole: in a file of each convention,
+    // such an amount, and every form near it, gives the item the price readAmount reads, or
+    // skips its line where readAmount reads none.
+    void commonAmountsReadAsReadAmountReadsThem() {
+        using C = InventoryImport::Convention;
+        const QString currency = Globals::Currency;
+        const QStringList forms{"0",
+                                "12",
+                                "007",
+                                "00.10",
+                                "12.50",
+                                "0.05",
+                                "1234.50",
+                                "1,234.50",
+                                "0,123.45",
+                                "000,123.45",
+                                "1,234,567.89",
+                                "999,999,999,999.99",
+                                "123456789012345678901234.50",
+                                "99999999999999999999",
+                                " 12.50 ",
+                                "12.5",
+                                "1,234",
+                                "12,50",
+                                "1.000",
+                                "1,234.5"};
+        // Three lines that make the file's convention whatever the amount's line shows.
+        const QList<QPair<C, QString>> deciders{
+            {C::Point, "1.25"}, {C::Comma, "\"1,25\""}, {C::Unknown, "1"}};
+        for (const auto& [convention, decider] : deciders)
+            for (const QString& form : forms)
+                for (const QString& field : {form, currency + form}) {
+                    const QString pair = QString("%1 in %2").arg(field, decider);
+                    replaceStore(currency);
+                    QStringList lines{kHeader, QString("Item,Tools,,1,0,\"%1\",,,").arg(field)};
+                    for (int i = 0; i < 3; ++i)
+                        lines << QString("Other,Tools,,1,0,%1,,,").arg(decider);
+                    const InventoryImport::Outcome outcome = import(lines);
+                    // Lines that show none leave it to the amount's own line.
+                    if (convention != C::Unknown)
+                        QVERIFY2(outcome.convention == convention, qPrintable(pair));
+                    const InventoryImport::Amount amount =
+                        InventoryImport::readAmount(field, currency, outcome.convention);
+                    const QList<ItemRecord> tools = itemsOf("Tools");
+                    const bool added = !tools.isEmpty() && tools[0].name == "Item";
+                    QVERIFY2(added == (amount.reading == InventoryImport::Amount::Reading::Read),
+                             qPrintable(pair));
+                    if (added) QVERIFY2(tools[0].price == amount.value, qPrintable(pair));
+                }
+    }
+
     // Blanks around a name or a category are no part of it; a line whose name is blank and a
     // second heading (two exports joined) are skipped and named, and make no item or category.
     void blankNamesAndSecondHeadingsAreSkipped() {
@@ -1196,6 +1247,25 @@ private slots:
         QVERIFY2(summary.startsWith("Nothing was imported") &&
                      summary.contains("separated by commas") && summary.endsWith("\n" + kHeader),
                  qPrintable(summary));
+    }
+
+    // Quoted fields of many lines, their doubled quotes and the text after their closing quotes
+    // among them, each keep their own text.
+    void quotedFieldsOfManyLinesKeepTheirText() {
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "\"Say \"\"hi\"\"\",Tools,\"A \"\"big\"\" one\",1,0,$1.00,,,",
+            "\"Nut\"s,Tools,\"x\"\"y\"z,2,0,$2.00,,,",
+            "Bolt,Tools,\"plain, text\",3,0,$3.00,,,",
+            "\"Q\"\"\",Tools,\"\"\"\",4,0,$4.00,,,",
+        });
+        QCOMPARE(outcome.added, 4);
+        QStringList got;
+        for (const ItemRecord& item : itemsOf("Tools"))
+            got << item.name + "|" +
+                       ItemRecord::detailsPart(item.description, DetailsPart::Information);
+        QCOMPARE(got, QStringList({"Say \"hi\"|A \"big\" one", "Nuts|x\"yz", "Bolt|plain, text",
+                                   "Q\"|\""}));
     }
 
     // A broken quote leaves no telling where its record was meant to end: every line it took
