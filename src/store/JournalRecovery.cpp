@@ -55,10 +55,17 @@ QString saleOf(const QString& recordName) {
 
 // What a journal's change was, as the user is told of it.
 QString whatOf(const SaleJournal& journal) {
-    if (journal.kind == SaleJournal::Kind::DayMove)
+    if (journal.kind == SaleJournal::Kind::DayMove) {
+        const auto shown = [&](QDate date) {
+            return journal.dayPeriod == SalesTotals::Period::Day
+                       ? platform::Clock::shortDate(date)
+                       : QString(SalesTotals::name(journal.dayPeriod, date)).replace(u'-', u'/');
+        };
+        if (!journal.dayTo.isValid())
+            return QStringLiteral("the sales totals of %1 deleted").arg(shown(journal.dayFrom));
         return QStringLiteral("the sales totals of %1 moved to %2")
-            .arg(platform::Clock::shortDate(journal.dayFrom),
-                 platform::Clock::shortDate(journal.dayTo));
+            .arg(shown(journal.dayFrom), shown(journal.dayTo));
+    }
     return saleOf(journal.recordName) + (journal.kind == SaleJournal::Kind::Sale ? QString()
                                          : journal.kind == SaleJournal::Kind::Undo
                                              ? QStringLiteral(" taken back")
@@ -110,7 +117,7 @@ QString changeOf(SaleJournal::Kind kind, const QString& recordName) {
         case SaleJournal::Kind::Redate:
             break;
         case SaleJournal::Kind::DayMove:
-            return QStringLiteral("the move of a day's sales totals into another month");
+            return QStringLiteral("a move of sales totals in the Sales window");
     }
     return QStringLiteral("the re-dating of ") + sale;
 }
@@ -433,6 +440,12 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
             changed = true;
         else
             done = false;
+    }
+    // What the periods count follows the files once they have moved.
+    if (done) {
+        bool wrote = false;
+        done = work.writeUncounted(&wrote);
+        changed = changed || wrote;
     }
     // The undo's record goes last, once every other step has lasted.
     if (work.kind == SaleJournal::Kind::Undo && done) {

@@ -33,6 +33,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "support/SqliteFileShim.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -915,7 +916,8 @@ private slots:
         for (const auto& [step, told] : QList<std::pair<QString, bool>>{{"journal", true},
                                                                         {"day", true},
                                                                         {"old month", true},
-                                                                        {"new month", false},
+                                                                        {"new month", true},
+                                                                        {"uncounted", false},
                                                                         {"-", false}})
             QTest::addRow("killed after %s", qPrintable(step)) << step << told;
     }
@@ -952,6 +954,18 @@ private slots:
         QCOMPARE(totals(SalesTotals::Period::Day, QDate(2024, 4, 1)), day);
         QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 3, 1)), fifth);
         QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 4, 1)), day);
+        // The day's sale is counted by the day and the month it moved to, the other by its own.
+        const std::optional<UncountedSales> counting = UncountedSales::load();
+        QVERIFY(counting);
+        QCOMPARE(records().size(), 2);
+        for (const QString& record : records()) {
+            const bool moved = UncountedSales::ownFile(record, SalesTotals::Period::Day) ==
+                               QLatin1String("03-31-2024");
+            QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day),
+                     moved ? QString("04-01-2024") : QString("03-05-2024"));
+            QCOMPARE(counting->countedIn(record, SalesTotals::Period::Month),
+                     moved ? QString("04-2024") : QString("03-2024"));
+        }
         QCOMPARE(journals(), QStringList());
         QCOMPARE(leftovers(), QStringList());
 
