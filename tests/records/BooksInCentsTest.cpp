@@ -84,52 +84,27 @@ Shop taxedAndFeed() {
     return shop;
 }
 
-// Two hundred carts of up to three lines of items up to $50 paid in every way, from a fixed
-// seed.
-Shop randomShop() {
-    QRandomGenerator random(20261215);
+// Carts of up to three lines of items up to $50, with category tax and fees, paid in every way,
+// from a fixed seed; among them, where asked, sales at a loss (items costing up to twice their
+// price: `losses`), discounts (special costs of up to -$20: `discounts`) and returns (lines of
+// one to three units returned: `returns`).
+Shop randomShop(quint32 seed, int items, int carts, int minutesApart, bool losses = false,
+                bool discounts = false, bool returns = false) {
+    QRandomGenerator random(seed);
     Shop shop;
     shop.entries = {"Tools:0.1:0.0825", "Food::0.06", "Gifts", "Books:0:0"};
     const QStringList tables{"Tools", "Food", "Gifts", "Books"};
-    for (int i = 0; i < 16; ++i) {
-        const double price = random.bounded(1, 5001) / 100.0;
-        shop.items << Item{tables[i % 4], QString("Item %1").arg(i), price,
-                           std::floor(price * 30) / 100};
-    }
-    for (int i = 0; i < 200; ++i) {
-        Cart cart;
-        QList<int> chosen;
-        for (int n = random.bounded(1, 4); n > 0; --n) {
-            const int item = random.bounded(16);
-            if (!chosen.contains(item)) cart.lines << qMakePair(item, random.bounded(1, 4));
-            chosen << item;
-        }
-        cart.paymentRow = random.bounded(3);
-        shop.carts << cart;
-    }
-    shop.minutesApart = 211;
-    return shop;
-}
-
-// Sales at a loss, discounts and returns among ordinary sales, with category tax and fees, paid
-// in every way, from a fixed seed: items costing up to twice their price (`losses`), special
-// costs of up to -$20 (`discounts`), lines of one to three units returned (`returns`).
-Shop lossesShop(bool losses, bool discounts, bool returns) {
-    QRandomGenerator random(20261216);
-    Shop shop;
-    shop.entries = {"Tools:0.1:0.0825", "Food::0.06", "Gifts", "Books:0:0"};
-    const QStringList tables{"Tools", "Food", "Gifts", "Books"};
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < items; ++i) {
         const double price = random.bounded(1, 5001) / 100.0;
         const double cost = losses && i % 2 ? std::floor(price * random.bounded(101, 200)) / 100
                                             : std::floor(price * 30) / 100;
         shop.items << Item{tables[i % 4], QString("Item %1").arg(i), price, cost};
     }
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < carts; ++i) {
         Cart cart;
         QList<int> chosen;
         for (int n = random.bounded(1, 4); n > 0; --n) {
-            const int item = random.bounded(12);
+            const int item = random.bounded(items);
             const int units =
                 returns && random.bounded(3) == 0 ? -random.bounded(1, 4) : random.bounded(1, 4);
             if (!chosen.contains(item)) cart.lines << qMakePair(item, units);
@@ -139,8 +114,16 @@ Shop lossesShop(bool losses, bool discounts, bool returns) {
         cart.paymentRow = random.bounded(3);
         shop.carts << cart;
     }
-    shop.minutesApart = 523;
+    shop.minutesApart = minutesApart;
     return shop;
+}
+
+// Two hundred ordinary sales.
+Shop randomShop() { return randomShop(20261215, 16, 200, 211); }
+
+// Thirty sales, some at a loss, with discounts or returns.
+Shop lossesShop(bool losses, bool discounts, bool returns) {
+    return randomShop(20261216, 12, 30, 523, losses, discounts, returns);
 }
 
 // The shop of the worked examples: X sells at 5 and costs 20 (a net profit of -15), Y sells at
