@@ -907,6 +907,57 @@ private slots:
         QCOMPARE(snapshot(store_->db()), once);
     }
 
+    // An undo of a sale whose day the Sales window moved within its month, in a child process
+    // killed right after one of its steps: the next start finishes it, the day it moved to
+    // keeps the sale (it is never chased), its month gives it back to exactly 0, the list of
+    // uncounted sales no longer names it, and finishing again changes nothing.
+    void undoOfAMovedDaysSaleKilledAfterEachStep_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step :
+             {"journal", "hide", "month", "commit", "uncounted", "record", "done", "-"})
+            QTest::addRow("killed after %s", step) << QString(step);
+    }
+    void undoOfAMovedDaysSaleKilledAfterEachStep() {
+        QFETCH(QString, step);
+        addItems();
+        sell();
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", QDate(2024, 3, 7),
+                                         &store_->db(), commitStore),
+                 SalesTotalsList::Redate::Renamed);
+        const QByteArray moved =
+            readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7}));
+        QVERIFY(QFileInfo::exists(UncountedSales::path()));
+        Globals::thedatabase->Close();
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "undo", step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
+        QCOMPARE(records(), QStringList());
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7})), moved);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, {2024, 3, 1})),
+                 QByteArray("0\r0\r0\r"));
+        QVERIFY(!QFileInfo::exists(UncountedSales::path()));
+        // Nothing of the list's safe writes is left beside it either.
+        QCOMPARE(QDir(platform::AppFolder::filePath("Revenue"))
+                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+
+        const Snapshot once = snapshot(store_->db());
+        Globals::thedatabase->Close();
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+        Globals::thedatabase = openStore();
+        QCOMPARE(snapshot(store_->db()), once);
+    }
+
     // The Sales window moves the last day of March to the first of April in a child process
     // killed right after one of its steps: the next start finishes the move, March's month
     // holds its remaining day and April's the day moved, and finishing again changes nothing.
