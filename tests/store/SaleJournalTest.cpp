@@ -778,6 +778,16 @@ private:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
+    // No journal and nothing a kill left stays, and finishing again changes nothing.
+    void nothingLeftToFinish() {
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+        const Snapshot once = snapshot(store_->db());
+        Globals::thedatabase->Close();
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+        Globals::thedatabase = openStore();
+        QCOMPARE(snapshot(store_->db()), once);
+    }
     // Safe writes into `folder` (relative to the application folder) fail with `error`.
     static void failWritesIn(const QString& folder, int error = EIO) {
         const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
@@ -948,14 +958,7 @@ private slots:
         QCOMPARE(QDir(platform::AppFolder::filePath("Revenue"))
                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
-        QCOMPARE(journals(), QStringList());
-        QCOMPARE(leftovers(), QStringList());
-
-        const Snapshot once = snapshot(store_->db());
-        Globals::thedatabase->Close();
-        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
-        Globals::thedatabase = openStore();
-        QCOMPARE(snapshot(store_->db()), once);
+        nothingLeftToFinish();
     }
 
     // The Sales window moves the last day of March to the first of April in a child process
@@ -1017,14 +1020,7 @@ private slots:
             QCOMPARE(counting->countedIn(record, SalesTotals::Period::Month),
                      moved ? QString("04-2024") : QString("03-2024"));
         }
-        QCOMPARE(journals(), QStringList());
-        QCOMPARE(leftovers(), QStringList());
-
-        const Snapshot once = snapshot(store_->db());
-        Globals::thedatabase->Close();
-        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
-        Globals::thedatabase = openStore();
-        QCOMPARE(snapshot(store_->db()), once);
+        nothingLeftToFinish();
     }
 
     // The months' files cannot be written while a day moves into another month: the day has its
