@@ -10,6 +10,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "support/FailingJournal.h"
 #include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
@@ -117,6 +118,33 @@ private slots:
         QCOMPARE(undo(name), PurchaseUndo::Result::Missing);
         QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
+    }
+
+    // Without the list of uncounted sales, what a period counts cannot be told: an undo or a
+    // re-dating is refused, naming the list and why, and nothing of it changes.
+    void undoAndRedatingRefusedWhileTheUncountedListDoesNotRead() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+        writeFile(UncountedSales::path(), "Quorvel uncounted 1\rgarbled\r");
+        const QString why = QString(
+                                "the list of the sales the totals count elsewhere, \"%1\", "
+                                "cannot be read (it does not read as such a list)")
+                                .arg(QDir::toNativeSeparators(UncountedSales::path()));
+
+        QStringList gone;
+        QString reason;
+        QCOMPARE(PurchaseUndo::undo(&store_->db(), name, commit(), gone, nullptr, nullptr, &reason),
+                 PurchaseUndo::Result::Failed);
+        QCOMPARE(reason, why);
+        const PurchaseUndo::Redate redated = PurchaseUndo::redate(
+            &store_->db(), name, SaleRecord::name(kSaleDate.addDays(1)), commit());
+        QCOMPARE(redated.outcome, SaleRecord::Rename::Failed);
+        QCOMPARE(redated.refused, why);
+
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
     // Every totals file under "Revenue", by its path there, with its bytes.
