@@ -20,6 +20,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "store/TotalsWriteCheck.h"
+#include "store/UncountedSales.h"
 
 namespace {
 
@@ -37,6 +38,41 @@ QString databaseWhy(const QString& what, const platform::Database& db) {
         return QStringLiteral("%1: the folder \"%2\" cannot be written by this user (%3)")
             .arg(what, QDir::toNativeSeparators(refused->place), refused->why);
     return WithReason(what, refused->why);
+}
+
+// Why the sale of `record` is left out of the step that takes it off its date's file of
+// `period`, and the file its share was moved to: what the list of uncounted sales knows of it,
+// else whether the file is there. Never the signs of the sums.
+std::pair<SaleJournal::Left, QString> leftFor(const UncountedSales& counting, const QString& record,
+                                              SalesTotals::Period period,
+                                              const SaleJournal::Totals& step) {
+    const std::optional<UncountedSales::Where> where = counting.of(record, period);
+    if (!where) return {SaleJournal::leftAsItIs(step), {}};
+    switch (where->why) {
+        case UncountedSales::Why::Moved:
+            return {SaleJournal::Left::Moved, where->file};
+        case UncountedSales::Why::Deleted:
+            return {SaleJournal::Left::Deleted, {}};
+        case UncountedSales::Why::NotMoved:
+            break;
+    }
+    return {SaleJournal::Left::NotMoved, {}};
+}
+
+// Why the list of uncounted sales could not be read, as the user is told it.
+QString countingUnread(const QString& why) {
+    return WithReason(QStringLiteral("the list of the sales the totals count elsewhere, \"%1\", "
+                                     "cannot be read")
+                          .arg(QDir::toNativeSeparators(UncountedSales::path())),
+                      why);
+}
+
+// Why the files of `journal` may not be written, the list of uncounted sales among them when
+// the change rewrites it.
+std::optional<QString> writeRefusal(const SaleJournal& journal) {
+    if (std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) return why;
+    if (journal.uncounted) return TotalsWriteCheck::refusal(UncountedSales::path());
+    return std::nullopt;
 }
 
 void noteOnce(QStringList& names, const QString& name) {
@@ -63,7 +99,8 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
-    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(name))
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(name) ||
+        SaleJournal::countingPending())
         return Result::Pending;
     const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
@@ -79,6 +116,12 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
     if (!db) {
         tell(QStringLiteral("the item database is not open"));
+        return Result::Failed;
+    }
+    QString unread;
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    if (!counting) {
+        tell(countingUnread(unread));
         return Result::Failed;
     }
 
@@ -136,16 +179,20 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
                             FileBounds::read(FileBounds::Kind::Totals, file).why));
             return Result::Failed;
         }
-        if (const SaleJournal::Left why = SaleJournal::leftAsItIs(step);
+        if (const auto [why, where] = leftFor(*counting, name, period, step);
             why != SaleJournal::Left::None) {
-            left << TotalsLeft{name, period, date, {}, why};
+            left << TotalsLeft{name, period, date, {}, why, where};
             continue;
         }
         journal.totals << step;
     }
+    // Gone, the sale is counted nowhere.
+    UncountedSales after = *counting;
+    after.drop(name);
+    if (!(after == *counting)) journal.uncounted = after.bytes();
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
-    if (const std::optional<QString> refusal = TotalsWriteCheck::refusal(journal.totals)) {
+    if (const std::optional<QString> refusal = writeRefusal(journal)) {
         db->Rollback();
         tell(*refusal);
         return Result::Refused;
@@ -217,6 +264,15 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
                             .arg(QDir::toNativeSeparators(db->path())),
                         *db));
     SaleJournal::step("commit");
+    // Lasted now, the undo is finished by its journal when this fails.
+    if (!journal.writeUncounted()) {
+        tell(WithReason(QStringLiteral("the list of the sales the totals count elsewhere, "
+                                       "\"%1\", could not be written")
+                            .arg(QDir::toNativeSeparators(UncountedSales::path())),
+                        SafeFile::lastError()));
+        return Result::Later;
+    }
+    SaleJournal::step("uncounted");
 
     SafeFile::remove(hidden);
     SaleJournal::step("record");
@@ -281,7 +337,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     using Rename = SaleRecord::Rename;
     if (from == to) return {};
     const SaleJournal::Lock lock;
-    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(from))
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(from) ||
+        SaleJournal::countingPending())
         return {Rename::Failed};
     const QString path = SaleRecord::path(from);
     if (!QFileInfo::exists(path)) return {Rename::Missing};
@@ -290,6 +347,14 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     const SaleRecord::Loaded loaded = SaleRecord::load(path);
     if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
     const QByteArray& bytes = loaded.bytes;
+    QString unread;
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+    // The sale keeps where its periods count it, unless its totals move below.
+    UncountedSales after = *counting;
+    for (const SalesTotals::Period period : {SalesTotals::Period::Month, SalesTotals::Period::Day})
+        after.set(to, period, counting->of(from, period));
+    after.drop(from);
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Redate;
@@ -312,19 +377,28 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             // (a folder, a pipe, a link leading nowhere, a file too large) would leave the
             // record moved without its totals.
             if (off.after.isEmpty() || on.after.isEmpty()) return {Rename::Failed};
-            // What the old file no longer holds is moved nowhere: the new date's file would
-            // count the sale twice.
-            if (const SaleJournal::Left why = SaleJournal::leftAsItIs(off);
+            // What the old file does not count is moved nowhere: the new date's file would
+            // count the sale twice. The share stays where it is counted, if anywhere.
+            if (const auto [why, where] = leftFor(*counting, from, period, off);
                 why != SaleJournal::Left::None) {
-                left << TotalsLeft{from, period, was, now, why};
+                if (why == SaleJournal::Left::Moved) {
+                    after.countIn(to, period, where);
+                    // Moved by the Sales window to the new date already: counted right there.
+                    if (where == SalesTotals::name(period, now)) continue;
+                } else {
+                    after.set(to, period, UncountedSales::Where{UncountedSales::Why::NotMoved, {}});
+                }
+                left << TotalsLeft{from, period, was, now, why, where};
                 continue;
             }
+            after.set(to, period, std::nullopt);
             journal.totals << off << on;
         }
     }
+    if (!(after == *counting)) journal.uncounted = after.bytes();
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
-    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals))
+    if (const std::optional<QString> why = writeRefusal(journal))
         return {Rename::Failed, false, false, {}, *why};
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) return {Rename::Failed};
@@ -342,6 +416,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     for (qsizetype i = 0; i < journal.totals.size(); ++i)
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
+    redated.journalKept = !journal.writeUncounted() || redated.journalKept;
     if (redated.journalKept)
         journal.refile(*journalPath);
     else
@@ -361,34 +436,27 @@ QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
                    SalesTotals::name(file.period, date);
         };
         const QString period = periodOf(file.date);
+        const bool day = file.period == SalesTotals::Period::Day;
         const QString why = [&] {
             switch (file.why) {
+                case SaleJournal::Left::None:
                 case SaleJournal::Left::Missing:
                     break;
-                case SaleJournal::Left::None:
-                case SaleJournal::Left::Short:
-                    return QStringLiteral("the sales totals of %1 hold fewer units than the sale")
-                        .arg(period);
-                case SaleJournal::Left::LessProfit:
+                case SaleJournal::Left::Moved:
+                    return (day ? QStringLiteral("its day was moved to %1 in the Sales window")
+                                : QStringLiteral("its share of the month was moved to %1 in the "
+                                                 "Sales window"))
+                        .arg(QString(file.where).replace(u'-', u'/'));
+                case SaleJournal::Left::Deleted:
+                    return day ? QStringLiteral("its day was deleted in the Sales window")
+                               : QStringLiteral("its month was deleted in the Sales window");
+                case SaleJournal::Left::NotMoved:
                     return QStringLiteral(
-                               "the sales totals of %1 hold less net profit than the sale")
-                        .arg(period);
-                case SaleJournal::Left::LessTax:
-                    return QStringLiteral(
-                               "the sales totals of %1 hold less in taxes and fees than the sale")
+                               "%1 never counted the sale: it was re-dated there from a date "
+                               "whose totals no longer counted it")
                         .arg(period);
             }
-            // A day moved or deleted there may have taken the sale out of its month too.
-            return file.period == SalesTotals::Period::Day
-                       ? QStringLiteral(
-                             "there is no sales totals file of %1 (it may have been "
-                             "re-dated or deleted in the Sales window, and then the "
-                             "month %2 may no longer hold the sale either)")
-                             .arg(period, SalesTotals::name(SalesTotals::Period::Month, file.date))
-                       : QStringLiteral(
-                             "there is no sales totals file of %1 (it may have been "
-                             "re-dated or deleted in the Sales window)")
-                             .arg(period);
+            return QStringLiteral("there is no sales totals file of %1").arg(period);
         }();
         lines << (file.to.isValid()
                       ? QStringLiteral("The sale of %1 was re-dated, but its totals were not "

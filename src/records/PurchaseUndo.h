@@ -18,9 +18,11 @@ class Database;
 // takes them off the items' unit sales, subtracts the sale from the month's and the day's totals
 // of its date (the date its record's name tells) and deletes its record; a sale is undone
 // wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
-// record. A totals file that was re-dated or deleted in the Sales window, or that holds fewer
-// units than the sale, or less of its net profit or taxes and fees, is left as it is and the
-// user told: it no longer holds the sale as it was added.
+// record. The sale is taken off exactly as it was added, whatever the signs of its units and
+// amounts (a sale below cost, a discount, a return), so a period whose sales are all gone comes
+// to exactly 0. A period that no longer counts the sale (UncountedSales: the Sales window moved
+// or deleted its file, or the sale was re-dated there while its old date's file did not count
+// it) or whose file is gone is left as it is and the user told why.
 class PurchaseUndo {
 public:
     // A day's or month's totals file that an undo or a re-dating left as it was, and why.
@@ -32,6 +34,8 @@ public:
         QDate date;
         QDate to;
         SaleJournal::Left why = SaleJournal::Left::Missing;
+        // Where the Sales window moved the sale's share of the period (Moved): the file's name.
+        QString where = {};
 
         bool operator==(const TotalsLeft&) const = default;
     };

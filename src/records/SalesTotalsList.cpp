@@ -14,6 +14,7 @@
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
 #include "store/TotalsWriteCheck.h"
+#include "store/UncountedSales.h"
 
 namespace {
 
@@ -176,17 +177,20 @@ std::optional<QDate> SalesTotalsList::typedDate(Period period, const QString& te
 namespace {
 
 // Whether the period's files `names` are free to change: the journals left in the folder are
-// finished first, and none that stays writes one of them.
+// finished first, none that stays writes one of them, and none may still change what the
+// periods count.
 bool periodsSettled(SalesTotals::Period period, const QStringList& names,
                     const SaleJournal::Lock& lock, platform::Database* db,
                     const SalesTotalsList::Commit& commit) {
-    if (SaleJournal::recover(lock, db, commit).unsettled) return false;
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::countingPending())
+        return false;
     for (const std::optional<SaleJournal>& journal : SaleJournal::remaining()) {
         if (!journal) return false;
         if (journal->cancelled) continue;
-        if (journal->kind == SaleJournal::Kind::DayMove && period == SalesTotals::Period::Day &&
+        if (journal->kind == SaleJournal::Kind::DayMove && period == journal->dayPeriod &&
             (names.contains(SalesTotals::name(period, journal->dayFrom)) ||
-             names.contains(SalesTotals::name(period, journal->dayTo))))
+             (journal->dayTo.isValid() &&
+              names.contains(SalesTotals::name(period, journal->dayTo)))))
             return false;
         for (const SaleJournal::Totals& step : journal->totals)
             if (step.period == period && names.contains(SalesTotals::name(period, step.date)))
@@ -195,42 +199,93 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
     return true;
 }
 
-// The date of a day's totals name, invalid for any other name.
-QDate dayOf(const QString& name) {
-    const std::optional<int> key = SalesTotalsList::dateKey(SalesTotals::Period::Day, name);
-    return key ? QDate(*key / 10000, *key / 100 % 100, *key % 100) : QDate();
+// The date of a day's totals name (the first of the month for a month's), invalid for any
+// other name.
+QDate dateOf(SalesTotals::Period period, const QString& name) {
+    const std::optional<int> key = SalesTotalsList::dateKey(period, name);
+    if (!key) return QDate();
+    return QDate(*key / 10000, *key / 100 % 100, std::max(1, *key % 100));
 }
 
-// Moves the day's totals file `from` to the day `to` of another month, and what it holds from
-// the old month's totals to the new one's, through a journal (SaleJournal::Kind::DayMove): every
-// file it writes is checked first, the file is renamed, then the two months are rewritten. A
+// Moves the period's totals file of `from` to the date `to`, or deletes it (no `to`), through a
+// journal (SaleJournal::Kind::DayMove), with what the periods count (UncountedSales): the sales
+// the file counted are counted where it goes, or nowhere once it is deleted. A day moved into
+// another month takes what it holds from the old month's totals to the new one's, when the old
+// month counts every sale the day counts. Every file it writes is checked first, the file is
+// renamed (or removed), then the two months and the list of uncounted sales are rewritten. A
 // stop at any step is finished or dropped by the next finish of the journals. The caller holds
 // the journal lock.
-SalesTotalsList::Redate moveDay(QDate from, QDate to, QString* refused) {
+SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::optional<QDate> to,
+                                   QString* told) {
     using Redate = SalesTotalsList::Redate;
     using Period = SalesTotals::Period;
-    const QString fromPath = SalesTotals::path(Period::Day, from);
-    if (QFileInfo::exists(SalesTotals::path(Period::Day, to))) return Redate::Taken;
-    const std::optional<QByteArray> bytes = SalesTotals::load(fromPath);
+    if (to && QFileInfo::exists(SalesTotals::path(period, *to))) return Redate::Taken;
+    const std::optional<QByteArray> bytes = SalesTotals::load(SalesTotals::path(period, from));
     if (!bytes) return Redate::Failed;
+    QString unread;
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    if (!counting) {
+        if (told)
+            *told = QStringLiteral(
+                        "the list \"%1\" of the sales the totals count elsewhere cannot "
+                        "be read (%2)")
+                        .arg(QDir::toNativeSeparators(UncountedSales::path()), unread);
+        return Redate::Refused;
+    }
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::DayMove;
+    journal.dayPeriod = period;
     journal.dayFrom = from;
-    journal.dayTo = to;
+    journal.dayTo = to.value_or(QDate());
     journal.dayBytes = *bytes;
-    const SalesTotals moving = SalesTotals::parse(*bytes);
-    const SaleJournal::Totals off = SaleJournal::totalsStep(Period::Month, from, moving, true);
-    const SaleJournal::Totals on = SaleJournal::totalsStep(Period::Month, to, moving, false);
-    // A month's file that cannot be read (a folder, a pipe, a link leading nowhere, no
-    // permission) would leave the day moved without its month.
-    if (off.after.isEmpty() || on.after.isEmpty()) return Redate::Failed;
-    // What the old month no longer holds is moved nowhere: the new month would count it twice.
-    const SaleJournal::Left left = SaleJournal::leftAsItIs(off);
-    if (left == SaleJournal::Left::None) journal.totals << off << on;
-    // The day moved with a month this user may not write would be half done, and its retry
-    // would fail the same way.
-    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) {
-        if (refused) *refused = *why;
+    const QString fromName = SalesTotals::name(period, from);
+    const QStringList counted =
+        counting->countedBy(period, fromName, UncountedSales::recordsOf(period, fromName));
+    UncountedSales after = *counting;
+    for (const QString& record : counted) {
+        if (to)
+            after.countIn(record, period, SalesTotals::name(period, *to));
+        else
+            after.set(record, period, UncountedSales::Where{UncountedSales::Why::Deleted, {}});
+    }
+    Redate outcome = Redate::Renamed;
+    if (to && period == Period::Day &&
+        SalesTotals::name(Period::Month, from) != SalesTotals::name(Period::Month, *to)) {
+        const SalesTotals moving = SalesTotals::parse(*bytes);
+        const SaleJournal::Totals off = SaleJournal::totalsStep(Period::Month, from, moving, true);
+        const SaleJournal::Totals on = SaleJournal::totalsStep(Period::Month, *to, moving, false);
+        // A month's file that cannot be read (a folder, a pipe, a link leading nowhere, no
+        // permission) would leave the day moved without its month.
+        if (off.after.isEmpty() || on.after.isEmpty()) return Redate::Failed;
+        const QString month = SalesTotals::name(Period::Month, from);
+        const bool monthCounts =
+            std::all_of(counted.cbegin(), counted.cend(), [&](const QString& record) {
+                return counting->countedIn(record, Period::Month) == month;
+            });
+        // What the old month does not hold of the day is moved nowhere: the new month would
+        // count it twice.
+        if (SaleJournal::leftAsItIs(off) != SaleJournal::Left::None) {
+            outcome = Redate::MonthMissing;
+        } else if (!monthCounts) {
+            outcome = Redate::MonthNotCounting;
+            if (told)
+                *told = QStringLiteral(
+                            "the month %1 no longer counts every sale of the day (the Sales "
+                            "window moved or deleted its share of some of them)")
+                            .arg(SalesTotalsList::shownDate(month));
+        } else {
+            journal.totals << off << on;
+            for (const QString& record : counted)
+                after.countIn(record, Period::Month, SalesTotals::name(Period::Month, *to));
+        }
+    }
+    if (!(after == *counting)) journal.uncounted = after.bytes();
+    // A move with a file this user may not write would be half done, and its retry would fail
+    // the same way.
+    std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals);
+    if (!why && journal.uncounted) why = TotalsWriteCheck::refusal(UncountedSales::path());
+    if (why) {
+        if (told) *told = *why;
         return Redate::Refused;
     }
     const std::optional<QString> path = journal.file();
@@ -250,49 +305,37 @@ SalesTotalsList::Redate moveDay(QDate from, QDate to, QString* refused) {
         kept = !journal.writeTotals(*path, i) || kept;
         SaleJournal::step(i == 0 ? "old month" : "new month");
     }
+    kept = kept || !journal.writeUncounted();
+    SaleJournal::step("uncounted");
     if (kept) {
         journal.refile(*path);
         return Redate::MonthsLater;
     }
     // Ended as every finished journal is, so a copy of it that turns up later is never run.
     journal.cancel(*path);
-    if (left == SaleJournal::Left::Missing) return Redate::MonthMissing;
-    if (left != SaleJournal::Left::None) return Redate::MonthShort;
-    return Redate::Renamed;
+    return outcome;
 }
 
 }  // namespace
 
 SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& name, QDate date,
                                                 platform::Database* db, const Commit& commit,
-                                                QString* refused) {
+                                                QString* told) {
     const QString to = SalesTotals::name(period, date);
     if (to == name) return Redate::Unchanged;
     const SaleJournal::Lock lock;
     if (!periodsSettled(period, {name, to}, lock, db, commit)) return Redate::Failed;
     const QDir dir(folder(period));
     const QString from = dir.filePath(name);
-    if (!QFileInfo(from).isFile()) return Redate::Missing;
+    const QDate was = dateOf(period, name);
+    if (!QFileInfo(from).isFile() || !was.isValid()) return Redate::Missing;
     // The new name is made in the period's folder.
     if (!QFileInfo::exists(dir.filePath(to)))
         if (const std::optional<QString> why = TotalsWriteCheck::refusal(dir.filePath(to))) {
-            if (refused) *refused = *why;
+            if (told) *told = *why;
             return Redate::Refused;
         }
-    // A day moved into another month takes its totals with it; within its month they stay.
-    const QDate day = period == Period::Day ? dayOf(name) : QDate();
-    if (day.isValid() &&
-        SalesTotals::name(Period::Month, day) != SalesTotals::name(Period::Month, date))
-        return moveDay(day, date, refused);
-    switch (platform::SafeFile::renameNoReplace(from, dir.filePath(to))) {
-        case platform::SafeFile::NewFile::Written:
-            return Redate::Renamed;
-        case platform::SafeFile::NewFile::Taken:
-            return Redate::Taken;
-        case platform::SafeFile::NewFile::Failed:
-            break;
-    }
-    return Redate::Failed;
+    return movePeriod(period, was, date, told);
 }
 
 SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& name,
@@ -301,5 +344,16 @@ SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& n
     if (!periodsSettled(period, {name}, lock, db, commit)) return Removal::Failed;
     const QString path = QDir(folder(period)).filePath(name);
     if (!QFileInfo::exists(path)) return Removal::Missing;
-    return platform::SafeFile::remove(path) ? Removal::Removed : Removal::Failed;
+    const QDate date = dateOf(period, name);
+    // A file of another name is no period's: nothing counts in it.
+    if (!date.isValid())
+        return platform::SafeFile::remove(path) ? Removal::Removed : Removal::Failed;
+    switch (movePeriod(period, date, std::nullopt, nullptr)) {
+        case Redate::Renamed:
+        case Redate::MonthsLater:
+            return Removal::Removed;
+        default:
+            break;
+    }
+    return QFileInfo::exists(path) ? Removal::Failed : Removal::Removed;
 }

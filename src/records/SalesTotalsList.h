@@ -93,12 +93,14 @@ public:
     // finished writes is neither renamed nor removed (Failed).
     using Commit = std::function<bool()>;
 
-    // MonthsLater: the day has its new name, but a month's totals could not be rewritten: the
-    // journal that stays finishes them. Later: nothing moved now, and the journal that could not
-    // be cancelled moves the day and its months at the next finish. MonthMissing, MonthShort:
-    // the day has its new name, but the old month has no totals file, or holds fewer units than
-    // the day: neither month was changed. Refused: a folder or totals file it would write may
-    // not be written by this user: nothing changed.
+    // MonthsLater: the day has its new name, but a month's totals or the list of what the
+    // periods count could not be rewritten: the journal that stays finishes them. Later: nothing
+    // moved now, and the journal that could not be cancelled moves the day and its months at the
+    // next finish. MonthMissing, MonthNotCounting: the day has its new name, but the old month
+    // has no totals file, or no longer counts every sale of the day (the Sales window moved or
+    // deleted its share of some of them): neither month was changed. Refused: a folder or file
+    // it would write may not be written by this user, or the list of what the periods count
+    // cannot be read: nothing changed.
     enum class Redate {
         Renamed,
         Unchanged,
@@ -108,20 +110,23 @@ public:
         MonthsLater,
         Later,
         MonthMissing,
-        MonthShort,
+        MonthNotCounting,
         Refused
     };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
-    // that bears that name already. A day moved into another month takes its units, net profit
+    // that bears that name already. The sales the file counted are counted under its new name
+    // from then on (UncountedSales). A day moved into another month takes its units, net profit
     // and taxes from the old month's totals file to the new month's, all or nothing, as a
     // re-dated sale does; within its month, and for a month, only the file's name changes. An
-    // old month's file that no longer holds the day (deleted or re-dated, or holding fewer
-    // units, less net profit or less taxes) is never made or taken below nothing: the months
-    // are then left as they are. Every place it writes is checked first: one this user may not
-    // write refuses it (Refused, the reason in `refused`).
+    // old month's file that is gone, or that no longer counts every sale of the day, is never
+    // made or changed: the months are then left as they are. Every place it writes is checked
+    // first: one this user may not write refuses it (Refused). Why it was refused, or why the
+    // months were left (MonthNotCounting), goes to `told`.
     static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,
-                         const Commit& commit, QString* refused = nullptr);
+                         const Commit& commit, QString* told = nullptr);
 
+    // Deletes the period's file; the sales it counted are counted nowhere from then on
+    // (UncountedSales), so an undo never takes them off a file of that name made again later.
     enum class Removal { Removed, Missing, Failed };
     static Removal remove(Period period, const QString& name, platform::Database* db,
                           const Commit& commit);

@@ -171,9 +171,9 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
         return;
     }
     if (LastName.isEmpty()) return;
-    QString refused;
+    QString told;
     const SalesTotalsList::Redate outcome = SalesTotalsList::redate(
-        period(), LastName, *date, Globals::thedatabase.get(), commitItems, &refused);
+        period(), LastName, *date, Globals::thedatabase.get(), commitItems, &told);
     const int scroll = ListBox1->scrollPosition();
     const int index = ListBox1->listIndex();
     updatelist();
@@ -190,24 +190,21 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     else if (outcome == SalesTotalsList::Redate::Refused)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved to %1, so nothing was changed: %2.")
-                .arg(to, refused));
+                .arg(to, told));
     else if (outcome == SalesTotalsList::Redate::Later)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved now, nor the move taken back; "
                            "they will be moved to %1 when Quorvel next starts.")
                 .arg(to));
     else if (outcome == SalesTotalsList::Redate::MonthMissing ||
-             outcome == SalesTotalsList::Redate::MonthShort) {
+             outcome == SalesTotalsList::Redate::MonthNotCounting) {
         const QString month = SalesTotalsList::shownDate(SalesTotalsList::monthOfDay(LastName));
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the months' totals were left "
                            "as they were: %2.")
                 .arg(to, outcome == SalesTotalsList::Redate::MonthMissing
                              ? QStringLiteral("the month %1 has no sales totals file").arg(month)
-                             : QStringLiteral("the sales totals of the month %1 hold less "
-                                              "than the day (fewer units, or less net profit "
-                                              "or taxes and fees)")
-                                   .arg(month)));
+                             : told));
     } else if (outcome == SalesTotalsList::Redate::MonthsLater)
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the months' totals could not "

@@ -19,7 +19,9 @@
 // - a journal: set aside and told, never finished;
 // - the list of ended journals: read as one that cannot be read;
 // - an inventory list chosen for import: told, nothing imported;
-// - the note of a salvage to try again: read as no note.
+// - the note of a salvage to try again: read as no note;
+// - the list of sales the Sales window moved away from their dates: the undo, re-dating or move
+//   that needs it is refused before anything of it lasts.
 class FileBounds {
 public:
     enum class Kind {
@@ -31,7 +33,8 @@ public:
         Journal,
         EndedJournals,
         Import,
-        PendingSalvage
+        PendingSalvage,
+        Uncounted
     };
 
     // The program writes a few hundred bytes of settings; each text or blob is cut to 32767
@@ -55,6 +58,11 @@ public:
     // line to spare.
     static constexpr int kEndedJournalIds = 1024;
     static constexpr qint64 kEndedJournals = 128 + qint64(kEndedJournalIds + 1) * 64;
+    // The sales whose totals the Sales window moved away from their dates: one line of some 40
+    // bytes per sale and period, so some two hundred thousand sales. A journal carries the file
+    // whole, in base64, within its own bound.
+    static constexpr qint64 kUncounted = qint64(8) << 20;
+    static_assert(kJournal > kUncounted * 4 / 3 + kRecord * 4 / 3);
     // An inventory list of a hundred thousand items with long descriptions takes some tens of
     // MB; the import holds its text and rows in memory too, a few times the file's size.
     static constexpr qint64 kImport = qint64(256) << 20;
@@ -80,6 +88,8 @@ public:
                 return kImport;
             case Kind::PendingSalvage:
                 return kPendingSalvage;
+            case Kind::Uncounted:
+                return kUncounted;
         }
         return 0;
     }

@@ -55,10 +55,17 @@ QString saleOf(const QString& recordName) {
 
 // What a journal's change was, as the user is told of it.
 QString whatOf(const SaleJournal& journal) {
-    if (journal.kind == SaleJournal::Kind::DayMove)
+    if (journal.kind == SaleJournal::Kind::DayMove) {
+        const auto shown = [&](QDate date) {
+            return journal.dayPeriod == SalesTotals::Period::Day
+                       ? platform::Clock::shortDate(date)
+                       : QString(SalesTotals::name(journal.dayPeriod, date)).replace(u'-', u'/');
+        };
+        if (!journal.dayTo.isValid())
+            return QStringLiteral("the sales totals of %1 deleted").arg(shown(journal.dayFrom));
         return QStringLiteral("the sales totals of %1 moved to %2")
-            .arg(platform::Clock::shortDate(journal.dayFrom),
-                 platform::Clock::shortDate(journal.dayTo));
+            .arg(shown(journal.dayFrom), shown(journal.dayTo));
+    }
     return saleOf(journal.recordName) + (journal.kind == SaleJournal::Kind::Sale ? QString()
                                          : journal.kind == SaleJournal::Kind::Undo
                                              ? QStringLiteral(" taken back")
@@ -110,7 +117,7 @@ QString changeOf(SaleJournal::Kind kind, const QString& recordName) {
         case SaleJournal::Kind::Redate:
             break;
         case SaleJournal::Kind::DayMove:
-            return QStringLiteral("the move of a day's sales totals into another month");
+            return QStringLiteral("a move of sales totals in the Sales window");
     }
     return QStringLiteral("the re-dating of ") + sale;
 }
@@ -434,6 +441,12 @@ Finish finish(SaleJournal& work, const QString& path, platform::Database& db,
         else
             done = false;
     }
+    // What the periods count follows the files once they have moved.
+    if (done) {
+        bool wrote = false;
+        done = work.writeUncounted(&wrote);
+        changed = changed || wrote;
+    }
     // The undo's record goes last, once every other step has lasted.
     if (work.kind == SaleJournal::Kind::Undo && done) {
         done = work.removeRecord();
@@ -484,8 +497,8 @@ Hidden hiddenIn(const QString& folder) { return {folder, hiddenFiles(folder)}; }
 // so no other sale or undo is writing them.
 void removeLeftovers(const Hidden& journals, const QList<Hidden>& found) {
     static const QRegularExpression temporary(
-        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended)\\.["
-                       "0-9a-z]{1,13}\\z"));
+        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended|"
+                       "\\.uncounted)\\.[0-9a-z]{1,13}\\z"));
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
@@ -657,7 +670,8 @@ SaleJournal::Recovery SaleJournal::recoverAtStart(Records records) {
     }
     recovery.endedAside = endedAside.value_or(QString());
     const Hidden journals = hiddenIn(folder());
-    QList<Hidden> found{journals, hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
+    QList<Hidden> found{journals, hiddenIn(platform::AppFolder::filePath("Revenue")),
+                        hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
                         hiddenIn(platform::AppFolder::filePath("Revenue/Monthly"))};
     if (records == Records::Swept) found << hiddenIn(SaleRecord::folder());
     removeLeftovers(journals, found);

@@ -28,6 +28,7 @@
 #include "store/ItemStore.h"
 #include "store/SaleJournalShared.h"
 #include "store/SaleRecord.h"
+#include "store/UncountedSales.h"
 
 using platform::SafeFile;
 using namespace sale_journal;
@@ -179,15 +180,18 @@ std::optional<QJsonObject> bodyOf(const QByteArray& bytes, const QByteArray& hea
     return document.object();
 }
 
-// A day's move's own parts: two valid days of different months and the file's bytes.
+// A day's move's own parts: the period (a day's when it does not say), a valid date, the date
+// it moves to unless it is a deletion, and the file's bytes.
 bool readDayMove(const QJsonObject& root, SaleJournal& journal) {
+    const QJsonValue period = root.value("dayPeriod");
+    if (!period.isUndefined() && !periodOf(period)) return false;
+    journal.dayPeriod = periodOf(period).value_or(SalesTotals::Period::Day);
     journal.dayFrom = QDate::fromString(root.value("dayFrom").toString(), Qt::ISODate);
-    journal.dayTo = QDate::fromString(root.value("dayTo").toString(), Qt::ISODate);
+    const QJsonValue to = root.value("dayTo");
+    journal.dayTo = QDate::fromString(to.toString(), Qt::ISODate);
     const std::optional<QByteArray> bytes = fromBase64(root.value("dayBytes"));
-    if (!journal.dayFrom.isValid() || !journal.dayTo.isValid() || !bytes ||
-        !root.value("dayMoved").isBool() ||
-        SalesTotals::name(SalesTotals::Period::Month, journal.dayFrom) ==
-            SalesTotals::name(SalesTotals::Period::Month, journal.dayTo))
+    if (!journal.dayFrom.isValid() || (!to.isUndefined() && !journal.dayTo.isValid()) || !bytes ||
+        !root.value("dayMoved").isBool())
         return false;
     journal.dayBytes = *bytes;
     journal.dayMoved = root.value("dayMoved").toBool();
@@ -214,6 +218,10 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
     if (!record || !root.value("recordDone").isBool()) return false;
     journal.recordBytes = *record;
     journal.recordDone = root.value("recordDone").toBool();
+    if (const QJsonValue uncounted = root.value("uncounted"); !uncounted.isUndefined()) {
+        journal.uncounted = fromBase64(uncounted);
+        if (!journal.uncounted) return false;
+    }
     const QJsonValue id = root.value("id");
     const QJsonValue cancelled = root.value("cancelled");
     if ((!id.isUndefined() && (!id.isString() || id.toString().isEmpty())) ||
@@ -394,11 +402,13 @@ QByteArray SaleJournal::bytes() const {
     root.insert("change",
                 QLatin1String(kindName(kind)) + u' ' + recordName + u' ' + QString::number(mark));
     if (kind == Kind::DayMove) {
+        if (dayPeriod == SalesTotals::Period::Month) root.insert("dayPeriod", "month");
         root.insert("dayFrom", dayFrom.toString(Qt::ISODate));
-        root.insert("dayTo", dayTo.toString(Qt::ISODate));
+        if (dayTo.isValid()) root.insert("dayTo", dayTo.toString(Qt::ISODate));
         root.insert("dayBytes", base64(dayBytes));
         root.insert("dayMoved", dayMoved);
     }
+    if (uncounted) root.insert("uncounted", base64(*uncounted));
     if (cancelled) root.insert("cancelled", true);
     QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
     body.replace(kRawMark, kEscapedMark);
@@ -514,12 +524,26 @@ SaleJournal::RecordStep SaleJournal::moveRecord() const {
 }
 
 SaleJournal::RecordStep SaleJournal::moveDay() const {
-    const QString from = SalesTotals::path(SalesTotals::Period::Day, dayFrom);
-    const QString to = SalesTotals::path(SalesTotals::Period::Day, dayTo);
+    const QString from = SalesTotals::path(dayPeriod, dayFrom);
+    if (!dayTo.isValid()) {
+        if (SalesTotals::absent(from)) return RecordStep::Done;
+        if (!holds(from, dayBytes)) return RecordStep::Failed;
+        return SafeFile::remove(from) ? RecordStep::Written : RecordStep::Failed;
+    }
+    const QString to = SalesTotals::path(dayPeriod, dayTo);
     const Held moved = held(to, dayBytes);
     if (!QFileInfo::exists(from) && moved == Held::Yes) return RecordStep::Done;
     if (moved == Held::Unread || !holds(from, dayBytes)) return RecordStep::Failed;
     return renameStep(from, to);
+}
+
+bool SaleJournal::writeUncounted(bool* wrote) const {
+    if (wrote) *wrote = false;
+    if (!uncounted) return true;
+    const QString path = UncountedSales::path();
+    if (uncounted->isEmpty() ? SalesTotals::absent(path) : holds(path, *uncounted)) return true;
+    if (wrote) *wrote = true;
+    return uncounted->isEmpty() ? SafeFile::remove(path) : SafeFile::write(path, *uncounted);
 }
 
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {
@@ -558,13 +582,8 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
 }
 
 SaleJournal::Left SaleJournal::leftAsItIs(const Totals& step) {
-    if (SalesTotals::absent(SalesTotals::path(step.period, step.date))) return Left::Missing;
-    // In whole cents, a file holding exactly what is taken off comes to 0, never just below it.
-    const SalesTotals after = SalesTotals::parse(step.after);
-    if (step.change.units < 0 && after.units < 0) return Left::Short;
-    if (step.change.netProfitCents < 0 && after.netProfitCents < 0) return Left::LessProfit;
-    if (step.change.taxFeesCents < 0 && after.taxFeesCents < 0) return Left::LessTax;
-    return Left::None;
+    return SalesTotals::absent(SalesTotals::path(step.period, step.date)) ? Left::Missing
+                                                                          : Left::None;
 }
 
 namespace {
@@ -628,8 +647,8 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     }
     step.before = *now;
     step.after = withChange(*now, step.change);
-    // A file taken off that is gone, or holds less than is taken off, is left as it is: an
-    // undo or a re-dating never makes a totals file, nor takes one below nothing.
+    // A file taken off that is gone is left as it is: an undo or a re-dating never makes a
+    // totals file. Whatever it holds is taken off exactly, below zero too.
     if (takeOff && leftAsItIs(step) != Left::None) {
         step.after = step.before;
         step.state = State::Done;
@@ -661,6 +680,13 @@ bool SaleJournal::pendingFor(const QString& recordName) {
     return std::any_of(left.cbegin(), left.cend(), [&](const std::optional<SaleJournal>& journal) {
         return journal && !journal->cancelled &&
                (journal->recordName == recordName || journal->newName == recordName);
+    });
+}
+
+bool SaleJournal::countingPending() {
+    const QList<std::optional<SaleJournal>> left = remaining();
+    return std::any_of(left.cbegin(), left.cend(), [](const std::optional<SaleJournal>& journal) {
+        return !journal || (!journal->cancelled && journal->uncounted);
     });
 }
 

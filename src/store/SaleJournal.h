@@ -42,8 +42,9 @@ class Database;
 class SaleJournal {
 public:
     // A re-dating gives the record a new name and moves its totals to the new date's files. A
-    // day's move gives a day's totals file (Sales window) the name of a day of another month and
-    // moves what it holds from the old month's totals file to the new one's.
+    // day's move is a change of the Sales window: a day's or a month's totals file given the
+    // name of another date, or deleted; a day moved into another month moves what it holds from
+    // the old month's totals file to the new one's.
     enum class Kind { Sale, Undo, Redate, DayMove };
 
     // One item row's change: the stock lowered by the whole units of `quantity` and the unit
@@ -95,12 +96,18 @@ public:
     QByteArray recordBytes;
     // A re-dating's new record name.
     QString newName;
-    // A day's move: the day whose totals file moves, the day it moves to, the file's bytes, and
-    // whether the file has its new name (noted once it has).
+    // A day's move: the period of the totals file (a day's, or a month's), the date whose file
+    // moves, the date it moves to (none when the file is deleted), the file's bytes, and
+    // whether the file has its new name or is gone (noted once it has).
+    SalesTotals::Period dayPeriod = SalesTotals::Period::Day;
     QDate dayFrom;
     QDate dayTo;
     QByteArray dayBytes;
     bool dayMoved = false;
+    // The list of the sales the totals no longer count where their dates say (UncountedSales)
+    // as the change leaves it, when the change alters it: written whole as its last step but
+    // the undo's removal of its record.
+    std::optional<QByteArray> uncounted;
     // A sale's record is already filed: the journal keeps its name only to tell of it.
     bool recordDone = false;
     // The user version the commit of the rows in `inCommit` sets; 0 for none.
@@ -152,8 +159,13 @@ public:
     RecordStep moveRecord() const;
     // A day's move's totals file under its new name: renamed while the old name holds its bytes;
     // Done when it bears the new name already (its bytes there, none under the old name). Taken
-    // when another file bears the new name.
+    // when another file bears the new name. A deletion removes the file while it holds its
+    // bytes; Done once nothing bears its name.
     RecordStep moveDay() const;
+    // The list of uncounted sales holding `uncounted`: written unless it does already, removed
+    // when the change leaves it empty. False when it could not be; `wrote` tells whether the
+    // file was changed.
+    bool writeUncounted(bool* wrote = nullptr) const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
     // One totals file's step: `change` added to it, or taken off when `takeOff`, with the
@@ -161,18 +173,20 @@ public:
     // the step has no contents: it is applied later on top of what the file holds then.
     static Totals totalsStep(SalesTotals::Period period, QDate date, const SalesTotals& change,
                              bool takeOff);
-    // Why a step that takes a sale (or a day) off a totals file leaves the file as it is: nothing
-    // bears its name (its period was re-dated or deleted in the Sales window), or it holds fewer
-    // units than the step takes off (Short), or less net profit or less taxes and fees where the
-    // step takes off a positive amount. An undo or a re-dating never makes a totals file, nor
-    // takes one below nothing.
-    enum class Left { None, Missing, Short, LessProfit, LessTax };
+    // Why a step that takes a sale (or a day) off a totals file leaves the file as it is:
+    // nothing bears its name (Missing), or the file no longer counts the sale, as the list of
+    // uncounted sales tells: the Sales window moved (Moved) or deleted (Deleted) the file that
+    // held it, or the sale was re-dated to this date while its old date's file no longer
+    // counted it (NotMoved). Never the signs of the sums: a period may rightly be below zero, as
+    // a sale below cost, a discount or a return make it. An undo or a re-dating never makes a
+    // totals file.
+    enum class Left { None, Missing, Moved, Deleted, NotMoved };
     static Left leftAsItIs(const Totals& step);
     // Rewrites the totals file of `totals[index]`: the step is noted as being written in the
     // journal at `path` (its after contents taken from the file as it is now when it has
     // none), then written, then noted as done in this journal (written to `path` with the next
     // step). False when it was not applied; the step is then Todo. A step that takes off from
-    // a file left as it is (leftAsItIs) is done with nothing written, and so is the step that
+    // a file that is gone (leftAsItIs) is done with nothing written, and so is the step that
     // would give the new date what that file kept: a re-dating or a day's move adds to a period
     // only what it took off the old one, and waits (false) while that is not done.
     bool writeTotals(const QString& path, qsizetype index);
@@ -184,6 +198,9 @@ public:
     // Whether a journal left in folder() names the record `recordName`: its sale or undo is
     // still to be finished.
     static bool pendingFor(const QString& recordName);
+    // Whether a journal left in folder() may still change the list of uncounted sales (one that
+    // cannot be read may): what a period counts cannot be told until it is finished.
+    static bool countingPending();
 
     // What a finishing of the journals found and did.
     struct Recovery {

@@ -37,10 +37,12 @@ struct Item {
     double cost = 0;
 };
 
-// One cart: items of the shop by index, each with its quantity, and the payment pop-up's row.
+// One cart: items of the shop by index, each with its quantity (a return's is negative), the
+// payment pop-up's row, and special costs by their prices (a discount's is negative).
 struct Cart {
     QList<QPair<int, int>> lines;
     int paymentRow = 0;
+    QList<double> specials = {};
 };
 
 struct Shop {
@@ -82,32 +84,61 @@ Shop taxedAndFeed() {
     return shop;
 }
 
-// Two hundred carts of up to three lines of items up to $50 paid in every way, from a fixed
-// seed.
-Shop randomShop() {
-    QRandomGenerator random(20261215);
+// Carts of up to three lines of items up to $50, with category tax and fees, paid in every way,
+// from a fixed seed; among them, where asked, sales at a loss (items costing up to twice their
+// price: `losses`), discounts (special costs of up to -$20: `discounts`) and returns (lines of
+// one to three units returned: `returns`).
+Shop randomShop(quint32 seed, int items, int carts, int minutesApart, bool losses = false,
+                bool discounts = false, bool returns = false) {
+    QRandomGenerator random(seed);
     Shop shop;
     shop.entries = {"Tools:0.1:0.0825", "Food::0.06", "Gifts", "Books:0:0"};
     const QStringList tables{"Tools", "Food", "Gifts", "Books"};
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < items; ++i) {
         const double price = random.bounded(1, 5001) / 100.0;
-        shop.items << Item{tables[i % 4], QString("Item %1").arg(i), price,
-                           std::floor(price * 30) / 100};
+        const double cost = losses && i % 2 ? std::floor(price * random.bounded(101, 200)) / 100
+                                            : std::floor(price * 30) / 100;
+        shop.items << Item{tables[i % 4], QString("Item %1").arg(i), price, cost};
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < carts; ++i) {
         Cart cart;
         QList<int> chosen;
         for (int n = random.bounded(1, 4); n > 0; --n) {
-            const int item = random.bounded(16);
-            if (!chosen.contains(item)) cart.lines << qMakePair(item, random.bounded(1, 4));
+            const int item = random.bounded(items);
+            const int units =
+                returns && random.bounded(3) == 0 ? -random.bounded(1, 4) : random.bounded(1, 4);
+            if (!chosen.contains(item)) cart.lines << qMakePair(item, units);
             chosen << item;
         }
+        if (discounts && random.bounded(3) == 0) cart.specials << -random.bounded(1, 2001) / 100.0;
         cart.paymentRow = random.bounded(3);
         shop.carts << cart;
     }
-    shop.minutesApart = 211;
+    shop.minutesApart = minutesApart;
     return shop;
 }
+
+// Two hundred ordinary sales.
+Shop randomShop() { return randomShop(20261215, 16, 200, 211); }
+
+// Thirty sales, some at a loss, with discounts or returns.
+Shop lossesShop(bool losses, bool discounts, bool returns) {
+    return randomShop(20261216, 12, 30, 523, losses, discounts, returns);
+}
+
+// The shop of the worked examples: X sells at 5 and costs 20 (a net profit of -15), Y sells at
+// 10 and costs nothing (+10), in a category without tax or fee; S is a lone special cost of -5.
+Shop lossAndGain() {
+    Shop shop;
+    shop.entries = {"Shop:0:0"};
+    shop.items = {{"Shop", "X", 5, 20}, {"Shop", "Y", 10, 0}};
+    return shop;
+}
+const QMap<QString, Cart> kExampleCarts{
+    {"X", {{{0, 1}}, 0}}, {"Y", {{{1, 1}}, 0}}, {"S", {{}, 0, {-5}}}};
+
+// Today in the examples.
+const QDate kToday(2026, 12, 15);
 
 }  // namespace
 
@@ -171,6 +202,8 @@ class BooksInCentsTest : public QObject {
             row.setCell(CartRow::Quantity, QString::number(quantity));
             row.reprice();
         }
+        for (const double price : cart.specials)
+            sale.rows << CartRow::special("Discount", Str(price));
         const CartTotals totals = CartTotals::of(sale.rows, Globals::taxRate);
         const double fee = PaymentFee::amount(
             totals.total, PaymentFee::percent(Globals::paymenttypes, cart.paymentRow));
@@ -247,6 +280,19 @@ class BooksInCentsTest : public QObject {
         return wrong.join("; ");
     }
 
+    // Sells the cart at `date`, the books balancing after it unless the Sales window moved a
+    // sale's day away for good; the name of its record.
+    QString sell(const Cart& cart, const QDateTime& date, bool balanced = true) {
+        const SaleCompletion::Outcome outcome =
+            SaleCompletion::complete(&store_->db(), sale(cart, date), commit());
+        [&] {
+            QVERIFY2(outcome.recorded && outcome.problems().isEmpty(),
+                     qPrintable(outcome.notRecorded + outcome.problems()));
+            if (balanced) QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
+        }();
+        return SaleRecord::name(outcome.date);
+    }
+
     void sellAll() {
         const QDateTime start(QDate(2026, 12, 1), QTime(8, 0));
         for (qsizetype i = 0; i < shop_.carts.size(); ++i) {
@@ -269,10 +315,12 @@ class BooksInCentsTest : public QObject {
         QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
     }
 
-    // Re-dates the record to `to`, or to the next free second when another sale has it.
-    void redate(const QString& name, QDateTime to) {
+    // Re-dates the record to `to`, or to the next free second when another sale has it; the
+    // new name goes to `renamed`.
+    void redate(const QString& name, QDateTime to, QString* renamed = nullptr) {
         PurchaseUndo::Redate redated;
         do {
+            if (renamed) *renamed = SaleRecord::name(to);
             redated = PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(to), commit());
             to = to.addSecs(1);
         } while (redated.outcome == SaleRecord::Rename::Taken);
@@ -298,6 +346,13 @@ class BooksInCentsTest : public QObject {
 
     QDateTime dateOf(const QString& record) const {
         return platform::Clock::fromTotalSeconds(platform::Val(record));
+    }
+
+    // Every day's and month's file holds exactly 0.
+    void allAtZero() {
+        for (const QString folder : {"Daily", "Monthly"})
+            for (const QString& name : filesIn(file("Revenue/" + folder)))
+                QCOMPARE(readFile(file("Revenue/" + folder + '/' + name)), QByteArray("0\r0\r0\r"));
     }
 
 private slots:
@@ -365,9 +420,135 @@ private slots:
         for (const QString& name : names) undo(name);
 
         QCOMPARE(records(), QStringList());
-        for (const QString folder : {"Daily", "Monthly"})
-            for (const QString& name : filesIn(file("Revenue/" + folder)))
-                QCOMPARE(readFile(file("Revenue/" + folder + '/' + name)), QByteArray("0\r0\r0\r"));
+        allAtZero();
+    }
+
+    // The worked examples through the sale path, in both orders of sale: a sale at a loss (X),
+    // one at a gain (Y) and a discount (S) undone, re-dated to yesterday and their day moved
+    // into another month and back by the Sales window. Nothing is left as it was, the books
+    // balance after every step (a day holding 1 / -15 / 0 after Y is undone, say), and every
+    // file ends at exactly 0 once all is undone.
+    void lossesDiscountsAndReturnsBalance_data() {
+        QTest::addColumn<QStringList>("steps");
+        const QList<QPair<const char*, QStringList>> examples{
+            {"the gain undone", {"sell X", "sell Y", "undo Y"}},
+            {"the gain re-dated to yesterday", {"sell X", "sell Y", "redate Y"}},
+            {"the loss re-dated, then a gain sold and undone",
+             {"sell X", "redate X", "sell Y", "undo Y"}},
+            {"a discount after a sale, the sale undone", {"sell Y", "sell S", "undo Y"}},
+            {"today moved into January and back",
+             {"sell X", "redate X", "sell Y", "move", "move back"}}};
+        for (const auto& [name, steps] : examples) {
+            QTest::addRow("%s", name) << steps;
+            // The other order of sale: X and Y trade places, or the discount comes first.
+            QStringList swapped = steps;
+            if (steps.contains("sell S"))
+                swapped.swapItemsAt(0, 1);
+            else
+                for (QString& step : swapped)
+                    step.replace('X', '_').replace('Y', 'X').replace('_', 'Y');
+            QTest::addRow("%s, the other order", name) << swapped;
+        }
+    }
+    void lossesDiscountsAndReturnsBalance() {
+        QFETCH(QStringList, steps);
+        open(lossAndGain());
+        QMap<QString, QString> names;
+        QDateTime now(kToday, QTime(10, 0));
+        for (const QString& step : steps) {
+            const QString what = step.section(' ', 1);
+            if (step.startsWith("sell")) {
+                names[what] = sell(kExampleCarts[what], now);
+                now = now.addSecs(60);
+            } else if (step.startsWith("undo")) {
+                undo(names.take(what));
+            } else if (step.startsWith("redate")) {
+                const QString name = names[what];
+                redate(name, dateOf(name).addDays(-1), &names[what]);
+            } else if (step == "move") {
+                moveDay(kToday, QDate(2027, 1, 16));
+            } else {
+                moveDay(QDate(2027, 1, 16), kToday);
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+        for (const QString& name : names) undo(name);
+        QCOMPARE(records(), QStringList());
+        allAtZero();
+    }
+
+    // Shops selling at a loss, giving discounts and taking returns, each sale undone,
+    // re-dated and moved with its day in several orders: the books balance after every step
+    // and every total ends at exactly 0.
+    void lossesDiscountsAndReturnsBalanceInEveryOrder_data() {
+        QTest::addColumn<Shop>("shop");
+        QTest::addColumn<QString>("order");
+        const QList<QPair<const char*, Shop>> shops{
+            {"costs above price", lossesShop(true, false, false)},
+            {"negative special costs", lossesShop(false, true, false)},
+            {"negative quantities", lossesShop(false, false, true)},
+            {"all of them", lossesShop(true, true, true)}};
+        // Each shop's sales take their time on the disk: the shop of all three is changed in
+        // every order, the others in the one that does the most.
+        const QString most =
+            "re-dated into the month before, days moved into January and back, then undone";
+        for (const auto& [name, shop] : shops)
+            QTest::addRow("%s, %s", name, qPrintable(most)) << shop << most;
+        for (const QString order : {"undone shuffled", "re-dated to other days twice, then undone"})
+            QTest::addRow("all of them, %s", qPrintable(order)) << shops.last().second << order;
+    }
+    void lossesDiscountsAndReturnsBalanceInEveryOrder() { everyChangeBalancesToTheCent(); }
+
+    // A day moved or deleted in the Sales window, then made again by a later sale: undoing a
+    // sale of that day from before leaves the new file (which never counted it) as it is and
+    // says why; its month is left too where the day took the sale's share of it along, and
+    // taken off where it still counts the sale. Either way the month holds the later sale.
+    void undoAfterItsDayMovedOrDeletedKeepsOffTheNewFile_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QByteArray>("month");
+        QTest::addColumn<QString>("told");
+        const QString sale =
+            "The sale of 12/15/2026 @ 10:00:00 AM was undone, but the sales totals";
+        QTest::newRow("day moved")
+            << "moved" << QByteArray("1\r-15\r0\r")
+            << sale +
+                   " of the month 12-2026 were left as they were: its share of the month "
+                   "was moved to 01/2027 in the Sales window.\n" +
+                   sale +
+                   " of the day 12-15-2026 were left as they were: its day was moved to "
+                   "01/16/2027 in the Sales window.";
+        QTest::newRow("day deleted")
+            << "deleted" << QByteArray("1\r-15\r0\r")
+            << sale +
+                   " of the day 12-15-2026 were left as they were: its day was deleted in "
+                   "the Sales window.";
+    }
+    void undoAfterItsDayMovedOrDeletedKeepsOffTheNewFile() {
+        QFETCH(QString, window);
+        QFETCH(QByteArray, month);
+        QFETCH(QString, told);
+        open(lossAndGain());
+        const QString y = sell(kExampleCarts["Y"], QDateTime(kToday, QTime(10, 0)));
+        if (window == "moved")
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "12-15-2026", QDate(2027, 1, 16),
+                                             &store_->db(), commit()),
+                     SalesTotalsList::Redate::Renamed);
+        else
+            QCOMPARE(SalesTotalsList::remove(Period::Day, "12-15-2026", &store_->db(), commit()),
+                     SalesTotalsList::Removal::Removed);
+        // The day's file made again by a later sale at a loss.
+        sell(kExampleCarts["X"], QDateTime(kToday, QTime(11, 0)), false);
+        const QByteArray january = readFile(file("Revenue/Daily/01-16-2027"));
+
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {y}, commit());
+
+        QCOMPARE(run.handled, QStringList{y});
+        QCOMPARE(PurchaseUndo::told(run.totalsLeft), told);
+        QCOMPARE(readFile(file("Revenue/Daily/12-15-2026")), QByteArray("1\r-15\r0\r"));
+        QCOMPARE(readFile(file("Revenue/Monthly/12-2026")), month);
+        // Where the day went is never chased: it keeps what it was given.
+        QCOMPARE(readFile(file("Revenue/Daily/01-16-2027")), january);
+        QCOMPARE(records().size(), 1);
     }
 };
 

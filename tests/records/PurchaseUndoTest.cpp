@@ -10,6 +10,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "support/FailingJournal.h"
 #include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
@@ -119,6 +120,33 @@ private slots:
         QCOMPARE(readFile(dayFile()), QByteArray("0\r0\r0\r"));
     }
 
+    // Without the list of uncounted sales, what a period counts cannot be told: an undo or a
+    // re-dating is refused, naming the list and why, and nothing of it changes.
+    void undoAndRedatingRefusedWhileTheUncountedListDoesNotRead() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+        writeFile(UncountedSales::path(), "Quorvel uncounted 1\rgarbled\r");
+        const QString why = QString(
+                                "the list of the sales the totals count elsewhere, \"%1\", "
+                                "cannot be read (it does not read as such a list)")
+                                .arg(QDir::toNativeSeparators(UncountedSales::path()));
+
+        QStringList gone;
+        QString reason;
+        QCOMPARE(PurchaseUndo::undo(&store_->db(), name, commit(), gone, nullptr, nullptr, &reason),
+                 PurchaseUndo::Result::Failed);
+        QCOMPARE(reason, why);
+        const PurchaseUndo::Redate redated = PurchaseUndo::redate(
+            &store_->db(), name, SaleRecord::name(kSaleDate.addDays(1)), commit());
+        QCOMPARE(redated.outcome, SaleRecord::Rename::Failed);
+        QCOMPARE(redated.refused, why);
+
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+        QCOMPARE(readFile(monthFile()), kMonthTotals);
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
     // Every totals file under "Revenue", by its path there, with its bytes.
     QMap<QString, QByteArray> revenue() const {
         QMap<QString, QByteArray> files;
@@ -128,49 +156,43 @@ private slots:
         return files;
     }
 
-    // A period whose file the Sales window moved or deleted, or that no longer holds the sale
-    // (fewer units, less net profit or less taxes and fees, as after a period deleted and sold
-    // again), no longer holds the sale as it was added: an undo or a re-dating of the sale
-    // leaves that period's totals as they are, makes no file for it, gives the new date's
-    // period nothing of it (no sale counts in two periods), and says so naming the period; the
-    // stock, the record and the other period are done as ever. No file goes below nothing.
+    // A period whose file the Sales window moved or deleted no longer counts the sale: an undo
+    // or a re-dating of the sale leaves that period's totals as they are, makes no file for it,
+    // gives the new date's period nothing of it (no sale counts in two periods), and says why,
+    // naming the period and where its share went; the stock, the record and the other period
+    // are done as ever. A file made again by later sales is still not the one that counted it.
+    // `left` lists the files the change leaves as they were, `why` what the user is told.
     void periodMovedInTheSalesWindowIsLeftAndTold_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("why");
-        const QString noDay =
-            "there is no sales totals file of the day 03-05-2024 (it may have "
-            "been re-dated or deleted in the Sales window, and then the month "
-            "03-2024 may no longer hold the sale either)";
-        const QString noMonth =
-            "there is no sales totals file of the month 03-2024 (it may "
-            "have been re-dated or deleted in the Sales window)";
+        const QString dayDeleted = "its day was deleted in the Sales window";
+        const QString monthDeleted = "its month was deleted in the Sales window";
         for (const QString change : {"undo", "redate"}) {
             const auto row = [&](const char* window, const QStringList& left,
                                  const QStringList& why) {
                 QTest::addRow("%s after %s", qPrintable(change), window)
                     << change << window << left << why;
             };
-            row("day re-dated in its month", {"Daily/03-05-2024"}, {noDay});
-            // The day took its totals to April: March holds the units of its other sales, but
-            // not the sale's net profit.
+            row("day re-dated in its month", {"Daily/03-05-2024"},
+                {"its day was moved to 03/07/2024 in the Sales window"});
+            // The day took its share of March to April. Re-dated into April, the sale is
+            // counted by April's month already.
             row("day re-dated into another month", {"Daily/03-05-2024", "Monthly/03-2024"},
-                {noDay,
-                 "the sales totals of the month 03-2024 hold less net profit than the "
-                 "sale"});
-            row("day deleted", {"Daily/03-05-2024"}, {noDay});
-            row("month re-dated", {"Monthly/03-2024"}, {noMonth});
-            row("month deleted", {"Monthly/03-2024"}, {noMonth});
-            row("day holding fewer units", {"Daily/03-05-2024"},
-                {"the sales totals of the day 03-05-2024 hold fewer units than the sale"});
-            row("day deleted and sold again", {"Daily/03-05-2024"},
-                {"the sales totals of the day 03-05-2024 hold less net profit than the sale"});
+                change == "undo"
+                    ? QStringList{"its day was moved to 04/03/2024 in the Sales window",
+                                  "its share of the month was moved to 04/2024 in the Sales "
+                                  "window"}
+                    : QStringList{"its day was moved to 04/03/2024 in the Sales window"});
+            row("day deleted", {"Daily/03-05-2024"}, {dayDeleted});
+            row("month re-dated", {"Monthly/03-2024"},
+                {"its share of the month was moved to 05/2024 in the Sales window"});
+            row("month deleted", {"Monthly/03-2024"}, {monthDeleted});
+            row("day deleted and sold again", {"Daily/03-05-2024"}, {dayDeleted});
             row("day deleted and sold again at a larger profit", {"Daily/03-05-2024"},
-                {"the sales totals of the day 03-05-2024 hold less in taxes and fees than the "
-                 "sale"});
-            row("month deleted and sold again", {"Monthly/03-2024"},
-                {"the sales totals of the month 03-2024 hold less net profit than the sale"});
+                {dayDeleted});
+            row("month deleted and sold again", {"Monthly/03-2024"}, {monthDeleted});
         }
     }
     void periodMovedInTheSalesWindowIsLeftAndTold() {
@@ -209,7 +231,6 @@ private slots:
             QVERIFY(SalesTotals::add(Period::Day, kSaleDate.date(), again));
             QVERIFY(SalesTotals::add(Period::Month, kSaleDate.date(), again));
         }
-        if (window == "day holding fewer units") writeFile(dayFile(), "3\r300\r100\r");
         const QMap<QString, QByteArray> before = revenue();
         const QDateTime moved(QDate(2024, 4, 10), QTime(10, 0));
         const SalesTotals sale = SalesTotals::of(4, 292.25, 90.5);
@@ -246,91 +267,82 @@ private slots:
         }
 
         QCOMPARE(revenue(), expected);
-        for (const QByteArray& bytes : expected) {
-            const SalesTotals totals = SalesTotals::parse(bytes);
-            QVERIFY2(totals.units >= 0 && totals.netProfitCents >= 0 && totals.taxFeesCents >= 0,
-                     bytes.constData());
-        }
         // One line per period left, each naming it and why.
-        QCOMPARE(told.count('\n'), left.size() - 1);
+        QCOMPARE(told.count('\n'), why.size() - 1);
         for (const QString& reason : why)
             QVERIFY2(told.contains(reason) && told.contains("3/5/2024 @ 2:07:09 PM"),
                      qPrintable(told));
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
-    // A period is compared with the sale in whole cents, its amounts read to the nearest cent:
-    // one that holds exactly the sale, whatever an older version's sums left in the last
-    // places, gives it back and comes to exactly 0; one a cent short of any amount keeps what
-    // it holds and is named. The record's amounts count to the cent as well.
+    // A period that counts the sale gives it back in whole cents, its amounts read to the
+    // nearest cent, whatever the signs: one that holds exactly the sale, whatever an older
+    // version's sums left in the last places, comes to exactly 0; one holding less than the
+    // sale (losses, discounts and returns make sums of any sign) goes below zero by exactly what
+    // it lacked. The record's amounts count to the cent as well.
     void periodHoldingTheSaleToTheCentGivesItBack_data() {
         QTest::addColumn<QByteArray>("netProfit");
         QTest::addColumn<QByteArray>("day");
         QTest::addColumn<QByteArray>("after");
-        QTest::addColumn<QString>("why");
         const QByteArray zero = "0\r0\r0\r";
-        QTest::newRow("exactly the sale") << QByteArray("292.25") << kDayTotals << zero << "";
+        QTest::newRow("exactly the sale") << QByteArray("292.25") << kDayTotals << zero;
         QTest::newRow("the sale with binary noise")
             << QByteArray("292.25") << QByteArray("4\r292.25000000000006\r90.49999999999999\r")
-            << zero << "";
+            << zero;
         QTest::newRow("more places rounding to the sale")
-            << QByteArray("292.25") << QByteArray("4\r292.245\r90.504\r") << zero << "";
+            << QByteArray("292.25") << QByteArray("4\r292.245\r90.504\r") << zero;
         QTest::newRow("a record with more places")
-            << QByteArray("292.2500001") << kDayTotals << zero << "";
+            << QByteArray("292.2500001") << kDayTotals << zero;
         QTest::newRow("more than the sale, with noise")
             << QByteArray("292.25") << QByteArray("5\r300.0000000001\r100.1\r")
-            << QByteArray("1\r7.75\r9.6\r") << "";
-        // Left as it is, and named with what it holds less of.
-        const auto kept = [](const char* row, const QByteArray& day, const char* less) {
-            QTest::newRow(row) << QByteArray("292.25") << day << QByteArray()
-                               << QString(
-                                      "the sales totals of the day 03-05-2024 hold %1 than "
-                                      "the sale")
-                                      .arg(less);
+            << QByteArray("1\r7.75\r9.6\r");
+        const auto below = [](const char* row, const QByteArray& day, const QByteArray& after) {
+            QTest::newRow(row) << QByteArray("292.25") << day << after;
         };
-        kept("a cent less net profit", "4\r292.24\r90.5\r", "less net profit");
-        kept("more places rounding to a cent less", "4\r292.2449\r90.5\r", "less net profit");
-        kept("a cent less in taxes", "4\r292.25\r90.49\r", "less in taxes and fees");
-        kept("a unit less", "3\r292.25\r90.5\r", "fewer units");
+        below("a cent less net profit", "4\r292.24\r90.5\r", "0\r-0.01\r0\r");
+        below("more places rounding to a cent less", "4\r292.2449\r90.5\r", "0\r-0.01\r0\r");
+        below("a cent less in taxes", "4\r292.25\r90.49\r", "0\r0\r-0.01\r");
+        below("a unit less", "3\r292.25\r90.5\r", "-1\r0\r0\r");
+        below("below zero already", "-2\r-10.5\r-0.75\r", "-6\r-302.75\r-91.25\r");
     }
     void periodHoldingTheSaleToTheCentGivesItBack() {
         QFETCH(QByteArray, netProfit);
         QFETCH(QByteArray, day);
         QFETCH(QByteArray, after);
-        QFETCH(QString, why);
         writeFile(dayFile(), day);
         const QString name = addRecord(kSaleDate, record(kItems, netProfit));
 
         const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
 
         QCOMPARE(run.handled, QStringList{name});
-        QCOMPARE(readFile(dayFile()), after.isEmpty() ? day : after);
+        QCOMPARE(readFile(dayFile()), after);
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
         QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
-        const QString told = PurchaseUndo::told(run.totalsLeft);
-        QCOMPARE(told.isEmpty(), why.isEmpty());
-        QVERIFY2(told.contains(why), qPrintable(told));
+        QCOMPARE(run.totalsLeft, QList<PurchaseUndo::TotalsLeft>());
     }
 
     // An undo or a re-dating stopped once its journal was written is finished later over the
-    // files as they are then: a day's totals file deleted meanwhile is not made again, one
-    // that no longer holds the sale (fewer units, less net profit) is not taken below nothing,
-    // and the new date's day is given nothing; the month, the stock and the record are done,
-    // and the journal ends.
+    // files as they are then: a day's totals file deleted meanwhile is not made again, and the
+    // new date's day is given nothing; one that holds less than the sale still counts it and
+    // gives it back exactly, below zero too. The month, the stock and the record are done, and
+    // the journal ends.
     void changeFinishedLaterLeavesADayThatNoLongerHoldsTheSale_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QByteArray>("day");
+        QTest::addColumn<QByteArray>("dayAfter");
         for (const QString change : {"undo", "redate"}) {
-            QTest::addRow("%s, day deleted", qPrintable(change)) << change << QByteArray();
+            QTest::addRow("%s, day deleted", qPrintable(change))
+                << change << QByteArray() << QByteArray();
             QTest::addRow("%s, day holding fewer units", qPrintable(change))
-                << change << QByteArray("3\r300\r100\r");
-            QTest::addRow("%s, day sold again for less", qPrintable(change))
-                << change << QByteArray("5\r6\r0.5\r");
+                << change << QByteArray("3\r300\r100\r") << QByteArray("-1\r7.75\r9.5\r");
+            QTest::addRow("%s, day holding less", qPrintable(change))
+                << change << QByteArray("5\r6\r0.5\r") << QByteArray("1\r-286.25\r-90\r");
         }
     }
     void changeFinishedLaterLeavesADayThatNoLongerHoldsTheSale() {
         QFETCH(QString, change);
         QFETCH(QByteArray, day);
+        QFETCH(QByteArray, dayAfter);
         const QString name = addRecord(kSaleDate, record(kItems));
         const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 1), QTime(10, 0)));
         struct Stopped {};
@@ -355,7 +367,7 @@ private slots:
 
         QCOMPARE(recovery.completed.size(), 1);
         QCOMPARE(QFileInfo::exists(dayFile()), !day.isEmpty());
-        if (!day.isEmpty()) QCOMPARE(readFile(dayFile()), day);
+        if (!day.isEmpty()) QCOMPARE(readFile(dayFile()), dayAfter);
         QCOMPARE(readFile(monthFile()), QByteArray("6\r208.25\r10.25\r"));
         if (change == "undo") {
             QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
@@ -363,7 +375,8 @@ private slots:
         } else {
             QCOMPARE(filesIn(file("Transactions")), QStringList{moved});
             QCOMPARE(readFile(file("Revenue/Monthly/04-2024")), kDayTotals);
-            QVERIFY(!QFileInfo::exists(file("Revenue/Daily/04-01-2024")));
+            QCOMPARE(QFileInfo::exists(file("Revenue/Daily/04-01-2024")), !day.isEmpty());
+            if (!day.isEmpty()) QCOMPARE(readFile(file("Revenue/Daily/04-01-2024")), kDayTotals);
         }
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }

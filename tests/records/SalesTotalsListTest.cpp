@@ -323,16 +323,11 @@ private slots:
             << "missing" << false << SalesTotalsList::Redate::MonthMissing;
         QTest::newRow("the old month deleted, no new month")
             << QString() << "missing" << false << SalesTotalsList::Redate::MonthMissing;
-        QTest::newRow("the old month holding fewer units")
+        // A month holding less than the day (losses, discounts and returns make sums of any
+        // sign) still counts it: the day's totals are taken off it exactly, below zero too.
+        QTest::newRow("the old month holding less than the day")
             << "5\r50\r5\r"
-            << "short" << false << SalesTotalsList::Redate::MonthShort;
-        // Deleted and sold again: more units than the day, but less net profit or less taxes.
-        QTest::newRow("the old month holding less net profit")
-            << "5\r50\r5\r"
-            << "less profit" << false << SalesTotalsList::Redate::MonthShort;
-        QTest::newRow("the old month holding less taxes and fees")
-            << "5\r50\r5\r"
-            << "less tax" << false << SalesTotalsList::Redate::MonthShort;
+            << "less" << false << SalesTotalsList::Redate::Renamed;
         QTest::newRow("the old month's file a link loop")
             << "5\r50\r5\r"
             << "link loop" << false << SalesTotalsList::Redate::Failed;
@@ -352,11 +347,7 @@ private slots:
         if (novemberKind == "pipe")
             QCOMPARE(::mkfifo(QFile::encodeName(november).constData(), 0644), 0);
         if (novemberKind == "file") writeTotals(monthlyFolder(), "11-2026", "10\r80.5\r8.25\r");
-        const QMap<QString, QByteArray> shortOf{{"short", "1\r20.5\r2.25\r"},
-                                                {"less profit", "5\r20\r2.25\r"},
-                                                {"less tax", "5\r20.5\r2\r"}};
-        if (shortOf.contains(novemberKind))
-            writeTotals(monthlyFolder(), "11-2026", shortOf.value(novemberKind));
+        if (novemberKind == "less") writeTotals(monthlyFolder(), "11-2026", "1\r5\r0.5\r");
         if (novemberKind == "link loop") QVERIFY(QFile::link(november, november));
         // Where it leads, a write would make a file.
         if (novemberKind == "dangling link")
@@ -375,11 +366,9 @@ private slots:
         const auto month = [](const QString& name) {
             return readFile(monthlyFolder() + '/' + name);
         };
-        if (outcome == SalesTotalsList::Redate::MonthMissing ||
-            outcome == SalesTotalsList::Redate::MonthShort) {
+        if (outcome == SalesTotalsList::Redate::MonthMissing) {
             QCOMPARE(filesIn(dailyFolder()), QStringList({"11-29-2026", "12-01-2026"}));
             QCOMPARE(filesIn(monthlyFolder()), months);
-            QCOMPARE(month("11-2026"), shortOf.value(novemberKind));
             QCOMPARE(month("12-2026"), december.toLatin1());
             return;
         }
@@ -394,7 +383,8 @@ private slots:
         QCOMPARE(filesIn(dailyFolder()), QStringList({"11-29-2026", "12-01-2026"}));
         QCOMPARE(readFile(dailyFolder() + "/12-01-2026"), QByteArray("2\r20.5\r2.25\r"));
         // Each month holds what its days hold.
-        QCOMPARE(month("11-2026"), QByteArray("8\r60\r6\r"));
+        QCOMPARE(month("11-2026"), novemberKind == "less" ? QByteArray("-1\r-15.5\r-1.75\r")
+                                                          : QByteArray("8\r60\r6\r"));
         QCOMPARE(month("12-2026"), december.isEmpty() ? QByteArray("2\r20.5\r2.25\r")
                                                       : QByteArray("7\r70.5\r7.25\r"));
     }

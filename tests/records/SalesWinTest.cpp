@@ -19,6 +19,7 @@
 #include "shell/rEditField.h"
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
+#include "store/SaleRecord.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
 #include "support/PermissionsEnforced.h"
@@ -286,27 +287,33 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
-    // A day moved into another month whose old month's file was deleted, or holds less than
-    // the day: the day moves, neither month is made or changed, and the user is told, the old
-    // month named.
+    // A day moved into another month whose old month's file is gone, or no longer counts the
+    // day's sale (the month was deleted in the Sales window and made again by later sales): the
+    // day moves, neither month is made or changed, and the user is told why, the old month
+    // named. A month holding less than the day still counts it: the day's share moves.
     void dayMovedFromAMonthLeftAsItWasIsTold_data() {
         QTest::addColumn<QByteArray>("march");
         QTest::addColumn<QString>("told");
         QTest::newRow("month deleted")
             << QByteArray() << "the month 03/2024 has no sales totals file";
-        QTest::newRow("month holding fewer units")
+        QTest::newRow("month deleted and made again")
             << QByteArray("1\r2\r0\r")
-            << "the sales totals of the month 03/2024 hold less than the day (fewer units, or "
-               "less net profit or taxes and fees)";
-        QTest::newRow("month holding less net profit")
-            << QByteArray("5\r2\r3\r")
-            << "the sales totals of the month 03/2024 hold less than the day (fewer units, or "
-               "less net profit or taxes and fees)";
+            << "the month 03/2024 no longer counts every sale of the day (the Sales window "
+               "moved or deleted its share of some of them)";
+        QTest::newRow("month holding less than the day") << QByteArray("1\r2\r0\r") << QString();
     }
     void dayMovedFromAMonthLeftAsItWasIsTold() {
         QFETCH(QByteArray, march);
         QFETCH(QString, told);
         writeFile(daily("03-31-2024"), "3\r12.5\r1.25\r");
+        if (QByteArray(QTest::currentDataTag()) == "month deleted and made again") {
+            // The day's sale, whose month is deleted.
+            QDir().mkpath(SaleRecord::folder());
+            writeFile(SaleRecord::path(QDateTime(QDate(2024, 3, 31), QTime(10, 0))), "sale");
+            writeFile(monthly("03-2024"), "3\r12.5\r1.25\r");
+            QCOMPARE(SalesTotalsList::remove(Period::Month, "03-2024", nullptr, {}),
+                     SalesTotalsList::Removal::Removed);
+        }
         if (!march.isEmpty()) writeFile(monthly("03-2024"), march);
         AlertRecorder alerts;
         SalesWin& win = SalesWin::instance();
@@ -315,6 +322,12 @@ private slots:
         typeDate(win, 0, "4/3/2024");
 
         QCOMPARE(filesIn(SalesTotalsList::folder(Period::Day)), QStringList{"04-03-2024"});
+        if (told.isEmpty()) {
+            QCOMPARE(readFile(monthly("03-2024")), QByteArray("-2\r-10.5\r-1.25\r"));
+            QCOMPARE(readFile(monthly("04-2024")), QByteArray("3\r12.5\r1.25\r"));
+            QCOMPARE(alerts.messages(), QStringList());
+            return;
+        }
         QCOMPARE(filesIn(SalesTotalsList::folder(Period::Month)),
                  march.isEmpty() ? QStringList() : QStringList{"03-2024"});
         if (!march.isEmpty()) QCOMPARE(readFile(monthly("03-2024")), march);

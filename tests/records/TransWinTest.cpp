@@ -690,9 +690,7 @@ private slots:
         QCOMPARE(alerts.messages(),
                  QStringList{"The sale of 3/12/2026 @ 10:00:00 AM was undone, but the sales "
                              "totals of the day 03-12-2026 were left as they were: there is no "
-                             "sales totals file of the day 03-12-2026 (it may have been re-dated "
-                             "or deleted in the Sales window, and then the month 03-2026 may no "
-                             "longer hold the sale either)."});
+                             "sales totals file of the day 03-12-2026."});
 
         alerts.events.clear();
         win.ListBox1->setListIndex(0);
@@ -710,9 +708,7 @@ private slots:
                  QStringList{"The sale of 3/11/2026 @ 10:00:00 AM was re-dated, but its totals "
                              "were not moved from the day 03-11-2026 to the day 03-14-2026, which "
                              "were left as they were: there is no sales totals file of the day "
-                             "03-11-2026 (it may have been re-dated or deleted in the Sales "
-                             "window, and then the month 03-2026 may no longer hold the sale "
-                             "either)."});
+                             "03-11-2026."});
     }
 
     // A totals folder this user may not write refuses the undo and the re-dating before

@@ -33,6 +33,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "support/SqliteFileShim.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -777,6 +778,16 @@ private:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
+    // No journal and nothing a kill left stays, and finishing again changes nothing.
+    void nothingLeftToFinish() {
+        QCOMPARE(journals(), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+        const Snapshot once = snapshot(store_->db());
+        Globals::thedatabase->Close();
+        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+        Globals::thedatabase = openStore();
+        QCOMPARE(snapshot(store_->db()), once);
+    }
     // Safe writes into `folder` (relative to the application folder) fail with `error`.
     static void failWritesIn(const QString& folder, int error = EIO) {
         const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
@@ -906,6 +917,50 @@ private slots:
         QCOMPARE(snapshot(store_->db()), once);
     }
 
+    // An undo of a sale whose day the Sales window moved within its month, in a child process
+    // killed right after one of its steps: the next start finishes it, the day it moved to
+    // keeps the sale (it is never chased), its month gives it back to exactly 0, the list of
+    // uncounted sales no longer names it, and finishing again changes nothing.
+    void undoOfAMovedDaysSaleKilledAfterEachStep_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step :
+             {"journal", "hide", "month", "commit", "uncounted", "record", "done", "-"})
+            QTest::addRow("killed after %s", step) << QString(step);
+    }
+    void undoOfAMovedDaysSaleKilledAfterEachStep() {
+        QFETCH(QString, step);
+        addItems();
+        sell();
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", QDate(2024, 3, 7),
+                                         &store_->db(), commitStore),
+                 SalesTotalsList::Redate::Renamed);
+        const QByteArray moved =
+            readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7}));
+        QVERIFY(QFileInfo::exists(UncountedSales::path()));
+        Globals::thedatabase->Close();
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", "undo", step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+        QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
+        QCOMPARE(records(), QStringList());
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7})), moved);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, {2024, 3, 1})),
+                 QByteArray("0\r0\r0\r"));
+        QVERIFY(!QFileInfo::exists(UncountedSales::path()));
+        // Nothing of the list's safe writes is left beside it either.
+        QCOMPARE(QDir(platform::AppFolder::filePath("Revenue"))
+                     .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        nothingLeftToFinish();
+    }
+
     // The Sales window moves the last day of March to the first of April in a child process
     // killed right after one of its steps: the next start finishes the move, March's month
     // holds its remaining day and April's the day moved, and finishing again changes nothing.
@@ -915,7 +970,8 @@ private slots:
         for (const auto& [step, told] : QList<std::pair<QString, bool>>{{"journal", true},
                                                                         {"day", true},
                                                                         {"old month", true},
-                                                                        {"new month", false},
+                                                                        {"new month", true},
+                                                                        {"uncounted", false},
                                                                         {"-", false}})
             QTest::addRow("killed after %s", qPrintable(step)) << step << told;
     }
@@ -952,14 +1008,19 @@ private slots:
         QCOMPARE(totals(SalesTotals::Period::Day, QDate(2024, 4, 1)), day);
         QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 3, 1)), fifth);
         QCOMPARE(totals(SalesTotals::Period::Month, QDate(2024, 4, 1)), day);
-        QCOMPARE(journals(), QStringList());
-        QCOMPARE(leftovers(), QStringList());
-
-        const Snapshot once = snapshot(store_->db());
-        Globals::thedatabase->Close();
-        QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
-        Globals::thedatabase = openStore();
-        QCOMPARE(snapshot(store_->db()), once);
+        // The day's sale is counted by the day and the month it moved to, the other by its own.
+        const std::optional<UncountedSales> counting = UncountedSales::load();
+        QVERIFY(counting);
+        QCOMPARE(records().size(), 2);
+        for (const QString& record : records()) {
+            const bool moved = UncountedSales::ownFile(record, SalesTotals::Period::Day) ==
+                               QLatin1String("03-31-2024");
+            QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day),
+                     moved ? QString("04-01-2024") : QString("03-05-2024"));
+            QCOMPARE(counting->countedIn(record, SalesTotals::Period::Month),
+                     moved ? QString("04-2024") : QString("03-2024"));
+        }
+        nothingLeftToFinish();
     }
 
     // The months' files cannot be written while a day moves into another month: the day has its
