@@ -219,6 +219,10 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         // Nor is one whose totals this user may not write.
         if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals))
             return refuse(*why);
+        // Both noted as being written from the first, so neither file needs the journal written
+        // again before it: no one else writes them while the lock is held, so whether each
+        // write lasted is told by the file holding its after contents.
+        for (SaleJournal::Totals& step : journal.totals) step.state = SaleJournal::State::Writing;
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
         // A journal naming the old second would file the record twice.
