@@ -685,7 +685,8 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
         if (keep && !reused && start == text.constData() && isBlank(rest, end)) {
             sqlite3_reset(raw);
             sqlite3_clear_bindings(raw);
-            constexpr size_t kKeptStatements = 4;
+            // Room for the statements of a sale's lines over a shop's categories.
+            constexpr size_t kKeptStatements = 160;
             if (kept_.size() >= kKeptStatements) kept_.pop_back();
             kept_.insert(kept_.begin(), KeptStatement{db_, text, std::move(statement)});
         }
@@ -698,6 +699,10 @@ bool Database::run(const QString& sql, const QVariantList& values, RecordSet* ro
 
 bool Database::SQLExecute(const QString& sql, const QVariantList& values) {
     return run(sql, values, nullptr);
+}
+
+bool Database::SQLExecuteKept(const QString& sql, const QVariantList& values) {
+    return run(sql, values, nullptr, nullptr, true);
 }
 
 std::optional<RecordSet> Database::SQLSelect(const QString& sql, const QVariantList& values) {
@@ -748,11 +753,23 @@ QByteArrayView Database::Cursor::textBytes(int column) const {
 
 std::optional<RecordSet> Database::SelectRows(const QString& table, const QString& whereSql,
                                               const QVariantList& values, const QString& orderSql) {
+    return selectRows(table, whereSql, values, orderSql, false);
+}
+
+std::optional<RecordSet> Database::SelectRowsKept(const QString& table, const QString& whereSql,
+                                                  const QVariantList& values,
+                                                  const QString& orderSql) {
+    return selectRows(table, whereSql, values, orderSql, true);
+}
+
+std::optional<RecordSet> Database::selectRows(const QString& table, const QString& whereSql,
+                                              const QVariantList& values, const QString& orderSql,
+                                              bool keep) {
     QString sql = QStringLiteral("SELECT rowid, * FROM ") + QuoteIdentifier(table);
     if (!whereSql.isEmpty()) sql += QStringLiteral(" WHERE ") + whereSql;
     if (!orderSql.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderSql;
     RecordSet rows;
-    if (!run(sql, values, &rows)) return std::nullopt;
+    if (!run(sql, values, &rows, nullptr, keep)) return std::nullopt;
     rows.columns_.removeFirst();
     for (RecordSet::Row& row : rows.rows_) row.rowid = row.values.takeFirst().toLongLong();
     rows.table_ = table;
@@ -833,11 +850,11 @@ bool Database::Savepoint(const QString& name) {
     if (pendingLost_) return fail(kPendingLost);
     // Opened inside the program's transaction, releasing the outermost mark never commits.
     if (!beginIfNeeded()) return false;
-    return run(QStringLiteral("SAVEPOINT ") + QuoteIdentifier(name), {}, nullptr);
+    return run(QStringLiteral("SAVEPOINT ") + QuoteIdentifier(name), {}, nullptr, nullptr, true);
 }
 
 bool Database::ReleaseSavepoint(const QString& name) {
-    return run(QStringLiteral("RELEASE ") + QuoteIdentifier(name), {}, nullptr);
+    return run(QStringLiteral("RELEASE ") + QuoteIdentifier(name), {}, nullptr, nullptr, true);
 }
 
 bool Database::RollbackToSavepoint(const QString& name) {

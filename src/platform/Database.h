@@ -147,6 +147,12 @@ public:
     std::optional<RecordSet> SelectRows(const QString& table, const QString& whereSql = {},
                                         const QVariantList& values = {},
                                         const QString& orderSql = {});
+    // As SQLExecute and SelectRows, with the statement kept prepared for the next run of the
+    // same text: for the statements a sale runs for each of its lines.
+    bool SQLExecuteKept(const QString& sql, const QVariantList& values);
+    std::optional<RecordSet> SelectRowsKept(const QString& table, const QString& whereSql,
+                                            const QVariantList& values,
+                                            const QString& orderSql = {});
     // Opens the database file at `path` beside the connected one under the name `schema`, for
     // statements that read from it; outside a transaction only. It is opened read-only, so
     // the transactions of this connection never ask for its write lock, which another
@@ -253,9 +259,12 @@ private:
     std::optional<bool> leaveWriteAheadLog();
     bool probe(bool rollbackJournal);
     void closeHandle();
-    // `keep`: the statement is kept prepared for the next run of the same text (InsertRecord).
+    // `keep`: the statement is kept prepared for the next run of the same text.
     bool run(const QString& sql, const QVariantList& values, RecordSet* rows,
              const std::function<void(const Cursor&)>* each = nullptr, bool keep = false);
+    std::optional<RecordSet> selectRows(const QString& table, const QString& whereSql,
+                                        const QVariantList& values, const QString& orderSql,
+                                        bool keep);
     bool beginIfNeeded(bool* reopened = nullptr);
     bool fileReplaced();
     // Connects anew to the file now under this connection's name when it is no longer the one
@@ -280,10 +289,11 @@ private:
     // The database dropped the pending change on a failing statement; see the class comment.
     bool pendingLost_ = false;
     QString errorMessage_;
-    // The insert statements InsertRecord prepared last, most recent first, for the next rows of
-    // the same table and columns: a copy inserts row after row, and preparing each statement
-    // anew costs more than the insert. Each is reset after every use, so none holds a read or
-    // a table open; they go when the connection closes.
+    // The statements prepared last for running again (InsertRecord's, a sale's per line and the
+    // savepoints'), most recent first: a copy inserts row after row and a sale changes line
+    // after line, and preparing each statement anew costs more than running it. Each is reset
+    // after every use, so none holds a read or a table open; they go when the connection
+    // closes.
     struct KeptStatement {
         sqlite3* handle = nullptr;
         QByteArray sql;

@@ -23,13 +23,30 @@ void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
 }
 
+// A table's name as the database compares names: ASCII letters in either case alike.
+QString tableKey(QString name) {
+    for (QChar& c : name)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return name;
+}
+
+// The tables of `db`, as tableKey gives their names: read once for a whole sale, since a look
+// at the file outside a transaction costs several system calls for each line.
+QSet<QString> tableKeys(platform::Database& db) {
+    QSet<QString> keys;
+    for (const QString& name : db.TableNames()) keys.insert(tableKey(name));
+    return keys;
+}
+
 // The cart row with its item found again when its category was renamed while it sat in the cart
 // (its table gone, its items moved to the new one): the one category table holding a row of
-// its name and product ID, and that row's category. As it was when its table is there, or when
-// no table or more than one holds such a row.
-CartRow followedItem(platform::Database& db, const CartRow& row) {
+// its name and product ID, and that row's category. As it was when its table is there (in
+// `tables`, or asked of `db` when that list could not be read), or when no table or more than
+// one holds such a row.
+CartRow followedItem(platform::Database& db, const QSet<QString>& tables, const CartRow& row) {
     const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
-    if (!row.isStockRow() || db.TableExists(table)) return row;
+    if (!row.isStockRow()) return row;
+    if (tables.isEmpty() ? db.TableExists(table) : tables.contains(tableKey(table))) return row;
     const QString id = row.cell(CartRow::ProductId) == QLatin1String("None")
                            ? QString()
                            : row.cell(CartRow::ProductId);
@@ -126,8 +143,10 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
                                                  const Commit& commit) {
     const SaleJournal::Lock lock;
     Sale sale = given;
-    if (db)
-        for (CartRow& row : sale.rows) row = followedItem(*db, row);
+    if (db) {
+        const QSet<QString> tables = tableKeys(*db);
+        for (CartRow& row : sale.rows) row = followedItem(*db, tables, row);
+    }
     Outcome outcome;
     outcome.date = sale.date;
     outcome.itemCost = itemCost(sale.rows);
@@ -200,6 +219,10 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         // Nor is one whose totals this user may not write.
         if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals))
             return refuse(*why);
+        // Both noted as being written from the first, so neither file needs the journal written
+        // again before it: no one else writes them while the lock is held, so whether each
+        // write lasted is told by the file holding its after contents.
+        for (SaleJournal::Totals& step : journal.totals) step.state = SaleJournal::State::Writing;
         journal.recordName = SaleRecord::name(filed.date);
         journal.recordBytes = filed.bytes();
         // A journal naming the old second would file the record twice.

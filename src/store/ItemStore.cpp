@@ -161,10 +161,11 @@ ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QStrin
 
     // A rowid freed by a removal can be given to another item, so the row must still bear the
     // name; else the item is found by its name, as a sale recorded without its rowid finds it.
+    // Its statements are kept prepared: a sale runs them for every line.
     std::optional<RecordSet> row =
-        db.SelectRows(table, QStringLiteral("rowid = ? AND Name = ?"), {rowid, name});
+        db.SelectRowsKept(table, QStringLiteral("rowid = ? AND Name = ?"), {rowid, name});
     if (row && row->eof())
-        row = db.SelectRows(table, QStringLiteral("Name = ?"), {name}, QStringLiteral("rowid"));
+        row = db.SelectRowsKept(table, QStringLiteral("Name = ?"), {name}, QStringLiteral("rowid"));
     if (!row) return end(db.TableExists(table) ? StockChange::Failed : StockChange::ItemGone);
     if (row->eof()) return end(StockChange::ItemGone);
 
@@ -179,9 +180,9 @@ ItemStore::StockChange ItemStore::changeStockAndSales(Database& db, const QStrin
     const QString newDetails =
         ItemRecord::withDetailsPart(details, DetailsPart::UnitSales, platform::Str(sales));
     const bool written =
-        db.SQLExecute(QStringLiteral("UPDATE ") + quoted(table) +
-                          QStringLiteral(" SET Quantity = ?, Description = ? WHERE rowid = ?"),
-                      {stock, newDetails, row->rowid()});
+        db.SQLExecuteKept(QStringLiteral("UPDATE ") + quoted(table) +
+                              QStringLiteral(" SET Quantity = ?, Description = ? WHERE rowid = ?"),
+                          {stock, newDetails, row->rowid()});
     if (written && changedRowid) *changedRowid = row->rowid();
     return end(written ? StockChange::Changed : StockChange::Failed);
 }

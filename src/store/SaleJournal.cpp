@@ -645,6 +645,9 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
         step.state = State::Todo;
         return false;
     }
+    // The journal at `path` notes the step as being written already, from what the file holds
+    // still (a sale notes both its steps so when it first writes its journal): not noted again.
+    const bool noted = step.state == State::Writing && step.before == *now;
     step.before = *now;
     step.after = withChange(*now, step.change);
     // A file taken off that is gone is left as it is: an undo or a re-dating never makes a
@@ -657,7 +660,7 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     step.state = State::Writing;
     // Noted before the file is touched, so a stop in between is told by the file's contents:
     // no one else writes it while the lock is held.
-    if (!refile(path) || !SafeFile::write(file, step.after)) {
+    if ((!noted && !refile(path)) || !SafeFile::write(file, step.after)) {
         step.state = State::Todo;
         return false;
     }

@@ -22,8 +22,8 @@ class Database;
 // file's change. Every step knows whether it lasted from a mark written with it, never from
 // contents that another sale could reproduce: the stock changes are committed together with the
 // journal's mark in the item database (its user version), and a totals file's rewrite is noted
-// in the journal before it starts and once it is done. The record's own name (one second, never
-// reused) holding its bytes tells that it was filed.
+// in the journal before it starts (a sale's two with its first journal) and once it is done. The
+// record's own name (one second, never reused) holding its bytes tells that it was filed.
 //
 // A journal is written and finished only under the journal lock (Lock). Whoever takes the lock
 // first finishes every journal left in the folder before it changes anything of its own, so no
@@ -184,7 +184,8 @@ public:
     static Left leftAsItIs(const Totals& step);
     // Rewrites the totals file of `totals[index]`: the step is noted as being written in the
     // journal at `path` (its after contents taken from the file as it is now when it has
-    // none), then written, then noted as done in this journal (written to `path` with the next
+    // none), unless it is noted so there already (Writing, from the contents the file holds
+    // now), then written, then noted as done in this journal (written to `path` with the next
     // step). False when it was not applied; the step is then Todo. A step that takes off from
     // a file that is gone (leftAsItIs) is done with nothing written, and so is the step that
     // would give the new date what that file kept: a re-dating or a day's move adds to a period
