@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -250,19 +251,22 @@ int runAsChild(int argc, char* argv[]) {
         std::fflush(stdout);
     };
     QRandomGenerator& random = *QRandomGenerator::global();
-    // Whether the day and the month of a sale still hold it. An undo or re-date leaves a period
-    // that no longer does (moved or deleted by the Sales window) as it is and tells so, which the
-    // books checker cannot follow; the soak takes back only sales both periods still hold.
+    // Whether the day and the month of a sale still count it. An undo or re-date leaves a period
+    // that no longer does (moved or deleted by the Sales window, as the list of uncounted sales
+    // tells) as it is and tells so, which the books checker cannot follow; the soak takes back
+    // only sales both periods still count.
     const auto periodsHold = [](const QString& name) {
         const std::optional<SaleRecord> sale = SaleRecord::parse(
             platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
         if (!sale) return true;
+        const std::optional<UncountedSales> uncounted = UncountedSales::load();
         const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
         const SalesTotals totals = SalesTotals::of(sale->units(), sale->netProfit, sale->taxFees);
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day})
-            if (SaleJournal::leftAsItIs(SaleJournal::totalsStep(period, date, totals, true)) !=
-                SaleJournal::Left::None)
+            if (!uncounted || uncounted->of(name, period) ||
+                SaleJournal::leftAsItIs(SaleJournal::totalsStep(period, date, totals, true)) !=
+                    SaleJournal::Left::None)
                 return false;
         return true;
     };
@@ -310,17 +314,28 @@ int runAsChild(int argc, char* argv[]) {
                 const QDate day =
                     QDate(name.right(4).toInt(), name.left(2).toInt(), random.bounded(1, 29))
                         .addMonths(random.bounded(3) == 0 ? 1 : 0);
-                // A day moved out of a month that no longer holds it moves no month's totals,
-                // which the books checker cannot follow either.
+                // A day moved out of a month that is gone, or that no longer counts every sale
+                // of the day, moves no month's totals, which the books checker cannot follow
+                // either.
                 const QDate was(name.right(4).toInt(), name.left(2).toInt(),
                                 name.mid(3, 2).toInt());
+                const QString month = SalesTotals::name(SalesTotals::Period::Month, was);
                 const std::optional<SalesTotals> dayTotals =
                     SalesTotals::read(SalesTotals::path(period, was));
-                if (SalesTotals::name(SalesTotals::Period::Month, was) !=
-                        SalesTotals::name(SalesTotals::Period::Month, day) &&
-                    (!dayTotals || SaleJournal::leftAsItIs(SaleJournal::totalsStep(
-                                       SalesTotals::Period::Month, was, *dayTotals, true)) !=
-                                       SaleJournal::Left::None))
+                const std::optional<UncountedSales> uncounted = UncountedSales::load();
+                const auto monthCounts = [&] {
+                    if (!uncounted) return false;
+                    const QStringList counted = uncounted->countedBy(
+                        period, name, UncountedSales::recordsOf(period, name));
+                    return std::all_of(counted.cbegin(), counted.cend(), [&](const QString& r) {
+                        return uncounted->countedIn(r, SalesTotals::Period::Month) == month;
+                    });
+                };
+                if (month != SalesTotals::name(SalesTotals::Period::Month, day) &&
+                    (!dayTotals || !monthCounts() ||
+                     SaleJournal::leftAsItIs(SaleJournal::totalsStep(
+                         SalesTotals::Period::Month, was, *dayTotals, true)) !=
+                         SaleJournal::Left::None))
                     continue;
                 say("op move " + name + ' ' + SalesTotals::name(period, day));
                 SalesTotalsList::redate(period, name, day, Globals::thedatabase.get(), commit);
