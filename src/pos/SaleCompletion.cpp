@@ -23,18 +23,12 @@ void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
 }
 
-// A table's name as the database compares names: ASCII letters in either case alike.
-QString tableKey(QString name) {
-    for (QChar& c : name)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return name;
-}
-
-// The tables of `db`, as tableKey gives their names: read once for a whole sale, since a look
-// at the file outside a transaction costs several system calls for each line.
+// The tables of `db` by CategoryNameKey, as the database compares names (ASCII letters in either
+// case alike): read once for a whole sale, since a look at the file outside a transaction costs
+// several system calls for each line.
 QSet<QString> tableKeys(platform::Database& db) {
     QSet<QString> keys;
-    for (const QString& name : db.TableNames()) keys.insert(tableKey(name));
+    for (const QString& name : db.TableNames()) keys.insert(CategoryNameKey(name));
     return keys;
 }
 
@@ -46,7 +40,8 @@ QSet<QString> tableKeys(platform::Database& db) {
 CartRow followedItem(platform::Database& db, const QSet<QString>& tables, const CartRow& row) {
     const QString table = row.table.isEmpty() ? row.cell(CartRow::Category) : row.table;
     if (!row.isStockRow()) return row;
-    if (tables.isEmpty() ? db.TableExists(table) : tables.contains(tableKey(table))) return row;
+    if (tables.isEmpty() ? db.TableExists(table) : tables.contains(CategoryNameKey(table)))
+        return row;
     const QString id = row.cell(CartRow::ProductId) == QLatin1String("None")
                            ? QString()
                            : row.cell(CartRow::ProductId);

@@ -13,6 +13,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "platform/WriteAccess.h"
+#include "records/SalesTotalsList.h"
 #include "records/TransactionList.h"
 #include "store/FileBounds.h"
 #include "store/ItemStore.h"
@@ -446,7 +447,7 @@ QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
                     return (day ? QStringLiteral("its day was moved to %1 in the Sales window")
                                 : QStringLiteral("its share of the month was moved to %1 in the "
                                                  "Sales window"))
-                        .arg(QString(file.where).replace(u'-', u'/'));
+                        .arg(SalesTotalsList::shownDate(file.where));
                 case SaleJournal::Left::Deleted:
                     return day ? QStringLiteral("its day was deleted in the Sales window")
                                : QStringLiteral("its month was deleted in the Sales window");

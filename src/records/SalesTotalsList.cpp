@@ -18,17 +18,6 @@
 
 namespace {
 
-// The number of `count` digits at `from`, or -1 when any of them is no digit.
-int digits(const QString& text, int from, int count) {
-    int value = 0;
-    for (int i = from; i < from + count; ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9') return -1;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 template <class T>
 int order(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -53,20 +42,8 @@ QString SalesTotalsList::folder(Period period) {
     return path;
 }
 
-std::optional<int> SalesTotalsList::dateKey(Period period, const QString& name) {
-    const bool day = period == Period::Day;
-    if (name.size() != (day ? 10 : 7) || name[2] != u'-' || (day && name[5] != u'-'))
-        return std::nullopt;
-    const int month = digits(name, 0, 2);
-    const int date = day ? digits(name, 3, 2) : 1;
-    const int year = digits(name, day ? 6 : 3, 4);
-    if (month < 0 || date < 0 || year < 0 || !QDate(year, month, date).isValid())
-        return std::nullopt;
-    return year * 10000 + month * 100 + (day ? date : 0);
-}
-
 QString SalesTotalsList::monthOfDay(const QString& dayName) {
-    const std::optional<int> key = dateKey(Period::Day, dayName);
+    const std::optional<int> key = SalesTotals::dateKey(Period::Day, dayName);
     if (!key) return {};
     return SalesTotals::name(Period::Month, QDate(*key / 10000, *key / 100 % 100, 1));
 }
@@ -78,7 +55,7 @@ QList<SalesPeriod> SalesTotalsList::read(Period period, Unread* unread) {
     // shop that sold nothing.
     if (unread) *unread = {FolderUnreadable::of(dir.path()), {}};
     for (const QFileInfo& file : dir.entryInfoList(QDir::Files, QDir::Name)) {
-        if (!dateKey(period, file.fileName())) continue;
+        if (!SalesTotals::dateKey(period, file.fileName())) continue;
         // Read once, so that a file that does not read is told with the reason its read gave.
         const FileBounds::Read bytes = FileBounds::read(FileBounds::Kind::Totals, file.filePath());
         if (!bytes.bytes) {
@@ -110,7 +87,8 @@ int SalesTotalsList::compare(const SalesPeriod& a, const SalesPeriod& b, Period 
                              int column) {
     switch (column) {
         case Date:
-            return order(dateKey(period, a.name).value_or(0), dateKey(period, b.name).value_or(0));
+            return order(SalesTotals::dateKey(period, a.name).value_or(0),
+                         SalesTotals::dateKey(period, b.name).value_or(0));
         case Sales:
             return order(a.units, b.units);
         case NetProfit:
@@ -182,11 +160,11 @@ namespace {
 bool periodsSettled(SalesTotals::Period period, const QStringList& names,
                     const SaleJournal::Lock& lock, platform::Database* db,
                     const SalesTotalsList::Commit& commit) {
-    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::countingPending())
-        return false;
+    if (SaleJournal::recover(lock, db, commit).unsettled) return false;
     for (const std::optional<SaleJournal>& journal : SaleJournal::remaining()) {
         if (!journal) return false;
         if (journal->cancelled) continue;
+        if (journal->uncounted) return false;
         if (journal->kind == SaleJournal::Kind::DayMove && period == journal->dayPeriod &&
             (names.contains(SalesTotals::name(period, journal->dayFrom)) ||
              (journal->dayTo.isValid() &&
@@ -202,7 +180,7 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
 // The date of a day's totals name (the first of the month for a month's), invalid for any
 // other name.
 QDate dateOf(SalesTotals::Period period, const QString& name) {
-    const std::optional<int> key = SalesTotalsList::dateKey(period, name);
+    const std::optional<int> key = SalesTotals::dateKey(period, name);
     if (!key) return QDate();
     return QDate(*key / 10000, *key / 100 % 100, std::max(1, *key % 100));
 }

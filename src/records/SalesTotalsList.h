@@ -41,11 +41,6 @@ public:
     // "Revenue/Daily" or "Revenue/Monthly", made when missing.
     static QString folder(Period period);
 
-    // The date a totals name stands for, as year * 10000 + month * 100 + day (day 0 for a
-    // month), so that keys compare as dates; none for any other name (a note, a hidden file, a
-    // day's name in the months' folder), which the window never lists.
-    static std::optional<int> dateKey(Period period, const QString& name);
-
     // The name of the month's totals file that holds the day named `dayName`; empty for a name
     // that is no day's.
     static QString monthOfDay(const QString& dayName);

@@ -25,6 +25,17 @@ namespace {
 
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
 
+// The number of `count` digits at `from`, or -1 when any of them is no digit.
+int digits(const QString& text, int from, int count) {
+    int value = 0;
+    for (int i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9') return -1;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 }  // namespace
 
 QString SalesTotals::name(Period period, QDate date) {
@@ -32,6 +43,18 @@ QString SalesTotals::name(Period period, QDate date) {
     return period == Period::Day
                ? twoDigits(date.month()) + u'-' + twoDigits(date.day()) + u'-' + year
                : twoDigits(date.month()) + u'-' + year;
+}
+
+std::optional<int> SalesTotals::dateKey(Period period, const QString& name) {
+    const bool day = period == Period::Day;
+    if (name.size() != (day ? 10 : 7) || name[2] != u'-' || (day && name[5] != u'-'))
+        return std::nullopt;
+    const int month = digits(name, 0, 2);
+    const int date = day ? digits(name, 3, 2) : 1;
+    const int year = digits(name, day ? 6 : 3, 4);
+    if (month < 0 || date < 0 || year < 0 || !QDate(year, month, date).isValid())
+        return std::nullopt;
+    return year * 10000 + month * 100 + (day ? date : 0);
 }
 
 QString SalesTotals::path(Period period, QDate date) {

@@ -42,6 +42,11 @@ public:
 
     // "MM-DD-YYYY" for a day, "MM-YYYY" for a month.
     static QString name(Period period, QDate date);
+    // The date a totals name stands for, as year * 10000 + month * 100 + day (day 0 for a
+    // month), so that keys compare as dates; none for any other name (a note, a hidden file, a
+    // day's name in the months' folder), which the Sales window never lists.
+    static std::optional<int> dateKey(Period period, const QString& name);
+
     // Where the file of the day or month that holds `date` lies; nothing is made.
     static QString path(Period period, QDate date);
     // The file of the day or month that holds `date`, the folders made when missing and a

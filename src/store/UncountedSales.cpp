@@ -1,7 +1,7 @@
 #include "store/UncountedSales.h"
 
 #include <QDir>
-#include <QRegularExpression>
+#include <algorithm>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -28,24 +28,13 @@ const char* whyWord(UncountedSales::Why why) {
     return "notmoved";
 }
 
-// A period's file name as the totals folders have them: MM-DD-YYYY or MM-YYYY.
-bool isPeriodName(SalesTotals::Period period, const QString& name) {
-    static const QRegularExpression day(QStringLiteral("\\A[0-9]{2}-[0-9]{2}-[0-9]{4}\\z"));
-    static const QRegularExpression month(QStringLiteral("\\A[0-9]{2}-[0-9]{4}\\z"));
-    return (period == SalesTotals::Period::Day ? day : month).match(name).hasMatch();
-}
-
 // The first day of the period a totals name stands for and the first day after it; invalid
 // dates for any other name.
 std::pair<QDate, QDate> daysOf(SalesTotals::Period period, const QString& name) {
-    if (!isPeriodName(period, name)) return {};
-    const int month = name.left(2).toInt();
-    if (period == SalesTotals::Period::Day) {
-        const QDate day(name.right(4).toInt(), month, name.mid(3, 2).toInt());
-        return {day, day.addDays(1)};
-    }
-    const QDate first(name.right(4).toInt(), month, 1);
-    return {first, first.addMonths(1)};
+    const std::optional<int> key = SalesTotals::dateKey(period, name);
+    if (!key) return {};
+    const QDate first(*key / 10000, *key / 100 % 100, std::max(*key % 100, 1));
+    return {first, period == SalesTotals::Period::Day ? first.addDays(1) : first.addMonths(1)};
 }
 
 }  // namespace
@@ -81,7 +70,7 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes) {
                                                                      : std::nullopt;
         if (!period) return std::nullopt;
         Where where;
-        if (fields[2] == u"moved" && fields.size() == 4 && isPeriodName(*period, fields[3]))
+        if (fields[2] == u"moved" && fields.size() == 4 && SalesTotals::dateKey(*period, fields[3]))
             where = {Why::Moved, fields[3]};
         else if (fields[2] == u"deleted" && fields.size() == 3)
             where = {Why::Deleted, {}};

@@ -81,7 +81,7 @@ private slots:
         QFETCH(Period, period);
         QFETCH(QString, name);
         QFETCH(int, key);
-        QCOMPARE(SalesTotalsList::dateKey(period, name).value_or(-1), key);
+        QCOMPARE(SalesTotals::dateKey(period, name).value_or(-1), key);
     }
 
     // A note, a hidden temporary file and a folder beside the totals are not listed, so they

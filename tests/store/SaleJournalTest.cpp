@@ -110,7 +110,7 @@ QStringList leftovers() {
             if (name.startsWith('.') || !folder.startsWith("Revenue")) continue;
             const SalesTotals::Period period =
                 folder.endsWith("Daily") ? SalesTotals::Period::Day : SalesTotals::Period::Month;
-            if (!SalesTotalsList::dateKey(period, name) ||
+            if (!SalesTotals::dateKey(period, name) ||
                 readFile(path + "/" + name) == SalesTotals::kMadeEmpty)
                 left << folder + "/" + name;
         }
