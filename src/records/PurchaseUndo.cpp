@@ -100,8 +100,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const SaleJournal::Lock lock;
     // What a copy that stopped left is finished first; a sale or undo of this record still to
     // be finished keeps it from being undone again.
-    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(name) ||
-        SaleJournal::countingPending())
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingOrCounting(name))
         return Result::Pending;
     const QString path = SaleRecord::path(name);
     if (!QFileInfo::exists(path)) return Result::Missing;
@@ -338,8 +337,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     using Rename = SaleRecord::Rename;
     if (from == to) return {};
     const SaleJournal::Lock lock;
-    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingFor(from) ||
-        SaleJournal::countingPending())
+    if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingOrCounting(from))
         return {Rename::Failed};
     const QString path = SaleRecord::path(from);
     if (!QFileInfo::exists(path)) return {Rename::Missing};

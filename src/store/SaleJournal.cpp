@@ -678,18 +678,27 @@ QList<std::optional<SaleJournal>> SaleJournal::remaining(const QString& journalF
     return left;
 }
 
+namespace {
+
+bool names(const SaleJournal& journal, const QString& recordName) {
+    return !journal.cancelled &&
+           (journal.recordName == recordName || journal.newName == recordName);
+}
+
+}  // namespace
+
 bool SaleJournal::pendingFor(const QString& recordName) {
     const QList<std::optional<SaleJournal>> left = remaining();
     return std::any_of(left.cbegin(), left.cend(), [&](const std::optional<SaleJournal>& journal) {
-        return journal && !journal->cancelled &&
-               (journal->recordName == recordName || journal->newName == recordName);
+        return journal && names(*journal, recordName);
     });
 }
 
-bool SaleJournal::countingPending() {
+bool SaleJournal::pendingOrCounting(const QString& recordName) {
     const QList<std::optional<SaleJournal>> left = remaining();
-    return std::any_of(left.cbegin(), left.cend(), [](const std::optional<SaleJournal>& journal) {
-        return !journal || (!journal->cancelled && journal->uncounted);
+    return std::any_of(left.cbegin(), left.cend(), [&](const std::optional<SaleJournal>& journal) {
+        return !journal || names(*journal, recordName) ||
+               (!journal->cancelled && journal->uncounted);
     });
 }
 

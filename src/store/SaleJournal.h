@@ -199,9 +199,10 @@ public:
     // Whether a journal left in folder() names the record `recordName`: its sale or undo is
     // still to be finished.
     static bool pendingFor(const QString& recordName);
-    // Whether a journal left in folder() may still change the list of uncounted sales (one that
-    // cannot be read may): what a period counts cannot be told until it is finished.
-    static bool countingPending();
+    // Whether a journal left in folder() names the record `recordName` (as pendingFor) or may
+    // still change the list of uncounted sales (one that cannot be read may): what a period
+    // counts cannot be told until it is finished. One look at the journals for both.
+    static bool pendingOrCounting(const QString& recordName);
 
     // What a finishing of the journals found and did.
     struct Recovery {
