@@ -35,6 +35,11 @@ QString CategoryNameKey(const QString& name) {
     return key;
 }
 
+bool CategorySaysTable(const QString& category, const QString& table) {
+    return CategoryNameKey(ConvertCategoryName(category)) == CategoryNameKey(table) ||
+           (category.isEmpty() && table.trimmed().isEmpty());
+}
+
 bool FirstMetTable(QSet<QString>& met, const QString& name) {
     const QString key = CategoryNameKey(name);
     if (met.contains(key)) return false;

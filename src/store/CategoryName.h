@@ -29,6 +29,11 @@ bool SameCategoryName(const QString& a, const QString& b);
 // when SameCategoryName takes them as one, so it serves as the key of sets and maps.
 QString CategoryNameKey(const QString& name);
 
+// Whether an item row's Category value `category` says the row belongs to the table `table`:
+// it names the table as the table's name is made from a category's. In a table whose name is
+// blanks alone an empty Category does too, as an older conversion of old-format files wrote it.
+bool CategorySaysTable(const QString& category, const QString& table);
+
 // Whether the table `name` is met for the first time: its key is not in `met` yet, and is
 // added. For lists where two entries can name one table, which is then taken once.
 bool FirstMetTable(QSet<QString>& met, const QString& name);

@@ -25,8 +25,7 @@ namespace {
 // read says nothing.
 bool saysItBelongs(const QVariant& category, const QString& table) {
     return !category.isValid() ||
-           (!category.isNull() &&
-            CategoryNameKey(ConvertCategoryName(category.toString())) == CategoryNameKey(table));
+           (!category.isNull() && CategorySaysTable(category.toString(), table));
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ namespace {
 
 QString quoted(const QString& name) { return Database::QuoteIdentifier(name); }
 
-QString keyOf(const QString& category) { return CategoryNameKey(ConvertCategoryName(category)); }
-
 void count(RowBelonging::Written& written, const QString& table, qint64 change) {
     for (auto& [name, rows] : written)
         if (name == table) {
@@ -66,14 +64,8 @@ std::optional<qint64> RowBelonging::sortOut(PageRowPlacement& placement, const Q
                                  rows += row.toInt64(1);
                              }))
         return std::nullopt;
-    const QString own = CategoryNameKey(table);
-    // The old-format conversion once wrote an empty Category into the rows of a category whose
-    // name is blanks alone: such a row is still the table's own.
-    const bool blankName = table.trimmed().isEmpty();
     const auto names = [&](const QVariant& value) {
-        if (value.isNull()) return false;
-        const QString category = value.toString();
-        return keyOf(category) == own || (blankName && category.isEmpty());
+        return !value.isNull() && CategorySaysTable(value.toString(), table);
     };
     // Where no row names the table, a value most of its rows share, naming no other table,
     // stands for it.
