@@ -15,12 +15,13 @@ struct Word {
     bool whole = false;
 };
 
-// The words of one line. The blanks inside a text of `whole` (at the first place where it
-// starts a word) join its parts into one word.
+// The words of one line as it prints. The blanks inside a text of `whole` (at the first place
+// where it starts a word) join its parts into one word.
 QList<Word> wordsOf(const QString& line, const QStringList& whole) {
     QList<bool> kept(line.size(), false);
     for (const QString& text : whole) {
-        const QString part = text.trimmed();
+        // Looked up as it prints, so that a tab inside it is the blank the line holds there.
+        const QString part = PrintCanvas::printable(text).trimmed();
         if (part.isEmpty()) continue;
         qsizetype at = line.indexOf(part);
         while (at > 0 && line[at - 1] != u' ') at = line.indexOf(part, at + 1);

@@ -41,6 +41,9 @@ private slots:
             << "xab c ab c" << 24.0 << QStringList{"ab c"} << QStringList{"xab", "c", "ab c"};
         QTest::newRow("too wide for a line breaks as it would")
             << "ab cdefg" << 24.0 << QStringList{"ab cdefg"} << QStringList{"ab", "cdef", "g"};
+        QTest::newRow("whole text holding a tab")
+            << "ID SKU\t2024-01" << 66.0 << QStringList{"SKU\t2024-01"}
+            << QStringList{"ID", "SKU 2024-01"};
         QTest::newRow("tab is a blank") << "abc\tdef" << 24.0 << none << QStringList{"abc", "def"};
         QTest::newRow("control characters are blanks") << "a\x01"
                                                           "b\u0085c\vd"
