@@ -90,13 +90,21 @@ QStringList PrintCanvas::wrap(const QString& text, double width, const QStringLi
                 current += word.text;
                 continue;
             }
-            if (!current.isEmpty()) {
+            const bool startsLine = current.isEmpty();
+            if (!startsLine) {
                 out << current;
                 current.clear();
             }
             // The blanks at a break belong to neither line, nor do those that would push a
             // word past the width of a line of its own.
             QString rest = withoutLeadingBlanks(word.text);
+            // But a word that breaks between its characters all the same keeps the indent it
+            // starts its line with (the three blanks before a single piece's name on a
+            // receipt), where that leaves room for its first character.
+            const qsizetype indent = word.text.size() - rest.size();
+            if (startsLine && indent > 0 && !fits(textWidth(rest), width) &&
+                fits(textWidth(word.text.left(indent + 1)), width))
+                rest = word.text;
             // A word wider than the whole width breaks between its characters; a character
             // wider than the width stands alone.
             while (rest.size() > 1 && !fits(textWidth(rest), width)) {

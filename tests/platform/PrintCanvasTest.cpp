@@ -24,6 +24,10 @@ private slots:
         QTest::newRow("indent kept") << "   Repair" << 60.0 << none << QStringList{"   Repair"};
         QTest::newRow("long word")
             << "abcdefghij" << 24.0 << none << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("indent kept where a word breaks")
+            << "   abcdefgh" << 36.0 << none << QStringList{"   abc", "defgh"};
+        QTest::newRow("indent dropped where it leaves no room for a character")
+            << "   abcdef" << 18.0 << none << QStringList{"abc", "def"};
         QTest::newRow("line ends") << "a\rb\r\nc\n" << 100.0 << none << QStringList{"a", "b", "c"};
         QTest::newRow("empty") << "" << 100.0 << none << QStringList{""};
         QTest::newRow("empty lines kept") << "a\r\rb" << 100.0 << none << QStringList{"a", "", "b"};
