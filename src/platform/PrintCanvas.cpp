@@ -15,12 +15,13 @@ struct Word {
     bool whole = false;
 };
 
-// The words of one line. The blanks inside a text of `whole` (at the first place where it
-// starts a word) join its parts into one word.
+// The words of one line as it prints. The blanks inside a text of `whole` (at the first place
+// where it starts a word) join its parts into one word.
 QList<Word> wordsOf(const QString& line, const QStringList& whole) {
     QList<bool> kept(line.size(), false);
     for (const QString& text : whole) {
-        const QString part = text.trimmed();
+        // Looked up as it prints, so that a tab inside it is the blank the line holds there.
+        const QString part = PrintCanvas::printable(text).trimmed();
         if (part.isEmpty()) continue;
         qsizetype at = line.indexOf(part);
         while (at > 0 && line[at - 1] != u' ') at = line.indexOf(part, at + 1);
@@ -89,13 +90,21 @@ QStringList PrintCanvas::wrap(const QString& text, double width, const QStringLi
                 current += word.text;
                 continue;
             }
-            if (!current.isEmpty()) {
+            const bool startsLine = current.isEmpty();
+            if (!startsLine) {
                 out << current;
                 current.clear();
             }
             // The blanks at a break belong to neither line, nor do those that would push a
             // word past the width of a line of its own.
             QString rest = withoutLeadingBlanks(word.text);
+            // But a word that breaks between its characters all the same keeps the indent it
+            // starts its line with (the three blanks before a single piece's name on a
+            // receipt), where that leaves room for its first character.
+            const qsizetype indent = word.text.size() - rest.size();
+            if (startsLine && indent > 0 && !fits(textWidth(rest), width) &&
+                fits(textWidth(word.text.left(indent + 1)), width))
+                rest = word.text;
             // A word wider than the whole width breaks between its characters; a character
             // wider than the width stands alone.
             while (rest.size() > 1 && !fits(textWidth(rest), width)) {

@@ -36,10 +36,11 @@ public:
     // The height of a text's lines (CR, LF or CR LF end a line; a last line end adds none).
     double textHeight(const QString& text) const;
     // The text broken into lines no wider than `width`: at its own line ends, then between
-    // words, and a word wider than the width between its characters. Never empty: an empty
-    // text is one empty line. The texts of `whole` (amounts, IDs, dates, times), each where it
-    // first starts a word, are never broken at their blanks, so each stands on one line where
-    // `wholeWidth` fits the width.
+    // words, and a word wider than the width between its characters, after the indent it starts
+    // its line with. Never empty: an empty text is one empty line. The texts of `whole`
+    // (amounts, IDs, dates, times), as they print and each where it first starts a word, are
+    // never broken at their blanks, so each stands on one line where `wholeWidth` fits the
+    // width.
     QStringList wrap(const QString& text, double width, const QStringList& whole = {}) const;
     // The width that wrap needs to keep every text of `whole` in `text` on one line: its widest
     // word holding a part of one (0 when none does).

@@ -24,6 +24,10 @@ private slots:
         QTest::newRow("indent kept") << "   Repair" << 60.0 << none << QStringList{"   Repair"};
         QTest::newRow("long word")
             << "abcdefghij" << 24.0 << none << QStringList{"abcd", "efgh", "ij"};
+        QTest::newRow("indent kept where a word breaks")
+            << "   abcdefgh" << 36.0 << none << QStringList{"   abc", "defgh"};
+        QTest::newRow("indent dropped where it leaves no room for a character")
+            << "   abcdef" << 18.0 << none << QStringList{"abc", "def"};
         QTest::newRow("line ends") << "a\rb\r\nc\n" << 100.0 << none << QStringList{"a", "b", "c"};
         QTest::newRow("empty") << "" << 100.0 << none << QStringList{""};
         QTest::newRow("empty lines kept") << "a\r\rb" << 100.0 << none << QStringList{"a", "", "b"};
@@ -41,6 +45,9 @@ private slots:
             << "xab c ab c" << 24.0 << QStringList{"ab c"} << QStringList{"xab", "c", "ab c"};
         QTest::newRow("too wide for a line breaks as it would")
             << "ab cdefg" << 24.0 << QStringList{"ab cdefg"} << QStringList{"ab", "cdef", "g"};
+        QTest::newRow("whole text holding a tab")
+            << "ID SKU\t2024-01" << 66.0 << QStringList{"SKU\t2024-01"}
+            << QStringList{"ID", "SKU 2024-01"};
         QTest::newRow("tab is a blank") << "abc\tdef" << 24.0 << none << QStringList{"abc", "def"};
         QTest::newRow("control characters are blanks") << "a\x01"
                                                           "b\u0085c\vd"

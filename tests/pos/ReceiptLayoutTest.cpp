@@ -179,6 +179,44 @@ private slots:
         checkLaidOut(canvas);
     }
 
+    // A single piece keeps its indent of three blanks where its name is too long for the label
+    // column and breaks between its characters (a name without blanks, as a Chinese one is): on
+    // a 58 mm roll in 9 points, 40 such names each start indented on their first line and go on
+    // unindented below, with nothing lost. The recording's own measures: no font of the machine
+    // is needed.
+    void singlePieceKeepsItsIndentWhereItsNameBreaks() {
+        // A 58 mm roll's printable area with margins of 4 mm.
+        RecordingCanvas canvas(QSizeF(50, 289) * 72 / 25.4);
+        ReceiptText receipt = sampleReceipt(40);
+        for (int i = 0; i < 40; ++i) {
+            // 13 characters and more: the column holds 12 in 9 points. No two names share one.
+            QString name;
+            for (int k = 0; k < 13 + i % 20; ++k) name += QChar(0x4E00 + 64 * i + k);
+            receipt.items[i].name = name;
+            receipt.items[i].quantity = "1";
+        }
+        ReceiptStyle small = style(false);
+        small.size = 9;
+        ReceiptLayout::printSale(canvas, receipt, false, small);
+        QCOMPARE(canvas.texts().first().size, 9);
+
+        QStringList labels;
+        for (const QString& text : textsAt(canvas, 0)) labels << RecordingCanvas::linesOf(text);
+        for (const ReceiptItem& item : receipt.items) {
+            const qsizetype first =
+                labels.indexOf(QRegularExpression(" *" + item.name.left(1) + ".*"));
+            QVERIFY2(first >= 0, qPrintable(item.name));
+            QVERIFY2(labels[first].startsWith("   " + item.name.left(1)),
+                     qPrintable(labels[first]));
+            QString name = labels[first].mid(3);
+            for (qsizetype line = first + 1; line < labels.size() && name.size() < item.name.size();
+                 ++line)
+                name += labels[line];
+            QCOMPARE(name, item.name);
+        }
+        checkLaidOut(canvas);
+    }
+
     void nameWithFieldMarkKeepsItsAmount() {
         RecordingCanvas canvas(kPage);
         ReceiptLayout::print(canvas, sampleReceipt(1, "A::B").rows(false), style(false));

@@ -78,12 +78,33 @@ int sizeDrawn(const RecordingCanvas& canvas) {
                : 0;
 }
 
-// The first text drawn that holds `text` whole on one of its lines.
+// The first text drawn that holds `text` whole, as it prints, on one of its lines.
 std::optional<Drawn> drawnWhole(const RecordingCanvas& canvas, const QString& text) {
+    const QString printed = platform::PrintCanvas::printable(text);
     for (const Drawn& drawn : canvas.texts())
         for (const QString& line : platform::PrintCanvas::linesOf(drawn.text))
-            if (line.contains(text)) return drawn;
+            if (line.contains(printed)) return drawn;
     return std::nullopt;
+}
+
+// The sale printed into a PDF on `paper` (margins of 4 mm).
+std::unique_ptr<PdfPrint> printed(const ReceiptText& receipt, const QPageSize& paper, Mode mode,
+                                  int size) {
+    auto pdf = std::make_unique<PdfPrint>(paper, 4);
+    pdf->print(receipt, mode, size);
+    return pdf;
+}
+
+// Two prints drew the same texts in the same size at the same places on the same pages.
+void checkPrintedAlike(const RecordingCanvas& a, const RecordingCanvas& b) {
+    QCOMPARE(sizeDrawn(a), sizeDrawn(b));
+    QCOMPARE(a.pages, b.pages);
+    QCOMPARE(a.drawn.size(), b.drawn.size());
+    for (qsizetype i = 0; i < a.drawn.size(); ++i) {
+        QCOMPARE(a.drawn[i].text, b.drawn[i].text);
+        QCOMPARE(a.drawn[i].box, b.drawn[i].box);
+        QCOMPARE(a.drawn[i].page, b.drawn[i].page);
+    }
 }
 
 // The sale's ID, its date, its time and its totals each stand whole on one line, and every
@@ -236,27 +257,51 @@ private slots:
         QFETCH(QPageSize, paper);
         QFETCH(int, size);
         QFETCH(QString, control);
-        const auto printed = [&](const QString& blank) {
+        const auto receiptWith = [](const QString& blank) {
             ReceiptText receipt = threeItems();
             receipt.items[1].name = "Blue" + blank + "Widget";
             receipt.companyName = "Corner" + blank + "Shop";
             receipt.paymentType = "Gift" + blank + "Card";
-            auto pdf = std::make_unique<PdfPrint>(paper, 4);
-            pdf->print(receipt, Mode(mode), size);
-            return pdf;
+            return receipt;
         };
-        const std::unique_ptr<PdfPrint> withControl = printed(control);
-        const std::unique_ptr<PdfPrint> withBlank = printed(" ");
-        const RecordingCanvas& a = *withControl->canvas;
-        const RecordingCanvas& b = *withBlank->canvas;
-        QCOMPARE(sizeDrawn(a), sizeDrawn(b));
-        QCOMPARE(a.pages, b.pages);
-        QCOMPARE(a.drawn.size(), b.drawn.size());
-        for (qsizetype i = 0; i < a.drawn.size(); ++i) {
-            QCOMPARE(a.drawn[i].text, b.drawn[i].text);
-            QCOMPARE(a.drawn[i].box, b.drawn[i].box);
-            QCOMPARE(a.drawn[i].page, b.drawn[i].page);
-        }
+        checkPrintedAlike(*printed(receiptWith(control), paper, Mode(mode), size)->canvas,
+                          *printed(receiptWith(" "), paper, Mode(mode), size)->canvas);
+    }
+
+    // An ID holding a tab or another control character (from an import or a paste) is kept
+    // whole as it prints, with a blank there: on A6 and the rolls, at every size up to 14
+    // points, each ID stands whole on one line (in its own column on the invoice) and the
+    // print is the one of the same IDs with blanks.
+    void idHoldingAControlCharacterStandsWhole_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QPageSize>("paper");
+        QTest::addColumn<int>("size");
+        const QList<std::pair<const char*, Mode>> modes = {
+            {"invoice", Mode::Invoice}, {"invoice without logo", Mode::InvoiceWithoutLogo}};
+        for (const auto& [modeName, mode] : modes)
+            for (const Paper& paper : kPapers)
+                if (paper.roll || QString(paper.name) == "A6")
+                    for (int size = 1; size <= 14; ++size)
+                        QTest::addRow("%s, %s, %d", modeName, paper.name, size)
+                            << int(mode) << paper.size << size;
+    }
+    void idHoldingAControlCharacterStandsWhole() {
+        QFETCH(int, mode);
+        QFETCH(QPageSize, paper);
+        QFETCH(int, size);
+        const auto receiptWith = [](const QStringList& blanks) {
+            ReceiptText receipt = threeItems();
+            for (int i = 0; i < 3; ++i)
+                receipt.items[i].id = "SKU" + blanks[i] + "2024-0" + QString::number(i + 1);
+            return receipt;
+        };
+        const ReceiptText receipt = receiptWith({"\t", "\v", "\x01"});
+        const std::unique_ptr<PdfPrint> withControl = printed(receipt, paper, Mode(mode), size);
+        checkWhole(*withControl->canvas, receipt, Mode(mode));
+        checkOnPage(*withControl->canvas, 0.01);
+        checkNoOverlap(*withControl->canvas);
+        checkPrintedAlike(*withControl->canvas,
+                          *printed(receiptWith({" ", " ", " "}), paper, Mode(mode), size)->canvas);
     }
 };
 
