@@ -489,7 +489,7 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
     };
     const auto addTableOf = [&](const QString& entry) {
         if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
-            !table.trimmed().isEmpty() && !known(table) &&
+            !table.isEmpty() && !known(table) &&
             !SameCategoryName(table, ItemSchema::kCategoryList))
             tables.append(table);
     };
