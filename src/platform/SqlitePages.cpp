@@ -612,6 +612,7 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
                 pending.emplace_back(next, depth + 1);
             else if (to != Link::PastEnd)
                 linksHold = false;
+            if (to == Link::Page && next == 1) tree.toFirstPage = true;
         };
         child(be32(p + l.headerAt + 8));
         for (int i = l.cells - 1; i >= 0; --i) child(be32(p + cellOffset(p, l, i)));

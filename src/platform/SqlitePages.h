@@ -110,6 +110,9 @@ public:
         QList<quint32> unreadable;
         // Every page reached, leaves and unreadable ones included.
         QSet<quint32> pages;
+        // An inner page links to page 1, the schema's root: SQLite reads the schema's rows
+        // there as rows of this tree. The inner page is among `unreadable`.
+        bool toFirstPage = false;
     };
     Tree tableTree(quint32 root) const;
 

@@ -533,6 +533,15 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
             line += QStringLiteral("; and %1 more").arg(report.lostFields.size() - kItemsNamed);
         told.append(line + QLatin1Char('.'));
     }
+    if (!report.notItemRows.isEmpty()) {
+        QStringList counts;
+        for (const auto& [table, count] : report.notItemRows)
+            counts.append(QStringLiteral("%1 under %2").arg(count).arg(quotedNames({table})));
+        told.append(QStringLiteral("Records that are no items (rows of the file's own tables, "
+                                   "such as its list of tables) were read under a table through "
+                                   "a damaged link and left out: %1.")
+                        .arg(counts.join(QStringLiteral(", "))));
+    }
     if (report.garbageRows > 0)
         told.append(QStringLiteral("Rows of pages that could not be read, whose fields did not "
                                    "read, are in the new category %1: %2.")

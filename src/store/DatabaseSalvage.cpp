@@ -626,6 +626,12 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
         RowBelonging::dropFreed(placement, pages.scan().freedRows, written);
     if (!freed) return false;
     report.deletedLeftOut = *freed;
+    // Records that are no items, read by SQL as a table's rows, go before the table's own rows
+    // come from the pages: those keep their rowids.
+    const std::optional<QList<QPair<QString, qint64>>> notItems =
+        RowBelonging::dropNotItems(placement, pages.scan().notItems, written);
+    if (!notItems) return false;
+    report.notItemRows = *notItems;
     const bool rowsPlaced = pages.eachRow(
         [&](ItemPageRows::Row&& row) {
             QString table;
