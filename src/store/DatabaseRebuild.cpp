@@ -525,8 +525,11 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
     if (!report.lostFields.isEmpty()) {
         QStringList items;
         for (const Report::LostFields& item : report.lostFields.mid(0, kItemsNamed))
-            items.append(QStringLiteral("\"%1\" in \"%2\" (%3)")
-                             .arg(item.item, item.table, fieldWords(item.columns)));
+            items.append(QStringLiteral("\"%1\" in \"%2\" (%3%4)")
+                             .arg(item.item, item.table, fieldWords(item.columns),
+                                  item.page == 0
+                                      ? QString()
+                                      : QStringLiteral(": page %1 did not read").arg(item.page)));
         QString line = QStringLiteral("These items were kept without what could not be read: ") +
                        items.join(QStringLiteral("; "));
         if (report.lostFields.size() > kItemsNamed)

@@ -18,7 +18,8 @@
 // key that a damaged page hands back is checked against its neighbour before the copy goes on from
 // it, and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
 // keeps its other columns. A record of no item row's shape that SQL reads under a table through a
-// damaged link (a row of the schema or of the category list) is left out and told. Then the item rows
+// damaged link (a row of the schema or of the category list) is left out and told, and a field
+// whose overflow chain breaks off is left empty, its item named with the page. Then the item rows
 // that the tables' trees could not reach (under a damaged inner or root page) are read from the
 // file's pages (ItemPageRows), each once; where the file's freelist does not read, rows of pages no
 // table's tree reaches may be deleted ones and are kept apart in a category of their own. Entries
@@ -87,6 +88,9 @@ public:
             QString item;
             // Column names, in the table's order.
             QStringList columns;
+            // The page at which the fields' bytes broke off, where the page reader found it; 0
+            // when not known.
+            quint32 page = 0;
         };
         QList<LostFields> lostFields;
         // Where the damaged original and the backup made before the rebuild are kept; empty

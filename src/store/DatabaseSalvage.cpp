@@ -719,8 +719,25 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
             report.fromPages.append(placed);
         else
             report.apartRows = placed.second;
-    for (const PageRowPlacement::Partial& item : placement.partial())
-        report.lostFields.append({item.table, item.item, item.columns});
+    for (const PageRowPlacement::Partial& item : placement.partial()) {
+        const auto told =
+            std::find_if(report.lostFields.begin(), report.lostFields.end(),
+                         [&](const Report::LostFields& lost) {
+                             return lost.table == item.table && lost.item == item.item;
+                         });
+        if (told == report.lostFields.end()) {
+            report.lostFields.append({item.table, item.item, item.columns, item.page});
+            continue;
+        }
+        for (const QString& column : item.columns)
+            if (!told->columns.contains(column)) told->columns.append(column);
+        std::sort(told->columns.begin(), told->columns.end(),
+                  [](const QString& a, const QString& b) {
+                      return DatabaseCopy::kCopiedColumns.indexOf(a) <
+                             DatabaseCopy::kCopiedColumns.indexOf(b);
+                  });
+        if (item.page != 0) told->page = item.page;
+    }
     report.unreadablePages = pages.scan().unreadablePages;
     report.lostFrom = pages.scan().lostFrom;
     report.lostTo = pages.scan().lostTo;

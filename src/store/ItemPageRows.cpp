@@ -530,6 +530,7 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         row.table = table;
         row.rowid = cell.rowid;
         row.page = page;
+        row.brokenAt = cell.brokenAt;
         // Where the freelist did not read, a row on a leaf no readable tree reaches is live only
         // where its category is known and has no readable tree: on a leaf that a tree of its
         // own reaches, or on any leaf where no such tree was found (nothing tells them apart).

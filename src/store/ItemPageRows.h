@@ -50,6 +50,8 @@ public:
         // The columns whose bytes could not be read, in the table's order.
         QStringList lost;
         quint32 page = 0;
+        // The page at which the row's overflow chain broke, its fields there lost; 0 when none.
+        quint32 brokenAt = 0;
         // On a page no table's tree reaches while the freelist could not be read: the row may
         // have been deleted earlier.
         bool apart = false;

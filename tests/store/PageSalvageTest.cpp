@@ -1341,6 +1341,69 @@ private slots:
         QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
     }
 
+    // Text written over the last page of a picture's overflow chain: SQL reads it as the
+    // picture's end without a word, yet the page's own link no longer ends the chain. The item
+    // is kept without its picture and its details, which lay on that page, and is named with
+    // the page; every other row is kept as it was.
+    void aPictureWhoseLastPageDidNotReadIsNamed() {
+        const QString table = QStringLiteral("Hardware");
+        makeSmallStore(ItemSchema::livePath(), table, ItemStore::ColumnOrder::B, 30);
+        {
+            Database db;
+            QVERIFY(db.Connect(ItemSchema::livePath()));
+            ItemRecord item;
+            item.name = QStringLiteral("Picture frame");
+            item.id = QStringLiteral("PF-1");
+            item.category = table;
+            item.price = 12.5;
+            item.quantity = 4;
+            QRandomGenerator noise(8);
+            for (int i = 0; i < 10000; ++i) item.image.append(char(noise.bounded(256)));
+            item.description = QStringLiteral("Oak, 30 by 40");
+            QVERIFY(ItemStore::insertItem(db, table, item));
+            QVERIFY(db.Commit());
+            QVERIFY(db.Close());
+        }
+        const QStringList sound = rowsByTable(ItemSchema::livePath());
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &raw),
+                 SQLITE_OK);
+        const QList<quint32> chain = pagesOf(raw, table, "overflow");
+        sqlite3_close(raw);
+        QVERIFY(chain.size() >= 2);
+        Damaged damage{readFile(ItemSchema::livePath()), {}, 0};
+        const int pageSize = (quint8(damage.bytes[16]) << 8) | quint8(damage.bytes[17]);
+        // The chain's last page is the one whose link is 0.
+        quint32 last = 0;
+        for (const quint32 page : chain)
+            if (bigEndian32(damage.bytes, qint64(page - 1) * pageSize) == 0) last = page;
+        QVERIFY(last != 0);
+        QRandomGenerator unused(1);
+        fillPage(damage, last, pageSize, Filling::Text, unused);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        const DatabaseRebuild::Report report = rebuilt();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(rowsByTable(*Globals::thedatabase), sound);
+        const auto frame = ItemStore::selectByRowid(*Globals::thedatabase, table, 31);
+        QVERIFY(frame && !frame->eof());
+        const ItemRecord kept = ItemRecord::fromRecordSet(*frame);
+        QCOMPARE(kept.name, QString("Picture frame"));
+        QCOMPARE(kept.id, QString("PF-1"));
+        QCOMPARE(kept.price, 12.5);
+        QCOMPARE(kept.quantity, 4);
+        QCOMPARE(kept.image, QByteArray());
+        QCOMPARE(kept.description, QString());
+        QCOMPARE(report.unreadablePages, QList<quint32>{last});
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains(QStringLiteral("These items were kept without what could not "
+                                                 "be read: \"Picture frame\" in \"Hardware\" "
+                                                 "(picture, details: page %1 did not read).")
+                                      .arg(last)),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+    }
+
     // A file of no pages the format knows salvages nothing and leaves no file behind.
     void aFileWithoutPagesIsNoSalvage() {
         writeFile(ItemSchema::livePath(), QByteArray(300, 'x'));
