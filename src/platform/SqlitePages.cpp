@@ -473,27 +473,36 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
         }
         const bool overflows = local < qint64(size);
         if ((payload - p) + local + (overflows ? 4 : 0) > usable_) continue;
-        if (wanted && !wanted(qint64(rowid))) {
+        const bool skipped = wanted && !wanted(qint64(rowid));
+        // A row left out has its chain followed only where its damage is asked for.
+        if (skipped && (!overflows || !damage)) {
             --left;
             continue;
         }
 
         std::optional<QList<Value>> values;
+        quint32 brokenAt = 0;
         if (!overflows) {
             values = decodeRecord(payload, local, qint64(size));
         } else {
-            // Grown page by page, so no more is allocated than the chain really holds.
-            QByteArray bytes(reinterpret_cast<const char*>(payload), local);
+            // Grown page by page, so no more is allocated than the chain really holds; a row
+            // left out takes none of its bytes.
+            QByteArray bytes;
+            if (!skipped) bytes.append(reinterpret_cast<const char*>(payload), local);
             qint64 remaining = qint64(size) - local;
             quint32 from = number;
             quint32 next = be32(payload + local);
             QSet<quint32> chain;
+            const auto breaks = [&](quint32 at) {
+                brokenAt = at;
+                broken(at);
+            };
             while (remaining > 0) {
                 const Link to = link(next);
                 // A link into the file's lost end is no damage of the page it is on.
                 if (to == Link::PastEnd) break;
                 if (to == Link::None || next < 2 || chain.contains(next)) {
-                    broken(from);
+                    breaks(from);
                     break;
                 }
                 const QByteArray overflowPage = page(next);
@@ -503,21 +512,25 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
                 const bool last = remaining <= overflowRoom;
                 // A page whose own link does not fit the chain is not the page the chain had.
                 if (last ? after != 0 : after < 2) {
-                    broken(next);
+                    breaks(next);
                     break;
                 }
                 const qint64 take = std::min(remaining, overflowRoom);
-                bytes.append(reinterpret_cast<const char*>(over + 4), take);
+                if (!skipped) bytes.append(reinterpret_cast<const char*>(over + 4), take);
                 remaining -= take;
                 chain.insert(next);
                 from = next;
                 next = after;
             }
+            if (skipped) {
+                --left;
+                continue;
+            }
             values = decodeRecord(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(),
                                   qint64(size));
         }
         if (!values) continue;
-        rows.append({qint64(rowid), std::move(*values)});
+        rows.append({qint64(rowid), std::move(*values), brokenAt});
         --left;
     }
     if (damage) damage->skipped = left;
@@ -612,6 +625,7 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
                 pending.emplace_back(next, depth + 1);
             else if (to != Link::PastEnd)
                 linksHold = false;
+            if (to == Link::Page && next == 1) tree.toFirstPage = true;
         };
         child(be32(p + l.headerAt + 8));
         for (int i = l.cells - 1; i >= 0; --i) child(be32(p + cellOffset(p, l, i)));

@@ -51,6 +51,9 @@ public:
         // The record's values in column order; those whose bytes lie in an overflow page that
         // does not read are Lost.
         QList<Value> values;
+        // The page at which the record's overflow chain broke (LeafDamage::pages); 0 when it
+        // did not.
+        quint32 brokenAt = 0;
     };
 
     enum class PageKind : quint8 {
@@ -97,8 +100,9 @@ public:
         QList<quint32> pages;
     };
     // The rows of a table leaf page; none when the page is no well-formed table leaf. A row for
-    // which `wanted(rowid)` is false is left out before its values or its overflow pages are
-    // read.
+    // which `wanted(rowid)` is false is left out before its values are read; given `damage`,
+    // the links of its overflow chain are still followed, so that a chain that breaks is told
+    // whoever reads the row.
     std::optional<QList<Row>> leafRows(quint32 page, const std::function<bool(qint64)>& wanted = {},
                                        LeafDamage* damage = nullptr) const;
 
@@ -110,6 +114,9 @@ public:
         QList<quint32> unreadable;
         // Every page reached, leaves and unreadable ones included.
         QSet<quint32> pages;
+        // An inner page links to page 1, the schema's root: SQLite reads the schema's rows
+        // there as rows of this tree. The inner page is among `unreadable`.
+        bool toFirstPage = false;
     };
     Tree tableTree(quint32 root) const;
 

@@ -525,13 +525,25 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
     if (!report.lostFields.isEmpty()) {
         QStringList items;
         for (const Report::LostFields& item : report.lostFields.mid(0, kItemsNamed))
-            items.append(QStringLiteral("\"%1\" in \"%2\" (%3)")
-                             .arg(item.item, item.table, fieldWords(item.columns)));
+            items.append(QStringLiteral("\"%1\" in \"%2\" (%3%4)")
+                             .arg(item.item, item.table, fieldWords(item.columns),
+                                  item.page == 0
+                                      ? QString()
+                                      : QStringLiteral(": page %1 did not read").arg(item.page)));
         QString line = QStringLiteral("These items were kept without what could not be read: ") +
                        items.join(QStringLiteral("; "));
         if (report.lostFields.size() > kItemsNamed)
             line += QStringLiteral("; and %1 more").arg(report.lostFields.size() - kItemsNamed);
         told.append(line + QLatin1Char('.'));
+    }
+    if (!report.notItemRows.isEmpty()) {
+        QStringList counts;
+        for (const auto& [table, count] : report.notItemRows)
+            counts.append(QStringLiteral("%1 under %2").arg(count).arg(quotedNames({table})));
+        told.append(QStringLiteral("Records that are no items (rows of the file's own tables, "
+                                   "such as its list of tables) were read under a table through "
+                                   "a damaged link and left out: %1.")
+                        .arg(counts.join(QStringLiteral(", "))));
     }
     if (report.garbageRows > 0)
         told.append(QStringLiteral("Rows of pages that could not be read, whose fields did not "

@@ -13,18 +13,20 @@
 // from the file's readable entries, then the list in memory, then a new entry for each table
 // that no entry names.
 //
-// Over a file damaged inside, every row that SQLite reads by its rowid is kept: a table whose
-// one statement reads it to the end is copied so, and in a table where that statement meets
-// damage, a key that a damaged page hands back is checked against its neighbour before the
-// copy goes on from it, and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
-// keeps its other columns. Then the item rows that the tables' trees could not reach (under a
-// damaged inner or root page) are read from the file's pages (ItemPageRows), each once; where
-// the file's freelist does not read, rows of pages no table's tree reaches may be deleted ones
-// and are kept apart in a category of their own. Entries
-// of the category list that the file does not give come from the list in memory, then from the
-// good backup's list, before they are made anew. The damaged original is then kept beside the
-// store, and the backup made before the rebuild under a name of its own, so the backup that
-// follows cannot take the last good copy away.
+// Over a file damaged inside, every row that SQLite reads by its rowid is kept: a table whose one
+// statement reads it to the end is copied so, and in a table where that statement meets damage, a
+// key that a damaged page hands back is checked against its neighbour before the copy goes on from
+// it, and a stretch that does not read is probed rowid by rowid. A row with an unreadable column
+// keeps its other columns. A record of no item row's shape that SQL reads under a table through a
+// damaged link (a row of the schema or of the category list) is left out and told, and a field
+// whose overflow chain breaks off is left empty, its item named with the page. Then the item rows
+// that the tables' trees could not reach (under a damaged inner or root page) are read from the
+// file's pages (ItemPageRows), each once; where the file's freelist does not read, rows of pages no
+// table's tree reaches may be deleted ones and are kept apart in a category of their own. Entries
+// of the category list that the file does not give come from the list in memory, then from the good
+// backup's list, before they are made anew. The damaged original is then kept beside the store, and
+// the backup made before the rebuild under a name of its own, so the backup that follows cannot
+// take the last good copy away.
 //
 // The open file is replaced only by a copy that was written whole and reads back whole: a write
 // that fails or a copy that does not check out leaves the open database as it was, and a swap
@@ -86,6 +88,9 @@ public:
             QString item;
             // Column names, in the table's order.
             QStringList columns;
+            // The page at which the fields' bytes broke off, where the page reader found it; 0
+            // when not known.
+            quint32 page = 0;
         };
         QList<LostFields> lostFields;
         // Where the damaged original and the backup made before the rebuild are kept; empty
@@ -99,6 +104,9 @@ public:
         QList<QPair<QString, qint64>> foreignRows;
         qint64 garbageRows = 0;
         qint64 deletedLeftOut = 0;
+        // Records with no item row's shape (the schema's, the category list's) that SQL read
+        // under a table through a damaged link, per table: left out, never items.
+        QList<QPair<QString, qint64>> notItemRows;
         // The header's page size or reserved bytes were not those the pages read under; the
         // pages were read under `pageSizeRead` and `reservedRead`.
         bool headerDamaged = false;
@@ -112,7 +120,8 @@ public:
 
         bool lostAnything() const {
             return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
-                   !unreadablePages.isEmpty() || lostTo != 0 || !everyRowInItsTable();
+                   !unreadablePages.isEmpty() || lostTo != 0 || !notItemRows.isEmpty() ||
+                   !everyRowInItsTable();
         }
         // Every row that came back is in its own table.
         bool everyRowInItsTable() const {

@@ -489,7 +489,7 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
     };
     const auto addTableOf = [&](const QString& entry) {
         if (const QString table = ConvertCategoryName(CategoryEntry::name(entry));
-            !table.trimmed().isEmpty() && !known(table) &&
+            !table.isEmpty() && !known(table) &&
             !SameCategoryName(table, ItemSchema::kCategoryList))
             tables.append(table);
     };
@@ -626,6 +626,12 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
         RowBelonging::dropFreed(placement, pages.scan().freedRows, written);
     if (!freed) return false;
     report.deletedLeftOut = *freed;
+    // Records that are no items, read by SQL as a table's rows, go before the table's own rows
+    // come from the pages: those keep their rowids.
+    const std::optional<QList<QPair<QString, qint64>>> notItems =
+        RowBelonging::dropNotItems(placement, pages.scan().notItems, written);
+    if (!notItems) return false;
+    report.notItemRows = *notItems;
     const bool rowsPlaced = pages.eachRow(
         [&](ItemPageRows::Row&& row) {
             QString table;
@@ -713,8 +719,25 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
             report.fromPages.append(placed);
         else
             report.apartRows = placed.second;
-    for (const PageRowPlacement::Partial& item : placement.partial())
-        report.lostFields.append({item.table, item.item, item.columns});
+    for (const PageRowPlacement::Partial& item : placement.partial()) {
+        const auto told =
+            std::find_if(report.lostFields.begin(), report.lostFields.end(),
+                         [&](const Report::LostFields& lost) {
+                             return lost.table == item.table && lost.item == item.item;
+                         });
+        if (told == report.lostFields.end()) {
+            report.lostFields.append({item.table, item.item, item.columns, item.page});
+            continue;
+        }
+        for (const QString& column : item.columns)
+            if (!told->columns.contains(column)) told->columns.append(column);
+        std::sort(told->columns.begin(), told->columns.end(),
+                  [](const QString& a, const QString& b) {
+                      return DatabaseCopy::kCopiedColumns.indexOf(a) <
+                             DatabaseCopy::kCopiedColumns.indexOf(b);
+                  });
+        if (item.page != 0) told->page = item.page;
+    }
     report.unreadablePages = pages.scan().unreadablePages;
     report.lostFrom = pages.scan().lostFrom;
     report.lostTo = pages.scan().lostTo;

@@ -104,6 +104,20 @@ bool fieldsUnread(const SqlitePages& pages, QList<Value>& values) {
            numberUnread(values[kQuantity], true);
 }
 
+// A value as SQL reads it into a text column such as Name: a number as its text.
+QString sqlName(const SqlitePages& pages, const Value& v) {
+    switch (v.type) {
+        case Type::Text:
+            return pages.text(v);
+        case Type::Integer:
+            return QString::number(v.integer);
+        case Type::Real:
+            return platform::SqlValue::toText(v.real);
+        default:
+            return {};
+    }
+}
+
 // The item row of values of that shape, in the given order.
 ItemPageRows::Row itemRow(const SqlitePages& pages, const QList<Value>& values, bool orderB) {
     const int id = orderB ? kCategory : kId;
@@ -308,6 +322,9 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         }
         const std::optional<bool> order = itemTableOrder(entry.sql);
         if (!order) continue;
+        findNotItems(entry.name, tree.leaves);
+        // Through a link to page 1 SQL reads the schema's rows as the table's.
+        if (tree.toFirstPage) findNotItems(entry.name, schemaTree.leaves);
         scan_.tables.append(entry.name);
         tables_.append({entry.name, *order});
         const QString key = CategoryNameKey(entry.name);
@@ -358,6 +375,19 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     }
     if (!scan_.freeListRead) findOwnTrees();
     return true;
+}
+
+// Adds the records on `leaves`, of the tree of the item table `table`, that have no item row's
+// shape. A leaf whose first rows have an item row's columns is the table's own (or another item
+// table's, which the rows' Category tells): only the others are read whole.
+void ItemPageRows::findNotItems(const QString& table, const QList<quint32>& leaves) {
+    for (const quint32 leaf : leaves) {
+        if (firstRowHas(leaf, int(kColumnsA.size()))) continue;
+        for (const SqlitePages::Row& row :
+             pages_.leafRows(leaf).value_or(QList<SqlitePages::Row>{}))
+            if (!row.values.isEmpty() && !itemShaped(row.values))
+                scan_.notItems.append({table, row.rowid, sqlName(pages_, row.values[kName])});
+    }
 }
 
 // Inner pages that no readable tree reaches head the trees of tables whose schema rows or roots
@@ -500,6 +530,7 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         row.table = table;
         row.rowid = cell.rowid;
         row.page = page;
+        row.brokenAt = cell.brokenAt;
         // Where the freelist did not read, a row on a leaf no readable tree reaches is live only
         // where its category is known and has no readable tree: on a leaf that a tree of its
         // own reaches, or on any leaf where no such tree was found (nothing tells them apart).

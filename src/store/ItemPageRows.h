@@ -17,17 +17,18 @@
 // read with platform::SqlitePages where SQL cannot reach them: rows under a damaged inner or
 // root page of their table, or in a file SQLite cannot open at all.
 //
-// A row is taken only when its record has the shape of an item table's row (the eight columns
-// of either creation order, each of a type the column holds) and a name; nothing else on a page
-// is ever turned into an item. Which of its columns is the Category is read from the file: the
-// table's schema row, else the value every row of a leaf shares against IDs that differ, else a
-// value that names a known category; only then the order the program itself writes (A). Pages
-// on the freelist are not read, so a deleted item does not come back; where the freelist does
-// not read whole, a row is live only where a table's tree reaches its leaf (the tree its schema
-// row gives, or, with that lost, an inner page no other page points to). Rows of a category that
-// has such a tree on leaves no tree reaches may be deleted ones and are marked apart, and so are
-// rows that name no known category; only a known category with no tree at all keeps its rows
-// on such leaves, as nothing tells them from freed ones.
+// A row is taken only when its record has the shape of an item table's row (the eight columns of
+// either creation order, each of a type the column holds) and a name; nothing else on a page is
+// ever turned into an item, and the records of another shape that an item table's tree reaches
+// through a damaged link are named (Scan::notItems), since SQL reads them as its rows. Which of its
+// columns is the Category is read from the file: the table's schema row, else the value every row
+// of a leaf shares against IDs that differ, else a value that names a known category; only then the
+// order the program itself writes (A). Pages on the freelist are not read, so a deleted item does
+// not come back; where the freelist does not read whole, a row is live only where a table's tree
+// reaches its leaf (the tree its schema row gives, or, with that lost, an inner page no other page
+// points to). Rows of a category that has such a tree on leaves no tree reaches may be deleted ones
+// and are marked apart, and so are rows that name no known category; only a known category with no
+// tree at all keeps its rows on such leaves, as nothing tells them from freed ones.
 //
 // Every loop and allocation is bounded by the file's own size, never by a header field; the
 // pages named unreadable are those whose own bytes did not read, never an intact page whose
@@ -49,6 +50,8 @@ public:
         // The columns whose bytes could not be read, in the table's order.
         QStringList lost;
         quint32 page = 0;
+        // The page at which the row's overflow chain broke, its fields there lost; 0 when none.
+        quint32 brokenAt = 0;
         // On a page no table's tree reaches while the freelist could not be read: the row may
         // have been deleted earlier.
         bool apart = false;
@@ -103,6 +106,16 @@ public:
             QString name;
         };
         QList<Freed> freedRows;
+        // Records that a table's tree reaches (through a damaged link: the schema's page, the
+        // category list's, any other that is no item table's) that have no item row's shape:
+        // SQL reads them as rows of the table, yet none is an item. Their name is the first
+        // value as SQL reads it into the Name column.
+        struct NotItem {
+            QString table;
+            qint64 rowid = 0;
+            QString name;
+        };
+        QList<NotItem> notItems;
     };
 
     // Reads the structure of the file at `path`: the schema, the trees, the freelist and the
@@ -137,6 +150,7 @@ private:
     enum class Pass { Owned, OwnTree, Other };
 
     void readCategoryList(const QList<quint32>& leaves, QSet<qint64>& rowids, bool& whole);
+    void findNotItems(const QString& table, const QList<quint32>& leaves);
     void findOwnTrees();
     bool readLeaf(quint32 page, Pass pass, const std::function<bool(Row&& row)>& each,
                   const Wanted& wanted);

@@ -103,7 +103,9 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
     if (there) {
         // The tree says whose row it is, so the rowid says which; by the category alone, only
         // the same item under the same rowid is the same row.
-        if (byTree || *there == name) return *there != name || complete(row, table, name, taken);
+        if (byTree || *there == name)
+            return *there != name ||
+                   (complete(row, table, name, taken) && emptyBroken(row, table, name, taken));
         if (!ItemStore::insertFields(fresh_, table, fields)) return false;
         taken.written.insert(fresh_.lastInsertRowid());
         if (!row.lost.isEmpty()) taken.lost.insert(fresh_.lastInsertRowid(), row.lost);
@@ -119,7 +121,30 @@ bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table)
         placed_.append({table, 1});
     else
         ++counted->second;
-    if (!row.lost.isEmpty()) partial_.append({table, name, row.lost});
+    if (!row.lost.isEmpty()) partial_.append({table, name, row.lost, row.brokenAt});
+    return true;
+}
+
+// Empties the columns of the row SQL read whose bytes lie past the page where the row's
+// overflow chain breaks: SQL reads on past it into whatever the page holds now, never telling.
+bool PageRowPlacement::emptyBroken(const ItemPageRows::Row& row, const QString& table,
+                                   const QString& name, const Rows& rows) {
+    if (row.brokenAt == 0) return true;
+    const QStringList sqlLost = rows.lost.value(row.rowid);
+    QStringList emptied;
+    for (const QString& column : row.lost)
+        if (!sqlLost.contains(column)) emptied.append(column);
+    if (emptied.isEmpty()) return true;
+    QStringList sets;
+    for (const QString& column : emptied)
+        sets.append(platform::Database::QuoteIdentifier(column) + QStringLiteral(" = NULL"));
+    if (!fresh_.SQLExecute(QStringLiteral("UPDATE main.") +
+                               platform::Database::QuoteIdentifier(table) +
+                               QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                               QStringLiteral(" WHERE rowid = ?"),
+                           {row.rowid}))
+        return false;
+    partial_.append({table, name, emptied, row.brokenAt});
     return true;
 }
 

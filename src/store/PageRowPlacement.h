@@ -71,11 +71,14 @@ public:
 
     // Rows written from the pages, per table, in the order the tables first took one.
     const QList<QPair<QString, qint64>>& placed() const { return placed_; }
-    // Items written with columns left out, and which.
+    // Items written with columns left out, and which: rows from the pages without the columns
+    // that did not read, and rows SQL read whose columns the pages show broken off (at `page`),
+    // emptied.
     struct Partial {
         QString table;
         QString item;
         QStringList columns;
+        quint32 page = 0;
     };
     const QList<Partial>& partial() const { return partial_; }
     // Rows SQL read without some columns that the pages then gave, and which.
@@ -99,6 +102,8 @@ private:
     std::optional<QString> nameAt(const QString& table, qint64 rowid) const;
     bool complete(const ItemPageRows::Row& row, const QString& table, const QString& name,
                   Rows& rows);
+    bool emptyBroken(const ItemPageRows::Row& row, const QString& table, const QString& name,
+                     const Rows& rows);
     // Moves the row SQL read under `rowid` of `table` to a rowid of its own. False when a
     // statement fails.
     bool giveBack(const QString& table, qint64 rowid, Rows& rows);

@@ -49,6 +49,19 @@ std::optional<qint64> RowBelonging::dropFreed(PageRowPlacement& placement,
     return dropped;
 }
 
+std::optional<QList<QPair<QString, qint64>>> RowBelonging::dropNotItems(
+    PageRowPlacement& placement, const QList<ItemPageRows::Scan::NotItem>& records,
+    Written& written) {
+    QList<QPair<QString, qint64>> dropped;
+    for (const ItemPageRows::Scan::NotItem& record : records) {
+        const QString table = placement.tableNamed(record.table);
+        if (table.isEmpty() || record.name.isEmpty()) continue;
+        if (!dropRow(placement, table, record.rowid, record.name, written)) return std::nullopt;
+        if (placement.fresh().changes() > 0) count(dropped, table, placement.fresh().changes());
+    }
+    return dropped;
+}
+
 std::optional<qint64> RowBelonging::sortOut(PageRowPlacement& placement, const QString& table,
                                             const std::function<QString()>& recovered,
                                             const std::function<void(const QString&)>& moved,

@@ -37,6 +37,13 @@ public:
                                            const QList<ItemPageRows::Scan::Freed>& freed,
                                            Written& written);
 
+    // Takes the records with no item row's shape that SQL read as rows of a table out of the
+    // tables that hold them under their rowid and name. How many, per table; none when a
+    // statement fails.
+    static std::optional<QList<QPair<QString, qint64>>> dropNotItems(
+        PageRowPlacement& placement, const QList<ItemPageRows::Scan::NotItem>& records,
+        Written& written);
+
     // Takes the row `rowid` out of `table`, when it holds it under the name `name`. False when
     // a statement fails.
     static bool dropRow(PageRowPlacement& placement, const QString& table, qint64 rowid,

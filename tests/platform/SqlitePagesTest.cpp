@@ -82,25 +82,33 @@ private slots:
         if (values->at(2).type == Type::Text) QCOMPARE(values->at(2).bytes, QByteArray("hi"));
     }
 
-    // A blob on overflow pages reads whole; an overflow chain that loops back on itself or
-    // points past the file costs the value, never the row or a hang.
+    // A blob on overflow pages reads whole; an overflow chain that loops back on itself, points
+    // past the file or goes on past its last page costs the value, never the row or a hang, and
+    // the page it broke at is told, also for a row the caller left out.
     void overflowChainsAreFollowedOnlyWhereTheyHold_data() {
         QTest::addColumn<int>("damage");
-        QTest::newRow("sound") << 0;
-        QTest::newRow("a link to itself") << 1;
-        QTest::newRow("a link past the file") << 2;
+        QTest::addColumn<quint32>("brokenAt");
+        QTest::newRow("sound") << 0 << 0u;
+        QTest::newRow("a link to itself") << 1 << 3u;
+        QTest::newRow("a link past the file") << 2 << 3u;
+        QTest::newRow("the last page linking on") << 3 << 6u;
     }
     void overflowChainsAreFollowedOnlyWhereTheyHold() {
         QFETCH(int, damage);
+        QFETCH(quint32, brokenAt);
         QTemporaryDir dir;
         const QString path = dir.filePath("t.db");
         makeFile(path, 5000);
         QByteArray bytes = readFile(path);
-        // Table t's root (page 2) is a leaf; the long row's overflow chain starts on page 3.
+        // Table t's root (page 2) is a leaf; the long row's overflow chain runs from page 3 to
+        // page 6.
         const qint64 first = 2 * 1024;
+        const qint64 last = 5 * 1024;
         QCOMPARE(be32(bytes, first), quint32(4));
+        QCOMPARE(be32(bytes, last), quint32(0));
         if (damage == 1) bytes.replace(first, 4, QByteArray::fromHex("00000003"));
         if (damage == 2) bytes.replace(first, 4, QByteArray::fromHex("00ffffff"));
+        if (damage == 3) bytes.replace(last, 4, QByteArray::fromHex("00000002"));
         writeFile(path, bytes);
 
         SqlitePages pages;
@@ -112,8 +120,12 @@ private slots:
         const auto rows = pages.leafRows(2, {}, &broken);
         QVERIFY(rows);
         QCOMPARE(rows->size(), 2);
-        // The chain broke at its first page, whose own link does not hold.
-        QCOMPARE(broken.pages, damage == 0 ? QList<quint32>{} : QList<quint32>{3});
+        QCOMPARE(broken.pages, brokenAt == 0 ? QList<quint32>{} : QList<quint32>{brokenAt});
+        QCOMPARE(rows->at(1).brokenAt, brokenAt);
+        SqlitePages::LeafDamage leftOut;
+        const auto noRow = [](qint64) { return false; };
+        QCOMPARE(pages.leafRows(2, noRow, &leftOut)->size(), 0);
+        QCOMPARE(leftOut.pages, broken.pages);
         QVERIFY(!pages.lostEnd());
         QCOMPARE(pages.text(rows->at(0).values[0]), QString("short"));
         QCOMPARE(rows->at(1).rowid, 2);

@@ -65,6 +65,22 @@ void buildOldFile(const QString& path) {
     QVERIFY(old.Close());
 }
 
+// An old file at `path` whose category list holds `entries`, with the table "  " of a category
+// whose name is blanks alone, holding `items` items "Blank 0".. filed under it.
+void writeBlankCategory(Database& old, const QString& path, const QStringList& entries, int items) {
+    QVERIFY(old.CreateDatabaseFile(path));
+    QVERIFY(old.SQLExecute("create table categorylist3750(Name varchar)"));
+    for (const QString& entry : entries)
+        QVERIFY(old.InsertRecord("categorylist3750", {{"Name", entry}}));
+    QVERIFY(old.SQLExecute("create table \"  \"(Name, Category, Price, Quantity, ID)"));
+    for (int i = 0; i < items; ++i)
+        QVERIFY(old.InsertRecord("  ", {{"Name", QString("Blank %1").arg(i)},
+                                        {"Category", "  "},
+                                        {"Price", 1.5 + i},
+                                        {"Quantity", i},
+                                        {"ID", QString("b%1").arg(i)}}));
+}
+
 QStringList column(Database& db, const QString& sql, const QString& name) {
     QStringList values;
     auto rows = db.SQLSelect(sql);
@@ -149,17 +165,7 @@ private slots:
         const QStringList entries = {"  :2.5:0.05", "Bulk:1:0.1"};
         {
             Database old;
-            QVERIFY(old.CreateDatabaseFile(folder.file("ItemsDatabase.db")));
-            QVERIFY(old.SQLExecute("create table categorylist3750(Name varchar)"));
-            for (const QString& entry : entries)
-                QVERIFY(old.InsertRecord("categorylist3750", {{"Name", entry}}));
-            QVERIFY(old.SQLExecute("create table \"  \"(Name, Category, Price, Quantity, ID)"));
-            for (int i = 0; i < 3; ++i)
-                QVERIFY(old.InsertRecord("  ", {{"Name", QString("Blank %1").arg(i)},
-                                                {"Category", "  "},
-                                                {"Price", 1.5 + i},
-                                                {"Quantity", i},
-                                                {"ID", QString("b%1").arg(i)}}));
+            writeBlankCategory(old, folder.file("ItemsDatabase.db"), entries, 3);
             // Enough rows for many leaves, one of which is damaged below.
             QVERIFY(old.SQLExecute(
                 "create table Bulk(Name, Category, Price, Quantity, ID, Description)"));
@@ -195,6 +201,49 @@ private slots:
                  QStringList({"Blank 0", "Blank 1", "Blank 2", "Later"}));
         QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
         QCOMPARE(db.TableNames().size(), 3);
+    }
+
+    // A blank-named category converted from the old format, its items on an intact page, the
+    // file's first page (its header and the whole schema) zeroed and no backup: the salvage
+    // reads the category's entry from the list's own page and keeps its table, each item under
+    // its own rowid, rather than putting them in "Recovered".
+    void aBlankNamedCategoryKeepsItsTableWhenTheSchemaIsLost() {
+        TempAppFolder folder;
+        const QStringList entries = {"None", "  :0:"};
+        {
+            Database old;
+            writeBlankCategory(old, folder.file("ItemsDatabase.db"), entries, 7);
+            QVERIFY(old.SQLExecute("create table None(Name, Category, Price, Quantity, ID)"));
+            QVERIFY(old.Close());
+        }
+        AlertRecorder alerts;
+        QVERIFY(OldItemDatabase::ConvertOldDatabase());
+        const QString rows = "SELECT rowid || ' ' || Name AS Row FROM \"  \" ORDER BY rowid";
+        QStringList sound;
+        {
+            Database db;
+            QVERIFY(db.Connect(ItemSchema::livePath()));
+            sound = column(db, rows, "Row");
+            QCOMPARE(sound.size(), 7);
+            QVERIFY(db.Close());
+        }
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        bytes.replace(0, pageSize, QByteArray(pageSize, '\0'));
+        writeFile(ItemSchema::livePath(), bytes);
+
+        const QString fresh = folder.file("Salvaged.rsd");
+        DatabaseRebuild::Report report;
+        QCOMPARE(DatabaseRebuild::salvageFile(ItemSchema::livePath(), fresh, &report),
+                 DatabaseRebuild::Outcome::Rebuilt);
+        Database db;
+        QVERIFY(db.Connect(fresh));
+        QCOMPARE(column(db, rows, "Row"), sound);
+        QCOMPARE(column(db, "SELECT Category FROM \"  \"", "Category"), QStringList(7, "  "));
+        QCOMPARE(column(db, "SELECT * FROM categorylist3750", "Name"), entries);
+        QVERIFY(report.unplacedTable.isEmpty());
+        QVERIFY(report.apartTable.isEmpty());
+        QVERIFY(!db.TableExists("Recovered"));
     }
 
     // Old names that make one table name (a replaced character, a letter's case, a blank at an

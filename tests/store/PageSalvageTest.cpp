@@ -321,6 +321,43 @@ void rawItems(sqlite3* db, const QString& table, int count, int length, QStringL
     sqlite3_finalize(insert);
 }
 
+// Every item row of every table of `db` as "table | rowid | name", sorted: what a damaged file
+// rebuilt must still hold, against what the sound file held.
+QStringList rowsByTable(Database& db) {
+    QStringList rows;
+    for (const QString& table : db.TableNames()) {
+        if (SameCategoryName(table, ItemSchema::kCategoryList)) continue;
+        db.SQLSelectEach("SELECT rowid, Name FROM " + Database::QuoteIdentifier(table), {},
+                         [&](const Database::Cursor& row) {
+                             rows.append(QStringLiteral("%1 | %2 | %3")
+                                             .arg(table)
+                                             .arg(row.toInt64(0))
+                                             .arg(row.value(1).toString()));
+                         });
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList rowsByTable(const QString& path) {
+    Database db;
+    if (!db.Connect(path)) return {QStringLiteral("does not open: ") + path};
+    return rowsByTable(db);
+}
+
+// Rebuilds the file at the live path as the menu command does, the category list in memory
+// being the file's own.
+DatabaseRebuild::Report rebuilt() {
+    DatabaseRebuild::Report report;
+    auto live = std::make_shared<Database>();
+    if (!live->Connect(ItemSchema::livePath())) return report;
+    Globals::thedatabase = live;
+    Globals::categories =
+        QStringList{QString()} + ItemStore::categoryEntries(*live).value_or(QStringList{});
+    [&] { QCOMPARE(DatabaseRebuild::Rebuild(&report), Outcome::Rebuilt); }();
+    return report;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
@@ -1247,8 +1284,11 @@ private slots:
             QCOMPARE(report.apartRows, 0);
         }
         if (damage == Misread::ToListLeaf) {
-            QCOMPARE(live.size(), shop.rows.size());
-            QVERIFY2(message.contains("Rows found under a table they say they do not belong to"),
+            // The list's rows are no items, in the table or in "Recovered".
+            QCOMPARE(kept.size(), shop.rows.size());
+            QCOMPARE(report.notItemRows.value(0).first, QString("Aisle 01"));
+            QVERIFY2(message.contains("were read under a table through a damaged link and left "
+                                      "out: "),
                      qPrintable(message));
         }
         if (damage == Misread::ZeroedSector || damage == Misread::NoisySector) {
@@ -1260,6 +1300,108 @@ private slots:
             QVERIFY2(message.contains("are in the new category \"Recovered\""),
                      qPrintable(message));
         }
+    }
+
+    // The left-most child pointer of a table's inner page bent to page 1, under a table of
+    // either column order: SQL reads the schema's rows (type, name, table, root page,
+    // statement) as rows of the table, one of them naming the table in the place of a
+    // category. None of them is an item, in its table or in "Recovered": they are left out and
+    // told, and every row of the table keeps its own rowid.
+    void aSchemaRowNeverBecomesAnItem_data() {
+        QTest::addColumn<ItemStore::ColumnOrder>("order");
+        QTest::newRow("order B, as Manage Categories makes it") << ItemStore::ColumnOrder::B;
+        QTest::newRow("order A, as a first start makes it") << ItemStore::ColumnOrder::A;
+    }
+    void aSchemaRowNeverBecomesAnItem() {
+        QFETCH(ItemStore::ColumnOrder, order);
+        makeSmallStore(ItemSchema::livePath(), QStringLiteral("Hardware"), order, 400);
+        const QStringList sound = rowsByTable(ItemSchema::livePath());
+        QByteArray bytes = readFile(ItemSchema::livePath());
+        const int pageSize = (quint8(bytes[16]) << 8) | quint8(bytes[17]);
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &raw),
+                 SQLITE_OK);
+        const QList<quint32> inner = pagesOf(raw, QStringLiteral("Hardware"), "internal");
+        sqlite3_close(raw);
+        QCOMPARE(inner.size(), 1);
+        const qint64 root = qint64(inner.first() - 1) * pageSize;
+        const qint64 cell = root + (quint8(bytes[root + 12]) << 8 | quint8(bytes[root + 13]));
+        bytes.replace(cell, 4, QByteArray("\0\0\0\1", 4));
+        writeFile(ItemSchema::livePath(), bytes);
+
+        const DatabaseRebuild::Report report = rebuilt();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(rowsByTable(*Globals::thedatabase), sound);
+        QCOMPARE(report.notItemRows, (QList<QPair<QString, qint64>>{{"Hardware", 3}}));
+        QVERIFY(report.unplacedTable.isEmpty());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("were read under a table through a damaged link and left out: "
+                                  "3 under \"Hardware\"."),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+    }
+
+    // Text written over the last page of a picture's overflow chain: SQL reads it as the
+    // picture's end without a word, yet the page's own link no longer ends the chain. The item
+    // is kept without its picture and its details, which lay on that page, and is named with
+    // the page; every other row is kept as it was.
+    void aPictureWhoseLastPageDidNotReadIsNamed() {
+        const QString table = QStringLiteral("Hardware");
+        makeSmallStore(ItemSchema::livePath(), table, ItemStore::ColumnOrder::B, 30);
+        {
+            Database db;
+            QVERIFY(db.Connect(ItemSchema::livePath()));
+            ItemRecord item;
+            item.name = QStringLiteral("Picture frame");
+            item.id = QStringLiteral("PF-1");
+            item.category = table;
+            item.price = 12.5;
+            item.quantity = 4;
+            QRandomGenerator noise(8);
+            for (int i = 0; i < 10000; ++i) item.image.append(char(noise.bounded(256)));
+            item.description = QStringLiteral("Oak, 30 by 40");
+            QVERIFY(ItemStore::insertItem(db, table, item));
+            QVERIFY(db.Commit());
+            QVERIFY(db.Close());
+        }
+        const QStringList sound = rowsByTable(ItemSchema::livePath());
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ItemSchema::livePath()).constData(), &raw),
+                 SQLITE_OK);
+        const QList<quint32> chain = pagesOf(raw, table, "overflow");
+        sqlite3_close(raw);
+        QVERIFY(chain.size() >= 2);
+        Damaged damage{readFile(ItemSchema::livePath()), {}, 0};
+        const int pageSize = (quint8(damage.bytes[16]) << 8) | quint8(damage.bytes[17]);
+        // The chain's last page is the one whose link is 0.
+        quint32 last = 0;
+        for (const quint32 page : chain)
+            if (bigEndian32(damage.bytes, qint64(page - 1) * pageSize) == 0) last = page;
+        QVERIFY(last != 0);
+        QRandomGenerator unused(1);
+        fillPage(damage, last, pageSize, Filling::Text, unused);
+        writeFile(ItemSchema::livePath(), damage.bytes);
+
+        const DatabaseRebuild::Report report = rebuilt();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(rowsByTable(*Globals::thedatabase), sound);
+        const auto frame = ItemStore::selectByRowid(*Globals::thedatabase, table, 31);
+        QVERIFY(frame && !frame->eof());
+        const ItemRecord kept = ItemRecord::fromRecordSet(*frame);
+        QCOMPARE(kept.name, QString("Picture frame"));
+        QCOMPARE(kept.id, QString("PF-1"));
+        QCOMPARE(kept.price, 12.5);
+        QCOMPARE(kept.quantity, 4);
+        QCOMPARE(kept.image, QByteArray());
+        QCOMPARE(kept.description, QString());
+        QCOMPARE(report.unreadablePages, QList<quint32>{last});
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains(QStringLiteral("These items were kept without what could not "
+                                                 "be read: \"Picture frame\" in \"Hardware\" "
+                                                 "(picture, details: page %1 did not read).")
+                                      .arg(last)),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
     }
 
     // A file of no pages the format knows salvages nothing and leaves no file behind.
