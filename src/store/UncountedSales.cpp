@@ -103,33 +103,45 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
     return list;
 }
 
-bool UncountedSales::readLine(const QString& line) {
-    const QStringList fields = line.split(u' ', Qt::KeepEmptyParts);
+namespace {
+
+// A sale record's own name: 20 digits, after a minus sign for a date before 1904.
+bool recordName(QStringView name) {
+    if (name.startsWith(u'-')) name = name.mid(1);
+    return name.size() == 20 &&
+           std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+bool UncountedSales::readLine(QStringView line) {
+    // Read in place, as the list may hold hundreds of thousands of lines.
+    const QList<QStringView> fields = line.split(u' ');
     if (fields.value(0) == kRemoved) {
-        if (fields.size() != 3 || !SalesTotals::dateKey(Period::Day, fields[1]) ||
-            (fields[2] != kNowhere && !SalesTotals::dateKey(Period::Month, fields[2])))
+        if (fields.size() != 3 || !SalesTotals::dateKey(Period::Day, fields[1].toString()) ||
+            (fields[2] != kNowhere && !SalesTotals::dateKey(Period::Month, fields[2].toString())))
             return false;
-        removed_[fields[1]].insert(fields[2] == kNowhere ? QString() : fields[2]);
+        removed_[fields[1].toString()].insert(fields[2] == kNowhere ? QString()
+                                                                    : fields[2].toString());
         return true;
     }
-    if (fields.size() < 3 || !sale_journal::isRecordName(fields[0])) return false;
+    if (fields.size() < 3 || !recordName(fields[0])) return false;
     const std::optional<Period> period = fields[1] == u"day"     ? std::optional(Period::Day)
                                          : fields[1] == u"month" ? std::optional(Period::Month)
                                                                  : std::nullopt;
     if (!period) return false;
+    const QString file = fields.size() == 4 ? fields[3].toString() : QString();
+    const bool named = fields.size() == 4 && SalesTotals::dateKey(*period, file);
     Where where;
-    if (fields[2] == u"moved" && fields.size() == 4 && SalesTotals::dateKey(*period, fields[3]))
-        where = {Why::Moved, fields[3]};
-    else if (fields[2] == u"deleted" && fields.size() == 3)
-        where = {Why::Deleted, {}};
-    else if (fields[2] == u"deleted" && fields.size() == 4 &&
-             SalesTotals::dateKey(*period, fields[3]))
-        where = {Why::Deleted, fields[3]};
+    if (fields[2] == u"moved" && named)
+        where = {Why::Moved, file};
+    else if (fields[2] == u"deleted" && (fields.size() == 3 || named))
+        where = {Why::Deleted, file};
     else if (fields[2] == u"notmoved" && fields.size() == 3)
         where = {Why::NotMoved, {}};
     else
         return false;
-    of(*period).insert(fields[0], where);
+    of(*period).insert(fields[0].toString(), where);
     return true;
 }
 
@@ -148,19 +160,6 @@ QString removedLine(const QString& day, const QString& month) {
 }
 
 }  // namespace
-
-QMap<QString, QString> UncountedSales::lines() const {
-    QMap<QString, QString> lines;
-    for (const Period period : {Period::Day, Period::Month})
-        for (auto it = of(period).cbegin(); it != of(period).cend(); ++it)
-            lines.insert(it.key() + u' ' + periodWord(period), lineOf(it.key(), period, *it));
-    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it)
-        for (const QString& month : *it) {
-            const QString line = removedLine(it.key(), month);
-            lines.insert(line, line);
-        }
-    return lines;
-}
 
 qint64 UncountedSales::size() const {
     qint64 lines = 0;
@@ -183,9 +182,33 @@ qint64 UncountedSales::size() const {
 
 QByteArray UncountedSales::bytes() const {
     QByteArray body;
-    const QMap<QString, QString> all = lines();
-    for (const QString& line : all) body += line.toLatin1() + '\r';
-    return kHead + QByteArray::number(all.size()) + ' ' + checksum(body) + '\r' + body;
+    body.reserve(size());
+    qsizetype count = 0;
+    const auto add = [&](const QString& line) {
+        body += line.toLatin1();
+        body += '\r';
+        ++count;
+    };
+    // In the order of the lines' keys: a sale's day before its month, the removed sales last.
+    auto day = days_.cbegin();
+    auto month = months_.cbegin();
+    while (day != days_.cend() || month != months_.cend()) {
+        if (month == months_.cend() || (day != days_.cend() && !(month.key() < day.key()))) {
+            add(lineOf(day.key(), Period::Day, *day));
+            ++day;
+        } else {
+            add(lineOf(month.key(), Period::Month, *month));
+            ++month;
+        }
+    }
+    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it) {
+        QStringList months(it->cbegin(), it->cend());
+        for (QString& month : months)
+            if (month.isEmpty()) month = kNowhere;
+        months.sort();
+        for (const QString& month : months) add(removedLine(it.key(), month));
+    }
+    return kHead + QByteArray::number(count) + ' ' + checksum(body) + '\r' + body;
 }
 
 UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) const {

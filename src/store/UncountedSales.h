@@ -130,8 +130,6 @@ private:
     const QMap<QString, Where>& of(Period period) const {
         return period == Period::Day ? days_ : months_;
     }
-    // The list's lines by their keys, in the order they are written.
-    QMap<QString, QString> lines() const;
-    bool readLine(const QString& line);
+    bool readLine(QStringView line);
     void dropKey(const QString& key);
 };
