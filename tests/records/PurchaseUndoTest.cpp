@@ -12,6 +12,7 @@
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
 #include "support/FailingJournal.h"
+#include "support/FailingReads.h"
 #include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
 #include "support/TempStore.h"
@@ -145,6 +146,34 @@ private slots:
         QCOMPARE(readFile(dayFile()), kDayTotals);
         QCOMPARE(readFile(monthFile()), kMonthTotals);
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
+    // One read of the item database failing as a failing drive fails it (SQLite then calls the
+    // file malformed): the undo changes nothing and tells the system's reason for the read, not
+    // that a sound store is damaged. Each read of the undo is failed in turn until one fails it.
+    void undoAfterAFailedReadTellsTheSystemsReason() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const QString path = store_->db().path();
+        QString reason;
+        for (int failAt = 1; failAt < 100 && reason.isEmpty(); ++failAt) {
+            QVERIFY(store_->db().Close());
+            const FailingReads reads(QFileInfo(path).fileName(), failAt,
+                                     FailingReads::As::CorruptFileSystem);
+            // A read of the opening itself is no part of the undo.
+            if (!store_->db().Connect(path) || reads.failed()) continue;
+            QStringList gone;
+            const PurchaseUndo::Result result =
+                PurchaseUndo::undo(&store_->db(), name, commit(), gone, nullptr, nullptr, &reason);
+            QVERIFY2(result == PurchaseUndo::Result::Failed || !reads.failed(), qPrintable(reason));
+            QVERIFY(result != PurchaseUndo::Result::Undone);
+        }
+        QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(EIO))) &&
+                     !reason.contains("malformed"),
+                 qPrintable(reason));
+        QVERIFY(store_->db().Close() && store_->db().Connect(path));
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
     }
 
     // Every totals file under "Revenue", by its path there, with its bytes.
