@@ -137,7 +137,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Failed;
     }
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
     if (!counting) {
         tell(countingUnread(unread));
         return Result::Failed;
@@ -368,7 +368,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
     const QByteArray& bytes = loaded.bytes;
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    // The new name's lines too: a removed record's, which the re-dated sale replaces.
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
     if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
     // The sale keeps where its periods count it, unless its totals move below.
     UncountedSales after = *counting;

@@ -54,17 +54,18 @@ QString UncountedSales::path() {
     return platform::AppFolder::filePath(QStringLiteral("Revenue/.uncounted"));
 }
 
-std::optional<UncountedSales> UncountedSales::load(QString* why) {
+std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringList& only) {
     if (SalesTotals::absent(path())) return UncountedSales();
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path());
     if (!read.bytes) {
         if (why) *why = read.why;
         return std::nullopt;
     }
-    return parse(*read.bytes, why);
+    return parse(*read.bytes, why, only);
 }
 
-std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QString* why) {
+std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QString* why,
+                                                    const QStringList& only) {
     const auto refused = [why](const QString& reason) -> std::optional<UncountedSales> {
         if (why) *why = reason;
         return std::nullopt;
@@ -84,9 +85,24 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
             return refused(QStringLiteral("it is not whole: it was cut or lines were lost"));
         if (checksum(body) != head[1])
             return refused(QStringLiteral("it is not as it was written: a byte of it changed"));
+        list.present_ = true;
+        list.stored_ = bytes.size();
+        if (!only.isEmpty()) {
+            // Whole, as its checksum shows: only the lines of the records asked for are read.
+            for (const QString& record : only) {
+                const QByteArray start = record.toLatin1() + ' ';
+                for (qsizetype at = body.startsWith(start) ? 0 : body.indexOf('\r' + start);
+                     at >= 0; at = body.indexOf('\r' + start, at + 1)) {
+                    const qsizetype from = body[at] == '\r' ? at + 1 : at;
+                    const QByteArray line = body.mid(from, body.indexOf('\r', from) - from);
+                    if (!list.readLine(QString::fromLatin1(line)))
+                        return refused(QStringLiteral("it does not read as such a list"));
+                }
+            }
+            return list;
+        }
         lines = body.split('\r');
         lines.removeLast();
-        list.present_ = true;
     } else {
         // An earlier version's list shows nothing of its own wholeness: read as it stands. Every
         // line ends with CR; a line feed after it is dropped.
@@ -276,8 +292,10 @@ bool UncountedSales::apply(const Change& change) {
 }
 
 std::optional<QString> UncountedSales::tooLarge(const UncountedSales& after) const {
-    const qint64 grown = after.size();
-    if (grown <= kMostWritten || grown <= size()) return std::nullopt;
+    // A list read in part grows from the size of its file by what the change adds.
+    const qint64 now = stored_ >= 0 ? stored_ : size();
+    const qint64 grown = now + after.size() - size();
+    if (grown <= kMostWritten || grown <= now) return std::nullopt;
     return QStringLiteral(
                "the list of the sales the totals count elsewhere, \"%1\", would grow "
                "past %2 MB")

@@ -61,9 +61,12 @@ public:
     static constexpr qint64 kMostWritten = FileBounds::kUncountedWritten;
     static QString path();
     // The list as it stands (empty when there is no file); none when the file cannot be read
-    // or does not read whole as such a list, with why in `why`.
-    static std::optional<UncountedSales> load(QString* why = nullptr);
-    static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr);
+    // or does not read whole as such a list, with why in `why`. With `only` given, the list is
+    // checked whole but holds the lines of those records only (an undo or a re-dating needs no
+    // other), so that a long list costs a look, not a list of every line.
+    static std::optional<UncountedSales> load(QString* why = nullptr, const QStringList& only = {});
+    static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr,
+                                               const QStringList& only = {});
     // The list in the present form: its first line even when it holds no sale.
     QByteArray bytes() const;
     // How many bytes bytes() holds, worked out without writing them.
@@ -125,6 +128,8 @@ private:
     // Day file -> the months holding removed sales' shares of it.
     QMap<QString, QSet<QString>> removed_;
     bool present_ = false;
+    // The bytes of the file it was read from in the present form; -1 for none.
+    qint64 stored_ = -1;
 
     QMap<QString, Where>& of(Period period) { return period == Period::Day ? days_ : months_; }
     const QMap<QString, Where>& of(Period period) const {

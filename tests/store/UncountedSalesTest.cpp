@@ -48,6 +48,11 @@ private slots:
         QCOMPARE(UncountedSales().size(), UncountedSales().bytes().size());
         QCOMPARE(UncountedSales::parse(stored), std::optional(list));
         QVERIFY(UncountedSales::parse(stored)->present());
+        // Asked for some records only, it holds their lines alone.
+        UncountedSales ten;
+        ten.set(kTen, Period::Day, Where{Why::Moved, "01-16-2027"});
+        ten.set(kTen, Period::Month, Where{Why::Moved, "01-2027"});
+        QCOMPARE(UncountedSales::parse(stored, nullptr, {kTen, kFourteenth}), std::optional(ten));
         QCOMPARE(UncountedSales().bytes(),
                  "Quorvel uncounted 2 0 " +
                      QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex() + '\r');
@@ -120,6 +125,7 @@ private slots:
                 QByteArray changed = stored;
                 changed[at] = char(changed[at] ^ by);
                 QVERIFY2(!UncountedSales::parse(changed), qPrintable(QString::number(at)));
+                QVERIFY(!UncountedSales::parse(changed, nullptr, {kTen}));
             }
         QVERIFY(!UncountedSales::parse(stored + stored.mid(stored.indexOf('\r') + 1)));
 
