@@ -12,6 +12,9 @@
 
 #include "maintenance/ItemRecord.h"
 #include "platform/Database.h"
+#include "platform/Num.h"
+#include "pos/CartRow.h"
+#include "store/Globals.h"
 #include "store/ItemDatabase.h"
 #include "store/ItemSchema.h"
 #include "store/ItemStore.h"
@@ -33,17 +36,42 @@ constexpr const char* kCommonWord = "red";
 constexpr const char* kRareWord = "quince";
 constexpr const char* kMissingWord = "zyzzyva";
 
-// The shop's size from "--items=N" among the arguments, taken out of them before the benchmark
-// library reads the rest; `items` when none is given.
-inline int takeItemsOption(int& argc, char** argv, int items) {
+// The number of an option "<prefix>N" among the arguments (prefix "--items=", say), taken out of
+// them before the benchmark library reads the rest; `value` when none is given.
+inline int takeNumberOption(int& argc, char** argv, const char* prefix, int value) {
+    const size_t length = std::strlen(prefix);
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--items=", 8) != 0) continue;
-        items = std::atoi(argv[i] + 8);
+        if (std::strncmp(argv[i], prefix, length) != 0) continue;
+        value = std::atoi(argv[i] + length);
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
         --i;
     }
-    return items;
+    return value;
+}
+
+// The shop's size from "--items=N"; `items` when none is given.
+inline int takeItemsOption(int& argc, char** argv, int items) {
+    return takeNumberOption(argc, argv, "--items=", items);
+}
+
+// The cart row of one unit of the item `found`, row `rowid` of `table`, as the cart fills it.
+inline CartRow cartRowOf(const platform::RecordSet& found, const QString& table, qint64 rowid) {
+    const double price = found.doubleValue(QStringLiteral("Price"));
+    const QString details = found.stringValue(QStringLiteral("Description"));
+    CartRow row;
+    row.table = table;
+    row.rowid = rowid;
+    row.setCell(CartRow::Name, found.stringValue(QStringLiteral("Name")));
+    row.setCell(CartRow::Quantity, QStringLiteral("1"));
+    row.setCell(CartRow::LineTotal, Globals::getDollar(price));
+    row.setCell(CartRow::UnitPrice, platform::Str(price));
+    row.setCell(CartRow::Category, table);
+    row.setCell(CartRow::Stock, found.stringValue(QStringLiteral("Quantity")));
+    row.setCell(CartRow::UnitCost, ItemRecord::detailsPart(details, DetailsPart::ItemCost));
+    row.setCell(CartRow::ProductId, found.stringValue(QStringLiteral("ID")));
+    row.setCell(CartRow::Entry, table + QStringLiteral(":0:"));
+    return row;
 }
 
 inline QString categoryName(int c) { return QStringLiteral("Category %1").arg(c); }

@@ -175,7 +175,8 @@ void BM_SalvageAgainstSoundRebuild(benchmark::State& state) {
     const int category = static_cast<int>(state.range(0));
     QString& damagedFile = damagedFiles[category];
     if (damagedFile.isEmpty()) {
-        damagedFile = QFileInfo(soundFile).dir().filePath(QStringLiteral("damaged-%1.rsd").arg(category));
+        damagedFile =
+            QFileInfo(soundFile).dir().filePath(QStringLiteral("damaged-%1.rsd").arg(category));
         if (!QFile::copy(soundFile, damagedFile) ||
             !damageRoot(damagedFile, shop::categoryName(category)))
             return state.SkipWithError("the damaged store could not be made");

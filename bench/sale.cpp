@@ -74,21 +74,8 @@ SaleCompletion::Sale shopSale(int lines, const QDateTime& date) {
         const std::optional<platform::RecordSet> found =
             Globals::thedatabase->SelectRows(table, QStringLiteral("rowid = ?"), {rowid});
         if (!found || found->eof()) return {};
-        CartRow row;
-        row.table = table;
-        row.rowid = rowid;
         const double price = found->doubleValue(QStringLiteral("Price"));
-        const QString details = found->stringValue(QStringLiteral("Description"));
-        row.setCell(CartRow::Name, found->stringValue(QStringLiteral("Name")));
-        row.setCell(CartRow::Quantity, QStringLiteral("1"));
-        row.setCell(CartRow::LineTotal, Globals::getDollar(price));
-        row.setCell(CartRow::UnitPrice, platform::Str(price));
-        row.setCell(CartRow::Category, table);
-        row.setCell(CartRow::Stock, found->stringValue(QStringLiteral("Quantity")));
-        row.setCell(CartRow::UnitCost, ItemRecord::detailsPart(details, DetailsPart::ItemCost));
-        row.setCell(CartRow::ProductId, found->stringValue(QStringLiteral("ID")));
-        row.setCell(CartRow::Entry, table + QStringLiteral(":0:"));
-        sale.rows << row;
+        sale.rows << shop::cartRowOf(*found, table, rowid);
         subTotal += price;
     }
     const double tax = Globals::roundUpCents(subTotal * 0.07);

@@ -15,6 +15,7 @@
 #include "platform/WriteAccess.h"
 #include "records/SalesTotalsList.h"
 #include "records/TransactionList.h"
+#include "store/DatabaseCopy.h"
 #include "store/FileBounds.h"
 #include "store/ItemStore.h"
 #include "store/SaleJournal.h"
@@ -34,30 +35,47 @@ using platform::WithReason;
 QString databaseWhy(const QString& what, const platform::Database& db) {
     const std::optional<platform::WriteAccess::Refusal> refused =
         platform::WriteAccess::refusal(db.path());
-    if (!refused) return WithReason(what, db.ErrorMessage());
+    // A read or write the system failed is told by the system's reason, not by what SQLite
+    // makes of it ("database disk image is malformed" of a sound store).
+    if (!refused)
+        return WithReason(what, db.cause() == platform::Database::Cause::IoError
+                                    ? DatabaseCopy::systemSaid(db)
+                                    : db.ErrorMessage());
     if (QFileInfo(refused->place).isDir())
         return QStringLiteral("%1: the folder \"%2\" cannot be written by this user (%3)")
             .arg(what, QDir::toNativeSeparators(refused->place), refused->why);
     return WithReason(what, refused->why);
 }
 
-// Why the sale of `record` is left out of the step that takes it off its date's file of
-// `period`, and the file its share was moved to: what the list of uncounted sales knows of it,
-// else whether the file is there. Never the signs of the sums.
-std::pair<SaleJournal::Left, QString> leftFor(const UncountedSales& counting, const QString& record,
-                                              SalesTotals::Period period,
-                                              const SaleJournal::Totals& step) {
+// The period's file that counts the sale of `record`: its own date's, or the one the Sales
+// window moved its share to. None, with why, where its share is nowhere: the Sales window
+// deleted the file that held it, or it was re-dated there from a date that no longer counted
+// it. Never the signs of the sums.
+struct Place {
+    QString file;
+    SaleJournal::Left why = SaleJournal::Left::None;
+    // The file the Sales window deleted (Deleted).
+    QString deleted;
+};
+Place placeOf(const UncountedSales& counting, const QString& record, SalesTotals::Period period) {
     const std::optional<UncountedSales::Where> where = counting.of(record, period);
-    if (!where) return {SaleJournal::leftAsItIs(step), {}};
+    if (!where) return {UncountedSales::ownFile(record, period), SaleJournal::Left::None, {}};
     switch (where->why) {
         case UncountedSales::Why::Moved:
-            return {SaleJournal::Left::Moved, where->file};
+            return {where->file, SaleJournal::Left::None, {}};
         case UncountedSales::Why::Deleted:
-            return {SaleJournal::Left::Deleted, {}};
+            return {{}, SaleJournal::Left::Deleted, where->file};
         case UncountedSales::Why::NotMoved:
             break;
     }
-    return {SaleJournal::Left::NotMoved, {}};
+    return {{}, SaleJournal::Left::NotMoved, {}};
+}
+
+// Why a totals file could not be read, as the user is told it.
+QString totalsUnread(const QString& file) {
+    return WithReason(QStringLiteral("its sales totals file \"%1\" cannot be read")
+                          .arg(QDir::toNativeSeparators(file)),
+                      FileBounds::read(FileBounds::Kind::Totals, file).why);
 }
 
 // Why the list of uncounted sales could not be read, as the user is told it.
@@ -72,7 +90,7 @@ QString countingUnread(const QString& why) {
 // the change rewrites it.
 std::optional<QString> writeRefusal(const SaleJournal& journal) {
     if (std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) return why;
-    if (journal.uncounted) return TotalsWriteCheck::refusal(UncountedSales::path());
+    if (journal.changesUncounted()) return TotalsWriteCheck::refusal(UncountedSales::path());
     return std::nullopt;
 }
 
@@ -119,7 +137,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Failed;
     }
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
     if (!counting) {
         tell(countingUnread(unread));
         return Result::Failed;
@@ -169,19 +187,22 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     QList<TotalsLeft> left;
     for (const SalesTotals::Period period :
          {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
-        const SaleJournal::Totals step = SaleJournal::totalsStep(period, date, totals, true);
+        // Taken off the file that counts it: its own date's, or where the Sales window moved it.
+        const Place place = placeOf(*counting, name, period);
+        if (place.why != SaleJournal::Left::None) {
+            left << TotalsLeft{name, period, date, {}, place.why, place.deleted};
+            continue;
+        }
+        const QDate counted = UncountedSales::dateOf(period, place.file);
+        const SaleJournal::Totals step = SaleJournal::totalsStep(period, counted, totals, true);
         // Taken off a file that cannot be read, the undo would be guessed.
         if (step.after.isEmpty()) {
-            const QString file = SalesTotals::path(period, date);
             db->Rollback();
-            tell(WithReason(QStringLiteral("its sales totals file \"%1\" cannot be read")
-                                .arg(QDir::toNativeSeparators(file)),
-                            FileBounds::read(FileBounds::Kind::Totals, file).why));
+            tell(totalsUnread(SalesTotals::path(period, counted)));
             return Result::Failed;
         }
-        if (const auto [why, where] = leftFor(*counting, name, period, step);
-            why != SaleJournal::Left::None) {
-            left << TotalsLeft{name, period, date, {}, why, where};
+        if (SaleJournal::leftAsItIs(step) != SaleJournal::Left::None) {
+            left << TotalsLeft{name, period, date, {}, SaleJournal::Left::Missing, place.file};
             continue;
         }
         journal.totals << step;
@@ -189,7 +210,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     // Gone, the sale is counted nowhere.
     UncountedSales after = *counting;
     after.drop(name);
-    if (!(after == *counting)) journal.uncounted = after.bytes();
+    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
     if (const std::optional<QString> refusal = writeRefusal(journal)) {
@@ -347,7 +368,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
     const QByteArray& bytes = loaded.bytes;
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    // The new name's lines too: a removed record's, which the re-dated sale replaces.
+    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
     if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
     // The sale keeps where its periods count it, unless its totals move below.
     UncountedSales after = *counting;
@@ -370,31 +392,40 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
             if (SalesTotals::name(period, was) == SalesTotals::name(period, now)) continue;
-            const SaleJournal::Totals off = SaleJournal::totalsStep(period, was, totals, true);
-            const SaleJournal::Totals on = SaleJournal::totalsStep(period, now, totals, false);
+            // The share moves from the file that counts it, its own date's or the one the Sales
+            // window moved it to; what is counted nowhere is moved nowhere, as the new date's
+            // file would count the sale twice.
+            const Place place = placeOf(*counting, from, period);
+            const auto notMoved = [&](SaleJournal::Left why, const QString& where) {
+                after.set(to, period, UncountedSales::Where{UncountedSales::Why::NotMoved, {}});
+                left << TotalsLeft{from, period, was, now, why, where};
+            };
+            if (place.why != SaleJournal::Left::None) {
+                notMoved(place.why, place.deleted);
+                continue;
+            }
+            after.set(to, period, std::nullopt);
+            // Moved by the Sales window to the new date already: counted right there.
+            if (place.file == SalesTotals::name(period, now)) continue;
+            SaleJournal::Totals off = SaleJournal::totalsStep(
+                period, UncountedSales::dateOf(period, place.file), totals, true);
+            SaleJournal::Totals on = SaleJournal::totalsStep(period, now, totals, false);
+            off.off = true;
+            on.off = false;
             // Every totals file it touches is read first, as a sale's: one that cannot be read
             // (a folder, a pipe, a link leading nowhere, a file too large) would leave the
             // record moved without its totals.
             if (off.after.isEmpty() || on.after.isEmpty()) return {Rename::Failed};
-            // What the old file does not count is moved nowhere: the new date's file would
-            // count the sale twice. The share stays where it is counted, if anywhere.
-            if (const auto [why, where] = leftFor(*counting, from, period, off);
-                why != SaleJournal::Left::None) {
-                if (why == SaleJournal::Left::Moved) {
-                    after.countIn(to, period, where);
-                    // Moved by the Sales window to the new date already: counted right there.
-                    if (where == SalesTotals::name(period, now)) continue;
-                } else {
-                    after.set(to, period, UncountedSales::Where{UncountedSales::Why::NotMoved, {}});
-                }
-                left << TotalsLeft{from, period, was, now, why, where};
+            if (SaleJournal::leftAsItIs(off) != SaleJournal::Left::None) {
+                notMoved(SaleJournal::Left::Missing, place.file);
                 continue;
             }
-            after.set(to, period, std::nullopt);
             journal.totals << off << on;
         }
     }
-    if (!(after == *counting)) journal.uncounted = after.bytes();
+    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
+    if (const std::optional<QString> why = counting->tooLarge(after))
+        return {Rename::Failed, false, false, {}, *why};
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
     if (const std::optional<QString> why = writeRefusal(journal))
@@ -415,7 +446,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     for (qsizetype i = 0; i < journal.totals.size(); ++i)
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
-    redated.journalKept = !journal.writeUncounted() || redated.journalKept;
+    // What the periods count follows the files once they have moved, as a finish writes it.
+    redated.listKept = !redated.journalKept && !journal.writeUncounted();
+    redated.journalKept = redated.journalKept || redated.listKept;
     if (redated.journalKept)
         journal.refile(*journalPath);
     else
@@ -429,41 +462,47 @@ QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
         const QString sale =
             SaleRecord::dateLine(platform::Clock::fromTotalSeconds(platform::Val(file.record)))
                 .chopped(2);
-        const auto periodOf = [&](QDate date) {
-            return (file.period == SalesTotals::Period::Day ? QStringLiteral("the day ")
-                                                            : QStringLiteral("the month ")) +
-                   SalesTotals::name(file.period, date);
-        };
-        const QString period = periodOf(file.date);
         const bool day = file.period == SalesTotals::Period::Day;
+        // Periods as the Sales window shows them: 12/05/2026, 12/2026.
+        const auto period = [&](const QString& name) {
+            return (day ? QStringLiteral("the day ") : QStringLiteral("the month ")) +
+                   SalesTotalsList::shownDate(name);
+        };
+        const QString own = period(SalesTotals::name(file.period, file.date));
         const QString why = [&] {
             switch (file.why) {
                 case SaleJournal::Left::None:
                 case SaleJournal::Left::Missing:
-                    break;
                 case SaleJournal::Left::Moved:
-                    return (day ? QStringLiteral("its day was moved to %1 in the Sales window")
-                                : QStringLiteral("its share of the month was moved to %1 in the "
-                                                 "Sales window"))
-                        .arg(SalesTotalsList::shownDate(file.where));
+                    break;
                 case SaleJournal::Left::Deleted:
-                    return day ? QStringLiteral("its day was deleted in the Sales window")
-                               : QStringLiteral("its month was deleted in the Sales window");
+                    // A list of an earlier version does not name the file deleted.
+                    if (file.where.isEmpty())
+                        return day ? QStringLiteral("its day was deleted in the Sales window")
+                                   : QStringLiteral("its month was deleted in the Sales window");
+                    if (file.where == SalesTotals::name(file.period, file.date))
+                        return QStringLiteral("%1 was deleted in the Sales window").arg(own);
+                    return QStringLiteral(
+                               "its share was moved to %1 in the Sales window, which was deleted "
+                               "there")
+                        .arg(period(file.where));
                 case SaleJournal::Left::NotMoved:
                     return QStringLiteral(
                                "%1 never counted the sale: it was re-dated there from a date "
                                "whose totals no longer counted it")
-                        .arg(period);
+                        .arg(own);
             }
-            return QStringLiteral("there is no sales totals file of %1").arg(period);
+            return QStringLiteral("there is no sales totals file of %1")
+                .arg(file.where.isEmpty() ? own : period(file.where));
         }();
+        const QString share = day ? QStringLiteral("its day") : QStringLiteral("its month");
         lines << (file.to.isValid()
-                      ? QStringLiteral("The sale of %1 was re-dated, but its totals were not "
-                                       "moved from %2 to %3, which were left as they were: %4.")
-                            .arg(sale, period, periodOf(file.to), why)
-                      : QStringLiteral("The sale of %1 was undone, but the sales totals of %2 "
-                                       "were left as they were: %3.")
-                            .arg(sale, period, why));
+                      ? QStringLiteral("The sale of %1 was re-dated, but the totals of %2 were not "
+                                       "moved to %3: %4.")
+                            .arg(sale, share, period(SalesTotals::name(file.period, file.to)), why)
+                      : QStringLiteral("The sale of %1 was undone, but nothing was taken off the "
+                                       "totals of %2: %3.")
+                            .arg(sale, share, why));
     }
     return lines.join(u'\n');
 }
@@ -473,5 +512,17 @@ bool PurchaseUndo::remove(const QString& name) {
     // Its sale or undo still to be finished needs the record.
     if (SaleJournal::pendingFor(name)) return false;
     const QString path = SaleRecord::path(name);
-    return !QFileInfo::exists(path) || QFile::remove(path);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
+    // Its lines in the list of uncounted sales give way to what a move of a day must know:
+    // which month holds the removed sale's share of the day it lies in. Gone first, the record
+    // is never left without its lines: a stop in between leaves lines of no record, which
+    // change nothing. While a journal may still change the list, or the list does not read,
+    // the lines stay.
+    if (SaleJournal::pendingOrCounting(name)) return true;
+    const std::optional<UncountedSales> counting = UncountedSales::load();
+    if (!counting) return true;
+    UncountedSales after = *counting;
+    after.removeRecord(name);
+    if (!(after == *counting)) SafeFile::write(UncountedSales::path(), after.bytes());
+    return true;
 }

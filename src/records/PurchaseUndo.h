@@ -133,8 +133,8 @@ public:
     // would write that this user may not write refuses it (Failed, the reason in `refused`).
     struct Redate {
         SaleRecord::Rename outcome = SaleRecord::Rename::Unchanged;
-        // The record moved, but a totals file could not be rewritten: the journal keeps that
-        // for the next start.
+        // The record moved, but a totals file, or only the list of uncounted sales
+        // (`listKept`), could not be rewritten: the journal keeps that for the next start.
         bool journalKept = false;
         // Not moved now (Failed), but the journal that stays moves the record and its totals at
         // the next start.
@@ -143,6 +143,7 @@ public:
         QList<TotalsLeft> totalsLeft = {};
         // Why it was refused before anything changed, when a totals file may not be written.
         QString refused = {};
+        bool listKept = false;
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);

@@ -6,13 +6,16 @@
 #include <algorithm>
 
 #include "platform/AppFolder.h"
+#include "platform/Clock.h"
 #include "platform/DateParser.h"
 #include "platform/Num.h"
 #include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
 #include "store/FileBounds.h"
 #include "store/FolderUnreadable.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
+#include "store/SaleRecord.h"
 #include "store/TotalsWriteCheck.h"
 #include "store/UncountedSales.h"
 
@@ -61,7 +64,7 @@ QList<SalesPeriod> SalesTotalsList::read(Period period, Unread* unread) {
         if (!bytes.bytes) {
             if (unread)
                 unread->periods << QStringLiteral("%1 (%2)").arg(shownDate(file.fileName()),
-                                                                  bytes.why);
+                                                                 bytes.why);
             continue;
         }
         const SalesTotals totals = SalesTotals::parse(*bytes.bytes);
@@ -164,7 +167,7 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
     for (const std::optional<SaleJournal>& journal : SaleJournal::remaining()) {
         if (!journal) return false;
         if (journal->cancelled) continue;
-        if (journal->uncounted) return false;
+        if (journal->changesUncounted()) return false;
         if (journal->kind == SaleJournal::Kind::DayMove && period == journal->dayPeriod &&
             (names.contains(SalesTotals::name(period, journal->dayFrom)) ||
              (journal->dayTo.isValid() &&
@@ -185,29 +188,78 @@ QDate dateOf(SalesTotals::Period period, const QString& name) {
     return QDate(*key / 10000, *key / 100 % 100, std::max(1, *key % 100));
 }
 
+// What the month `month` holds of the day file `day`, whose bytes are `bytes`, for the sales
+// `counted` that the day counts: all the day holds, less the shares of those sales that the
+// Sales window put in another month or nowhere. The sales whose month share `month` holds go to
+// `inMonth`. None, with why in `told`, when part of the day cannot be placed: a record that
+// does not read, or a removed sale's share that lies in another month.
+std::optional<SalesTotals> monthShare(const UncountedSales& counting, const QString& day,
+                                      const QByteArray& bytes, const QString& month,
+                                      const QStringList& counted, QStringList& inMonth,
+                                      QString& told) {
+    using Period = SalesTotals::Period;
+    SalesTotals share = SalesTotals::parse(bytes);
+    for (const QString& record : counted) {
+        if (counting.countedIn(record, Period::Month) == month) {
+            inMonth << record;
+            continue;
+        }
+        const SaleRecord::Loaded loaded = SaleRecord::load(SaleRecord::path(record));
+        const std::optional<SaleRecord> sale =
+            loaded.status == SaleRecord::Load::Read
+                ? SaleRecord::parse(platform::TextEncoding::decodeUnknown(loaded.bytes))
+                : std::nullopt;
+        if (!sale) {
+            told = QStringLiteral(
+                       "the record of the sale of %1, whose share of the month lies "
+                       "elsewhere, cannot be read")
+                       .arg(SaleRecord::dateLine(
+                                platform::Clock::fromTotalSeconds(platform::Val(record)))
+                                .chopped(2));
+            return std::nullopt;
+        }
+        share -= sale->totals();
+    }
+    QStringList elsewhere;
+    for (const QString& removed : counting.removedMonthsOf(day))
+        if (removed != month)
+            elsewhere << (removed.isEmpty() ? QStringLiteral("nowhere, its month deleted")
+                                            : SalesTotalsList::shownDate(removed));
+    if (!elsewhere.isEmpty()) {
+        elsewhere.sort();
+        told = QStringLiteral(
+                   "the day holds shares of removed sales whose month is not %1 (they "
+                   "lie in %2), so what %1 holds of the day cannot be told")
+                   .arg(SalesTotalsList::shownDate(month), elsewhere.join(QStringLiteral(", ")));
+        return std::nullopt;
+    }
+    return share;
+}
+
 // Moves the period's totals file of `from` to the date `to`, or deletes it (no `to`), through a
 // journal (SaleJournal::Kind::DayMove), with what the periods count (UncountedSales): the sales
 // the file counted are counted where it goes, or nowhere once it is deleted. A day moved into
-// another month takes what it holds from the old month's totals to the new one's, when the old
-// month counts every sale the day counts. Every file it writes is checked first, the file is
-// renamed (or removed), then the two months and the list of uncounted sales are rewritten. A
-// stop at any step is finished or dropped by the next finish of the journals. The caller holds
-// the journal lock.
+// another month takes from the old month's totals to the new one's the shares the old month
+// holds of it, and only those. Every file it writes is checked first, the file is renamed (or
+// removed), then the two months and the list of uncounted sales are rewritten. A stop at any
+// step is finished or dropped by the next finish of the journals. The caller holds the journal
+// lock.
 SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::optional<QDate> to,
                                    QString* told) {
     using Redate = SalesTotalsList::Redate;
     using Period = SalesTotals::Period;
+    const auto tell = [told](const QString& why) {
+        if (told) *told = why;
+    };
     if (to && QFileInfo::exists(SalesTotals::path(period, *to))) return Redate::Taken;
     const std::optional<QByteArray> bytes = SalesTotals::load(SalesTotals::path(period, from));
     if (!bytes) return Redate::Failed;
     QString unread;
     const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
     if (!counting) {
-        if (told)
-            *told = QStringLiteral(
-                        "the list \"%1\" of the sales the totals count elsewhere cannot "
-                        "be read (%2)")
-                        .arg(QDir::toNativeSeparators(UncountedSales::path()), unread);
+        tell(QStringLiteral("the list \"%1\" of the sales the totals count elsewhere cannot be "
+                            "read (%2)")
+                 .arg(QDir::toNativeSeparators(UncountedSales::path()), unread));
         return Redate::Refused;
     }
     SaleJournal journal;
@@ -217,53 +269,58 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     journal.dayTo = to.value_or(QDate());
     journal.dayBytes = *bytes;
     const QString fromName = SalesTotals::name(period, from);
+    const QString toName = to ? SalesTotals::name(period, *to) : QString();
     const QStringList counted =
         counting->countedBy(period, fromName, UncountedSales::recordsOf(period, fromName));
     UncountedSales after = *counting;
     for (const QString& record : counted) {
         if (to)
-            after.countIn(record, period, SalesTotals::name(period, *to));
+            after.countIn(record, period, toName);
         else
-            after.set(record, period, UncountedSales::Where{UncountedSales::Why::Deleted, {}});
+            after.set(record, period,
+                      UncountedSales::Where{UncountedSales::Why::Deleted, fromName});
     }
+    after.moveRemoved(period, fromName, toName);
     Redate outcome = Redate::Renamed;
-    if (to && period == Period::Day &&
-        SalesTotals::name(Period::Month, from) != SalesTotals::name(Period::Month, *to)) {
-        const SalesTotals moving = SalesTotals::parse(*bytes);
-        const SaleJournal::Totals off = SaleJournal::totalsStep(Period::Month, from, moving, true);
-        const SaleJournal::Totals on = SaleJournal::totalsStep(Period::Month, *to, moving, false);
+    const QString month = SalesTotals::name(Period::Month, from);
+    if (to && period == Period::Day && month != SalesTotals::name(Period::Month, *to)) {
+        const QString newMonth = SalesTotals::name(Period::Month, *to);
+        QStringList inMonth;
+        QString why;
+        const std::optional<SalesTotals> share =
+            monthShare(*counting, fromName, *bytes, month, counted, inMonth, why);
+        SaleJournal::Totals off =
+            SaleJournal::totalsStep(Period::Month, from, share.value_or(SalesTotals()), true);
+        SaleJournal::Totals on =
+            SaleJournal::totalsStep(Period::Month, *to, share.value_or(SalesTotals()), false);
+        off.off = true;
+        on.off = false;
         // A month's file that cannot be read (a folder, a pipe, a link leading nowhere, no
         // permission) would leave the day moved without its month.
         if (off.after.isEmpty() || on.after.isEmpty()) return Redate::Failed;
-        const QString month = SalesTotals::name(Period::Month, from);
-        const bool monthCounts =
-            std::all_of(counted.cbegin(), counted.cend(), [&](const QString& record) {
-                return counting->countedIn(record, Period::Month) == month;
-            });
-        // What the old month does not hold of the day is moved nowhere: the new month would
-        // count it twice.
-        if (SaleJournal::leftAsItIs(off) != SaleJournal::Left::None) {
-            outcome = Redate::MonthMissing;
-        } else if (!monthCounts) {
+        if (!share) {
+            // What cannot be placed in the old month is moved nowhere: the new month could count
+            // it twice, or the old one lose what its own sales make it.
             outcome = Redate::MonthNotCounting;
-            if (told)
-                *told = QStringLiteral(
-                            "the month %1 no longer counts every sale of the day (the Sales "
-                            "window moved or deleted its share of some of them)")
-                            .arg(SalesTotalsList::shownDate(month));
+            tell(why);
+        } else if (inMonth.isEmpty() && *share == SalesTotals()) {
+            // The old month holds nothing of the day: neither month changes.
+        } else if (SaleJournal::leftAsItIs(off) != SaleJournal::Left::None) {
+            outcome = Redate::MonthMissing;
         } else {
             journal.totals << off << on;
-            for (const QString& record : counted)
-                after.countIn(record, Period::Month, SalesTotals::name(Period::Month, *to));
+            for (const QString& record : inMonth) after.countIn(record, Period::Month, newMonth);
+            after.moveRemovedMonth(toName, month, newMonth);
         }
     }
-    if (!(after == *counting)) journal.uncounted = after.bytes();
+    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
     // A move with a file this user may not write would be half done, and its retry would fail
-    // the same way.
+    // the same way; one that would grow the list past its bound is refused before it starts.
     std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals);
-    if (!why && journal.uncounted) why = TotalsWriteCheck::refusal(UncountedSales::path());
+    if (!why && journal.changesUncounted()) why = TotalsWriteCheck::refusal(UncountedSales::path());
+    if (!why) why = counting->tooLarge(after);
     if (why) {
-        if (told) *told = *why;
+        tell(*why);
         return Redate::Refused;
     }
     const std::optional<QString> path = journal.file();
@@ -283,11 +340,11 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
         kept = !journal.writeTotals(*path, i) || kept;
         SaleJournal::step(i == 0 ? "old month" : "new month");
     }
-    kept = kept || !journal.writeUncounted();
+    const bool listKept = !kept && !journal.writeUncounted();
     SaleJournal::step("uncounted");
-    if (kept) {
+    if (kept || listKept) {
         journal.refile(*path);
-        return Redate::MonthsLater;
+        return kept ? Redate::MonthsLater : Redate::ListLater;
     }
     // Ended as every finished journal is, so a copy of it that turns up later is never run.
     journal.cancel(*path);
@@ -329,6 +386,7 @@ SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& n
     switch (movePeriod(period, date, std::nullopt, nullptr)) {
         case Redate::Renamed:
         case Redate::MonthsLater:
+        case Redate::ListLater:
             return Removal::Removed;
         default:
             break;

@@ -88,14 +88,17 @@ public:
     // finished writes is neither renamed nor removed (Failed).
     using Commit = std::function<bool()>;
 
-    // MonthsLater: the day has its new name, but a month's totals or the list of what the
-    // periods count could not be rewritten: the journal that stays finishes them. Later: nothing
+    // MonthsLater: the day has its new name, but a month's totals could not be rewritten: the
+    // journal that stays finishes them and the list of what the periods count. ListLater: the
+    // files all moved, but the list of what the periods count could not be rewritten: the
+    // journal that stays rewrites it. Later: nothing
     // moved now, and the journal that could not be cancelled moves the day and its months at the
     // next finish. MonthMissing, MonthNotCounting: the day has its new name, but the old month
-    // has no totals file, or no longer counts every sale of the day (the Sales window moved or
-    // deleted its share of some of them): neither month was changed. Refused: a folder or file
-    // it would write may not be written by this user, or the list of what the periods count
-    // cannot be read: nothing changed.
+    // has no totals file, or what it holds of the day cannot be told (a record of the day does
+    // not read, or the day holds a removed sale's share that lies in another month): neither
+    // month was changed. Refused: a folder or file it would write may not be written by this
+    // user, the list of what the periods count cannot be read, or the change would grow it past
+    // its bound: nothing changed.
     enum class Redate {
         Renamed,
         Unchanged,
@@ -103,6 +106,7 @@ public:
         Taken,
         Failed,
         MonthsLater,
+        ListLater,
         Later,
         MonthMissing,
         MonthNotCounting,
@@ -110,11 +114,12 @@ public:
     };
     // Gives the period's file the name of the day or month holding `date`; never onto a file
     // that bears that name already. The sales the file counted are counted under its new name
-    // from then on (UncountedSales). A day moved into another month takes its units, net profit
-    // and taxes from the old month's totals file to the new month's, all or nothing, as a
+    // from then on (UncountedSales). A day moved into another month takes from the old month's
+    // totals file to the new month's the shares the old month holds of the day (all of it but
+    // the shares of its sales that the Sales window put elsewhere), all or nothing, as a
     // re-dated sale does; within its month, and for a month, only the file's name changes. An
-    // old month's file that is gone, or that no longer counts every sale of the day, is never
-    // made or changed: the months are then left as they are. Every place it writes is checked
+    // old month's file that is gone, or whose share of the day cannot be told, is never made or
+    // changed: the months are then left as they are. Every place it writes is checked
     // first: one this user may not write refuses it (Refused). Why it was refused, or why the
     // months were left (MonthNotCounting), goes to `told`.
     static Redate redate(Period period, const QString& name, QDate date, platform::Database* db,

@@ -205,7 +205,13 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
                 .arg(to, outcome == SalesTotalsList::Redate::MonthMissing
                              ? QStringLiteral("the month %1 has no sales totals file").arg(month)
                              : told));
-    } else if (outcome == SalesTotalsList::Redate::MonthsLater)
+    } else if (outcome == SalesTotalsList::Redate::ListLater)
+        platform::Alerts::message(
+            QStringLiteral("The sales totals were moved to %1, but the list of the sales the "
+                           "totals count elsewhere could not be written with them. It will be "
+                           "written when Quorvel next starts.")
+                .arg(to));
+    else if (outcome == SalesTotalsList::Redate::MonthsLater)
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the months' totals could not "
                            "all be moved with them. What failed will be tried again when Quorvel "

@@ -415,7 +415,12 @@ void TransWin::ListBox1_DoubleClick() {
         platform::Alerts::message(QStringLiteral("The sale could not be re-dated."));
     if (!redated.totalsLeft.isEmpty())
         platform::Alerts::message(PurchaseUndo::told(redated.totalsLeft));
-    if (redated.journalKept)
+    if (redated.listKept)
+        platform::Alerts::message(
+            QStringLiteral("The sale was re-dated and its sales totals moved, but the list of the "
+                           "sales the totals count elsewhere could not be written. It will be "
+                           "written when Quorvel next starts."));
+    else if (redated.journalKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "
                            "to %1. What failed will be tried again when Quorvel next starts.")

@@ -28,6 +28,7 @@
 
 using platform::SafeFile;
 using namespace sale_journal;
+using Kind = SaleJournal::Kind;
 
 namespace {
 
@@ -56,10 +57,9 @@ QString saleOf(const QString& recordName) {
 // What a journal's change was, as the user is told of it.
 QString whatOf(const SaleJournal& journal) {
     if (journal.kind == SaleJournal::Kind::DayMove) {
+        // As the Sales window shows its periods: 03/31/2024, 03/2024.
         const auto shown = [&](QDate date) {
-            return journal.dayPeriod == SalesTotals::Period::Day
-                       ? platform::Clock::shortDate(date)
-                       : QString(SalesTotals::name(journal.dayPeriod, date)).replace(u'-', u'/');
+            return QString(SalesTotals::name(journal.dayPeriod, date)).replace(u'-', u'/');
         };
         if (!journal.dayTo.isValid())
             return QStringLiteral("the sales totals of %1 deleted").arg(shown(journal.dayFrom));
@@ -534,7 +534,7 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
     Recovery recovery;
     // A journal left as it is, for the next start.
     const auto keep = [&recovery](const SaleJournal& journal) {
-        recovery.kept << whatOf(journal);
+        (journal.kind == Kind::DayMove ? recovery.movesKept : recovery.kept) << whatOf(journal);
         recovery.unsettled = recovery.unsettled || unsettledAsItIs(journal);
     };
     const QDir journals(folder());
@@ -631,12 +631,14 @@ SaleJournal::Recovery SaleJournal::recover(const Lock&, platform::Database* db,
         }
         const QString what = whatOf(*journal);
         SaleJournal work = *journal;
+        // A change of the Sales window is told by its name.
+        const bool move = journal->kind == Kind::DayMove;
         switch (finish(work, path, *db, commit, recovery.unsettled)) {
             case Finish::Completed:
-                recovery.completed << what;
+                (move ? recovery.moved : recovery.completed) << what;
                 break;
             case Finish::Kept:
-                recovery.kept << what;
+                (move ? recovery.movesKept : recovery.kept) << what;
                 break;
             case Finish::Quiet:
                 break;
@@ -714,6 +716,16 @@ QString SaleJournal::Recovery::message() const {
         told << QStringLiteral(
                     "Quorvel stopped in the middle of a sale or an undo, which has now been "
                     "completed: %1.")
+                    .arg(what);
+    for (const QString& what : moved)
+        told << QStringLiteral(
+                    "Quorvel stopped in the middle of a change in the Sales window, which has now "
+                    "been completed: %1.")
+                    .arg(what);
+    for (const QString& what : movesKept)
+        told << QStringLiteral(
+                    "An interrupted change in the Sales window could not be completed; it will be "
+                    "tried again at the next start: %1.")
                     .arg(what);
     for (const QString& what : kept)
         told << QStringLiteral(

@@ -112,8 +112,7 @@ bool holds(const QString& path, const QByteArray& bytes) { return held(path, byt
 QStringList journalNames() { return journalNames(SaleJournal::folder()); }
 
 QStringList journalNames(const QString& folder) {
-    return QDir(folder).entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList({u'*' + kSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace sale_journal
@@ -222,6 +221,24 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
         journal.uncounted = fromBase64(uncounted);
         if (!journal.uncounted) return false;
     }
+    const QJsonValue set = root.value("uncountedSet");
+    const QJsonValue drop = root.value("uncountedDrop");
+    if (!set.isUndefined() || !drop.isUndefined()) {
+        const auto texts = [](const QJsonValue& value) -> std::optional<QStringList> {
+            if (!value.isArray()) return std::nullopt;
+            QStringList texts;
+            for (const QJsonValue& text : value.toArray()) {
+                if (!text.isString()) return std::nullopt;
+                texts << text.toString();
+            }
+            return texts;
+        };
+        const std::optional<QStringList> lines = texts(set);
+        const std::optional<QStringList> keys = texts(drop);
+        if (!lines || !keys) return false;
+        journal.uncountedChange = UncountedSales::Change{*lines, *keys};
+        if (!UncountedSales::reads(*journal.uncountedChange)) return false;
+    }
     const QJsonValue id = root.value("id");
     const QJsonValue cancelled = root.value("cancelled");
     if ((!id.isUndefined() && (!id.isString() || id.toString().isEmpty())) ||
@@ -272,14 +289,15 @@ std::optional<SaleJournal> parsePresent(const QJsonObject& root) {
         const std::optional<QByteArray> before = fromBase64(file.value("before"));
         const std::optional<QByteArray> after = fromBase64(file.value("after"));
         const std::optional<SaleJournal::State> state = stateOf(file.value("state"));
+        const QJsonValue off = file.value("off");
         if (!period || !date.isValid() || !units || !netProfit || !taxFees || !before || !after ||
-            !state)
+            !state || (!off.isUndefined() && !off.isBool()))
             return std::nullopt;
         // An earlier version wrote the amounts with more places: taken to the cent, as the
         // files are.
         journal.totals << SaleJournal::Totals{
-            *period, date,   SalesTotals::of(qint32(*units), *netProfit, *taxFees),
-            *before, *after, *state};
+            *period, date,   SalesTotals::of(qint32(*units), *netProfit, *taxFees),    *before,
+            *after,  *state, off.isBool() ? std::optional(off.toBool()) : std::nullopt};
     }
     return journal;
 }
@@ -330,8 +348,9 @@ std::optional<SaleJournal> parseFirst(const QJsonObject& root) {
             std::abs(change.taxFeesCents) >= SalesTotals::kMostCents)
             return std::nullopt;
         journal.totals << SaleJournal::Totals{
-            *period, date,   change,
-            *before, *after, relative ? SaleJournal::State::Todo : SaleJournal::State::Writing};
+            *period,     date,   change,
+            *before,     *after, relative ? SaleJournal::State::Todo : SaleJournal::State::Writing,
+            std::nullopt};
     }
     return journal;
 }
@@ -387,6 +406,12 @@ QByteArray SaleJournal::bytes() const {
                         {"before", base64(file.before)},
                         {"after", base64(file.after)},
                         {"state", stateName(file.state)}});
+    for (qsizetype i = 0; i < totals.size(); ++i)
+        if (totals[i].off) {
+            QJsonObject file = totalsArray[i].toObject();
+            file.insert("off", *totals[i].off);
+            totalsArray[i] = file;
+        }
     QJsonObject root{{"id", id},
                      {"written", QString::number(written)},
                      {"kind", kindName(kind)},
@@ -409,6 +434,10 @@ QByteArray SaleJournal::bytes() const {
         root.insert("dayMoved", dayMoved);
     }
     if (uncounted) root.insert("uncounted", base64(*uncounted));
+    if (uncountedChange) {
+        root.insert("uncountedSet", QJsonArray::fromStringList(uncountedChange->set));
+        root.insert("uncountedDrop", QJsonArray::fromStringList(uncountedChange->drop));
+    }
     if (cancelled) root.insert("cancelled", true);
     QByteArray body = QJsonDocument(root).toJson(QJsonDocument::Compact);
     body.replace(kRawMark, kEscapedMark);
@@ -539,11 +568,28 @@ SaleJournal::RecordStep SaleJournal::moveDay() const {
 
 bool SaleJournal::writeUncounted(bool* wrote) const {
     if (wrote) *wrote = false;
-    if (!uncounted) return true;
+    if (!changesUncounted()) return true;
     const QString path = UncountedSales::path();
-    if (uncounted->isEmpty() ? SalesTotals::absent(path) : holds(path, *uncounted)) return true;
+    std::optional<UncountedSales> list;
+    if (uncountedChange) {
+        list = UncountedSales::load();
+        if (!list) return false;
+        const UncountedSales was = *list;
+        // Applied again, the change finds the list as it left it: nothing is written.
+        if (!list->apply(*uncountedChange)) return false;
+        if (*list == was && (was.present() || SalesTotals::absent(path))) return true;
+    } else if (uncounted->isEmpty()) {
+        // An earlier version removed a list left empty.
+        if (SalesTotals::absent(path)) return true;
+        list = UncountedSales();
+    } else {
+        list = UncountedSales::parse(*uncounted);
+    }
+    // An earlier version's list, whole, is written in the present form.
+    const QByteArray bytes = list ? list->bytes() : *uncounted;
+    if (holds(path, bytes)) return true;
     if (wrote) *wrote = true;
-    return uncounted->isEmpty() ? SafeFile::remove(path) : SafeFile::write(path, *uncounted);
+    return SafeFile::write(path, bytes);
 }
 
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {
@@ -572,7 +618,7 @@ SaleJournal::Totals SaleJournal::totalsStep(SalesTotals::Period period, QDate da
         signedChange -= change;
     else
         signedChange = change;
-    Totals step{period, date, signedChange, {}, {}, State::Todo};
+    Totals step{period, date, signedChange, {}, {}, State::Todo, std::nullopt};
     // Only a step that lasts makes a missing file: until then it counts as made empty.
     if (const std::optional<QByteArray> before = totalsNow(SalesTotals::path(period, date))) {
         step.before = *before;
@@ -596,6 +642,7 @@ QDate recordDate(const QString& recordName) {
 // Whether the step takes a sale or a day off a file of the old date: every step of an undo, and
 // the old date's steps of a re-dating or a day's move.
 bool takesOff(const SaleJournal& journal, const SaleJournal::Totals& step) {
+    if (step.off) return *step.off;
     switch (journal.kind) {
         case SaleJournal::Kind::Sale:
             return false;
@@ -698,7 +745,7 @@ bool SaleJournal::pendingOrCounting(const QString& recordName) {
     const QList<std::optional<SaleJournal>> left = remaining();
     return std::any_of(left.cbegin(), left.cend(), [&](const std::optional<SaleJournal>& journal) {
         return !journal || names(*journal, recordName) ||
-               (!journal->cancelled && journal->uncounted);
+               (!journal->cancelled && journal->changesUncounted());
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include "store/FileBounds.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 
 namespace platform {
 class Database;
@@ -78,6 +79,9 @@ public:
         QByteArray before;
         QByteArray after;
         State state = State::Todo;
+        // Whether the step takes the sale (or the day) off the file that counted it; none in a
+        // journal of an earlier version, which tells it by the step's date.
+        std::optional<bool> off = std::nullopt;
 
         bool operator==(const Totals&) const = default;
     };
@@ -104,10 +108,14 @@ public:
     QDate dayTo;
     QByteArray dayBytes;
     bool dayMoved = false;
-    // The list of the sales the totals no longer count where their dates say (UncountedSales)
-    // as the change leaves it, when the change alters it: written whole as its last step but
-    // the undo's removal of its record.
+    // What the change does to the list of the sales the totals no longer count where their
+    // dates say (UncountedSales), when it alters it: the lines it sets and drops, applied as its
+    // last step but the undo's removal of its record. A journal of an earlier version carries
+    // the list whole instead (`uncounted`), written in the present form.
+    std::optional<UncountedSales::Change> uncountedChange;
     std::optional<QByteArray> uncounted;
+    // Whether the change alters the list of uncounted sales.
+    bool changesUncounted() const { return uncountedChange || uncounted; }
     // A sale's record is already filed: the journal keeps its name only to tell of it.
     bool recordDone = false;
     // The user version the commit of the rows in `inCommit` sets; 0 for none.
@@ -162,9 +170,9 @@ public:
     // when another file bears the new name. A deletion removes the file while it holds its
     // bytes; Done once nothing bears its name.
     RecordStep moveDay() const;
-    // The list of uncounted sales holding `uncounted`: written unless it does already, removed
-    // when the change leaves it empty. False when it could not be; `wrote` tells whether the
-    // file was changed.
+    // The list of uncounted sales changed as `uncountedChange` says (or holding `uncounted`):
+    // written unless it is so already. False when it could not be read or written; `wrote`
+    // tells whether the file was changed.
     bool writeUncounted(bool* wrote = nullptr) const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
@@ -210,6 +218,10 @@ public:
         QStringList completed;
         // Sales or undos that could not be finished: their journals stay for the next start.
         QStringList kept;
+        // The Sales window's moves and deletions of periods finished, and those that could not
+        // be: one line each.
+        QStringList moved;
+        QStringList movesKept;
         // A journal set aside, by the hidden name it was set aside under, and the change it
         // holds as far as it tells ("the sale of ...", "the undo of the sale of ..."; empty
         // when it does not).

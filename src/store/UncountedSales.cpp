@@ -1,7 +1,10 @@
 #include "store/UncountedSales.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -10,7 +13,11 @@
 
 namespace {
 
-const QByteArray kHead = QByteArrayLiteral("Quorvel uncounted 1");
+const QByteArray kFirstHead = QByteArrayLiteral("Quorvel uncounted 1");
+const QByteArray kHead = QByteArrayLiteral("Quorvel uncounted 2 ");
+const QString kRemoved = QStringLiteral("removed");
+// What a removed sale's share of a month is in, when the Sales window deleted it.
+const QString kNowhere = QStringLiteral("-");
 
 QString periodWord(SalesTotals::Period period) {
     return period == SalesTotals::Period::Day ? QStringLiteral("day") : QStringLiteral("month");
@@ -37,62 +44,267 @@ std::pair<QDate, QDate> daysOf(SalesTotals::Period period, const QString& name) 
     return {first, period == SalesTotals::Period::Day ? first.addDays(1) : first.addMonths(1)};
 }
 
+QByteArray checksum(const QByteArray& body) {
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
 }  // namespace
 
 QString UncountedSales::path() {
     return platform::AppFolder::filePath(QStringLiteral("Revenue/.uncounted"));
 }
 
-std::optional<UncountedSales> UncountedSales::load(QString* why) {
+std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringList& only) {
     if (SalesTotals::absent(path())) return UncountedSales();
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path());
     if (!read.bytes) {
         if (why) *why = read.why;
         return std::nullopt;
     }
-    std::optional<UncountedSales> list = parse(*read.bytes);
-    if (!list && why) *why = QStringLiteral("it does not read as such a list");
+    return parse(*read.bytes, why, only);
+}
+
+std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QString* why,
+                                                    const QStringList& only) {
+    const auto refused = [why](const QString& reason) -> std::optional<UncountedSales> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    UncountedSales list;
+    QList<QByteArray> lines;
+    if (bytes.startsWith(kHead)) {
+        // Its first line tells how many lines follow and what they hold: a list that lost any
+        // of them, or any byte of them, is not taken for a shorter one.
+        const qsizetype end = bytes.indexOf('\r');
+        const QList<QByteArray> head = bytes.mid(kHead.size(), end - kHead.size()).split(' ');
+        const QByteArray body = bytes.mid(end + 1);
+        bool counted = false;
+        const qint64 count = head.value(0).toLongLong(&counted);
+        if (end < 0 || head.size() != 2 || !counted || body.count('\r') != count ||
+            (!body.isEmpty() && !body.endsWith('\r')))
+            return refused(QStringLiteral("it is not whole: it was cut or lines were lost"));
+        if (checksum(body) != head[1])
+            return refused(QStringLiteral("it is not as it was written: a byte of it changed"));
+        list.present_ = true;
+        list.stored_ = bytes.size();
+        if (!only.isEmpty()) {
+            // Whole, as its checksum shows: only the lines of the records asked for are read.
+            for (const QString& record : only) {
+                const QByteArray start = record.toLatin1() + ' ';
+                for (qsizetype at = body.startsWith(start) ? 0 : body.indexOf('\r' + start);
+                     at >= 0; at = body.indexOf('\r' + start, at + 1)) {
+                    const qsizetype from = body[at] == '\r' ? at + 1 : at;
+                    const QByteArray line = body.mid(from, body.indexOf('\r', from) - from);
+                    if (!list.readLine(QString::fromLatin1(line)))
+                        return refused(QStringLiteral("it does not read as such a list"));
+                }
+            }
+            return list;
+        }
+        lines = body.split('\r');
+        lines.removeLast();
+    } else {
+        // An earlier version's list shows nothing of its own wholeness: read as it stands. Every
+        // line ends with CR; a line feed after it is dropped.
+        lines = bytes.split('\r');
+        if (lines.takeLast().trimmed() != QByteArray() || lines.value(0) != kFirstHead)
+            return refused(bytes.isEmpty() ? QStringLiteral("it is empty: it was cut")
+                                           : QStringLiteral("it does not read as such a list"));
+        lines.removeFirst();
+        for (QByteArray& line : lines) line.replace('\n', QByteArray());
+    }
+    for (const QByteArray& line : lines)
+        if (!list.readLine(QString::fromLatin1(line)))
+            return refused(QStringLiteral("it does not read as such a list"));
     return list;
 }
 
-std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes) {
-    UncountedSales list;
-    if (bytes.isEmpty()) return list;
-    QList<QByteArray> lines = bytes.split('\r');
-    // Every line ends with CR; a line feed after it is dropped.
-    if (lines.takeLast().trimmed() != QByteArray() || lines.value(0) != kHead) return std::nullopt;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringList fields =
-            QString::fromLatin1(lines[i]).remove(u'\n').split(u' ', Qt::KeepEmptyParts);
-        if (fields.size() < 3 || !sale_journal::isRecordName(fields[0])) return std::nullopt;
-        const std::optional<Period> period = fields[1] == u"day"     ? std::optional(Period::Day)
-                                             : fields[1] == u"month" ? std::optional(Period::Month)
-                                                                     : std::nullopt;
-        if (!period) return std::nullopt;
-        Where where;
-        if (fields[2] == u"moved" && fields.size() == 4 && SalesTotals::dateKey(*period, fields[3]))
-            where = {Why::Moved, fields[3]};
-        else if (fields[2] == u"deleted" && fields.size() == 3)
-            where = {Why::Deleted, {}};
-        else if (fields[2] == u"notmoved" && fields.size() == 3)
-            where = {Why::NotMoved, {}};
-        else
-            return std::nullopt;
-        list.of(*period).insert(fields[0], where);
+namespace {
+
+// A sale record's own name: 20 digits, after a minus sign for a date before 1904.
+bool recordName(QStringView name) {
+    if (name.startsWith(u'-')) name = name.mid(1);
+    return name.size() == 20 &&
+           std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
+bool UncountedSales::readLine(QStringView line) {
+    // Read in place, as the list may hold hundreds of thousands of lines.
+    const QList<QStringView> fields = line.split(u' ');
+    if (fields.value(0) == kRemoved) {
+        if (fields.size() != 3 || !SalesTotals::dateKey(Period::Day, fields[1].toString()) ||
+            (fields[2] != kNowhere && !SalesTotals::dateKey(Period::Month, fields[2].toString())))
+            return false;
+        removed_[fields[1].toString()].insert(fields[2] == kNowhere ? QString()
+                                                                    : fields[2].toString());
+        return true;
     }
-    return list;
+    if (fields.size() < 3 || !recordName(fields[0])) return false;
+    const std::optional<Period> period = fields[1] == u"day"     ? std::optional(Period::Day)
+                                         : fields[1] == u"month" ? std::optional(Period::Month)
+                                                                 : std::nullopt;
+    if (!period) return false;
+    const QString file = fields.size() == 4 ? fields[3].toString() : QString();
+    const bool named = fields.size() == 4 && SalesTotals::dateKey(*period, file);
+    Where where;
+    if (fields[2] == u"moved" && named)
+        where = {Why::Moved, file};
+    else if (fields[2] == u"deleted" && (fields.size() == 3 || named))
+        where = {Why::Deleted, file};
+    else if (fields[2] == u"notmoved" && fields.size() == 3)
+        where = {Why::NotMoved, {}};
+    else
+        return false;
+    of(*period).insert(fields[0].toString(), where);
+    return true;
+}
+
+namespace {
+
+QString lineOf(const QString& record, SalesTotals::Period period,
+               const UncountedSales::Where& where) {
+    QString line = record + u' ' + periodWord(period) + u' ' + QLatin1String(whyWord(where.why));
+    if (where.why != UncountedSales::Why::NotMoved && !where.file.isEmpty())
+        line += u' ' + where.file;
+    return line;
+}
+
+QString removedLine(const QString& day, const QString& month) {
+    return kRemoved + u' ' + day + u' ' + (month.isEmpty() ? kNowhere : month);
+}
+
+}  // namespace
+
+qint64 UncountedSales::size() const {
+    qint64 lines = 0;
+    qint64 body = 0;
+    for (const Period period : {Period::Day, Period::Month})
+        for (auto it = of(period).cbegin(); it != of(period).cend(); ++it) {
+            ++lines;
+            body += it.key().size() + periodWord(period).size() +
+                    qint64(std::strlen(whyWord(it->why))) + 3 +
+                    (it->why != Why::NotMoved && !it->file.isEmpty() ? it->file.size() + 1 : 0);
+        }
+    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it)
+        for (const QString& month : *it) {
+            ++lines;
+            body += kRemoved.size() + it.key().size() + (month.isEmpty() ? 1 : month.size()) + 3;
+        }
+    // The first line: the head, the count, a blank, the checksum in hex and its CR.
+    return kHead.size() + QByteArray::number(lines).size() + 66 + body;
 }
 
 QByteArray UncountedSales::bytes() const {
-    if (days_.isEmpty() && months_.isEmpty()) return {};
-    QByteArray text = kHead + '\r';
-    for (const Period period : {Period::Day, Period::Month})
-        for (auto it = of(period).cbegin(); it != of(period).cend(); ++it) {
-            text += (it.key() + u' ' + periodWord(period) + u' ').toLatin1() + whyWord(it->why);
-            if (it->why == Why::Moved) text += ' ' + it->file.toLatin1();
-            text += '\r';
+    QByteArray body;
+    body.reserve(size());
+    qsizetype count = 0;
+    const auto add = [&](const QString& line) {
+        body += line.toLatin1();
+        body += '\r';
+        ++count;
+    };
+    // In the order of the lines' keys: a sale's day before its month, the removed sales last.
+    auto day = days_.cbegin();
+    auto month = months_.cbegin();
+    while (day != days_.cend() || month != months_.cend()) {
+        if (month == months_.cend() || (day != days_.cend() && !(month.key() < day.key()))) {
+            add(lineOf(day.key(), Period::Day, *day));
+            ++day;
+        } else {
+            add(lineOf(month.key(), Period::Month, *month));
+            ++month;
         }
-    return text;
+    }
+    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it) {
+        QStringList months(it->cbegin(), it->cend());
+        for (QString& month : months)
+            if (month.isEmpty()) month = kNowhere;
+        months.sort();
+        for (const QString& month : months) add(removedLine(it.key(), month));
+    }
+    return kHead + QByteArray::number(count) + ' ' + checksum(body) + '\r' + body;
+}
+
+UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) const {
+    Change change;
+    // Both lists are walked in the order of their keys side by side, so only the lines that
+    // differ are written out: a change costs what it changes, not the whole list.
+    for (const Period period : {Period::Day, Period::Month}) {
+        const QMap<QString, Where>& was = of(period);
+        const QMap<QString, Where>& now = after.of(period);
+        auto a = was.cbegin();
+        auto b = now.cbegin();
+        while (a != was.cend() || b != now.cend()) {
+            if (b == now.cend() || (a != was.cend() && a.key() < b.key())) {
+                change.drop << a.key() + u' ' + periodWord(period);
+                ++a;
+            } else if (a == was.cend() || b.key() < a.key()) {
+                change.set << lineOf(b.key(), period, *b);
+                ++b;
+            } else {
+                if (!(*a == *b)) change.set << lineOf(b.key(), period, *b);
+                ++a;
+                ++b;
+            }
+        }
+    }
+    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it)
+        for (const QString& month : *it)
+            if (!after.removed_.value(it.key()).contains(month))
+                change.drop << removedLine(it.key(), month);
+    for (auto it = after.removed_.cbegin(); it != after.removed_.cend(); ++it)
+        for (const QString& month : *it)
+            if (!removed_.value(it.key()).contains(month))
+                change.set << removedLine(it.key(), month);
+    return change;
+}
+
+void UncountedSales::dropKey(const QString& key) {
+    const QStringList fields = key.split(u' ');
+    if (fields.value(0) == kRemoved) {
+        const auto found = removed_.find(fields.value(1));
+        if (found == removed_.end()) return;
+        found->remove(fields.value(2) == kNowhere ? QString() : fields.value(2));
+        if (found->isEmpty()) removed_.erase(found);
+        return;
+    }
+    of(fields.value(1) == u"day" ? Period::Day : Period::Month).remove(fields.value(0));
+}
+
+bool UncountedSales::reads(const Change& change) {
+    static const QRegularExpression key(
+        QStringLiteral("\\A(-?[0-9]{20} (day|month)|removed [0-9]{2}-[0-9]{2}-[0-9]{4} "
+                       "([0-9]{2}-[0-9]{4}|-))\\z"));
+    UncountedSales scratch;
+    for (const QString& line : change.set)
+        if (!scratch.readLine(line)) return false;
+    return std::all_of(change.drop.cbegin(), change.drop.cend(),
+                       [](const QString& dropped) { return key.match(dropped).hasMatch(); });
+}
+
+bool UncountedSales::apply(const Change& change) {
+    if (!reads(change)) return false;
+    for (const QString& key : change.drop) dropKey(key);
+    for (const QString& line : change.set) readLine(line);
+    return true;
+}
+
+std::optional<QString> UncountedSales::tooLarge(const UncountedSales& after) const {
+    // A list read in part grows from the size of its file by what the change adds.
+    const qint64 now = stored_ >= 0 ? stored_ : size();
+    const qint64 grown = now + after.size() - size();
+    if (grown <= kMostWritten || grown <= now) return std::nullopt;
+    return QStringLiteral(
+               "the list of the sales the totals count elsewhere, \"%1\", would grow "
+               "past %2 MB")
+        .arg(QDir::toNativeSeparators(path()))
+        .arg(kMostWritten >> 20);
+}
+
+QDate UncountedSales::dateOf(Period period, const QString& file) {
+    return daysOf(period, file).first;
 }
 
 QString UncountedSales::ownFile(const QString& record, Period period) {
@@ -128,6 +340,33 @@ void UncountedSales::countIn(const QString& record, Period period, const QString
 void UncountedSales::drop(const QString& record) {
     days_.remove(record);
     months_.remove(record);
+}
+
+void UncountedSales::removeRecord(const QString& record) {
+    // Its shares stay where they lie, also in its own date's files, which the Sales window may
+    // move apart later; a share of no day is in no day's move.
+    const QString day = countedIn(record, Period::Day);
+    if (!day.isEmpty()) removed_[day].insert(countedIn(record, Period::Month));
+    drop(record);
+}
+
+void UncountedSales::moveRemoved(Period period, const QString& from, const QString& to) {
+    if (period == Period::Day) {
+        const QSet<QString> months = removed_.take(from);
+        if (!to.isEmpty() && !months.isEmpty()) removed_[to].unite(months);
+        return;
+    }
+    for (auto it = removed_.begin(); it != removed_.end(); ++it)
+        if (it->remove(from)) it->insert(to);
+}
+
+void UncountedSales::moveRemovedMonth(const QString& day, const QString& from, const QString& to) {
+    const auto found = removed_.find(day);
+    if (found != removed_.end() && found->remove(from)) found->insert(to);
+}
+
+QSet<QString> UncountedSales::removedMonthsOf(const QString& day) const {
+    return removed_.value(day);
 }
 
 QStringList UncountedSales::recordsOf(Period period, const QString& file) {

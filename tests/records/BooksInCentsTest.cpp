@@ -20,6 +20,7 @@
 #include "store/Globals.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
 
@@ -149,8 +150,17 @@ class BooksInCentsTest : public QObject {
     std::unique_ptr<TempStore> store_;
     QList<qint64> rowids_;
     Shop shop_;
-    // The days the Sales window moved, to the days they went to.
-    QMap<QDate, QDate> moved_;
+    // Where each sale's shares lie, as the checker keeps them apart from the program: its
+    // units and amounts in cents, and the day's and the month's file counting them (empty for
+    // none). Sales whose records were removed keep their shares where they lie.
+    struct Share {
+        qint64 units = 0, net = 0, tax = 0;
+        QString day, month;
+    };
+    QMap<QString, Share> shares_;
+    QList<Share> removed_;
+    // What the removed records sold, by item: the stock keeps it.
+    QMap<QString, qint64> removedSold_;
 
     PurchaseUndo::Commit commit() {
         return [this] { return store_->db().Commit(); };
@@ -173,7 +183,9 @@ class BooksInCentsTest : public QObject {
             rowids_ << store_->addItem(item.table, item.name, {}, item.price, kStock,
                                        details(item));
         QVERIFY(store_->db().Commit());
-        moved_.clear();
+        shares_.clear();
+        removed_.clear();
+        removedSold_.clear();
         // Nothing here is about a power cut: the item database and the folders are not synced
         // to the drive, which keeps hundreds of sales short on a busy disk.
         QVERIFY(store_->db().SQLExecute("PRAGMA synchronous = OFF"));
@@ -217,33 +229,39 @@ class BooksInCentsTest : public QObject {
         return sale;
     }
 
-    // The books as an independent checker keeps them: every record in "Transactions" counted
-    // under the day and the month its name tells (a day the Sales window moved under the day
-    // it went to, and that day's month), in cents, against every day's and month's totals
-    // file, whose amounts must be whole cents; and each item's stock and unit sales against
-    // the quantities the records sold. Empty when they agree, else what disagrees.
+    // Every share the checker knows of: the sales standing and those removed.
+    QList<Share> allShares() const { return shares_.values() + removed_; }
+
+    // The books as an independent checker keeps them: every sale's share counted in the day's
+    // and the month's file where the checker last put it (those of its record's date when sold
+    // or re-dated, where the Sales window moved them since, nowhere once deleted there), in
+    // cents, against every day's and month's totals file, whose amounts must be whole cents;
+    // and each item's stock and unit sales against the quantities the records sold. Empty when
+    // they agree, else what disagrees.
     QString disagreement() const {
         struct Sum {
             qint64 units = 0, net = 0, tax = 0;
         };
         QMap<QString, Sum> expected;
-        QMap<QString, qint64> sold;
+        QMap<QString, qint64> sold = removedSold_;
         const auto cents = [](double amount) { return std::llround(amount * 100); };
         for (const QString& name : records()) {
             const std::optional<SaleRecord> record = SaleRecord::parse(
                 platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
             if (!record) return "record " + name + " does not read";
-            QDate day = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
-            day = moved_.value(day, day);
-            for (const QString& period : {"Daily/" + SalesTotals::name(Period::Day, day),
-                                          "Monthly/" + SalesTotals::name(Period::Month, day)}) {
-                Sum& sum = expected[period];
-                sum.units += record->units();
-                sum.net += cents(record->netProfit);
-                sum.tax += cents(record->taxFees);
-            }
+            if (!shares_.contains(name)) return "record " + name + " is not the checker's";
             for (const SaleLine& line : record->lines) sold[line.name] += line.quantity.toInt();
         }
+        for (const Share& share : allShares())
+            for (const QString& period :
+                 {share.day.isEmpty() ? QString() : "Daily/" + share.day,
+                  share.month.isEmpty() ? QString() : "Monthly/" + share.month}) {
+                if (period.isEmpty()) continue;
+                Sum& sum = expected[period];
+                sum.units += share.units;
+                sum.net += share.net;
+                sum.tax += share.tax;
+            }
         static const QRegularExpression wholeCents("\\A-?(0|[1-9][0-9]*)(\\.[0-9]?[1-9])?\\z");
         QStringList wrong;
         for (const QString folder : {"Daily", "Monthly"})
@@ -280,6 +298,17 @@ class BooksInCentsTest : public QObject {
         return wrong.join("; ");
     }
 
+    // The checker's share of a sale just recorded under `name`, in its own date's files.
+    void noteSale(const QString& name) {
+        const std::optional<SaleRecord> record = SaleRecord::parse(
+            platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
+        QVERIFY(record);
+        const QDate date = dateOf(name).date();
+        shares_[name] = {record->units(), std::llround(record->netProfit * 100),
+                         std::llround(record->taxFees * 100), SalesTotals::name(Period::Day, date),
+                         SalesTotals::name(Period::Month, date)};
+    }
+
     // Sells the cart at `date`, the books balancing after it unless the Sales window moved a
     // sale's day away for good; the name of its record.
     QString sell(const Cart& cart, const QDateTime& date, bool balanced = true) {
@@ -288,6 +317,7 @@ class BooksInCentsTest : public QObject {
         [&] {
             QVERIFY2(outcome.recorded && outcome.problems().isEmpty(),
                      qPrintable(outcome.notRecorded + outcome.problems()));
+            noteSale(SaleRecord::name(outcome.date));
             if (balanced) QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
         }();
         return SaleRecord::name(outcome.date);
@@ -301,6 +331,7 @@ class BooksInCentsTest : public QObject {
                 commit());
             QVERIFY2(outcome.recorded && outcome.problems().isEmpty(),
                      qPrintable(outcome.notRecorded + outcome.problems()));
+            noteSale(SaleRecord::name(outcome.date));
             QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
         }
     }
@@ -311,13 +342,15 @@ class BooksInCentsTest : public QObject {
         QString why;
         QCOMPARE(PurchaseUndo::undo(&store_->db(), name, commit(), gone, &left, nullptr, &why),
                  PurchaseUndo::Result::Undone);
-        QVERIFY2(left.isEmpty(), qPrintable(PurchaseUndo::told(left)));
+        // Only a share the Sales window deleted is left, and told.
+        const Share share = shares_.take(name);
+        QCOMPARE(left.size(), int(share.day.isEmpty()) + int(share.month.isEmpty()));
         QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
     }
 
     // Re-dates the record to `to`, or to the next free second when another sale has it; the
     // new name goes to `renamed`.
-    void redate(const QString& name, QDateTime to, QString* renamed = nullptr) {
+    void redate(const QString name, QDateTime to, QString* renamed = nullptr) {
         PurchaseUndo::Redate redated;
         do {
             if (renamed) *renamed = SaleRecord::name(to);
@@ -326,33 +359,96 @@ class BooksInCentsTest : public QObject {
         } while (redated.outcome == SaleRecord::Rename::Taken);
         QCOMPARE(redated.outcome, SaleRecord::Rename::Renamed);
         QVERIFY(!redated.journalKept && !redated.later);
-        QVERIFY2(redated.totalsLeft.isEmpty(), qPrintable(PurchaseUndo::told(redated.totalsLeft)));
+        // A share counted somewhere goes to the new date's file; one counted nowhere stays so.
+        const QString now = SaleRecord::name(to.addSecs(-1));
+        Share share = shares_.take(name);
+        int nowhere = 0;
+        for (const Period period : {Period::Day, Period::Month}) {
+            QString& where = period == Period::Day ? share.day : share.month;
+            if (SalesTotals::name(period, dateOf(name).date()) ==
+                SalesTotals::name(period, dateOf(now).date()))
+                continue;
+            if (where.isEmpty())
+                ++nowhere;
+            else
+                where = SalesTotals::name(period, dateOf(now).date());
+        }
+        shares_[now] = share;
+        QCOMPARE(redated.totalsLeft.size(), nowhere);
+        QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
+    }
+
+    // The checker's Sales window: the period's file `from` given the name `to`, or deleted
+    // (empty). A day moved into another month takes along what its old month holds of it,
+    // unless a removed sale's share of the day lies in another month.
+    SalesTotalsList::Redate windowMove(Period period, const QString& from, const QString& to) {
+        SalesTotalsList::Redate expected = SalesTotalsList::Redate::Renamed;
+        const auto monthOf = [](const QString& day) { return SalesTotalsList::monthOfDay(day); };
+        const bool acrossMonths =
+            period == Period::Day && !to.isEmpty() && monthOf(from) != monthOf(to);
+        if (acrossMonths)
+            for (const Share& share : removed_)
+                if (share.day == from && share.month != monthOf(from))
+                    expected = SalesTotalsList::Redate::MonthNotCounting;
+        const auto move = [&](Share& share) {
+            QString& where = period == Period::Day ? share.day : share.month;
+            if (where != from) return;
+            where = to;
+            if (acrossMonths && expected == SalesTotalsList::Redate::Renamed &&
+                share.month == monthOf(from))
+                share.month = monthOf(to);
+        };
+        for (Share& share : shares_) move(share);
+        for (Share& share : removed_) move(share);
+        return expected;
+    }
+
+    // The Sales window moves (or deletes, with an invalid `to`) the period's file of `from`.
+    void windowChange(Period period, QDate from, QDate to) {
+        const QString name = SalesTotals::name(period, from);
+        const QString target = to.isValid() ? SalesTotals::name(period, to) : QString();
+        QString told;
+        if (to.isValid()) {
+            const SalesTotalsList::Redate expected = windowMove(period, name, target);
+            QCOMPARE(SalesTotalsList::redate(period, name, to, &store_->db(), commit(), &told),
+                     expected);
+        } else {
+            windowMove(period, name, {});
+            QCOMPARE(SalesTotalsList::remove(period, name, &store_->db(), commit()),
+                     SalesTotalsList::Removal::Removed);
+        }
+        QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
+    }
+
+    // Removes the record only: its shares stay where they lie.
+    void removeRecord(const QString& name) {
+        const std::optional<SaleRecord> record = SaleRecord::parse(
+            platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
+        QVERIFY(record);
+        for (const SaleLine& line : record->lines) removedSold_[line.name] += line.quantity.toInt();
+        QVERIFY(PurchaseUndo::remove(name));
+        removed_ << shares_.take(name);
         QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
     }
 
     // The Sales window moves the day's file to `to` and what it holds from its month to the
     // other's.
-    void moveDay(QDate from, QDate to) {
-        const QDate first = moved_.key(from, from);
-        QCOMPARE(SalesTotalsList::redate(Period::Day, SalesTotals::name(Period::Day, from), to,
-                                         &store_->db(), commit()),
-                 SalesTotalsList::Redate::Renamed);
-        if (to == first)
-            moved_.remove(first);
-        else
-            moved_[first] = to;
-        QVERIFY2(disagreement().isEmpty(), qPrintable(disagreement()));
-    }
+    void moveDay(QDate from, QDate to) { windowChange(Period::Day, from, to); }
 
     QDateTime dateOf(const QString& record) const {
         return platform::Clock::fromTotalSeconds(platform::Val(record));
     }
 
-    // Every day's and month's file holds exactly 0.
+    // Every day's and month's file where no share lies holds exactly 0.
     void allAtZero() {
+        QStringList holding;
+        for (const Share& share : allShares())
+            holding << "Daily/" + share.day << "Monthly/" + share.month;
         for (const QString folder : {"Daily", "Monthly"})
             for (const QString& name : filesIn(file("Revenue/" + folder)))
-                QCOMPARE(readFile(file("Revenue/" + folder + '/' + name)), QByteArray("0\r0\r0\r"));
+                if (!holding.contains(folder + '/' + name))
+                    QCOMPARE(readFile(file("Revenue/" + folder + '/' + name)),
+                             QByteArray("0\r0\r0\r"));
     }
 
 private slots:
@@ -499,56 +595,163 @@ private slots:
     }
     void lossesDiscountsAndReturnsBalanceInEveryOrder() { everyChangeBalancesToTheCent(); }
 
-    // A day moved or deleted in the Sales window, then made again by a later sale: undoing a
-    // sale of that day from before leaves the new file (which never counted it) as it is and
-    // says why; its month is left too where the day took the sale's share of it along, and
-    // taken off where it still counts the sale. Either way the month holds the later sale.
-    void undoAfterItsDayMovedOrDeletedKeepsOffTheNewFile_data() {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QByteArray>("month");
+    // An undo takes the sale off the file the Sales window moved its day to; a day then moved
+    // into another month changes the months only by what the old month holds of it (nothing,
+    // once its sale is undone); a removed sale's share moved on with its month keeps the months
+    // as they are and says why. The checker follows each share after every step, and every file
+    // where no sale stands ends at exactly 0.
+    void sharesFollowTheSalesWindow_data() {
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("told");
-        const QString sale =
-            "The sale of 12/15/2026 @ 10:00:00 AM was undone, but the sales totals";
-        QTest::newRow("day moved")
-            << "moved" << QByteArray("1\r-15\r0\r")
-            << sale +
-                   " of the month 12-2026 were left as they were: its share of the month "
-                   "was moved to 01/2027 in the Sales window.\n" +
-                   sale +
-                   " of the day 12-15-2026 were left as they were: its day was moved to "
-                   "01/16/2027 in the Sales window.";
-        QTest::newRow("day deleted")
-            << "deleted" << QByteArray("1\r-15\r0\r")
-            << sale +
-                   " of the day 12-15-2026 were left as they were: its day was deleted in "
-                   "the Sales window.";
+        QTest::newRow("undone after its day moved, the day then moved into January")
+            << QStringList{"sell A 12/05 2", "day 12/05 12/20", "undo A", "day 12/20 01/20/2027"}
+            << QString();
+        QTest::newRow("a month moved on, its day moved into January")
+            << QStringList{"sell A 12/05 1", "month 12/2026 02/2027",
+                           "sell B 12/05 3", "day 12/05 01/05/2027",
+                           "undo A",         "undo B"}
+            << QString();
+        QTest::newRow("a month moved on, its sale removed, its day moved into January")
+            << QStringList{"sell A 12/05 1", "month 12/2026 02/2027", "sell B 12/05 3",
+                           "remove A",       "day 12/05 01/05/2027",  "undo B"}
+            << QString(
+                   "the day holds shares of removed sales whose month is not 12/2026 (they "
+                   "lie in 02/2027), so what 12/2026 holds of the day cannot be told");
+        QTest::newRow("a removed sale's day moved with its month")
+            << QStringList{"sell A 12/05 1", "sell B 12/06 2",       "day 12/05 12/07",
+                           "remove A",       "day 12/07 01/07/2027", "undo B"}
+            << QString();
+        QTest::newRow("days and months moved and deleted, undone")
+            << QStringList{"sell A 12/05 1",
+                           "sell B 12/05 2",
+                           "sell C 12/06 3",
+                           "day 12/05 11/20",
+                           "month 11/2026 10/2026",
+                           "day 12/06 12/05",
+                           "redate B 12/08",
+                           "day delete 12/05",
+                           "undo A",
+                           "undo B",
+                           "undo C"}
+            << QString();
     }
-    void undoAfterItsDayMovedOrDeletedKeepsOffTheNewFile() {
-        QFETCH(QString, window);
-        QFETCH(QByteArray, month);
+    void sharesFollowTheSalesWindow() {
+        QFETCH(QStringList, steps);
         QFETCH(QString, told);
-        open(lossAndGain());
-        const QString y = sell(kExampleCarts["Y"], QDateTime(kToday, QTime(10, 0)));
-        if (window == "moved")
-            QCOMPARE(SalesTotalsList::redate(Period::Day, "12-15-2026", QDate(2027, 1, 16),
-                                             &store_->db(), commit()),
-                     SalesTotalsList::Redate::Renamed);
-        else
-            QCOMPARE(SalesTotalsList::remove(Period::Day, "12-15-2026", &store_->db(), commit()),
-                     SalesTotalsList::Removal::Removed);
-        // The day's file made again by a later sale at a loss.
-        sell(kExampleCarts["X"], QDateTime(kToday, QTime(11, 0)), false);
-        const QByteArray january = readFile(file("Revenue/Daily/01-16-2027"));
+        Shop shop;
+        shop.entries = {"Shop:0:0"};
+        shop.items = {{"Shop", "W", 10, 4}};
+        open(shop);
+        const auto day = [](const QString& text) {
+            return QDate::fromString(text.count('/') == 1 ? text + "/2026" : text, "MM/dd/yyyy");
+        };
+        QMap<QString, QString> names;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(' ');
+            if (words[0] == "sell") {
+                names[words[1]] =
+                    sell({{{0, words[3].toInt()}}, 0}, QDateTime(day(words[2]), QTime(10, 0)));
+            } else if (words[0] == "undo") {
+                undo(names.take(words[1]));
+            } else if (words[0] == "remove") {
+                removeRecord(names.take(words[1]));
+            } else if (words[0] == "redate") {
+                redate(names[words[1]], QDateTime(day(words[2]), QTime(12, 0)), &names[words[1]]);
+            } else if (words[0] == "month") {
+                windowChange(Period::Month, QDate::fromString(words[1], "MM/yyyy"),
+                             QDate::fromString(words[2], "MM/yyyy"));
+            } else if (words[1] == "delete") {
+                windowChange(Period::Day, day(words[2]), QDate());
+            } else {
+                const QString from = SalesTotals::name(Period::Day, day(words[1]));
+                const QString to = SalesTotals::name(Period::Day, day(words[2]));
+                const SalesTotalsList::Redate expected = windowMove(Period::Day, from, to);
+                QString said;
+                QCOMPARE(SalesTotalsList::redate(Period::Day, from, day(words[2]), &store_->db(),
+                                                 commit(), &said),
+                         expected);
+                if (expected == SalesTotalsList::Redate::MonthNotCounting) QCOMPARE(said, told);
+                QVERIFY2(disagreement().isEmpty(), qPrintable(step + ": " + disagreement()));
+            }
+            if (QTest::currentTestFailed()) return;
+        }
+        for (const QString& name : names) undo(name);
+        allAtZero();
+    }
 
-        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {y}, commit());
+    // What the user is told of a share the Sales window moved and then deleted: the period it
+    // lay in and what became of it, in dates as the Sales window shows them.
+    void undoTellsWhereTheShareWent() {
+        Shop shop;
+        shop.entries = {"Shop:0:0"};
+        shop.items = {{"Shop", "W", 10, 4}};
+        open(shop);
+        QString name = sell({{{0, 1}}, 0}, QDateTime(QDate(2026, 12, 5), QTime(10, 0)));
+        redate(name, QDateTime(QDate(2026, 11, 15), QTime(10, 0)), &name);
+        windowChange(Period::Day, QDate(2026, 11, 15), QDate(2026, 10, 20));
+        windowChange(Period::Month, QDate(2026, 10, 1), QDate());
 
-        QCOMPARE(run.handled, QStringList{y});
-        QCOMPARE(PurchaseUndo::told(run.totalsLeft), told);
-        QCOMPARE(readFile(file("Revenue/Daily/12-15-2026")), QByteArray("1\r-15\r0\r"));
-        QCOMPARE(readFile(file("Revenue/Monthly/12-2026")), month);
-        // Where the day went is never chased: it keeps what it was given.
-        QCOMPARE(readFile(file("Revenue/Daily/01-16-2027")), january);
-        QCOMPARE(records().size(), 1);
+        const PurchaseUndo::Run run = PurchaseUndo::undoAll(&store_->db(), {name}, commit());
+
+        QCOMPARE(run.handled, QStringList{name});
+        QCOMPARE(PurchaseUndo::told(run.totalsLeft),
+                 QString("The sale of 11/15/2026 @ 10:00:00 AM was undone, but nothing was taken "
+                         "off the totals of its month: its share was moved to the month 10/2026 "
+                         "in the Sales window, which was deleted there."));
+        QCOMPARE(readFile(file("Revenue/Daily/10-20-2026")), QByteArray("0\r0\r0\r"));
+        QCOMPARE(filesIn(file("Revenue/Monthly")), QStringList({"11-2026", "12-2026"}));
+        QCOMPARE(readFile(file("Revenue/Monthly/11-2026")), QByteArray("0\r0\r0\r"));
+    }
+
+    // Sales, undos, re-dates, the Sales window's day moves within and across months, month
+    // moves, deletions of days and months, and removals of records, in random orders: the
+    // checker follows every share, the books balance after every step, and once every sale
+    // standing is undone every file where no removed sale's share lies holds exactly 0.
+    void randomChangesFollowTheSalesWindow_data() {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 6; ++seed) QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomChangesFollowTheSalesWindow() {
+        QFETCH(quint32, seed);
+        open(randomShop(seed, 8, 0, 1, seed % 2, seed % 3 == 0, seed % 2 == 0));
+        QRandomGenerator random(seed);
+        const QDate first(2026, 10, 1);
+        const auto anyDay = [&] { return first.addDays(random.bounded(120)); };
+        for (int step = 0; step < 60 && !QTest::currentTestFailed(); ++step) {
+            const int what = random.bounded(10);
+            const QStringList standing = shares_.keys();
+            if (what < 3 || standing.isEmpty()) {
+                Cart cart;
+                cart.lines << qMakePair(int(random.bounded(shop_.items.size())),
+                                        int(random.bounded(1, 4)));
+                cart.paymentRow = random.bounded(3);
+                sell(cart, QDateTime(anyDay(), QTime(9, 0)).addSecs(random.bounded(36000)));
+            } else if (what == 3) {
+                undo(standing[random.bounded(standing.size())]);
+            } else if (what == 4) {
+                redate(standing[random.bounded(standing.size())],
+                       QDateTime(anyDay(), QTime(8, random.bounded(60))));
+            } else if (what == 5) {
+                removeRecord(standing[random.bounded(standing.size())]);
+            } else {
+                const Period period = what == 9 ? Period::Month : Period::Day;
+                const QString folder =
+                    file(period == Period::Day ? "Revenue/Daily" : "Revenue/Monthly");
+                const QStringList files = filesIn(folder);
+                if (files.isEmpty()) continue;
+                const QDate from =
+                    UncountedSales::dateOf(period, files[random.bounded(files.size())]);
+                QDate to = period == Period::Day ? anyDay() : first.addMonths(random.bounded(6));
+                if (what == 8) to = QDate();
+                // A period is never moved onto one that has a file.
+                if (to.isValid() && QFileInfo::exists(folder + '/' + SalesTotals::name(period, to)))
+                    continue;
+                windowChange(period, from, to);
+            }
+        }
+        for (const QString& name : shares_.keys()) undo(name);
+        QCOMPARE(records(), QStringList());
+        allAtZero();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
 #include "support/FailingJournal.h"
+#include "support/FailingReads.h"
 #include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
 #include "support/TempStore.h"
@@ -147,6 +148,34 @@ private slots:
         QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
     }
 
+    // One read of the item database failing as a failing drive fails it (SQLite then calls the
+    // file malformed): the undo changes nothing and tells the system's reason for the read, not
+    // that a sound store is damaged. Each read of the undo is failed in turn until one fails it.
+    void undoAfterAFailedReadTellsTheSystemsReason() {
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const QString path = store_->db().path();
+        QString reason;
+        for (int failAt = 1; failAt < 100 && reason.isEmpty(); ++failAt) {
+            QVERIFY(store_->db().Close());
+            const FailingReads reads(QFileInfo(path).fileName(), failAt,
+                                     FailingReads::As::CorruptFileSystem);
+            // A read of the opening itself is no part of the undo.
+            if (!store_->db().Connect(path) || reads.failed()) continue;
+            QStringList gone;
+            const PurchaseUndo::Result result =
+                PurchaseUndo::undo(&store_->db(), name, commit(), gone, nullptr, nullptr, &reason);
+            QVERIFY2(result == PurchaseUndo::Result::Failed || !reads.failed(), qPrintable(reason));
+            QVERIFY(result != PurchaseUndo::Result::Undone);
+        }
+        QVERIFY2(reason.contains(QString::fromLocal8Bit(std::strerror(EIO))) &&
+                     !reason.contains("malformed"),
+                 qPrintable(reason));
+        QVERIFY(store_->db().Close() && store_->db().Connect(path));
+        QCOMPARE(filesIn(file("Transactions")), QStringList{name});
+        QCOMPARE(item("Widget"), QString("10 ") + kWidget);
+        QCOMPARE(readFile(dayFile()), kDayTotals);
+    }
+
     // Every totals file under "Revenue", by its path there, with its bytes.
     QMap<QString, QByteArray> revenue() const {
         QMap<QString, QByteArray> files;
@@ -156,49 +185,46 @@ private slots:
         return files;
     }
 
-    // A period whose file the Sales window moved or deleted no longer counts the sale: an undo
-    // or a re-dating of the sale leaves that period's totals as they are, makes no file for it,
-    // gives the new date's period nothing of it (no sale counts in two periods), and says why,
-    // naming the period and where its share went; the stock, the record and the other period
-    // are done as ever. A file made again by later sales is still not the one that counted it.
-    // `left` lists the files the change leaves as they were, `why` what the user is told.
+    // A period whose file the Sales window moved still counts the sale under its new name: an
+    // undo takes the sale off that file, a re-dating moves it from there to the new date's
+    // file (nothing, when that is the file already). One the Sales window deleted counts it
+    // nowhere: that period is left as it is, no file is made for it, the new date's period is
+    // given nothing of it (no sale counts in two periods), and the user is told why, naming the
+    // period as the Sales window shows it. A file made again by later sales is still not the
+    // one that counted it. `day` and `month` name the files that count the sale after the
+    // Sales window's change, empty for none; `why` is what the user is told.
     void periodMovedInTheSalesWindowIsLeftAndTold_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("month");
         QTest::addColumn<QStringList>("why");
-        const QString dayDeleted = "its day was deleted in the Sales window";
-        const QString monthDeleted = "its month was deleted in the Sales window";
+        const QString dayDeleted = "the day 03/05/2024 was deleted in the Sales window";
+        const QString monthDeleted = "the month 03/2024 was deleted in the Sales window";
+        const QString ownDay = "Daily/03-05-2024";
+        const QString ownMonth = "Monthly/03-2024";
         for (const QString change : {"undo", "redate"}) {
-            const auto row = [&](const char* window, const QStringList& left,
+            const auto row = [&](const char* window, const QString& day, const QString& month,
                                  const QStringList& why) {
                 QTest::addRow("%s after %s", qPrintable(change), window)
-                    << change << window << left << why;
+                    << change << window << day << month << why;
             };
-            row("day re-dated in its month", {"Daily/03-05-2024"},
-                {"its day was moved to 03/07/2024 in the Sales window"});
-            // The day took its share of March to April. Re-dated into April, the sale is
-            // counted by April's month already.
-            row("day re-dated into another month", {"Daily/03-05-2024", "Monthly/03-2024"},
-                change == "undo"
-                    ? QStringList{"its day was moved to 04/03/2024 in the Sales window",
-                                  "its share of the month was moved to 04/2024 in the Sales "
-                                  "window"}
-                    : QStringList{"its day was moved to 04/03/2024 in the Sales window"});
-            row("day deleted", {"Daily/03-05-2024"}, {dayDeleted});
-            row("month re-dated", {"Monthly/03-2024"},
-                {"its share of the month was moved to 05/2024 in the Sales window"});
-            row("month deleted", {"Monthly/03-2024"}, {monthDeleted});
-            row("day deleted and sold again", {"Daily/03-05-2024"}, {dayDeleted});
-            row("day deleted and sold again at a larger profit", {"Daily/03-05-2024"},
-                {dayDeleted});
-            row("month deleted and sold again", {"Monthly/03-2024"}, {monthDeleted});
+            row("day re-dated in its month", "Daily/03-07-2024", ownMonth, {});
+            // The day took its share of March to April.
+            row("day re-dated into another month", "Daily/04-03-2024", "Monthly/04-2024", {});
+            row("day deleted", {}, ownMonth, {dayDeleted});
+            row("month re-dated", ownDay, "Monthly/05-2024", {});
+            row("month deleted", ownDay, {}, {monthDeleted});
+            row("day deleted and sold again", {}, ownMonth, {dayDeleted});
+            row("day deleted and sold again at a larger profit", {}, ownMonth, {dayDeleted});
+            row("month deleted and sold again", ownDay, {}, {monthDeleted});
         }
     }
     void periodMovedInTheSalesWindowIsLeftAndTold() {
         QFETCH(QString, change);
         QFETCH(QString, window);
-        QFETCH(QStringList, left);
+        QFETCH(QString, day);
+        QFETCH(QString, month);
         QFETCH(QStringList, why);
         using Period = SalesTotals::Period;
         const QString name = addRecord(kSaleDate, record(kItems));
@@ -236,10 +262,9 @@ private slots:
         const SalesTotals sale = SalesTotals::of(4, 292.25, 90.5);
         QMap<QString, QByteArray> expected = before;
         for (const auto& [was, now] :
-             {std::pair<QString, QString>{"Daily/03-05-2024", "Daily/04-10-2024"},
-              {"Monthly/03-2024", "Monthly/04-2024"}}) {
-            // Left as it is, and then its sale is moved nowhere.
-            if (left.contains(was)) continue;
+             {std::pair<QString, QString>{day, "Daily/04-10-2024"}, {month, "Monthly/04-2024"}}) {
+            // Counted nowhere, its sale is moved nowhere.
+            if (was.isEmpty() || (change == "redate" && was == now)) continue;
             SalesTotals taken = SalesTotals::parse(before.value(was));
             taken -= sale;
             expected[was] = taken.bytes();
@@ -268,7 +293,7 @@ private slots:
 
         QCOMPARE(revenue(), expected);
         // One line per period left, each naming it and why.
-        QCOMPARE(told.count('\n'), why.size() - 1);
+        QCOMPARE(told.isEmpty() ? 0 : told.count('\n') + 1, why.size());
         for (const QString& reason : why)
             QVERIFY2(told.contains(reason) && told.contains("3/5/2024 @ 2:07:09 PM"),
                      qPrintable(told));

@@ -287,10 +287,11 @@ private slots:
         QVERIFY(!win.DateChanged);
     }
 
-    // A day moved into another month whose old month's file is gone, or no longer counts the
-    // day's sale (the month was deleted in the Sales window and made again by later sales): the
-    // day moves, neither month is made or changed, and the user is told why, the old month
-    // named. A month holding less than the day still counts it: the day's share moves.
+    // A day moved into another month whose old month's file is gone, or whose share of the day
+    // cannot be told (the month was deleted in the Sales window and made again by later sales,
+    // and the day's sale, whose share lay there, does not read): the day moves, neither month
+    // is made or changed, and the user is told why, the old month or the sale named. A month
+    // holding less than the day still counts it: the day's share moves.
     void dayMovedFromAMonthLeftAsItWasIsTold_data() {
         QTest::addColumn<QByteArray>("march");
         QTest::addColumn<QString>("told");
@@ -298,8 +299,8 @@ private slots:
             << QByteArray() << "the month 03/2024 has no sales totals file";
         QTest::newRow("month deleted and made again")
             << QByteArray("1\r2\r0\r")
-            << "the month 03/2024 no longer counts every sale of the day (the Sales window "
-               "moved or deleted its share of some of them)";
+            << "the record of the sale of 3/31/2024 @ 10:00:00 AM, whose share of the month "
+               "lies elsewhere, cannot be read";
         QTest::newRow("month holding less than the day") << QByteArray("1\r2\r0\r") << QString();
     }
     void dayMovedFromAMonthLeftAsItWasIsTold() {

@@ -688,9 +688,9 @@ private slots:
         QCOMPARE(nut(*store), QString("6 info::;::1::;::0.5::;::3"));
         QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("4\r-3.25\r0.54\r"));
         QCOMPARE(alerts.messages(),
-                 QStringList{"The sale of 3/12/2026 @ 10:00:00 AM was undone, but the sales "
-                             "totals of the day 03-12-2026 were left as they were: there is no "
-                             "sales totals file of the day 03-12-2026."});
+                 QStringList{"The sale of 3/12/2026 @ 10:00:00 AM was undone, but nothing was "
+                             "taken off the totals of its day: there is no sales totals file of "
+                             "the day 03/12/2026."});
 
         alerts.events.clear();
         win.ListBox1->setListIndex(0);
@@ -705,10 +705,9 @@ private slots:
         QCOMPARE(filesIn(store->file("Revenue/Daily")), QStringList());
         QCOMPARE(readFile(store->file("Revenue/Monthly/03-2026")), QByteArray("4\r-3.25\r0.54\r"));
         QCOMPARE(alerts.messages(),
-                 QStringList{"The sale of 3/11/2026 @ 10:00:00 AM was re-dated, but its totals "
-                             "were not moved from the day 03-11-2026 to the day 03-14-2026, which "
-                             "were left as they were: there is no sales totals file of the day "
-                             "03-11-2026."});
+                 QStringList{"The sale of 3/11/2026 @ 10:00:00 AM was re-dated, but the totals "
+                             "of its day were not moved to the day 03/14/2026: there is no sales "
+                             "totals file of the day 03/11/2026."});
     }
 
     // A totals folder this user may not write refuses the undo and the re-dating before

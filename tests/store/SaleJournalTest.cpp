@@ -325,16 +325,16 @@ int runAsChild(int argc, char* argv[]) {
                 const std::optional<UncountedSales> uncounted = UncountedSales::load();
                 const auto monthCounts = [&] {
                     if (!uncounted) return false;
-                    const QStringList counted = uncounted->countedBy(
-                        period, name, UncountedSales::recordsOf(period, name));
+                    const QStringList counted =
+                        uncounted->countedBy(period, name, UncountedSales::recordsOf(period, name));
                     return std::all_of(counted.cbegin(), counted.cend(), [&](const QString& r) {
                         return uncounted->countedIn(r, SalesTotals::Period::Month) == month;
                     });
                 };
                 if (month != SalesTotals::name(SalesTotals::Period::Month, day) &&
                     (!dayTotals || !monthCounts() ||
-                     SaleJournal::leftAsItIs(SaleJournal::totalsStep(
-                         SalesTotals::Period::Month, was, *dayTotals, true)) !=
+                     SaleJournal::leftAsItIs(SaleJournal::totalsStep(SalesTotals::Period::Month,
+                                                                     was, *dayTotals, true)) !=
                          SaleJournal::Left::None))
                     continue;
                 say("op move " + name + ' ' + SalesTotals::name(period, day));
@@ -933,13 +933,13 @@ private slots:
     }
 
     // An undo of a sale whose day the Sales window moved within its month, in a child process
-    // killed right after one of its steps: the next start finishes it, the day it moved to
-    // keeps the sale (it is never chased), its month gives it back to exactly 0, the list of
-    // uncounted sales no longer names it, and finishing again changes nothing.
+    // killed right after one of its steps: the next start finishes it, the day it moved to and
+    // its month give it back to exactly 0, the list of uncounted sales no longer names it, and
+    // finishing again changes nothing.
     void undoOfAMovedDaysSaleKilledAfterEachStep_data() {
         QTest::addColumn<QString>("step");
         for (const char* step :
-             {"journal", "hide", "month", "commit", "uncounted", "record", "done", "-"})
+             {"journal", "hide", "month", "day", "commit", "uncounted", "record", "done", "-"})
             QTest::addRow("killed after %s", step) << QString(step);
     }
     void undoOfAMovedDaysSaleKilledAfterEachStep() {
@@ -949,8 +949,6 @@ private slots:
         QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", QDate(2024, 3, 7),
                                          &store_->db(), commitStore),
                  SalesTotalsList::Redate::Renamed);
-        const QByteArray moved =
-            readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7}));
         QVERIFY(QFileInfo::exists(UncountedSales::path()));
         Globals::thedatabase->Close();
 
@@ -965,14 +963,15 @@ private slots:
         QVERIFY(Globals::thedatabase);
         QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
         QCOMPARE(records(), QStringList());
-        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7})), moved);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7})),
+                 QByteArray("0\r0\r0\r"));
         QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, {2024, 3, 1})),
                  QByteArray("0\r0\r0\r"));
-        QVERIFY(!QFileInfo::exists(UncountedSales::path()));
+        QCOMPARE(readFile(UncountedSales::path()), UncountedSales().bytes());
         // Nothing of the list's safe writes is left beside it either.
         QCOMPARE(QDir(platform::AppFolder::filePath("Revenue"))
                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
+                 QStringList{".uncounted"});
         nothingLeftToFinish();
     }
 
@@ -1013,9 +1012,11 @@ private slots:
         const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
         QVERIFY(Globals::thedatabase);
-        QCOMPARE(recovery.completed.size(), told ? 1 : 0);
+        QCOMPARE(recovery.moved.size(), told ? 1 : 0);
         if (told)
-            QVERIFY2(recovery.message().contains("the sales totals of 3/31/2024 moved to 4/1/2024"),
+            QVERIFY2(recovery.message() ==
+                         "Quorvel stopped in the middle of a change in the Sales window, which has "
+                         "now been completed: the sales totals of 03/31/2024 moved to 04/01/2024.",
                      qPrintable(recovery.message()));
         QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
         QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")),
@@ -1057,10 +1058,69 @@ private slots:
         Globals::thedatabase->Close();
         const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
         Globals::thedatabase = openStore();
-        QCOMPARE(recovery.completed.size(), 1);
+        QCOMPARE(recovery.moved.size(), 1);
         QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 3, 1))),
                  QByteArray("0\r0\r0\r"));
         QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, QDate(2024, 4, 1))), day);
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // The list of uncounted sales cannot be written while a day moves within its month: the
+    // day has its new name, the outcome says only the list waits, and the journal that stays
+    // carries only the lines of the change, which the next start writes, telling the move by
+    // its name.
+    void dayMovedWhileTheListFailsIsFinishedLater() {
+        addItems();
+        sell();
+        const QString record = records().constFirst();
+        failWritesIn("Revenue");
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", QDate(2024, 3, 7),
+                                         Globals::thedatabase.get(), commitStore),
+                 SalesTotalsList::Redate::ListLater);
+        QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")),
+                 QStringList{"03-07-2024"});
+        QVERIFY(!QFileInfo::exists(UncountedSales::path()));
+        const QList<std::optional<SaleJournal>> left = SaleJournal::remaining();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left[0] && !left[0]->uncounted);
+        QCOMPARE(left[0]->uncountedChange,
+                 std::optional(UncountedSales::Change{{record + " day moved 03-07-2024"}, {}}));
+
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        Globals::thedatabase->Close();
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QCOMPARE(recovery.message(),
+                 QString("Quorvel stopped in the middle of a change in the Sales window, which "
+                         "has now been completed: the sales totals of 03/05/2024 moved to "
+                         "03/07/2024."));
+        const std::optional<UncountedSales> counting = UncountedSales::load();
+        QVERIFY(counting && counting->present());
+        QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day), QString("03-07-2024"));
+        QCOMPARE(journals(), QStringList());
+    }
+
+    // A journal of the earlier version carries the list whole, in the earlier form: finished,
+    // the list is written in the present form.
+    void earlierJournalsWholeListIsWrittenInThePresentForm() {
+        addItems();
+        sell();
+        const QString record = records().constFirst();
+        SaleJournal journal;
+        journal.kind = SaleJournal::Kind::DayMove;
+        journal.dayFrom = QDate(2024, 3, 5);
+        journal.dayTo = QDate(2024, 3, 7);
+        journal.dayBytes = readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 5}));
+        journal.uncounted = "Quorvel uncounted 1\r" + record.toLatin1() + " day moved 03-07-2024\r";
+        QVERIFY(journal.file());
+        Globals::thedatabase->Close();
+
+        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QCOMPARE(recovery.moved.size(), 1);
+        UncountedSales expected;
+        expected.countIn(record, SalesTotals::Period::Day, "03-07-2024");
+        QCOMPARE(readFile(UncountedSales::path()), expected.bytes());
         QCOMPARE(journals(), QStringList());
     }
 
@@ -1740,8 +1800,9 @@ private slots:
 
         QCOMPARE(recovery.message(), QString());
         for (const QString& file : ours)
-            QVERIFY2(QFileInfo::exists(store_->file(file)) == (sweep == "no lock" && inRecords(file)),
-                     qPrintable(file));
+            QVERIFY2(
+                QFileInfo::exists(store_->file(file)) == (sweep == "no lock" && inRecords(file)),
+                qPrintable(file));
         for (const QString& file : others)
             QVERIFY2(QFileInfo::exists(store_->file(file)), qPrintable(file));
         QCOMPARE(journals(), QStringList());
