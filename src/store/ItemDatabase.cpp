@@ -438,6 +438,9 @@ bool ItemDatabase::resumeSalvage() {
         Alerts::message(told + QStringLiteral(" The items are read from the damaged file set "
                                               "aside last, \"%1\".")
                                    .arg(QDir::toNativeSeparators(named)));
+        // Noted afresh in place of what was there (a link itself, never what it leads to), for
+        // a salvage cut short again; where that fails, the file is found by its name again.
+        PendingSalvage::note(named);
         kept = named;
     }
     // The salvage an earlier start did not end, tried again as that start tried it: the backup

@@ -18,6 +18,7 @@
 #include "support/AlertRecorder.h"
 #include "support/FailingReads.h"
 #include "support/FullDisk.h"
+#include "support/PageReadFault.h"
 #include "support/PermissionsEnforced.h"
 #include "support/ShimFiles.h"
 #include "support/ShopFile.h"
@@ -513,6 +514,39 @@ private slots:
         // The note is gone once the store is in place, a link of its name as a link.
         QCOMPARE(QFileInfo::exists(folder.file(kNote)), note == Note::Folder);
         QVERIFY(!QFileInfo(folder.file(kNote)).isSymLink());
+    }
+
+    // A note that is a link is noted afresh in its place before the salvage runs again: the link
+    // itself is replaced, never the file it leads to. A salvage cut short again leaves a note
+    // the next start follows without a word.
+    void aNoteThatIsALinkIsReplacedItselfBeforeTheSalvageRunsAgain() {
+        TempAppFolder folder;
+        QTemporaryDir outside;
+        writeFile(folder.file(kDamagedName), unopenableShop());
+        const QByteArray harmed = readFile(folder.file(kDamagedName));
+        makeStoreFile(folder.file("Other.rsd"), "Other");
+        putNote(Note::ItselfALink, folder, outside);
+        const QStringList outsideBefore = contentsOf(outside.path());
+        AlertRecorder alerts;
+        {
+            const PageReadFault fault(1);
+            ItemDatabase::open();
+            QVERIFY(fault.fired);
+        }
+        QVERIFY2(toldCutShort(alerts, ""), qPrintable(alerts.events.join('\n')));
+        QCOMPARE(contentsOf(outside.path()), outsideBefore);
+        QVERIFY(!QFileInfo(folder.file(kNote)).isSymLink());
+        QCOMPARE(filesIn(folder.path()), QStringList({kNote, kDamagedName, "Other.rsd"}));
+        QCOMPARE(PendingSalvage::noted().file, folder.file(kDamagedName));
+
+        Globals::ResetAll();
+        alerts.events.clear();
+        ItemDatabase::open();
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QCOMPARE(storeDump(*Globals::thedatabase), salvagedWithoutFault().dump);
+        QCOMPARE(alerts.events.filter("The note").size(), 0);
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        QCOMPARE(contentsOf(outside.path()), outsideBefore);
     }
 
     // With a note that does not read and no file set aside under its own name, there is nothing
