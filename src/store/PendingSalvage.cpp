@@ -29,8 +29,7 @@ std::optional<QString> nameOf(const QByteArray& body) {
 
 // Only a name of the folder itself: the note never leads the salvage elsewhere.
 bool inFolder(const QString& name) {
-    return !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".") &&
-           name != QStringLiteral("..");
+    return !name.contains(u'/') && name != QStringLiteral(".") && name != QStringLiteral("..");
 }
 
 PendingSalvage::Noted refused(const QString& why) {
