@@ -249,7 +249,12 @@ bool Database::Connect(const QString& path) {
 bool Database::CreateDatabaseFile(const QString& path) {
     Close();
     if (QFileInfo::exists(path)) return fail(QStringLiteral("The file already exists."));
-    if (!open(path, true)) return false;
+    if (!open(path, true)) {
+        // SQLite makes the file before its first read of it, which may fail: nothing bore the
+        // name before, so nothing is left under it.
+        QFile::remove(path);
+        return false;
+    }
     // SQLite leaves a new file empty until the first write; writing the header now makes the
     // file a database that Connect accepts, also when nothing is ever stored in it.
     if (exec("PRAGMA user_version = 0")) return succeed();

@@ -33,6 +33,8 @@ SafeFile::ReadHook& readHook() {
 }
 
 thread_local QString lastErrorText;
+// The system's error number behind lastErrorText; 0 when it is no error of the system's.
+thread_local int lastErrorNumber = 0;
 
 // False, with errno set, when a test fails the call.
 bool callAllowed(SafeFile::Call call, const QString& path) {
@@ -53,7 +55,14 @@ bool readAllowed(const QString& path) {
 }
 
 void noteError(int error) {
-    lastErrorText = QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+    lastErrorNumber = error ? error : EIO;
+    lastErrorText = QString::fromLocal8Bit(std::strerror(lastErrorNumber));
+}
+
+// A failure QFile reports, the system's error number taken at once.
+void noteFileError(const QFile& file) {
+    lastErrorNumber = errno;
+    lastErrorText = file.errorString();
 }
 
 // A rename or a new name lasts through a power cut only once its folder is on the disk too.
@@ -73,7 +82,7 @@ bool openHiddenTemp(const QFileInfo& target, QFile& temp) {
         temp.setFileName(target.absolutePath() + "/." + target.fileName() + "." + suffix);
         if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
         if (!temp.exists()) {
-            lastErrorText = temp.errorString();
+            noteFileError(temp);
             return false;
         }
     }
@@ -81,7 +90,10 @@ bool openHiddenTemp(const QFileInfo& target, QFile& temp) {
     return false;
 }
 
-void noteNotAFile() { lastErrorText = QStringLiteral("Not a regular file"); }
+void noteNotAFile() {
+    lastErrorNumber = 0;
+    lastErrorText = QStringLiteral("Not a regular file");
+}
 
 // A pipe, device or folder put where one of our files belongs is left alone.
 bool refusedTarget(const QString& path) {
@@ -92,7 +104,7 @@ bool refusedTarget(const QString& path) {
 
 bool fill(QFile& temp, const QByteArray& bytes) {
     if (temp.write(bytes) != bytes.size() || !temp.flush()) {
-        lastErrorText = temp.errorString();
+        noteFileError(temp);
         return false;
     }
     // The bytes must be on the disk before the rename makes them the file's content.
@@ -102,7 +114,7 @@ bool fill(QFile& temp, const QByteArray& bytes) {
     }
     temp.close();
     if (temp.error() == QFileDevice::NoError) return true;
-    lastErrorText = temp.errorString();
+    noteFileError(temp);
     return false;
 }
 
@@ -116,9 +128,11 @@ bool hookAllows(const QString& tempPath) {
 }
 
 // A hidden temporary file beside the target holding every byte, ready to take the target's
-// name; false (and no temporary file left) when it cannot be made so.
+// name; false (and no temporary file left) when it cannot be made so. `keepsPermissions` false
+// gives it the permissions of a new file whatever bears the name.
 bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
-             std::optional<QFileDevice::Permissions> permissions = std::nullopt) {
+             std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+             bool keepsPermissions = true) {
     if (!openHiddenTemp(target, temp)) return false;
     // A replaced file keeps who may read it, unless the writer says who may.
     if (permissions) {
@@ -127,7 +141,7 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
             temp.remove();
             return false;
         }
-    } else if (target.exists()) {
+    } else if (keepsPermissions && target.exists()) {
         temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
     }
     if (fill(temp, bytes) && hookAllows(temp.fileName())) return true;
@@ -138,13 +152,16 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
 
 }  // namespace
 
-int SafeFile::openRegular(const QString& path) {
+int SafeFile::openRegular(const QString& path, Links links) {
     const QByteArray name = QFile::encodeName(path);
     // Looked at before it is opened, so no device is ever opened; opened without waiting, so a
     // pipe put there after the look cannot hold the program either; and looked at again once
-    // open, which settles what was opened.
+    // open, which settles what was opened. A link refused is refused at the opening too, should
+    // one take the name after the look.
+    const bool follow = links == Links::Follow;
     struct stat info {};
-    if (!readAllowed(path) || ::stat(name.constData(), &info) != 0) {
+    if (!readAllowed(path) ||
+        (follow ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0) {
         noteError(errno);
         return -1;
     }
@@ -152,9 +169,13 @@ int SafeFile::openRegular(const QString& path) {
         noteNotAFile();
         return -1;
     }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(name.constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        noteError(errno);
+        if (!follow && errno == ELOOP)
+            noteNotAFile();
+        else
+            noteError(errno);
         return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -222,8 +243,9 @@ struct Closer {
 
 // Up to `maxBytes` bytes of the regular file at `path`; with `wholeOnly`, a larger file gives no
 // bytes at all.
-std::optional<SafeFile::Part> readRegular(const QString& path, qint64 maxBytes, bool wholeOnly) {
-    const int fd = SafeFile::openRegular(path);
+std::optional<SafeFile::Part> readRegular(const QString& path, qint64 maxBytes, bool wholeOnly,
+                                          SafeFile::Links links = SafeFile::Links::Follow) {
+    const int fd = SafeFile::openRegular(path, links);
     if (fd < 0) return std::nullopt;
     const Closer closer{fd};
     struct stat info {};
@@ -255,15 +277,22 @@ std::optional<QByteArray> SafeFile::readBounded(const QString& path, qint64 maxB
     return std::move(part->bytes);
 }
 
-SafeFile::Checked SafeFile::readChecked(const QString& path, qint64 maxBytes) {
-    std::optional<Part> part = readUpTo(path, maxBytes);
+SafeFile::Checked SafeFile::readChecked(const QString& path, qint64 maxBytes, Links links) {
+    std::optional<Part> part = readRegular(path, maxBytes, false, links);
     if (part && part->whole) return {ReadOutcome::Read, std::move(part->bytes)};
     if (part) return {ReadOutcome::TooLarge, {}};
     // Looked at once the read failed: a file still there as a regular file could not be read.
     // The read's own reason stays the one told.
     const QString readError = lastError();
+    const int readErrorNumber = lastErrorNumber;
+    struct stat link {};
+    const bool refusedLink = links == Links::Refuse &&
+                             ::lstat(QFile::encodeName(path).constData(), &link) == 0 &&
+                             S_ISLNK(link.st_mode);
     const Kind kind = kindOf(path);
     lastErrorText = readError;
+    lastErrorNumber = readErrorNumber;
+    if (refusedLink) return {ReadOutcome::NotAFile, {}};
     switch (kind) {
         case Kind::Nothing:
         case Kind::LinkToNothing:
@@ -335,7 +364,8 @@ bool SafeFile::syncToDrive(const QString& path, bool dataOnly) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
                           O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    const bool synced =
+        callAllowed(Call::Sync, path) && (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
     ::close(fd);
     return synced;
 }
@@ -389,6 +419,31 @@ bool SafeFile::write(const QString& path, const QByteArray& bytes,
     return false;
 }
 
+bool SafeFile::writeInPlace(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(QFileInfo(path).absoluteFilePath());
+    struct stat info {};
+    const bool there = ::lstat(QFile::encodeName(target.filePath()).constData(), &info) == 0;
+    if (there && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+        noteNotAFile();
+        return false;
+    }
+    // A file in place of a link is a new one: the link's target lends it nothing.
+    std::optional<QFileDevice::Permissions> permissions;
+    if (there && S_ISREG(info.st_mode)) permissions = QFile::permissions(target.filePath());
+    QFile temp;
+    if (!prepare(target, bytes, temp, permissions, false)) return false;
+    // rename(2) replaces a link itself, never the file it leads to.
+    if (callAllowed(Call::Rename, target.filePath()) &&
+        std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(target.filePath()).constData()) == 0) {
+        syncFolder(target.filePath());
+        return true;
+    }
+    noteError(errno);
+    temp.remove();
+    return false;
+}
+
 SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& bytes) {
     const QFileInfo target(path);
     QFile temp;
@@ -412,6 +467,10 @@ bool SafeFile::remove(const QString& path) {
 }
 
 QString SafeFile::lastError() { return lastErrorText; }
+
+bool SafeFile::lastErrorWasDiskFull() {
+    return lastErrorNumber == ENOSPC || lastErrorNumber == EDQUOT;
+}
 
 void SafeFile::setCallHookForTesting(CallHook hook) { callHook() = std::move(hook); }
 

@@ -44,11 +44,15 @@ public:
         // Every byte of the file when it was read.
         QByteArray bytes;
     };
-    static Checked readChecked(const QString& path, qint64 maxBytes);
+    // Whether a symbolic link at the name is followed. A file of the program's own that it only
+    // ever writes itself is read as the name holds it: a link there counts as no regular file,
+    // whatever it leads to.
+    enum class Links { Follow, Refuse };
+    static Checked readChecked(const QString& path, qint64 maxBytes, Links links = Links::Follow);
     // A descriptor open for reading on the regular file at `path`, which the caller closes; -1
     // when it cannot be opened or is no regular file (a named pipe is never waited on, a device
     // never opened).
-    static int openRegular(const QString& path);
+    static int openRegular(const QString& path, Links links = Links::Follow);
     // Reads up to `size` bytes into `buffer` from where the descriptor `fd`, open on the file at
     // `path`, stands: how many it read, 0 at the file's end, -1 when the system failed the
     // read (lastError() says why).
@@ -86,7 +90,7 @@ public:
     // ids and capabilities), so that it holds for a thread that has given up root's.
     static bool mayNotChange(const QString& path);
     // Hands the file at `path` to its drive; `dataOnly` leaves its metadata to a later whole
-    // sync. False when it cannot be opened or the drive fails it.
+    // sync. False when it cannot be opened or the drive fails it (or the call hook fails it).
     static bool syncToDrive(const QString& path, bool dataOnly = false);
 
     // False when anything fails; the old file, if any, is then left as it was and the
@@ -96,6 +100,10 @@ public:
     // the temporary file has them before it holds a byte.
     static bool write(const QString& path, const QByteArray& bytes,
                       std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    // Written as write() writes, but never through a link: a link at the name is itself
+    // replaced by the file, and the file it leads to is neither written nor looked at. Anything
+    // else that is no regular file is never replaced.
+    static bool writeInPlace(const QString& path, const QByteArray& bytes);
 
     // A new file that must never replace another: written as write() writes, but the temporary
     // file takes the name only while nothing bears it, in one step, so two writers racing for
@@ -113,6 +121,8 @@ public:
     // Why the last failed write, rename or removal of this thread failed, as the system says
     // it ("No space left on device").
     static QString lastError();
+    // Whether that failure was a disk (or this user's share of it) without room.
+    static bool lastErrorWasDiskFull();
 
     // Called with the temporary file's path once it holds every byte, just before it replaces
     // the old file; returning false aborts the write as a failure would, for the reason errno
@@ -120,9 +130,9 @@ public:
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;
     static void setBeforeReplaceHookForTesting(BeforeReplaceHook hook);
 
-    // Called before each rename, removal and fsync these writes make, with the path it
-    // concerns; returning false fails that call as the system would, for the reason errno then
-    // holds (none: an input/output error). Empty removes it.
+    // Called before each rename, removal and fsync these writes and syncToDrive() make, with the
+    // path it concerns; returning false fails that call as the system would, for the reason errno
+    // then holds (none: an input/output error). Empty removes it.
     enum class Call { Rename, Remove, Sync };
     using CallHook = std::function<bool(Call call, const QString& path)>;
     static void setCallHookForTesting(CallHook hook);

@@ -151,11 +151,12 @@ public:
     // not be read (unreadablePages).
     //
     // For the opening: with a live file that does not connect and no backup that opens as a
-    // store, set the live file aside, call salvageFile(asidePath, ItemSchema::livePath(), &r),
-    // connect the result (Rebuilt) and tell closingMessage(r). Outcomes: Rebuilt, ReadFailed
-    // (the file has no page that reads as the format's), WriteFailed, ReadError (the system
-    // failed to read the damaged file or to write the fresh one; `report` holds its reason,
-    // and nothing is left at `freshPath`).
+    // store, StartSalvage sets the live file aside, calls salvageFile(asidePath,
+    // ItemSchema::salvagePath(), &r), gives the result the live name, connects it (Rebuilt) and
+    // tells closingMessage(r). Outcomes: Rebuilt, ReadFailed (the file has no page that reads
+    // as the format's), WriteFailed, DiskFull, ReadError (the system failed to read the damaged
+    // file or to write the fresh one; `report` holds its reason, and nothing is left at
+    // `freshPath`).
     static Outcome salvageFile(const QString& damagedPath, const QString& freshPath,
                                Report* report = nullptr);
 

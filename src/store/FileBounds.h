@@ -19,7 +19,7 @@
 // - a journal: set aside and told, never finished;
 // - the list of ended journals: read as one that cannot be read;
 // - an inventory list chosen for import: told, nothing imported;
-// - the note of a salvage to try again: read as no note;
+// - the note of a salvage to try again: told, and the file set aside found by its own name;
 // - the list of sales the Sales window moved away from their dates: the undo, re-dating or move
 //   that needs it is refused before anything of it lasts.
 class FileBounds {

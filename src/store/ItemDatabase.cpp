@@ -22,6 +22,7 @@
 #include "store/ItemStore.h"
 #include "store/OldItemDatabase.h"
 #include "store/PendingSalvage.h"
+#include "store/StartSalvage.h"
 
 using platform::Alerts;
 using platform::Database;
@@ -255,9 +256,13 @@ bool backupThere(const QString& backup) {
 }
 
 void makeNewStore(const QString& live) {
-    Globals::thedatabase = ItemDatabase::createNew(live);
+    bool diskFull = false;
+    Globals::thedatabase = ItemDatabase::createNew(live, &diskFull);
     if (!Globals::thedatabase) {
-        Alerts::message(QStringLiteral("Error creating the item database file."));
+        Alerts::message(
+            diskFull ? QStringLiteral("Error creating the item database file, because the disk "
+                                      "is full: quit, make room on the disk, and start again.")
+                     : QStringLiteral("Error creating the item database file."));
         return;
     }
     // A backup is there only when it could not be loaded. It may be the shop's only copy of its
@@ -267,7 +272,7 @@ void makeNewStore(const QString& live) {
 
 }  // namespace
 
-std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
+std::shared_ptr<Database> ItemDatabase::createNew(const QString& path, bool* diskFull) {
     // Built whole under a hidden name and then given the real one, so a run that ends in the
     // middle leaves either no database or a complete one, never a file without its list. A
     // leftover from such a run is replaced.
@@ -283,6 +288,7 @@ std::shared_ptr<Database> ItemDatabase::createNew(const QString& path) {
                    ItemStore::createCategoryTable(fresh, ItemSchema::kFirstCategory,
                                                   ItemStore::ColumnOrder::A) &&
                    fresh.Close();
+        if (diskFull) *diskFull = fresh.cause() == Database::Cause::DiskFull;
     }
     // QFile::rename refuses a name that is taken: a file another running copy put there
     // meanwhile stays.
@@ -300,8 +306,8 @@ bool ItemDatabase::opensTheLiveFile(const std::shared_ptr<platform::Database>& d
            ItemSchema::fileKey(db->path()) == ItemSchema::fileKey(ItemSchema::livePath());
 }
 
-QString ItemDatabase::setAside(const QString& path) {
-    const QString target = ItemSchema::nextDamagedPath();
+QString ItemDatabase::setAside(const QString& path, const QString& aside) {
+    const QString target = aside.isEmpty() ? ItemSchema::nextDamagedPath() : aside;
     if (!QFile::rename(path, target)) return QString();
     // The journal or log goes with its file: beside the live name it would be played into the
     // next one.
@@ -333,12 +339,7 @@ void ItemDatabase::open() {
         // Something bears the live name again: a salvage noted by an earlier start is not
         // the shop's store any more.
         PendingSalvage::clear();
-    } else if (const QString pending = PendingSalvage::noted(); !pending.isEmpty()) {
-        // The salvage that the system failed to read for at an earlier start, tried again as
-        // that start tried it: the backup first.
-        auto db = std::make_shared<Database>();
-        Globals::thedatabase = db;
-        loadBackupOrSalvage(db, pending, false);
+    } else if (resumeSalvage()) {
         return;
     }
 
@@ -404,11 +405,77 @@ void ItemDatabase::tellDamagedInside() {
     Alerts::message(message);
 }
 
+bool ItemDatabase::resumeSalvage() {
+    const PendingSalvage::Noted noted = PendingSalvage::noted();
+    QString kept = noted.file;
+    if (noted.state == PendingSalvage::Noted::State::None) return false;
+    if (noted.state == PendingSalvage::Noted::State::Refused) {
+        // The note says nothing to trust, but the file it was to name, set aside by the start
+        // that wrote it, is still found by its own name.
+        const QString named = ItemSchema::lastDamagedPath();
+        const QFileInfo info(named);
+        QString told = QStringLiteral("The note \"%1\" of a salvage to try again %2.")
+                           .arg(QDir::toNativeSeparators(PendingSalvage::path()), noted.why);
+        Alerts::beep();
+        if (named.isEmpty()) {
+            Alerts::message(told + QStringLiteral(" No damaged file set aside was found, so "
+                                                  "there is nothing to read the items from."));
+            return false;
+        }
+        if (info.isSymLink() || !info.isFile()) {
+            QString kind = info.isSymLink() ? QStringLiteral("a link, which is never followed")
+                                            : FileKindText::of(named);
+            if (kind.isEmpty()) kind = QStringLiteral("no regular file");
+            Alerts::message(
+                told + QStringLiteral(" The damaged file set aside last, \"%1\", is %2, so the "
+                                      "items were not read from it, and nothing was made in "
+                                      "its place: quit, put the damaged file there, and start "
+                                      "again.")
+                           .arg(QDir::toNativeSeparators(named), kind));
+            Globals::thedatabase = std::make_shared<Database>();
+            return true;
+        }
+        Alerts::message(told + QStringLiteral(" The items are read from the damaged file set "
+                                              "aside last, \"%1\".")
+                                   .arg(QDir::toNativeSeparators(named)));
+        // Noted afresh in place of what was there (a link itself, never what it leads to), for
+        // a salvage cut short again; where that fails, the file is found by its name again.
+        PendingSalvage::note(named);
+        kept = named;
+    }
+    // The salvage an earlier start did not end, tried again as that start tried it: the backup
+    // first.
+    auto db = std::make_shared<Database>();
+    Globals::thedatabase = db;
+    loadBackupOrSalvage(db, kept, false);
+    return true;
+}
+
 void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore) {
     const QString live = ItemSchema::livePath();
-    const QString backup = ItemSchema::backupPath();
     Alerts::beep();
-    const QString kept = setAside(live);
+    // Noted before the file is set aside: a start cut short after the set-aside finds the note
+    // and salvages the file again, one cut short before it finds the live file as it was.
+    const QString aside = ItemSchema::nextDamagedPath();
+    if (!PendingSalvage::note(aside)) {
+        const QString why =
+            platform::SafeFile::lastErrorWasDiskFull()
+                ? QStringLiteral("the disk is full")
+                : QStringLiteral("the system said \"%1\"").arg(platform::SafeFile::lastError());
+        Alerts::message(
+            QStringLiteral("The database file could not be opened. It was left as it is, and "
+                           "nothing was restored or made in its place, because the note \"%1\" "
+                           "that has the next start read its items again could not be written: "
+                           "%2. Quit, %3and start again.")
+                .arg(QDir::toNativeSeparators(PendingSalvage::path()), why,
+                     platform::SafeFile::lastErrorWasDiskFull()
+                         ? QStringLiteral("make room on the disk, ")
+                         : QString()));
+        return;
+    }
+    const QString kept = setAside(live, aside);
+    // Not set aside, the file still bears the live name, and the next start opens it afresh.
+    if (kept.isEmpty()) PendingSalvage::clear();
     QString told = QStringLiteral("The database file could not be opened.");
     if (!kept.isEmpty())
         told += QStringLiteral(" The damaged file is kept as \"%1\".")
@@ -438,51 +505,47 @@ void ItemDatabase::loadBackupOrSalvage(const std::shared_ptr<platform::Database>
 
 void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
     const QString live = ItemSchema::livePath();
-    DatabaseRebuild::Report report;
-    qint64 items = 0;
-    int categories = 0;
-    bool salvaged = false;
-    const DatabaseRebuild::Outcome outcome = DatabaseRebuild::salvageFile(kept, live, &report);
-    if (outcome == DatabaseRebuild::Outcome::ReadError) {
-        // A read the system failed says nothing of what the file holds: nothing is made in
-        // its place, which the next start would take for the shop's store, and the next start
-        // salvages the file again.
-        PendingSalvage::note(kept);
-        Alerts::beep();
-        Alerts::message(
-            QStringLiteral("The items could not be read from the damaged file \"%1\", because "
-                           "the system failed to read or write a file: the system said \"%2\". "
-                           "The damaged file was left as it is, and nothing was made in its "
-                           "place: quit, and start again.")
-                .arg(QDir::toNativeSeparators(kept), report.readError));
-        return;
-    }
-    PendingSalvage::clear();
-    if (outcome == DatabaseRebuild::Outcome::Rebuilt) {
-        for (const auto& [table, count] : report.fromPages) {
-            items += count;
-            if (count > 0) ++categories;
-        }
-        // A store of no item and no category list that read (a file cut off while it was being
-        // made, say) is no salvage: the shop starts afresh with its first category, as a new
-        // store does. A list that read keeps the categories' fees and tax rates.
-        salvaged = items > 0 || report.apartRows > 0 || report.listEntriesFromFile > 0;
-        if (!salvaged && !ItemSchema::removeDatabaseFile(live)) return;
-    }
-    if (!salvaged) {
-        // The file set aside keeps whatever was in it.
-        makeNewStore(live);
-        if (!noStore && Globals::thedatabase)
-            Alerts::message(QStringLiteral(
-                "No item could be read from the damaged file, so an empty database was made."));
-        return;
+    const StartSalvage::Result salvage = StartSalvage::run(kept);
+    const DatabaseRebuild::Report& report = salvage.report;
+    switch (salvage.outcome) {
+        case StartSalvage::Outcome::Salvaged:
+            break;
+        case StartSalvage::Outcome::FoundNothing:
+            // Only a salvage that ran to its end makes an empty store. The file set aside keeps
+            // whatever was in it; the note goes once the new store bears the live name.
+            makeNewStore(live);
+            if (!Globals::thedatabase) return;
+            PendingSalvage::clear();
+            if (!noStore)
+                Alerts::message(QStringLiteral(
+                    "No item could be read from the damaged file, so an empty database was "
+                    "made."));
+            return;
+        default:
+            // Nothing is made in its place, which the next start would take for the shop's
+            // store: the note has the next start salvage the file again.
+            Alerts::beep();
+            Alerts::message(StartSalvage::failureMessage(salvage, kept));
+            return;
     }
     auto db = std::make_shared<Database>();
     if (!db->Connect(live)) {
-        Alerts::message(QStringLiteral("The database file could not be opened."));
+        Alerts::beep();
+        Alerts::message(
+            db->cause() == Database::Cause::IoError
+                ? readErrorText(*db) +
+                      QStringLiteral(" The items read from the damaged file are in it: quit, "
+                                     "and start again.")
+                : QStringLiteral("The database file could not be opened."));
         return;
     }
     Globals::thedatabase = db;
+    qint64 items = 0;
+    int categories = 0;
+    for (const auto& [table, count] : report.fromPages) {
+        items += count;
+        if (count > 0) ++categories;
+    }
     const auto counted = [](qint64 count, const QString& one, const QString& many) {
         return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
     };

@@ -16,8 +16,9 @@ public:
     // Makes a new database file with the category list holding "None" and an empty table
     // "None" (order A), committed, and connects to it. The file is built under a hidden name
     // beside `path` and takes its name only when whole. None when the file cannot be made or
-    // `path` is taken.
-    static std::shared_ptr<platform::Database> createNew(const QString& path);
+    // `path` is taken; `diskFull`, when given, tells whether the disk had no room for it.
+    static std::shared_ptr<platform::Database> createNew(const QString& path,
+                                                         bool* diskFull = nullptr);
 
     // Whether `db` is connected to the live item database file.
     static bool opensTheLiveFile(const std::shared_ptr<platform::Database>& db);
@@ -27,9 +28,10 @@ public:
     static inline const QStringList kCompanionSuffixes = {
         QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-    // Moves a file, with its journal or write-ahead log, to nextDamagedPath(); the new path, or
-    // "" when the rename did not happen.
-    static QString setAside(const QString& path);
+    // Moves a file, with its journal or write-ahead log, to `target`, a name that
+    // ItemSchema::nextDamagedPath() gave (asked now when empty); the new path, or "" when the
+    // rename did not happen.
+    static QString setAside(const QString& path, const QString& target = QString());
 
     // The opening at start-up. Afterwards Globals::thedatabase holds a connected database with
     // a category list, an unconnected one (the file and its backup could not be opened), or
@@ -66,10 +68,14 @@ private:
     static void loadBackupOrSalvage(const std::shared_ptr<platform::Database>& db,
                                     const QString& kept, bool noStore);
     // With no backup that loads: the rows of the file set aside as `kept` are salvaged from its
-    // pages into a fresh store under the live name, and the user is told what came back; a file
-    // that gives nothing leaves a new empty store. A read the system fails in the salvage is
-    // told with its reason: the file stays as it is, nothing is made under the live name and
-    // the database stays unconnected, and the next start salvages the file again
-    // (PendingSalvage).
+    // pages into a fresh store that then takes the live name (StartSalvage), and the user is
+    // told what came back; a salvage that ran to its end and found nothing leaves a new empty
+    // store, told. A salvage cut short (a read or write the system failed, a full disk) is told
+    // with its reason: the file stays as it is, nothing is made under the live name, the
+    // database stays unconnected, and the next start salvages the file again (PendingSalvage).
     static void salvageAtOpening(const QString& kept, bool noStore);
+    // At a start that finds no live file: the salvage an earlier start noted and did not end,
+    // run again. A note that cannot be read or is not to be followed is told, and the file set
+    // aside last is found by its own name. False when there is no salvage to run again.
+    static bool resumeSalvage();
 };

@@ -27,12 +27,33 @@ QString ItemSchema::backupPath() {
     return chosen.isEmpty() ? defaultBackupPath() : chosen;
 }
 
-QString ItemSchema::nextDamagedPath() {
-    QString path = platform::AppFolder::filePath(QStringLiteral("ItemsDatabase(Damaged).rsd"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path =
-            platform::AppFolder::filePath(QStringLiteral("ItemsDatabase(Damaged %1).rsd").arg(n));
-    return path;
+namespace {
+
+// The set-aside name numbered `n`; the first one bears no number.
+QString damagedPath(int n) {
+    return platform::AppFolder::filePath(
+        n == 1 ? QStringLiteral("ItemsDatabase(Damaged).rsd")
+               : QStringLiteral("ItemsDatabase(Damaged %1).rsd").arg(n));
+}
+
+// The number of the first set-aside name that is free.
+int firstFreeDamaged() {
+    int n = 1;
+    while (QFileInfo::exists(damagedPath(n))) ++n;
+    return n;
+}
+
+}  // namespace
+
+QString ItemSchema::nextDamagedPath() { return damagedPath(firstFreeDamaged()); }
+
+QString ItemSchema::lastDamagedPath() {
+    const int free = firstFreeDamaged();
+    return free > 1 ? damagedPath(free - 1) : QString();
+}
+
+QString ItemSchema::salvagePath() {
+    return platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase.rsd.salvaging"));
 }
 
 QString ItemSchema::createTableOrderA(const QString& table) {

@@ -17,6 +17,11 @@ public:
     static QString backupPath();
     // "ItemsDatabase(Damaged).rsd", or "ItemsDatabase(Damaged 2).rsd", 3, ... when taken.
     static QString nextDamagedPath();
+    // The set-aside name given last: the one before nextDamagedPath(); empty when none is taken.
+    static QString lastDamagedPath();
+    // The hidden fresh store the start's salvage writes, which takes the live name only once it
+    // is whole.
+    static QString salvagePath();
     // One form per file, so that two names of one file compare equal: the real path, links and
     // ".." resolved; for a file not there yet, its folder's real path and its name.
     static QString fileKey(const QString& path);

@@ -1,35 +1,120 @@
 #include "store/PendingSalvage.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/AppFolder.h"
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
 
+using platform::SafeFile;
+
 namespace {
 
-QString notePath() { return platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase-salvage")); }
+const QByteArray kHead = QByteArrayLiteral("Quorvel salvage 1 ");
+
+QByteArray checksum(const QByteArray& body) {
+    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
+
+// The name a body of one CR-ended line holds; none for anything else.
+std::optional<QString> nameOf(const QByteArray& body) {
+    if (!body.endsWith('\r')) return std::nullopt;
+    const QByteArray name = body.chopped(1);
+    if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains('\0'))
+        return std::nullopt;
+    return QString::fromUtf8(name);
+}
+
+// Only a name of the folder itself: the note never leads the salvage elsewhere.
+bool inFolder(const QString& name) {
+    return !name.contains(u'/') && name != QStringLiteral(".") && name != QStringLiteral("..");
+}
+
+PendingSalvage::Noted refused(const QString& why) {
+    return {PendingSalvage::Noted::State::Refused, QString(), why};
+}
+
+// A note's write cut short leaves its hidden temporary file (".<note's name>.<letters>")
+// beside it: no one's, since the note it was to become was written anew or is not needed.
+void removeLeftTemporaries() {
+    const QDir folder(platform::AppFolder::path());
+    const QString pattern =
+        QStringLiteral(".%1.*").arg(QFileInfo(PendingSalvage::path()).fileName());
+    for (const QString& name :
+         folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        SafeFile::remove(folder.filePath(name));
+}
 
 }  // namespace
 
-bool PendingSalvage::note(const QString& kept) {
-    return platform::SafeFile::write(notePath(), QFileInfo(kept).fileName().toUtf8() + '\r');
+QString PendingSalvage::path() {
+    return platform::AppFolder::filePath(QStringLiteral(".ItemsDatabase-salvage"));
 }
 
-QString PendingSalvage::noted() {
-    if (!QFileInfo::exists(notePath())) return QString();
-    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::PendingSalvage, notePath());
-    if (!read.bytes || !read.bytes->endsWith('\r')) return QString();
-    const QString name = QString::fromUtf8(read.bytes->chopped(1));
-    // Only a name of the folder itself: the note never leads the salvage elsewhere.
-    if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") ||
-        name == QStringLiteral(".."))
-        return QString();
-    const QString path = platform::AppFolder::filePath(name);
-    return platform::SafeFile::kindOf(path) == platform::SafeFile::Kind::File ? path : QString();
+QByteArray PendingSalvage::bytes(const QString& name) {
+    const QByteArray body = name.toUtf8() + '\r';
+    return kHead + QByteArray::number(body.size()) + ' ' + checksum(body) + '\r' + body;
+}
+
+std::optional<QString> PendingSalvage::parse(const QByteArray& bytes) {
+    if (!bytes.startsWith(kHead)) {
+        // An older version's note: the name alone.
+        return nameOf(bytes);
+    }
+    const qsizetype headEnd = bytes.indexOf('\r');
+    if (headEnd < 0) return std::nullopt;
+    const QList<QByteArray> words = bytes.mid(kHead.size(), headEnd - kHead.size()).split(' ');
+    const QByteArray body = bytes.mid(headEnd + 1);
+    bool counted = false;
+    const qint64 count = words.value(0).toLongLong(&counted);
+    if (words.size() != 2 || !counted || count != body.size() || words[1] != checksum(body))
+        return std::nullopt;
+    return nameOf(body);
+}
+
+bool PendingSalvage::note(const QString& kept) {
+    removeLeftTemporaries();
+    return SafeFile::writeInPlace(path(), bytes(QFileInfo(kept).fileName()));
+}
+
+PendingSalvage::Noted PendingSalvage::noted() {
+    const QFileInfo note(path());
+    if (!note.exists() && !note.isSymLink()) return {};
+    const SafeFile::Checked read = SafeFile::readChecked(
+        path(), FileBounds::most(FileBounds::Kind::PendingSalvage), SafeFile::Links::Refuse);
+    switch (read.outcome) {
+        case SafeFile::ReadOutcome::Read:
+            break;
+        case SafeFile::ReadOutcome::Missing:
+            return {};
+        case SafeFile::ReadOutcome::TooLarge:
+            return refused(QStringLiteral("is ") +
+                           FileBounds::tooLarge(FileBounds::Kind::PendingSalvage));
+        case SafeFile::ReadOutcome::NotAFile:
+            return refused(note.isSymLink() ? QStringLiteral("is a link, which is never followed")
+                                            : QStringLiteral("is not a regular file"));
+        case SafeFile::ReadOutcome::Failed:
+            return refused(QStringLiteral("could not be read: the system said \"%1\"")
+                               .arg(SafeFile::lastError()));
+    }
+    const std::optional<QString> name = parse(read.bytes);
+    if (!name) return refused(QStringLiteral("does not read whole"));
+    const QString named = QStringLiteral("names \"%1\", which ").arg(*name);
+    if (!inFolder(*name))
+        return refused(named + QStringLiteral("is no file of the program's folder"));
+    const QString file = platform::AppFolder::filePath(*name);
+    const QFileInfo info(file);
+    if (info.isSymLink())
+        return refused(QStringLiteral("names \"%1\", a link, which is never followed").arg(*name));
+    if (!info.exists()) return refused(named + QStringLiteral("is not there"));
+    if (!info.isFile()) return refused(named + QStringLiteral("is not a regular file"));
+    return {Noted::State::Named, file, QString()};
 }
 
 void PendingSalvage::clear() {
-    if (QFileInfo::exists(notePath()) || QFileInfo(notePath()).isSymLink())
-        platform::SafeFile::remove(notePath());
+    const QFileInfo note(path());
+    if (note.exists() || note.isSymLink()) SafeFile::remove(path());
+    removeLeftTemporaries();
 }

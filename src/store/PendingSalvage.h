@@ -1,19 +1,53 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
-// A salvage at the opening that the system failed to read for (a failing drive) is tried again
-// at the next start: the file set aside stays as it is and nothing is made under the live name,
-// so this note, ".ItemsDatabase-salvage" in the application's folder, is what tells the next
-// start which file it was. It holds that file's name in UTF-8, ended by a CR.
+// The start's salvage of a live file that would not open is noted before the file is set aside,
+// and the note removed only once a store bears the live name again: a start cut short (killed,
+// a full disk, a read or write the system failed) leaves the note, and the next start salvages
+// the file again. The note is ".ItemsDatabase-salvage" in the application's folder, a file of
+// the program's own that shows itself whole: the line "Quorvel salvage 1 <count> <checksum>",
+// the count being the bytes that follow and the checksum their SHA-256 in hexadecimal, then the
+// set-aside file's name in UTF-8; each line ended by a CR. The note of an older version (the
+// name and its CR alone) still reads.
+//
+// The note is read and written only as the name in the folder holds it, never through a link,
+// and names only a regular file of the folder itself.
 class PendingSalvage {
 public:
-    // Notes the file at `kept` (in the application's folder) for the next start; false when
-    // the note could not be written.
+    static QString path();
+
+    // Notes the file `kept` (in the application's folder) for the next start, synced to the
+    // drive; false when the note could not be written (platform::SafeFile::lastError() says
+    // why). A link at the note's name is replaced itself; anything else that is no regular file
+    // refuses it.
     static bool note(const QString& kept);
-    // The file noted, where the note reads and names a regular file of the application's
-    // folder; empty otherwise.
-    static QString noted();
-    // Removes the note, once the salvage is done or something else bears the live name.
+
+    // What the note says at a start.
+    struct Noted {
+        enum class State {
+            // No note: no salvage is pending.
+            None,
+            // The note reads whole and names a regular file of the folder: `file`.
+            Named,
+            // A note is there but is not followed; `why` says why, as the user is told it
+            // after the note's name ("is a link, which is never followed").
+            Refused,
+        };
+        State state = State::None;
+        QString file;
+        QString why;
+    };
+    static Noted noted();
+
+    // Removes the note (a link there itself, never what it leads to), once the salvage is done
+    // or something else bears the live name.
     static void clear();
+
+    // The note's bytes for a set-aside file named `name`.
+    static QByteArray bytes(const QString& name);
+    // The name a note's bytes hold; none when they do not read whole.
+    static std::optional<QString> parse(const QByteArray& bytes);
 };

@@ -8,6 +8,8 @@
 
 using platform::SafeFile;
 
+Q_DECLARE_METATYPE(SafeFile::ReadOutcome)
+
 namespace {
 
 QByteArray contentOf(const QString& path) {
@@ -258,6 +260,60 @@ private slots:
 
         QVERIFY(SafeFile::write(path, "new"));
         QCOMPARE(QFile::permissions(path), ownerOnly);
+    }
+
+    // A file of the program's own that only it writes is read and written as the name in its
+    // folder holds it, never through a link: a link there reads as no regular file, and a
+    // write replaces the link itself, so the file it leads to is neither read nor changed and
+    // nothing is made beside it. Anything else that is no regular file is never replaced.
+    void aFileReadAndWrittenInPlaceNeverGoesThroughALink_data() {
+        QTest::addColumn<QString>("there");
+        QTest::addColumn<SafeFile::ReadOutcome>("read");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a regular file") << "file" << SafeFile::ReadOutcome::Read << true;
+        QTest::newRow("nothing") << "nothing" << SafeFile::ReadOutcome::Missing << true;
+        QTest::newRow("a link to a file elsewhere")
+            << "link" << SafeFile::ReadOutcome::NotAFile << true;
+        QTest::newRow("a link to nothing elsewhere")
+            << "dangling" << SafeFile::ReadOutcome::NotAFile << true;
+        QTest::newRow("a folder") << "folder" << SafeFile::ReadOutcome::NotAFile << false;
+        QTest::newRow("a named pipe") << "pipe" << SafeFile::ReadOutcome::NotAFile << false;
+    }
+    void aFileReadAndWrittenInPlaceNeverGoesThroughALink() {
+        QFETCH(QString, there);
+        QFETCH(SafeFile::ReadOutcome, read);
+        QFETCH(bool, written);
+        TempAppFolder folder;
+        QTemporaryDir elsewhere;
+        const QString path = folder.file(".note");
+        const QString target = elsewhere.filePath("target");
+        const auto ownerOnly =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        if (there == "file") {
+            put(path, "old");
+            QVERIFY(QFile::setPermissions(path, ownerOnly));
+        }
+        if (there == "link" || there == "dangling") QVERIFY(QFile::link(target, path));
+        if (there == "link") put(target, "elsewhere");
+        if (there == "folder") QVERIFY(QDir().mkdir(path));
+        if (there == "pipe") makePipe(path);
+        const QStringList elsewhereBefore = namesIn(elsewhere.path());
+
+        const SafeFile::Checked checked = SafeFile::readChecked(path, 64, SafeFile::Links::Refuse);
+        QCOMPARE(checked.outcome, read);
+        QCOMPARE(checked.bytes, there == "file" ? QByteArray("old") : QByteArray());
+        QCOMPARE(SafeFile::writeInPlace(path, "new"), written);
+
+        const QFileInfo info(path);
+        QCOMPARE(!info.isSymLink() && info.isFile(), written);
+        if (written) QCOMPARE(contentOf(path), QByteArray("new"));
+        if (there == "file") QCOMPARE(QFile::permissions(path), ownerOnly);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{".note"});
+        QCOMPARE(namesIn(elsewhere.path()), elsewhereBefore);
+        if (there == "link") QCOMPARE(contentOf(target), QByteArray("elsewhere"));
     }
 };
 

@@ -2,7 +2,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QtTest>
 
 #include "platform/Alerts.h"
@@ -22,6 +21,7 @@
 #include "support/StoreFile.h"
 #include "support/TempAppFolder.h"
 #include "support/TestFiles.h"
+#include "support/UnopenableShop.h"
 
 using platform::Database;
 
@@ -115,54 +115,6 @@ enum class Live { None, Damaged };
 // Damage after which SQLite no longer opens a shop's file as a database.
 enum class Unopenable { SchemaPage, Header, CutInHalf };
 enum class BackupKind { None, Pipe };
-
-// Overwrites `length` bytes at `offset` with noise.
-void overwrite(const QString& path, qint64 offset, qint64 length) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(offset));
-    QByteArray noise(length, 0);
-    QRandomGenerator random(7);
-    for (char& byte : noise) byte = char(random.bounded(256));
-    QCOMPARE(file.write(noise), length);
-}
-// A small shop at `path` whose header SQLite does not take, over pages that a salvage reads
-// its items from.
-void writeUnopenableShop(const QString& path) {
-    ShopShape shape;
-    shape.tables = 3;
-    shape.rowsPerTable = 20;
-    shape.bigTableRows = 120;
-    shape.descriptionLength = 300;
-    makeShopFile(path, shape, 5);
-    overwrite(path, 0, 100);
-}
-
-// Every row of every table of `db`, each value of it (a picture by its hash), table by table in
-// name order, and the category list's entries.
-QStringList storeDump(Database& db) {
-    QStringList dump;
-    QStringList tables = db.TableNames();
-    tables.sort();
-    for (const QString& table : tables) {
-        const auto rows =
-            db.SQLSelect("SELECT rowid, * FROM " + Database::QuoteIdentifier(table) + " ORDER BY rowid");
-        if (!rows) return {table + " does not read"};
-        for (platform::RecordSet row = *rows; !row.eof(); row.moveNext()) {
-            QStringList values{table};
-            for (int i = 0; i < row.columnCount(); ++i) {
-                const QVariant value = row.field(i);
-                values << (value.typeId() == QMetaType::QByteArray
-                               ? QCryptographicHash::hash(value.toByteArray(),
-                                                          QCryptographicHash::Sha256)
-                                     .toHex()
-                               : value.toString());
-            }
-            dump << values.join(u'|');
-        }
-    }
-    return dump;
-}
 
 enum class Backup { None, Good, Damaged };
 enum class Old { None, Damaged };
@@ -851,7 +803,7 @@ private slots:
         if (live == Live::Damaged) {
             // A header SQLite does not take, over pages that a salvage would read items from.
             makeStoreWithItems(livePath, 20);
-            overwrite(livePath, 0, 100);
+            overwriteWithNoise(livePath, 0, 100);
             harmed = readFile(livePath);
         }
         // More than two of the copy's reads.
@@ -888,8 +840,11 @@ private slots:
                     "and start again.";
         QCOMPARE(alerts.events, told);
         QVERIFY(Globals::thedatabase && !Globals::thedatabase->isConnected());
-        const QStringList files =
-            live == Live::Damaged ? QStringList{kDamagedName, kBackup} : QStringList{kBackup};
+        // The file set aside stays noted: were the backup gone by the next start, its items
+        // would be read from it.
+        const QStringList files = live == Live::Damaged
+                                      ? QStringList{".ItemsDatabase-salvage", kDamagedName, kBackup}
+                                      : QStringList{kBackup};
         QCOMPARE(filesIn(folder.path()), files);
         QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
         Globals::databasechanged_bak = true;
@@ -906,6 +861,7 @@ private slots:
         QCOMPARE(itemCount(*Globals::thedatabase, "None"), 4000);
         QCOMPARE(readFile(backupPath), backupBytes);
         QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+        QVERIFY(!QFileInfo::exists(folder.file(".ItemsDatabase-salvage")));
     }
 
     // With no backup that loads, a live file SQLite cannot open gives up its rows to a fresh
@@ -933,11 +889,11 @@ private slots:
         quint32 pagesLeft = shop.pages;
         switch (harm) {
             case Unopenable::SchemaPage:
-                overwrite(folder.file(kLive), 0, shop.pageSize);
+                overwriteWithNoise(folder.file(kLive), 0, shop.pageSize);
                 damaged.insert(1);
                 break;
             case Unopenable::Header:
-                overwrite(folder.file(kLive), 0, 100);
+                overwriteWithNoise(folder.file(kLive), 0, 100);
                 break;
             case Unopenable::CutInHalf:
                 pagesLeft = shop.pages / 2;

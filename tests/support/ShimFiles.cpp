@@ -27,9 +27,13 @@ int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
     return inner(f)->pMethods->xWrite(inner(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 s) {
+    if (F::shim(f)->watched && own.xTruncate) return own.xTruncate(f, s);
     return inner(f)->pMethods->xTruncate(inner(f), s);
 }
-int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
+int xSync(sqlite3_file* f, int flags) {
+    if (F::shim(f)->watched && own.xSync) return own.xSync(f, flags);
+    return inner(f)->pMethods->xSync(inner(f), flags);
+}
 int xFileSize(sqlite3_file* f, sqlite3_int64* s) {
     return inner(f)->pMethods->xFileSize(inner(f), s);
 }

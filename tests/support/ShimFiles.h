@@ -23,7 +23,8 @@ public:
     // Whether a file opened under `name` with `flags` is watched.
     using Watch = bool (*)(const char* name, int flags);
 
-    // `methods` holds the helper's own methods; every one left null passes its call on.
+    // `methods` holds the helper's own reads, writes, truncations and syncs; every one left null
+    // (and every other method) passes its call on.
     ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods);
     ~ShimFiles();
     ShimFiles(const ShimFiles&) = delete;
