@@ -7,7 +7,12 @@
 //   inserted with a prepared statement into the program's own category tables (made on the way,
 //   each with its entry in the category list, the same columns) in one transaction, then the
 //   stamp. Each side imports into a fresh store of its own in every iteration, made untimed.
-//   Target: at most 1.5 times the bare time ("vs_bare_median").
+//   Target: at most 1.5 times the bare time ("vs_bare_median"). The same for a file of
+//   2,500,000 short rows (a letter's name and category, the other fields empty: 27.5 MB).
+//   Beside the times, each side's peak memory ("import_peak_mb", "bare_peak_mb",
+//   "vs_bare_peak"): the peak resident set of a process of this program that makes a fresh
+//   store and imports the file into it, one side alone. Target: at most 1.5 times the bare
+//   import's, the file's text held as each side holds it included.
 // - Export: InventoryCsv's whole file of a shop of 100,000 items in 40 categories, with pictures
 //   and nearly as many prices, written safely, against the same file made bare: the same columns
 //   selected with SQLite, the same texts made in plain C++, written, synced and renamed, the
@@ -22,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <charconv>
@@ -35,6 +41,7 @@
 #include <vector>
 
 #include "Paired.h"
+#include "PeakMemory.h"
 #include "ShopStore.h"
 #include "WholeFileWrite.h"
 #include "exchange/InventoryCsv.h"
@@ -51,15 +58,20 @@ namespace {
 
 constexpr int kItems = 100000;
 
-QString sourcePath(int items) {
-    return platform::AppFolder::filePath(QStringLiteral("items-%1.csv").arg(items));
+// What a file to import holds: a shop's list of items, or the shortest rows that make an item.
+enum class Source { Items, ShortRows };
+
+QString sourcePath(int count, Source kind) {
+    const QString name =
+        kind == Source::Items ? QStringLiteral("items-%1.csv") : QStringLiteral("short-%1.csv");
+    return platform::AppFolder::filePath(name.arg(count));
 }
 QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("export.csv")); }
 
 // A shop's list as a spreadsheet writes it: commas in names and information, quotes in some
 // information, prices of a thousand and more quoted. Written once per size.
-bool writeSource(int count) {
-    if (QFile::exists(sourcePath(count))) return true;
+bool writeItems(int count) {
+    if (QFile::exists(sourcePath(count, Source::Items))) return true;
     QList<QStringList> items;
     QRandomGenerator random(7);
     for (int i = 0; i < count; ++i) {
@@ -76,8 +88,29 @@ bool writeSource(int count) {
                              Globals::getDollar(price * 0.4),
                              QStringLiteral("ID-%1").arg(i)};
     }
-    QFile file(sourcePath(count));
+    QFile file(sourcePath(count, Source::Items));
     return file.open(QIODevice::WriteOnly) && file.write(InventoryCsv::file(items)) > 0;
+}
+
+// Rows of a one-letter name and category and nothing else ("a,A,,,,,,,"), under the heading:
+// the most lines a file of its size holds.
+bool writeShortRows(int count) {
+    const QString path = sourcePath(count, Source::ShortRows);
+    if (QFile::exists(path)) return true;
+    QByteArray text = InventoryCsv::header().join(u',').toUtf8() + '\r';
+    text.reserve(text.size() + qsizetype(count) * 11);
+    for (int i = 0; i < count; ++i) {
+        text += char('a' + i % 26);
+        text += ',';
+        text += char('A' + i % 5);
+        text += ",,,,,,,\r";
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool writeSource(int count, Source kind) {
+    return kind == Source::Items ? writeItems(count) : writeShortRows(count);
 }
 
 QString storePath(const char* side) {
@@ -91,8 +124,8 @@ std::shared_ptr<platform::Database> freshStore(const QString& path) {
 }
 
 // The import itself, into the fresh store; false when it did not add every item.
-bool importOnce(int items) {
-    QFile file(sourcePath(items));
+bool importOnce(const QString& source, int items) {
+    QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(file.readAll());
     if (!text) return false;
@@ -340,12 +373,48 @@ auto cpuTimed(std::vector<double>& into, Work&& work) {
     };
 }
 
+// The side of an import run in a process of its own: "import" or "bare".
+constexpr char kPeakFlag[] = "--peak-of=";
+
+// The child: a fresh store made and the file at `source` imported into it by one side alone;
+// prints the process's peak resident set in kB.
+int peakChild(const QString& side, const QString& source, int count) {
+    QTemporaryDir folder;
+    platform::AppFolder::setPath(folder.path());
+    bool imported = false;
+    if (side == QLatin1String("import")) {
+        Globals::thedatabase = freshStore(storePath("import"));
+        Globals::categories = {QString(), ItemSchema::kFirstCategory};
+        imported = Globals::thedatabase && importOnce(source, count);
+        Globals::thedatabase.reset();
+    } else {
+        const QString path = storePath("bare");
+        BareImport bare;
+        imported = freshStore(path) && bare.open(path) && bare.run(source.toStdString(), count);
+    }
+    if (!imported) return 1;
+    std::printf("%lld\n", static_cast<long long>(bench::peakResidentKb()));
+    return 0;
+}
+
+// The peak of a child that runs `side` over the file; 0 when it failed.
+qint64 peakOf(const char* side, const QString& source, int count) {
+    QProcess process;
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QLatin1String(kPeakFlag) + QLatin1String(side), source, QString::number(count)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) return 0;
+    return process.readAllStandardOutput().trimmed().toLongLong();
+}
+
 // The import and the bare import in the same iteration, each into a fresh store of its own.
-// Besides the wall times, each side's CPU time ("<side>_cpu_ms_*", "vs_bare_cpu_*").
+// Besides the wall times, each side's CPU time ("<side>_cpu_ms_*", "vs_bare_cpu_*") and peak
+// memory.
 void BM_Import(benchmark::State& state) {
     const int items = int(state.range(0));
-    if (!writeSource(items)) return state.SkipWithError("the file could not be written");
-    const std::string source = sourcePath(items).toStdString();
+    const auto kind = Source(state.range(1));
+    if (!writeSource(items, kind)) return state.SkipWithError("the file could not be written");
+    const QString sourceFile = sourcePath(items, kind);
+    const std::string source = sourceFile.toStdString();
     BareImport bare;
     bench::Paired pair;
     std::vector<double> importCpu;
@@ -361,7 +430,7 @@ void BM_Import(benchmark::State& state) {
                 Globals::categories = {QString(), ItemSchema::kFirstCategory};
                 fresh = fresh && Globals::thedatabase != nullptr;
             },
-            cpuTimed(importCpu, [&] { imported = fresh && importOnce(items); }),
+            cpuTimed(importCpu, [&] { imported = fresh && importOnce(sourceFile, items); }),
             [&] {
                 const QString path = storePath("bare");
                 fresh = fresh && freshStore(path) != nullptr && bare.open(path);
@@ -381,6 +450,20 @@ void BM_Import(benchmark::State& state) {
         state.counters["bare_cpu_ms_" + figure] = bareMs;
         state.counters["vs_bare_cpu_" + figure] = bareMs > 0 ? importMs / bareMs : 0;
     }
+    // The median of three processes of each side, one after the other in turn.
+    std::vector<double> importPeaks;
+    std::vector<double> barePeaks;
+    for (int turn = 0; turn < 3; ++turn) {
+        importPeaks.push_back(double(peakOf("import", sourceFile, items)));
+        barePeaks.push_back(double(peakOf("bare", sourceFile, items)));
+    }
+    const double importKb = bench::median(importPeaks);
+    const double bareKb = bench::median(barePeaks);
+    if (bench::quantile(importPeaks, 0) <= 0 || bench::quantile(barePeaks, 0) <= 0)
+        return state.SkipWithError("a process measuring the peak memory failed");
+    state.counters["import_peak_mb"] = importKb / 1024;
+    state.counters["bare_peak_mb"] = bareKb / 1024;
+    state.counters["vs_bare_peak"] = importKb / bareKb;
 }
 
 // The shop the export writes: 100,000 items in 40 categories, one in ten with a picture, nearly
@@ -534,17 +617,23 @@ void BM_Export(benchmark::State& state) {
 }
 
 // Enough pairs for a steady median and a minimum that was met more than once, at a size a
-// shop's list has and at four times it.
+// shop's list has and at four times it, and for the most lines a file of 27.5 MB holds.
 BENCHMARK(BM_Import)
-    ->ArgName("items")
-    ->Arg(kItems)
+    ->ArgNames({"items", "short_rows"})
+    ->Args({kItems, int(Source::Items)})
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Import)
-    ->ArgName("items")
-    ->Arg(4 * kItems)
+    ->ArgNames({"items", "short_rows"})
+    ->Args({4 * kItems, int(Source::Items)})
     ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Import)
+    ->ArgNames({"items", "short_rows"})
+    ->Args({25 * kItems, int(Source::ShortRows)})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -553,10 +642,13 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    platform::AppFolder::setPath(folder.path());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Globals::Currency = QStringLiteral("$");
+    if (argc == 4 && std::strncmp(argv[1], kPeakFlag, std::strlen(kPeakFlag)) == 0)
+        return peakChild(QString::fromLocal8Bit(argv[1] + std::strlen(kPeakFlag)),
+                         QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    QTemporaryDir folder;
+    platform::AppFolder::setPath(folder.path());
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

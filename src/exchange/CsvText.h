@@ -71,6 +71,8 @@ public:
     // line, inside quoted fields too, as a text editor counts them.
     int recordLine() const { return recordLine_; }
     int recordEndLine() const { return endLine_; }
+    // The line the reading has come to.
+    int line() const { return line_; }
     // How far the reading has come, in characters.
     qsizetype position() const { return at_; }
     qsizetype size() const { return text_.size(); }

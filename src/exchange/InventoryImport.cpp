@@ -7,14 +7,15 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
-#include <vector>
 
+#include "exchange/CsvRecords.h"
 #include "exchange/CsvText.h"
 #include "exchange/InventoryCsv.h"
+#include "exchange/PlainAmount.h"
 #include "maintenance/CategoryEntry.h"
 #include "maintenance/CategoryNameCheck.h"
 #include "maintenance/ItemRecord.h"
@@ -108,12 +109,6 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
 
 // A line's fields, as many as the heading has.
 using Fields = std::array<QStringView, kFields>;
-
-// readField's reading of the commonest amounts in a file of `convention`, told without reading
-// them whole (the forms plainShows tells): ASCII digits alone, read alike in every convention,
-// and in a file of the point convention the export's money. None for any other text.
-std::optional<double> plainAmount(QStringView field, QStringView currency,
-                                  InventoryImport::Convention convention);
 
 // A category the import may put items into: a stored one or one it made.
 struct KnownCategory {
@@ -311,9 +306,7 @@ public:
         double numbers[kFields] = {};
         QStringList unread;
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
-            if (const std::optional<double> plain =
-                    plainCurrency_ ? plainAmount(f[field], currency_, out_.convention)
-                                   : std::nullopt) {
+            if (const std::optional<double> plain = plain_.read(f[field], out_.convention)) {
                 numbers[field] = *plain;
                 continue;
             }
@@ -439,12 +432,9 @@ private:
     InventoryImport::Outcome& out_;
     ItemInsert insert_;
     const QString currency_;
-    // The currency symbol holds no sign that the commonest amounts are made of.
-    const bool plainCurrency_ = std::none_of(currency_.begin(), currency_.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c.isSpace();
-    });
     // The language amounts may be written in besides the export's own convention.
     const QLocale locale_;
+    const PlainAmount plain_{currency_, locale_};
     // In the order the match numbers them.
     QList<KnownCategory> categories_;
     CategoryNameMatch names_;
@@ -469,25 +459,54 @@ bool isOurHeading(const List& fields) {
     return true;
 }
 
+// A record's fields, into `fields`.
+void fieldsOf(const CsvRecords& records, QVarLengthArray<QStringView, 2 * kFields>& fields) {
+    fields.clear();
+    for (qsizetype at = 0; at < records.fieldCount(); ++at) fields.append(records.field(at));
+}
+
 // Whether the text reads as an inventory file: its heading line is ours, or a line after it
 // gives a name and a category each in a column of its own. A file split by another separator
 // (";" or tab, as spreadsheets write where the comma is the decimal mark) gives none and would
 // only be imported as junk.
-bool splitsIntoColumns(const QString& text) {
-    CsvReader reader(text);
-    QStringList fields;
-    if (!reader.next(fields) || isOurHeading(fields)) return true;
-    const auto ownColumn = [](const QString& field) {
+bool splitsIntoColumns(CsvRecords& records) {
+    QVarLengthArray<QStringView, 2 * kFields> fields;
+    if (!records.next()) return true;
+    fieldsOf(records, fields);
+    if (isOurHeading(fields)) return true;
+    const auto ownColumn = [](QStringView field) {
         return !field.isEmpty() && !field.contains(u';') && !field.contains(u'\t');
     };
     bool anyLine = false;
-    while (reader.next(fields)) {
-        if (reader.quoting() != CsvReader::Quoting::Closed || allEmpty(fields)) continue;
+    while (records.next()) {
+        fieldsOf(records, fields);
+        if (records.quoting() != CsvReader::Quoting::Closed || allEmpty(fields)) continue;
         if (fields.size() >= 2 && ownColumn(fields[Name]) && ownColumn(fields[Category]))
             return true;
         anyLine = true;
     }
     return !anyLine;
+}
+
+// The records of a decoded file, read from its bytes where it keeps them.
+std::unique_ptr<CsvRecords> recordsOf(const InventoryImport::Decoded& decoded) {
+    if (decoded.utf8.isNull()) return std::make_unique<CsvRecords>(decoded.text);
+    return std::make_unique<CsvRecords>(decoded.utf8, decoded.utf8From);
+}
+
+// Whether the bytes are UTF-8 throughout; none when they hold a character that is no text,
+// which in UTF-8 only an ASCII byte can be. Nothing is decoded.
+std::optional<bool> isUtf8Text(QByteArrayView bytes) {
+    // Looked up by a table without a branch for each byte: a file's bytes are many.
+    static const std::array<uchar, 256> kNoText = [] {
+        std::array<uchar, 256> table{};
+        for (int c = 0; c < 0x80; ++c) table[size_t(c)] = !isTextCharacter(char16_t(c));
+        return table;
+    }();
+    uchar noText = 0;
+    for (const char c : bytes) noText |= kNoText[uchar(c)];
+    if (noText) return std::nullopt;
+    return bytes.isValidUtf8();
 }
 
 // The lines, counted as CsvReader counts them, that hold the characters at `positions` (in
@@ -509,10 +528,18 @@ QList<int> linesAt(const QString& text, const QList<qsizetype>& positions) {
 
 }  // namespace
 
+QString InventoryImport::Decoded::wholeText() const {
+    return utf8.isNull() ? text : QString::fromUtf8(QByteArrayView(utf8).sliced(utf8From));
+}
+
 std::optional<InventoryImport::Decoded> InventoryImport::decode(const QByteArray& bytes) {
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    const qsizetype from = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const std::optional<bool> utf8Text = isUtf8Text(QByteArrayView(bytes).sliced(from));
+    if (!utf8Text) return std::nullopt;
+    if (*utf8Text) return Decoded{QString(), QStringLiteral("UTF-8"), {}, {}, bytes, from};
+    const QByteArray body = bytes.sliced(from);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8"), {}, {}};
+    Decoded decoded{utf8.decode(body), QStringLiteral("UTF-8"), {}, {}, {}, 0};
     if (utf8.hasError()) {
         // A file whose UTF-8 sequences could all be Windows-1252 text was written in
         // Windows-1252 throughout ("CAFÉ’S" holds one); only in a UTF-8 file are the other bytes
@@ -712,164 +739,61 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
 
 namespace {
 
-// The convention the commonest amounts show, told without reading them whole: ASCII digits
-// alone show none; digits, grouped by "," or not, with two decimals after a point (the
-// export's money, after the program's own symbol) show the point convention, as "." before two
-// digits groups nothing where "," is the decimal sign. None for any other text, which is then
-// read whole.
-std::optional<InventoryImport::Convention> plainShows(QStringView field, QStringView currency) {
-    QStringView text = field.trimmed();
-    if (!currency.isEmpty() && text.startsWith(currency)) text = text.sliced(currency.size());
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const qsizetype n = text.size();
-    if (n == 0 || !digit(text[0])) return std::nullopt;
-    qsizetype i = 0;
-    while (i < n && digit(text[i])) ++i;
-    if (i == n) return InventoryImport::Convention::Unknown;
-    const qsizetype lead = i;
-    bool grouped = false;
-    while (i < n && text[i] == u',') {
-        if (lead > 3 || i + 3 >= n || !digit(text[i + 1]) || !digit(text[i + 2]) ||
-            !digit(text[i + 3]))
-            return std::nullopt;
-        grouped = true;
-        i += 4;
-    }
-    if (grouped && i < n && digit(text[i])) return std::nullopt;
-    if (i + 3 == n && text[i] == u'.' && digit(text[i + 1]) && digit(text[i + 2]))
-        return InventoryImport::Convention::Point;
-    return std::nullopt;
-}
-
-std::optional<double> plainAmount(QStringView field, QStringView currency,
-                                  InventoryImport::Convention convention) {
-    const std::optional<InventoryImport::Convention> shows = plainShows(field, currency);
-    if (!shows || (*shows == InventoryImport::Convention::Point &&
-                   convention != InventoryImport::Convention::Point))
-        return std::nullopt;
-    QStringView text = field.trimmed();
-    if (!currency.isEmpty() && text.startsWith(currency)) text = text.sliced(currency.size());
-    // A grouped number never starts with 0 ("0,123.45"): read whole, it reads as none.
-    if (text.startsWith(u'0') && text.contains(u',')) return std::nullopt;
-    // Short enough to be far from the largest double, which readField tells apart.
-    char digits[24];
-    int n = 0;
-    for (const QChar c : text) {
-        if (c == u',') continue;
-        if (n == int(sizeof digits)) return std::nullopt;
-        digits[n++] = char(c.unicode());
-    }
-    // As Val reads the plain number.
-    double value = 0;
-    std::from_chars(digits, digits + n, value);
-    return value;
-}
-
-}  // namespace
-
-namespace {
-
-// A text's records, read once: where each one's fields stand, and the convention the file's
-// amounts show, decided from every line after the heading (those broken by a quote left out)
-// before any line is imported.
-class ReadText {
-public:
+// The convention of the amounts of every record after the first (those broken by a quote left
+// out). A pass that keeps nothing of a record once it has counted its amounts: the lines are
+// read again, one by one, as they are imported.
+InventoryImport::Convention conventionOfRecords(CsvRecords& records, QStringView currency) {
     using Convention = InventoryImport::Convention;
-    struct Record {
-        // How far the reading had come after it, in characters.
-        qsizetype position = 0;
-        int line = 0;
-        int endLine = 0;
-        CsvReader::Quoting quoting = CsvReader::Quoting::Closed;
-        qsizetype first = 0;
-        qsizetype count = 0;
-    };
-
-    ReadText(QStringView text, QStringView currency) : text_(text) {
-        CsvReader reader(text);
-        QList<CsvReader::Span> read;
-        qsizetype pointAmounts = 0;
-        qsizetype commaAmounts = 0;
-        // Asked once: a default locale made for each amount would cost more than reading it.
-        const QLocale locale;
-        for (;;) {
-            const qsizetype first = stored_;
-            read.clear();
-            if (!reader.next(read, unquoted_)) break;
-            for (const CsvReader::Span& span : std::as_const(read)) store(span);
-            const Record record{reader.position(),
-                                reader.recordLine(),
-                                reader.recordEndLine(),
-                                reader.quoting(),
-                                first,
-                                stored_ - first};
-            const bool heading = records_.isEmpty();
-            records_.append(record);
-            if (heading || record.quoting != CsvReader::Quoting::Closed) continue;
-            for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
-                if (field >= record.count) break;
-                const QStringView amount = this->field(record, field);
-                // Read as a file of the point convention, which asks nothing of the language.
-                const std::optional<Convention> plain = plainShows(amount, currency);
-                switch (
-                    plain ? *plain
+    qsizetype pointAmounts = 0;
+    qsizetype commaAmounts = 0;
+    // Asked once: a default locale made for each amount would cost more than reading it.
+    const QLocale locale;
+    const PlainAmount plain(currency, locale);
+    bool heading = true;
+    while (records.next()) {
+        if (std::exchange(heading, false) || records.quoting() != CsvReader::Quoting::Closed)
+            continue;
+        for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+            if (field >= records.fieldCount()) break;
+            const QStringView amount = records.field(field);
+            // Read as a file of the point convention, which asks nothing of the language.
+            const std::optional<Convention> shown = plain.shows(amount);
+            switch (shown ? *shown
                           : InventoryImport::readAmount(amount, currency, Convention::Point, locale)
                                 .shows) {
-                    case Convention::Point:
-                        ++pointAmounts;
-                        break;
-                    case Convention::Comma:
-                        ++commaAmounts;
-                        break;
-                    case Convention::Unknown:
-                        break;
-                }
+                case Convention::Point:
+                    ++pointAmounts;
+                    break;
+                case Convention::Comma:
+                    ++commaAmounts;
+                    break;
+                case Convention::Unknown:
+                    break;
             }
         }
-        if (pointAmounts > commaAmounts) convention_ = Convention::Point;
-        if (commaAmounts > pointAmounts) convention_ = Convention::Comma;
     }
-
-    const QList<Record>& records() const { return records_; }
-    QStringView field(const Record& record, qsizetype at) const {
-        const qsizetype index = record.first + at;
-        return spans_[index / kBlock][index % kBlock].in(text_, unquoted_);
-    }
-    Convention convention() const { return convention_; }
-
-private:
-    QStringView text_;
-    // Every record's fields, in blocks that are filled and never moved: a list grown by doubling
-    // would copy them over and over, and touch twice the memory.
-    static constexpr qsizetype kBlock = 16384;
-    void store(const CsvReader::Span& span) {
-        if (stored_ % kBlock == 0) spans_.emplace_back().reserve(kBlock);
-        spans_.back().push_back(span);
-        ++stored_;
-    }
-    std::vector<std::vector<CsvReader::Span>> spans_;
-    qsizetype stored_ = 0;
-    QString unquoted_;
-    QList<Record> records_;
-    Convention convention_ = Convention::Unknown;
-};
+    if (pointAmounts > commaAmounts) return Convention::Point;
+    if (commaAmounts > pointAmounts) return Convention::Comma;
+    return Convention::Unknown;
+}
 
 }  // namespace
 
 InventoryImport::Convention InventoryImport::conventionOf(const QString& text,
                                                           QStringView currency) {
-    return ReadText(text, currency).convention();
+    CsvRecords records(text);
+    return conventionOfRecords(records, currency);
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
                                               const Progress& progress, const Commit& commit) {
-    return run(db, Decoded{text, QString(), {}, {}}, progress, commit);
+    return run(db, Decoded{text, QString(), {}, {}, {}, 0}, progress, commit);
 }
 
 InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decoded,
                                               const Progress& progress, const Commit& commit) {
     Outcome out;
-    if (!splitsIntoColumns(decoded.text)) {
+    if (!splitsIntoColumns(*recordsOf(decoded))) {
         out.failure = QStringLiteral(
                           "Nothing was imported: the lines of the file do not split into the "
                           "columns of an inventory file. The import reads fields separated by "
@@ -887,14 +811,16 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     // commit.
     if (!db.Savepoint(kImportMark))
         return fail(QStringLiteral("The import could not start: ") + db.ErrorMessage());
-    // Decided before any line is imported, so that every amount is read in the same convention.
-    const ReadText read(decoded.text, Globals::Currency);
-    out.convention = read.convention();
+    // Decided from all the lines before any is imported, so that every amount is read in the
+    // same convention.
+    out.convention = conventionOfRecords(*recordsOf(decoded), Globals::Currency);
     LineImport lines(db, out);
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
     out.windows1252Lines = decoded.windows1252Lines;
 
+    // One record at a time: what a line held is let go once it is imported.
+    const std::unique_ptr<CsvRecords> records = recordsOf(decoded);
     QVarLengthArray<QStringView, 2 * kFields> all;
     Fields fields;
     bool heading = true;
@@ -904,21 +830,20 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     };
     // The next line with an unreadable byte that a record may hold.
     auto unreadable = decoded.unreadableLines.cbegin();
-    for (const ReadText::Record& record : read.records()) {
-        const int line = record.line;
-        const int endLine = record.endLine;
+    while (records->next()) {
+        const int line = records->recordLine();
+        const int endLine = records->recordEndLine();
         // A broken quote leaves no telling where the record was meant to end: none of the
         // lines it took becomes an item, nor a piece of one.
-        if (record.quoting != CsvReader::Quoting::Closed) {
-            const QString reason = record.quoting == CsvReader::Quoting::NeverClosed
+        if (records->quoting() != CsvReader::Quoting::Closed) {
+            const QString reason = records->quoting() == CsvReader::Quoting::NeverClosed
                                        ? QStringLiteral("unclosed quote")
                                        : QStringLiteral("a quote that does not close a field");
             for (int broken = line; broken <= endLine; ++broken) skip(broken, reason);
             heading = false;
             continue;
         }
-        all.clear();
-        for (qsizetype at = 0; at < record.count; ++at) all.append(read.field(record, at));
+        fieldsOf(*records, all);
         if (heading) {
             heading = false;
             if (!isOurHeading(all)) skip(line, QStringLiteral("read as the column headings"));
@@ -926,7 +851,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         }
         if (progress && ++sinceReport >= kProgressEvery) {
             sinceReport = 0;
-            if (!progress(record.position, decoded.text.size())) {
+            if (!progress(records->done(), records->total())) {
                 out.cancelled = true;
                 out.cancelledAtLine = line;
                 break;

@@ -57,14 +57,15 @@ public:
         Convention convention = Convention::Unknown;
     };
 
-    // Asked now and then with the characters read so far and the whole text's length; false
-    // stops the import there.
+    // Asked now and then with how far the reading has come and how far it goes (characters of
+    // a text, bytes of one kept as UTF-8); false stops the import there.
     using Progress = std::function<bool(qsizetype done, qsizetype total)>;
     // Makes the change permanent; false when it could not (it tells the user itself). Without
     // one the database's own commit is used.
     using Commit = std::function<bool()>;
 
     struct Decoded {
+        // Empty where the text is kept as `utf8`.
         QString text;
         // The encoding it was read in, for the user: "UTF-8" or "Windows-1252".
         QString encoding;
@@ -72,11 +73,20 @@ public:
         QList<int> windows1252Lines;
         // The lines that hold a byte which is no character in either encoding.
         QList<int> unreadableLines;
+        // Bytes that are UTF-8 throughout, the text from `utf8From` on (past a byte-order mark),
+        // kept as they are (shared, not copied) in place of `text`: the import decodes their
+        // lines as it reads them, so that a file's text is never held whole beside its bytes.
+        QByteArray utf8;
+        qsizetype utf8From = 0;
+
+        // The text, whichever way it is kept.
+        QString wholeText() const;
     };
     // The text of a file's bytes: UTF-8 (a leading byte-order mark left out), where a byte that
     // is not UTF-8 is read as Windows-1252; bytes without any UTF-8 character of more than one
     // byte are Windows-1252. None when they are no text: a NUL or another control character than
-    // tab and the line and page ends.
+    // tab and the line and page ends. Bytes that are UTF-8 throughout are checked a piece at a
+    // time and kept as they are.
     static std::optional<Decoded> decode(const QByteArray& bytes);
 
     // A number field read: the number after the program's currency symbol (`currency`) or any

@@ -209,6 +209,15 @@ private:
         Globals::Currency = currency;
     }
 
+    // A row for each of a few currency symbols the settings take, those a number's own signs
+    // begin among them.
+    static void addCurrencies() {
+        QTest::addColumn<QString>("currency");
+        for (const char* currency : {"$", "", "(", "'", "-$"})
+            QTest::newRow(qPrintable(QString("\"%1\"").arg(QString::fromUtf8(currency))))
+                << QString::fromUtf8(currency);
+    }
+
 private slots:
     void init() { replaceStore("$"); }
     void cleanup() { store_.reset(); }
@@ -393,7 +402,7 @@ private slots:
         const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
         QVERIFY(text);
         QCOMPARE(text->encoding, QString("UTF-8"));
-        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), text->text);
+        const InventoryImport::Outcome outcome = InventoryImport::run(store_->db(), *text);
         QVERIFY(outcome.committed);
         QCOMPARE(outcome.added, 3);
         QVERIFY(outcome.skipped.isEmpty());
@@ -444,7 +453,7 @@ private slots:
         QVERIFY(store_->db().Commit());
 
         const InventoryImport::Outcome outcome =
-            InventoryImport::run(store_->db(), InventoryImport::decode(bytes)->text);
+            InventoryImport::run(store_->db(), *InventoryImport::decode(bytes));
 
         QVERIFY(outcome.committed);
         QCOMPARE(outcome.added, 2 * tables.size());
@@ -685,7 +694,7 @@ private slots:
         const std::optional<InventoryImport::Decoded> got = InventoryImport::decode(bytes);
         QCOMPARE(bool(got), text);
         if (!got) return;
-        QCOMPARE(got->text, decoded);
+        QCOMPARE(got->wholeText(), decoded);
         QCOMPARE(got->encoding, encoding);
         QCOMPARE(got->windows1252Lines, windows);
         QCOMPARE(got->unreadableLines, unreadable);
@@ -1096,9 +1105,11 @@ private slots:
     }
 
     // The commonest amounts are told apart without being read whole: a one-amount file shows
-    // the convention its amount shows when read whole, in every form near the quick one.
+    // the convention its amount shows when read whole, in every form near the quick one, under
+    // any currency symbol.
+    void aFilesConventionIsWhatItsAmountsShow_data() { addCurrencies(); }
     void aFilesConventionIsWhatItsAmountsShow() {
-        const QString currency = Globals::Currency;
+        QFETCH(QString, currency);
         const QStringList forms{
             "0",         "12",          "12.50",        "12.5",   "12.505",    "1.000",
             "1,234",     "1,234.50",    "1,234.5",      "12,50",  "1,23.50",   "1234,567.50",
@@ -1117,10 +1128,11 @@ private slots:
 
     // The commonest amounts are read without being read whole: in a file of each convention,
     // such an amount, and every form near it, gives the item the price readAmount reads, or
-    // skips its line where readAmount reads none.
+    // skips its line where readAmount reads none, under any currency symbol.
+    void commonAmountsReadAsReadAmountReadsThem_data() { addCurrencies(); }
     void commonAmountsReadAsReadAmountReadsThem() {
         using C = InventoryImport::Convention;
-        const QString currency = Globals::Currency;
+        QFETCH(QString, currency);
         const QStringList forms{"0",
                                 "12",
                                 "007",
@@ -1164,6 +1176,26 @@ private slots:
                              qPrintable(pair));
                     if (added) QVERIFY2(tools[0].price == amount.value, qPrintable(pair));
                 }
+    }
+
+    // Under the currency symbol "(", an amount that starts with it opens a parenthesis that
+    // never closes: the line is skipped as before, not read as the amounts after the symbol.
+    void aSymbolThatOpensAParenthesisReadsAsOne() {
+        replaceStore("(");
+        const InventoryImport::Outcome outcome = import({
+            kHeader,
+            "Widget,Tools,plain,(5,(3,(1.00,(0.60,(0.40,W-1",
+            "Gadget,Tools,plain,5,3,(1.00),0.60,0.40,G-1",
+        });
+        QCOMPARE(outcome.added, 1);
+        QCOMPARE(outcome.skipped.size(), 1);
+        QCOMPARE(outcome.skipped[0].line, 2);
+        QCOMPARE(outcome.skipped[0].reason, QString("text besides the number in Inventory"));
+        const QList<ItemRecord> tools = itemsOf("Tools");
+        QCOMPARE(tools.size(), 1);
+        QCOMPARE(tools[0].name, QString("Gadget"));
+        QCOMPARE(tools[0].price, -1.0);
+        QCOMPARE(tools[0].quantity, 5);
     }
 
     // Blanks around a name or a category are no part of it; a line whose name is blank and a
