@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "exchange/CsvRecords.h"
@@ -489,9 +488,9 @@ bool splitsIntoColumns(CsvRecords& records) {
 }
 
 // The records of a decoded file, read from its bytes where it keeps them.
-std::unique_ptr<CsvRecords> recordsOf(const InventoryImport::Decoded& decoded) {
-    if (decoded.utf8.isNull()) return std::make_unique<CsvRecords>(decoded.text);
-    return std::make_unique<CsvRecords>(decoded.utf8, decoded.utf8From);
+CsvRecords recordsOf(const InventoryImport::Decoded& decoded) {
+    if (decoded.utf8.isNull()) return CsvRecords(decoded.text);
+    return CsvRecords(decoded.utf8, decoded.utf8From);
 }
 
 // Whether the bytes are UTF-8 throughout; none when they hold a character that is no text,
@@ -793,7 +792,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const QString& text,
 InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decoded,
                                               const Progress& progress, const Commit& commit) {
     Outcome out;
-    if (!splitsIntoColumns(*recordsOf(decoded))) {
+    if (CsvRecords columns = recordsOf(decoded); !splitsIntoColumns(columns)) {
         out.failure = QStringLiteral(
                           "Nothing was imported: the lines of the file do not split into the "
                           "columns of an inventory file. The import reads fields separated by "
@@ -813,14 +812,15 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         return fail(QStringLiteral("The import could not start: ") + db.ErrorMessage());
     // Decided from all the lines before any is imported, so that every amount is read in the
     // same convention.
-    out.convention = conventionOfRecords(*recordsOf(decoded), Globals::Currency);
+    CsvRecords amounts = recordsOf(decoded);
+    out.convention = conventionOfRecords(amounts, Globals::Currency);
     LineImport lines(db, out);
     if (!lines.readCategories())
         return fail(QStringLiteral("The category list could not be read: ") + db.ErrorMessage());
     out.windows1252Lines = decoded.windows1252Lines;
 
     // One record at a time: what a line held is let go once it is imported.
-    const std::unique_ptr<CsvRecords> records = recordsOf(decoded);
+    CsvRecords records = recordsOf(decoded);
     QVarLengthArray<QStringView, 2 * kFields> all;
     Fields fields;
     bool heading = true;
@@ -830,20 +830,20 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
     };
     // The next line with an unreadable byte that a record may hold.
     auto unreadable = decoded.unreadableLines.cbegin();
-    while (records->next()) {
-        const int line = records->recordLine();
-        const int endLine = records->recordEndLine();
+    while (records.next()) {
+        const int line = records.recordLine();
+        const int endLine = records.recordEndLine();
         // A broken quote leaves no telling where the record was meant to end: none of the
         // lines it took becomes an item, nor a piece of one.
-        if (records->quoting() != CsvReader::Quoting::Closed) {
-            const QString reason = records->quoting() == CsvReader::Quoting::NeverClosed
+        if (records.quoting() != CsvReader::Quoting::Closed) {
+            const QString reason = records.quoting() == CsvReader::Quoting::NeverClosed
                                        ? QStringLiteral("unclosed quote")
                                        : QStringLiteral("a quote that does not close a field");
             for (int broken = line; broken <= endLine; ++broken) skip(broken, reason);
             heading = false;
             continue;
         }
-        fieldsOf(*records, all);
+        fieldsOf(records, all);
         if (heading) {
             heading = false;
             if (!isOurHeading(all)) skip(line, QStringLiteral("read as the column headings"));
@@ -851,7 +851,7 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
         }
         if (progress && ++sinceReport >= kProgressEvery) {
             sinceReport = 0;
-            if (!progress(records->done(), records->total())) {
+            if (!progress(records.done(), records.total())) {
                 out.cancelled = true;
                 out.cancelledAtLine = line;
                 break;

@@ -458,19 +458,17 @@ void ItemDatabase::restoreBackup(const std::shared_ptr<platform::Database>& db, 
     // and salvages the file again, one cut short before it finds the live file as it was.
     const QString aside = ItemSchema::nextDamagedPath();
     if (!PendingSalvage::note(aside)) {
+        const bool full = platform::SafeFile::lastErrorWasDiskFull();
         const QString why =
-            platform::SafeFile::lastErrorWasDiskFull()
-                ? QStringLiteral("the disk is full")
-                : QStringLiteral("the system said \"%1\"").arg(platform::SafeFile::lastError());
+            full ? QStringLiteral("the disk is full")
+                 : QStringLiteral("the system said \"%1\"").arg(platform::SafeFile::lastError());
         Alerts::message(
             QStringLiteral("The database file could not be opened. It was left as it is, and "
                            "nothing was restored or made in its place, because the note \"%1\" "
                            "that has the next start read its items again could not be written: "
                            "%2. Quit, %3and start again.")
                 .arg(QDir::toNativeSeparators(PendingSalvage::path()), why,
-                     platform::SafeFile::lastErrorWasDiskFull()
-                         ? QStringLiteral("make room on the disk, ")
-                         : QString()));
+                     full ? QStringLiteral("make room on the disk, ") : QString()));
         return;
     }
     const QString kept = setAside(live, aside);

@@ -1,22 +1,18 @@
 #include "store/PendingSalvage.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
 #include "platform/AppFolder.h"
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
+#include "store/SealedText.h"
 
 using platform::SafeFile;
 
 namespace {
 
 const QByteArray kHead = QByteArrayLiteral("Quorvel salvage 1 ");
-
-QByteArray checksum(const QByteArray& body) {
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-}
 
 // The name a body of one CR-ended line holds; none for anything else.
 std::optional<QString> nameOf(const QByteArray& body) {
@@ -55,7 +51,7 @@ QString PendingSalvage::path() {
 
 QByteArray PendingSalvage::bytes(const QString& name) {
     const QByteArray body = name.toUtf8() + '\r';
-    return kHead + QByteArray::number(body.size()) + ' ' + checksum(body) + '\r' + body;
+    return SealedText::seal(kHead, body.size(), body);
 }
 
 std::optional<QString> PendingSalvage::parse(const QByteArray& bytes) {
@@ -63,15 +59,9 @@ std::optional<QString> PendingSalvage::parse(const QByteArray& bytes) {
         // An older version's note: the name alone.
         return nameOf(bytes);
     }
-    const qsizetype headEnd = bytes.indexOf('\r');
-    if (headEnd < 0) return std::nullopt;
-    const QList<QByteArray> words = bytes.mid(kHead.size(), headEnd - kHead.size()).split(' ');
-    const QByteArray body = bytes.mid(headEnd + 1);
-    bool counted = false;
-    const qint64 count = words.value(0).toLongLong(&counted);
-    if (words.size() != 2 || !counted || count != body.size() || words[1] != checksum(body))
-        return std::nullopt;
-    return nameOf(body);
+    const std::optional<SealedText::Opened> opened = SealedText::open(bytes, kHead);
+    if (!opened || !opened->sound || opened->count != opened->body.size()) return std::nullopt;
+    return nameOf(opened->body);
 }
 
 bool PendingSalvage::note(const QString& kept) {
@@ -114,7 +104,10 @@ PendingSalvage::Noted PendingSalvage::noted() {
 }
 
 void PendingSalvage::clear() {
+    // A start with no note, the common one, leaves the folder unlisted: a note's write cut short
+    // is tidied by the start that writes the note again.
     const QFileInfo note(path());
-    if (note.exists() || note.isSymLink()) SafeFile::remove(path());
+    if (!note.exists() && !note.isSymLink()) return;
+    SafeFile::remove(path());
     removeLeftTemporaries();
 }

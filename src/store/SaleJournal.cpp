@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -90,9 +89,12 @@ std::optional<SaleJournal::Kind> kindOf(const QJsonValue& value) {
     return std::nullopt;
 }
 
-bool isRecordName(const QString& name) {
-    static const QRegularExpression recordName(QStringLiteral("\\A-?[0-9]{20}\\z"));
-    return recordName.match(name).hasMatch();
+bool isRecordName(QStringView name) {
+    // 20 digits, after a minus sign for a date before 1904; read in place, as the list of
+    // uncounted sales asks it of every one of its lines.
+    if (name.startsWith(u'-')) name = name.mid(1);
+    return name.size() == 20 &&
+           std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 std::optional<QByteArray> totalsNow(const QString& path) {
@@ -396,22 +398,18 @@ QByteArray SaleJournal::bytes() const {
                                     {"quantity", amountText(row.quantity)},
                                     {"inCommit", row.inCommit}});
     QJsonArray totalsArray;
-    for (const Totals& file : totals)
-        totalsArray.append(
-            QJsonObject{{"period", file.period == SalesTotals::Period::Day ? "day" : "month"},
-                        {"date", file.date.toString(Qt::ISODate)},
-                        {"units", QString::number(file.change.units)},
-                        {"netProfit", platform::StrCents(file.change.netProfitCents)},
-                        {"taxFees", platform::StrCents(file.change.taxFeesCents)},
-                        {"before", base64(file.before)},
-                        {"after", base64(file.after)},
-                        {"state", stateName(file.state)}});
-    for (qsizetype i = 0; i < totals.size(); ++i)
-        if (totals[i].off) {
-            QJsonObject file = totalsArray[i].toObject();
-            file.insert("off", *totals[i].off);
-            totalsArray[i] = file;
-        }
+    for (const Totals& file : totals) {
+        QJsonObject step{{"period", file.period == SalesTotals::Period::Day ? "day" : "month"},
+                         {"date", file.date.toString(Qt::ISODate)},
+                         {"units", QString::number(file.change.units)},
+                         {"netProfit", platform::StrCents(file.change.netProfitCents)},
+                         {"taxFees", platform::StrCents(file.change.taxFeesCents)},
+                         {"before", base64(file.before)},
+                         {"after", base64(file.after)},
+                         {"state", stateName(file.state)}};
+        if (file.off) step.insert("off", *file.off);
+        totalsArray.append(step);
+    }
     QJsonObject root{{"id", id},
                      {"written", QString::number(written)},
                      {"kind", kindName(kind)},

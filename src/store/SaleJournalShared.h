@@ -30,7 +30,7 @@ std::optional<QByteArray> fromBase64(const QJsonValue& value);
 const char* kindName(SaleJournal::Kind kind);
 std::optional<SaleJournal::Kind> kindOf(const QJsonValue& value);
 // Only a record's own name, so a journal never reaches a file outside "Transactions".
-bool isRecordName(const QString& name);
+bool isRecordName(QStringView name);
 
 // A totals file as it stands: a missing file counts as one made empty. A link that leads
 // nowhere or loops is no missing file: it cannot be read.

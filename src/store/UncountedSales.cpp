@@ -1,6 +1,5 @@
 #include "store/UncountedSales.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "store/SaleJournalShared.h"
+#include "store/SealedText.h"
 
 namespace {
 
@@ -44,10 +44,6 @@ std::pair<QDate, QDate> daysOf(SalesTotals::Period period, const QString& name) 
     return {first, period == SalesTotals::Period::Day ? first.addDays(1) : first.addMonths(1)};
 }
 
-QByteArray checksum(const QByteArray& body) {
-    return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-}
-
 }  // namespace
 
 QString UncountedSales::path() {
@@ -75,16 +71,13 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
     if (bytes.startsWith(kHead)) {
         // Its first line tells how many lines follow and what they hold: a list that lost any
         // of them, or any byte of them, is not taken for a shorter one.
-        const qsizetype end = bytes.indexOf('\r');
-        const QList<QByteArray> head = bytes.mid(kHead.size(), end - kHead.size()).split(' ');
-        const QByteArray body = bytes.mid(end + 1);
-        bool counted = false;
-        const qint64 count = head.value(0).toLongLong(&counted);
-        if (end < 0 || head.size() != 2 || !counted || body.count('\r') != count ||
-            (!body.isEmpty() && !body.endsWith('\r')))
+        const std::optional<SealedText::Opened> opened = SealedText::open(bytes, kHead);
+        if (!opened || opened->body.count('\r') != opened->count ||
+            (!opened->body.isEmpty() && !opened->body.endsWith('\r')))
             return refused(QStringLiteral("it is not whole: it was cut or lines were lost"));
-        if (checksum(body) != head[1])
+        if (!opened->sound)
             return refused(QStringLiteral("it is not as it was written: a byte of it changed"));
+        const QByteArray& body = opened->body;
         list.present_ = true;
         list.stored_ = bytes.size();
         if (!only.isEmpty()) {
@@ -119,17 +112,6 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
     return list;
 }
 
-namespace {
-
-// A sale record's own name: 20 digits, after a minus sign for a date before 1904.
-bool recordName(QStringView name) {
-    if (name.startsWith(u'-')) name = name.mid(1);
-    return name.size() == 20 &&
-           std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-}  // namespace
-
 bool UncountedSales::readLine(QStringView line) {
     // Read in place, as the list may hold hundreds of thousands of lines.
     const QList<QStringView> fields = line.split(u' ');
@@ -141,7 +123,7 @@ bool UncountedSales::readLine(QStringView line) {
                                                                     : fields[2].toString());
         return true;
     }
-    if (fields.size() < 3 || !recordName(fields[0])) return false;
+    if (fields.size() < 3 || !sale_journal::isRecordName(fields[0])) return false;
     const std::optional<Period> period = fields[1] == u"day"     ? std::optional(Period::Day)
                                          : fields[1] == u"month" ? std::optional(Period::Month)
                                                                  : std::nullopt;
@@ -224,7 +206,7 @@ QByteArray UncountedSales::bytes() const {
         months.sort();
         for (const QString& month : months) add(removedLine(it.key(), month));
     }
-    return kHead + QByteArray::number(count) + ' ' + checksum(body) + '\r' + body;
+    return SealedText::seal(kHead, count, body);
 }
 
 UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) const {
