@@ -102,9 +102,11 @@ qsizetype symbolLength(QStringView text, qsizetype at) {
 
 // InventoryImport::readAmount, where the convention the field shows is worked out only when
 // `showConvention` asks for it: the lines of a file are read knowing the file's convention.
+// With `ownSymbolFirst` the program's own symbol that the text starts with is taken before
+// anything else.
 InventoryImport::Amount readField(QStringView field, QStringView currency,
                                   InventoryImport::Convention convention, const QLocale& locale,
-                                  bool showConvention);
+                                  bool showConvention, bool ownSymbolFirst = false);
 
 // A line's fields, as many as the heading has.
 using Fields = std::array<QStringView, kFields>;
@@ -433,7 +435,7 @@ private:
     const QString currency_;
     // The language amounts may be written in besides the export's own convention.
     const QLocale locale_;
-    const PlainAmount plain_{currency_, locale_};
+    const PlainAmount plain_{currency_};
     // In the order the match numbers them.
     QList<KnownCategory> categories_;
     CategoryNameMatch names_;
@@ -527,6 +529,11 @@ QList<int> linesAt(const QString& text, const QList<qsizetype>& positions) {
 
 }  // namespace
 
+bool InventoryImport::ownSymbolLeads(QStringView text, QStringView currency) {
+    return !currency.isEmpty() && text.startsWith(currency) &&
+           std::none_of(currency.begin(), currency.end(), [](QChar c) { return c.isDigit(); });
+}
+
 QString InventoryImport::Decoded::wholeText() const {
     return utf8.isNull() ? text : QString::fromUtf8(QByteArrayView(utf8).sliced(utf8From));
 }
@@ -568,12 +575,20 @@ namespace {
 
 InventoryImport::Amount readField(QStringView field, QStringView currency,
                                   InventoryImport::Convention convention, const QLocale& locale,
-                                  bool showConvention) {
+                                  bool showConvention, bool ownSymbolFirst) {
     using Reading = InventoryImport::Amount::Reading;
     using Convention = InventoryImport::Convention;
     const QStringView text = field.trimmed();
     const qsizetype n = text.size();
     if (n == 0) return {};
+    // The program's own symbol is read as the export writes it, before everything else: one
+    // that begins with a sign, a parenthesis or a separator ("-$", "(", "'") is that sign only
+    // where the text reads no other way ("(1.00)" under "(").
+    if (!ownSymbolFirst && InventoryImport::ownSymbolLeads(text, currency)) {
+        const InventoryImport::Amount first =
+            readField(field, currency, convention, locale, showConvention, true);
+        if (first.reading != Reading::OtherText) return first;
+    }
     const auto noNumber = [text] {
         return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     };
@@ -616,6 +631,7 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
     bool sign = false;
     bool parenthesis = false;
     bool symbolBefore = false;
+    if (ownSymbolFirst) takeSymbol(symbolBefore);
     for (;;) {
         if (at == n) return {noNumber() ? Reading::NoNumber : Reading::OtherText, 0};
         const QChar c = text[at];
@@ -747,7 +763,7 @@ InventoryImport::Convention conventionOfRecords(CsvRecords& records, QStringView
     qsizetype commaAmounts = 0;
     // Asked once: a default locale made for each amount would cost more than reading it.
     const QLocale locale;
-    const PlainAmount plain(currency, locale);
+    const PlainAmount plain(currency);
     bool heading = true;
     while (records.next()) {
         if (std::exchange(heading, false) || records.quoting() != CsvReader::Quoting::Closed)

@@ -8,23 +8,9 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
-PlainAmount::PlainAmount(QStringView currency, const QLocale& locale)
-    : currency_(currency.toString()) {
-    // A letter or a currency sign is read as the start of a symbol by the full reader, unless
-    // the language writes its numbers with it; no digit may stand in the symbol, as no digit of
-    // the number may be taken for part of it.
-    const QString decimal = locale.decimalPoint();
-    const QString group = locale.groupSeparator();
-    const QChar first = currency.isEmpty() ? QChar() : currency.front();
-    symbolTaken_ =
-        !currency.isEmpty() && (first.isLetter() || first.category() == QChar::Symbol_Currency) &&
-        !decimal.contains(first) && !group.contains(first) &&
-        std::none_of(currency.begin(), currency.end(), [](QChar c) { return c.isDigit(); });
-}
-
 QStringView PlainAmount::number(QStringView field) const {
     const QStringView text = field.trimmed();
-    if (symbolTaken_ && text.startsWith(currency_)) return text.sliced(currency_.size());
+    if (InventoryImport::ownSymbolLeads(text, currency_)) return text.sliced(currency_.size());
     return text;
 }
 

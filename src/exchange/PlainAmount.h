@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -16,9 +15,8 @@ class PlainAmount {
 public:
     using Convention = InventoryImport::Convention;
 
-    // Amounts after the currency symbol `currency`, as `locale` may write them besides the
-    // export's convention.
-    explicit PlainAmount(QStringView currency, const QLocale& locale = QLocale());
+    // Amounts after the currency symbol `currency`.
+    explicit PlainAmount(QStringView currency) : currency_(currency.toString()) {}
 
     // The convention the field shows on its own, as readAmount's `shows` tells it for a file of
     // the point convention; none where the field is not one of the commonest forms.
@@ -32,8 +30,4 @@ private:
     QStringView number(QStringView field) const;
 
     QString currency_;
-    // The symbol is taken off before a number only where the full reader takes it as a
-    // symbol: one that starts with a sign, a parenthesis, a blank or a separator is read as
-    // that first ("(" opens a negative amount).
-    bool symbolTaken_ = false;
 };

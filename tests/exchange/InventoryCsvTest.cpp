@@ -377,8 +377,23 @@ private slots:
     }
 
     // What the export writes, the import gives back: names, categories, information with
-    // commas, quotes and line breaks, stock, unit sales, ID and the three prices to the cent.
+    // commas, quotes and line breaks, stock, unit sales, ID and the three prices to the cent,
+    // under currency symbols a number's own signs begin among them, in languages that write
+    // their numbers otherwise.
+    void roundTrip_data() {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("locale");
+        for (const char* currency : {"$", "", "(", "'", "-$", "€", "CHF"})
+            for (const char* locale : {"en_US", "de_DE", "fr_FR", "de_CH", "en_IN", "ar_EG"})
+                QTest::newRow(
+                    qPrintable(QString("\"%1\" in %2").arg(QString::fromUtf8(currency), locale)))
+                    << QString::fromUtf8(currency) << QString::fromLatin1(locale);
+    }
     void roundTrip() {
+        QFETCH(QString, currency);
+        QFETCH(QString, locale);
+        Globals::Currency = currency;
+        const DefaultLocale language{QLocale(locale)};
         store_->addCategory("Tools:2:0.1", true);
         store_->addCategory("Küche & Bad:0:", false);
         struct Item {
@@ -398,7 +413,7 @@ private slots:
         QVERIFY(store_->db().Commit());
         const QByteArray bytes = exportListed();
 
-        replaceStore("$");
+        replaceStore(currency);
         const std::optional<InventoryImport::Decoded> text = InventoryImport::decode(bytes);
         QVERIFY(text);
         QCOMPARE(text->encoding, QString("UTF-8"));
@@ -1178,24 +1193,25 @@ private slots:
                 }
     }
 
-    // Under the currency symbol "(", an amount that starts with it opens a parenthesis that
-    // never closes: the line is skipped as before, not read as the amounts after the symbol.
-    void aSymbolThatOpensAParenthesisReadsAsOne() {
+    // Under the currency symbol "(", an amount that starts with it is read after the symbol, as
+    // the export writes its money; one that reads no other way ("(1.00)") is a negative amount.
+    void aSymbolThatOpensAParenthesisIsTheSymbolFirst() {
         replaceStore("(");
         const InventoryImport::Outcome outcome = import({
             kHeader,
             "Widget,Tools,plain,(5,(3,(1.00,(0.60,(0.40,W-1",
             "Gadget,Tools,plain,5,3,(1.00),0.60,0.40,G-1",
         });
-        QCOMPARE(outcome.added, 1);
-        QCOMPARE(outcome.skipped.size(), 1);
-        QCOMPARE(outcome.skipped[0].line, 2);
-        QCOMPARE(outcome.skipped[0].reason, QString("text besides the number in Inventory"));
+        QCOMPARE(outcome.added, 2);
+        QVERIFY(outcome.skipped.isEmpty());
         const QList<ItemRecord> tools = itemsOf("Tools");
-        QCOMPARE(tools.size(), 1);
-        QCOMPARE(tools[0].name, QString("Gadget"));
-        QCOMPARE(tools[0].price, -1.0);
+        QCOMPARE(tools.size(), 2);
+        QCOMPARE(tools[0].name, QString("Widget"));
+        QCOMPARE(tools[0].price, 1.0);
         QCOMPARE(tools[0].quantity, 5);
+        QCOMPARE(tools[1].name, QString("Gadget"));
+        QCOMPARE(tools[1].price, -1.0);
+        QCOMPARE(tools[1].quantity, 5);
     }
 
     // Blanks around a name or a category are no part of it; a line whose name is blank and a

@@ -152,7 +152,7 @@ private slots:
                                 "123456789012345678901234.50"};
         for (const QLocale& locale : kLocales)
             for (const QString& currency : kCurrencies) {
-                const PlainAmount plain(currency, locale);
+                const PlainAmount plain(currency);
                 for (const QString& form : forms)
                     for (const QString& field :
                          {form, currency + form, form + currency, currency + currency + form,
@@ -164,19 +164,45 @@ private slots:
             }
     }
 
-    // The import's example: under the symbol "(", "(5" is no amount of 5 but an opening
-    // parenthesis never closed, and "(1.00" shows no convention.
-    void anOpeningParenthesisIsNeverTakenForTheSymbol() {
-        const PlainAmount plain(QStringLiteral("("));
-        for (const QString& field : QStringList{"(5", "(1.00", "(1,234.50"}) {
-            QVERIFY(!plain.read(field, Convention::Point));
-            QVERIFY(!plain.shows(field));
-            QCOMPARE(
-                InventoryImport::readAmount(field, QStringLiteral("("), Convention::Point).reading,
-                Reading::OtherText);
+    // A symbol that begins with a sign, a parenthesis or a separator is the program's own before
+    // it is that sign: its money comes back as the export wrote it, quickly or whole alike, and a
+    // sign after it still counts.
+    void theOwnSymbolIsTakenBeforeASign_data() {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("(") << "("
+                           << "(1,234.50" << 1234.5;
+        QTest::newRow("( and 5") << "("
+                                 << "(5" << 5.0;
+        QTest::newRow("( negative") << "("
+                                    << "(-0.25" << -0.25;
+        QTest::newRow("-$") << "-$"
+                            << "-$1,234.50" << 1234.5;
+        QTest::newRow("-$ negative") << "-$"
+                                     << "-$-13.00" << -13.0;
+        QTest::newRow("'") << "'"
+                           << "'12.50" << 12.5;
+        QTest::newRow("$ is no sign") << "$"
+                                      << "-$12.50" << -12.5;
+        QTest::newRow("( closed elsewhere") << "$"
+                                            << "($12.50)" << -12.5;
+        QTest::newRow("( closed after it") << "("
+                                           << "(1.00)" << -1.0;
+    }
+    void theOwnSymbolIsTakenBeforeASign() {
+        QFETCH(QString, currency);
+        QFETCH(QString, field);
+        QFETCH(double, amount);
+        for (const QLocale& locale : kLocales) {
+            const InventoryImport::Amount full =
+                InventoryImport::readAmount(field, currency, Convention::Point, locale);
+            QCOMPARE(full.reading, Reading::Read);
+            QCOMPARE(full.value, amount);
+            const std::optional<double> quick =
+                PlainAmount(currency).read(field, Convention::Point);
+            if (quick) QCOMPARE(*quick, amount);
         }
-        // A field that starts with its digits does not meet the symbol.
-        QCOMPARE(plain.read(u"1,234.50", Convention::Point), std::optional<double>(1234.5));
     }
 
     // The quick reading is taken where it may be: the export's money under the usual symbols,
@@ -201,7 +227,7 @@ private slots:
         int fields = 0;
         for (const QLocale& locale : kLocales)
             for (const QString& currency : kCurrencies) {
-                const PlainAmount plain(currency, locale);
+                const PlainAmount plain(currency);
                 for (int i = 0; i < 400; ++i, ++fields) {
                     const QString difference =
                         differs(plain, amounts.next(currency), currency, locale, given);
