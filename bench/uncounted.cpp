@@ -1,10 +1,11 @@
-// An undo, a re-dating, a Sales-window day move into another month and a day's deletion, each
-// with a large list of the sales the totals count elsewhere ("Revenue/.uncounted") against the
-// same change in a shop with no list, in the same iteration, each side going first in every
-// other iteration (Paired.h). The two shops lie in folders of their own, each with a small item
-// store and the day of 200 sales the changes work on; the list is built in the bench: every
-// line of a sale whose day and month were deleted in the Sales window, as many as the list may
-// hold (its bound, some two hundred thousand lines), or "--lines=N".
+// An undo, a re-dating, Sales-window moves and deletions of a day and of a month, each with
+// the list of the sales the totals count elsewhere ("Revenue/.uncounted" and its parts) of a
+// shop that sold 200 sales a day for 20 years and moved or deleted every old day and month,
+// against the same change in a shop with no list, in the same iteration, each side going first
+// in every other iteration (Paired.h). The two shops lie in folders of their own, each with a
+// small item store and the day of 200 sales the changes work on; the list is built in the
+// bench, through the list's own writer: in every other year each day was moved to the same day
+// forty years on, in the others deleted, and every month deleted; "--years=N" for N years.
 // Target: each change within 1.5 times its time with no list ("vs_nolist_median").
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include "store/ItemSchema.h"
 #include "store/SaleRecord.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr int kItems = 1000;
 constexpr int kSalesADay = 200;
 constexpr int kPairs = 15;
 int lines = 0;
+int years = 20;
 
 // One shop: its folder and its item store.
 struct Shop {
@@ -76,24 +79,32 @@ bool sellDay(QDate day) {
     return true;
 }
 
-// The list of `count` lines: sales of past days whose day and month files were deleted.
-bool buildList(int count) {
-    UncountedSales list;
-    const QDateTime first(QDate(2006, 1, 2), QTime(8, 0));
-    for (int i = 0; i < count / 2; ++i) {
-        const QDateTime at = first.addSecs(qint64(i / kSalesADay) * 86400 + 60 * (i % kSalesADay));
-        const QString record = SaleRecord::name(at);
-        list.set(
-            record, UncountedSales::Period::Day,
-            UncountedSales::Where{UncountedSales::Why::Deleted,
-                                  UncountedSales::ownFile(record, UncountedSales::Period::Day)});
-        list.set(
-            record, UncountedSales::Period::Month,
-            UncountedSales::Where{UncountedSales::Why::Deleted,
-                                  UncountedSales::ownFile(record, UncountedSales::Period::Month)});
-    }
+// The list of `years` years of 200 sales a day from 2 January 2006, each day moved or deleted,
+// each month deleted; how many lines it holds goes to `lines`.
+bool buildList(int years) {
+    using Period = UncountedSales::Period;
+    using Where = UncountedSales::Where;
+    using Why = UncountedSales::Why;
     QDir().mkpath(platform::AppFolder::filePath(QStringLiteral("Revenue")));
-    return platform::SafeFile::write(UncountedSales::path(), list.bytes());
+    for (int year = 0; year < years; ++year) {
+        UncountedSales list;
+        const QDate first(2006 + year, 1, year == 0 ? 2 : 1);
+        for (QDate day = first; day.year() == first.year(); day = day.addDays(1)) {
+            const QString dayFile = SalesTotals::name(Period::Day, day);
+            const QString movedTo = SalesTotals::name(Period::Day, day.addYears(40));
+            for (int i = 0; i < kSalesADay; ++i) {
+                const QString record = SaleRecord::name(QDateTime(day, QTime(8, 0)).addSecs(60 * i));
+                list.set(record, Period::Day,
+                         year % 2 == 0 ? Where{Why::Moved, movedTo} : Where{Why::Deleted, dayFile});
+                list.set(record, Period::Month,
+                         Where{Why::Deleted, UncountedSales::ownFile(record, Period::Month)});
+            }
+        }
+        const UncountedSales::Change change = UncountedSales().changeTo(list);
+        lines += int(change.set.size());
+        if (!UncountedStore::write(change)) return false;
+    }
+    return true;
 }
 
 // The same change on both shops, `prepare` run untimed in each first.
@@ -151,6 +162,26 @@ void BM_DayDelete(benchmark::State& state) {
     });
 }
 
+// Each iteration's sale, in a month of its own in 2031 and after.
+QDate saleMonth(int turn) { return QDate(2031, 1, 10).addMonths(turn); }
+void sellOwnMonth(int turn) { sold = sell(QDateTime(saleMonth(turn), QTime(9, 0)), turn); }
+
+void BM_MonthMove(benchmark::State& state) {
+    pair(state, sellOwnMonth, [](int turn) {
+        SalesTotalsList::redate(SalesTotals::Period::Month,
+                                SalesTotals::name(SalesTotals::Period::Month, saleMonth(turn)),
+                                saleMonth(turn).addYears(10), Globals::thedatabase.get(), commit);
+    });
+}
+
+void BM_MonthDelete(benchmark::State& state) {
+    pair(state, sellOwnMonth, [](int turn) {
+        SalesTotalsList::remove(SalesTotals::Period::Month,
+                                SalesTotals::name(SalesTotals::Period::Month, saleMonth(turn)),
+                                Globals::thedatabase.get(), commit);
+    });
+}
+
 BENCHMARK(BM_Undo)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_Redate)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_DayMoveIntoAnotherMonth)
@@ -158,12 +189,13 @@ BENCHMARK(BM_DayMoveIntoAnotherMonth)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_DayDelete)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MonthMove)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MonthDelete)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As many lines as the list may hold unless "--lines=N" says otherwise.
-    lines = shop::takeNumberOption(argc, argv, "--lines=", int(UncountedSales::kMostWritten / 48));
+    years = shop::takeNumberOption(argc, argv, "--years=", years);
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Globals::Currency = QStringLiteral("$");
@@ -176,7 +208,7 @@ int main(int argc, char** argv) {
         if (!sellDay(QDate(2029, 6, 5))) return 1;
     }
     withList.enter();
-    if (!buildList(lines)) return 1;
+    if (!buildList(years)) return 1;
     listed = &withList;
     bare = &without;
 

@@ -23,6 +23,7 @@
 #include "store/SalesTotals.h"
 #include "store/TotalsWriteCheck.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 
 namespace {
 
@@ -424,8 +425,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         }
     }
     if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
-    if (const std::optional<QString> why = counting->tooLarge(after))
-        return {Rename::Failed, false, false, {}, *why};
+    if (journal.uncountedChange)
+        if (const std::optional<QString> why = UncountedStore::tooLarge(*journal.uncountedChange))
+            return {Rename::Failed, false, false, {}, *why};
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
     if (const std::optional<QString> why = writeRefusal(journal))
@@ -519,10 +521,10 @@ bool PurchaseUndo::remove(const QString& name) {
     // change nothing. While a journal may still change the list, or the list does not read,
     // the lines stay.
     if (SaleJournal::pendingOrCounting(name)) return true;
-    const std::optional<UncountedSales> counting = UncountedSales::load();
+    const std::optional<UncountedSales> counting = UncountedSales::load(nullptr, {name});
     if (!counting) return true;
     UncountedSales after = *counting;
     after.removeRecord(name);
-    if (!(after == *counting)) SafeFile::write(UncountedSales::path(), after.bytes());
+    if (!(after == *counting)) UncountedStore::write(counting->changeTo(after));
     return true;
 }

@@ -18,6 +18,7 @@
 #include "store/SaleRecord.h"
 #include "store/TotalsWriteCheck.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 
 namespace {
 
@@ -254,8 +255,12 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     if (to && QFileInfo::exists(SalesTotals::path(period, *to))) return Redate::Taken;
     const std::optional<QByteArray> bytes = SalesTotals::load(SalesTotals::path(period, from));
     if (!bytes) return Redate::Failed;
+    const QString fromName = SalesTotals::name(period, from);
+    const QString toName = to ? SalesTotals::name(period, *to) : QString();
+    const QStringList own = UncountedSales::recordsOf(period, fromName);
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread);
+    const std::optional<UncountedSales> counting =
+        UncountedSales::loadPeriod(period, fromName, toName, own, &unread);
     if (!counting) {
         tell(QStringLiteral("the list \"%1\" of the sales the totals count elsewhere cannot be "
                             "read (%2)")
@@ -268,10 +273,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     journal.dayFrom = from;
     journal.dayTo = to.value_or(QDate());
     journal.dayBytes = *bytes;
-    const QString fromName = SalesTotals::name(period, from);
-    const QString toName = to ? SalesTotals::name(period, *to) : QString();
-    const QStringList counted =
-        counting->countedBy(period, fromName, UncountedSales::recordsOf(period, fromName));
+    const QStringList counted = counting->countedBy(period, fromName, own);
     UncountedSales after = *counting;
     for (const QString& record : counted) {
         if (to)
@@ -318,7 +320,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     // the same way; one that would grow the list past its bound is refused before it starts.
     std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals);
     if (!why && journal.changesUncounted()) why = TotalsWriteCheck::refusal(UncountedSales::path());
-    if (!why) why = counting->tooLarge(after);
+    if (!why && journal.uncountedChange) why = UncountedStore::tooLarge(*journal.uncountedChange);
     if (why) {
         tell(*why);
         return Redate::Refused;

@@ -22,6 +22,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleJournalShared.h"
 #include "store/SaleRecord.h"
+#include "store/UncountedStore.h"
 
 // The finishing of the journals that a stop left, at the start and before a change of one's
 // own under the journal lock.
@@ -497,8 +498,8 @@ Hidden hiddenIn(const QString& folder) { return {folder, hiddenFiles(folder)}; }
 // so no other sale or undo is writing them.
 void removeLeftovers(const Hidden& journals, const QList<Hidden>& found) {
     static const QRegularExpression temporary(
-        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|\\.ended|"
-                       "\\.uncounted)\\.[0-9a-z]{1,13}\\z"));
+        QStringLiteral("\\A\\.(-?[0-9]{20}(\\.journal)?|[0-9]{2}-([0-9]{2}-)?[0-9]{4}|"
+                       "[0-9]{4}(-[0-9]{2}-[0-9]{2})?|\\.ended|\\.uncounted)\\.[0-9a-z]{1,13}\\z"));
     static const QRegularExpression hiddenRecord(QStringLiteral("\\A\\.(-?[0-9]{20})\\.undo\\z"));
     // Journals set aside are kept for the user, though their names read as temporary ones.
     static const QRegularExpression keptAside(QStringLiteral("\\.(damaged|copy|later)[0-9]*\\z"));
@@ -674,7 +675,8 @@ SaleJournal::Recovery SaleJournal::recoverAtStart(Records records) {
     const Hidden journals = hiddenIn(folder());
     QList<Hidden> found{journals, hiddenIn(platform::AppFolder::filePath("Revenue")),
                         hiddenIn(platform::AppFolder::filePath("Revenue/Daily")),
-                        hiddenIn(platform::AppFolder::filePath("Revenue/Monthly"))};
+                        hiddenIn(platform::AppFolder::filePath("Revenue/Monthly")),
+                        hiddenIn(UncountedStore::folder())};
     if (records == Records::Swept) found << hiddenIn(SaleRecord::folder());
     removeLeftovers(journals, found);
     return recovery;

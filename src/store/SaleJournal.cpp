@@ -28,6 +28,7 @@
 #include "store/SaleJournalShared.h"
 #include "store/SaleRecord.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 
 using platform::SafeFile;
 using namespace sale_journal;
@@ -567,27 +568,20 @@ SaleJournal::RecordStep SaleJournal::moveDay() const {
 bool SaleJournal::writeUncounted(bool* wrote) const {
     if (wrote) *wrote = false;
     if (!changesUncounted()) return true;
-    const QString path = UncountedSales::path();
-    std::optional<UncountedSales> list;
-    if (uncountedChange) {
-        list = UncountedSales::load();
-        if (!list) return false;
-        const UncountedSales was = *list;
-        // Applied again, the change finds the list as it left it: nothing is written.
-        if (!list->apply(*uncountedChange)) return false;
-        if (*list == was && (was.present() || SalesTotals::absent(path))) return true;
-    } else if (uncounted->isEmpty()) {
-        // An earlier version removed a list left empty.
-        if (SalesTotals::absent(path)) return true;
-        list = UncountedSales();
-    } else {
-        list = UncountedSales::parse(*uncounted);
+    // Applied again, the change finds the parts as it left them: nothing is written.
+    if (uncountedChange) return UncountedStore::write(*uncountedChange, wrote);
+    // A journal of an earlier version carries the list whole.
+    if (uncounted->isEmpty()) {
+        // It removed a list left empty.
+        if (SalesTotals::absent(UncountedSales::path())) return true;
+        return UncountedStore::replace(UncountedSales(), wrote);
     }
-    // An earlier version's list, whole, is written in the present form.
-    const QByteArray bytes = list ? list->bytes() : *uncounted;
-    if (holds(path, bytes)) return true;
+    if (const std::optional<UncountedSales> list = UncountedSales::parse(*uncounted))
+        return UncountedStore::replace(*list, wrote);
+    // What does not read as a list is written as it stands, to be refused when read.
+    if (holds(UncountedSales::path(), *uncounted)) return true;
     if (wrote) *wrote = true;
-    return SafeFile::write(path, bytes);
+    return SafeFile::write(UncountedSales::path(), *uncounted);
 }
 
 QString SaleJournal::hiddenRecordPath(const QString& recordName) {

@@ -3,19 +3,21 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cstring>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "store/SaleJournalShared.h"
 #include "store/SealedText.h"
+#include "store/UncountedStore.h"
 
 namespace {
 
 const QByteArray kFirstHead = QByteArrayLiteral("Quorvel uncounted 1");
 const QByteArray kHead = QByteArrayLiteral("Quorvel uncounted 2 ");
 const QString kRemoved = QStringLiteral("removed");
+const QString kMovedIn = QStringLiteral("in");
+const QString kRemovedIn = QStringLiteral("removedin");
 // What a removed sale's share of a month is in, when the Sales window deleted it.
 const QString kNowhere = QStringLiteral("-");
 
@@ -51,13 +53,47 @@ QString UncountedSales::path() {
 }
 
 std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringList& only) {
-    if (SalesTotals::absent(path())) return UncountedSales();
-    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path());
-    if (!read.bytes) {
-        if (why) *why = read.why;
-        return std::nullopt;
+    std::optional<UncountedStore> store = UncountedStore::open(why);
+    if (!store) return std::nullopt;
+    if (store->earlier()) {
+        if (only.isEmpty()) return store->earlier();
+        UncountedSales asked;
+        for (const QString& record : only)
+            for (const Period period : {Period::Day, Period::Month})
+                asked.set(record, period, store->earlier()->of(record, period));
+        return asked;
     }
-    return parse(*read.bytes, why, only);
+    UncountedSales list;
+    if (only.isEmpty()) {
+        if (!store->readAll(list, why)) return std::nullopt;
+        return list;
+    }
+    QSet<QString> parts;
+    for (const QString& record : only) parts << shardOf(record + QStringLiteral(" day"));
+    if (!store->read(parts, list, why)) return std::nullopt;
+    return list;
+}
+
+std::optional<UncountedSales> UncountedSales::loadPeriod(Period period, const QString& file,
+                                                         const QString& to,
+                                                         const QStringList& own, QString* why) {
+    std::optional<UncountedStore> store = UncountedStore::open(why);
+    if (!store) return std::nullopt;
+    if (store->earlier()) return store->earlier();
+    UncountedSales list;
+    QSet<QString> parts{file};
+    if (period == Period::Day && !to.isEmpty()) parts << to;
+    for (const QString& record : own) parts << shardOf(record + QStringLiteral(" day"));
+    if (!store->read(parts, list, why)) return std::nullopt;
+    // Then the parts of the sales moved into the file, and for a month those of the days whose
+    // removed sales' shares lie in it.
+    QSet<QString> more;
+    for (const QString& record : list.movedIn_.value(file))
+        more << shardOf(record + QStringLiteral(" day"));
+    if (period == Period::Month) more.unite(list.removedIn_.value(file));
+    more.subtract(parts);
+    if (!store->read(more, list, why)) return std::nullopt;
+    return list;
 }
 
 std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QString* why,
@@ -78,8 +114,6 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
         if (!opened->sound)
             return refused(QStringLiteral("it is not as it was written: a byte of it changed"));
         const QByteArray& body = opened->body;
-        list.present_ = true;
-        list.stored_ = bytes.size();
         if (!only.isEmpty()) {
             // Whole, as its checksum shows: only the lines of the records asked for are read.
             for (const QString& record : only) {
@@ -113,8 +147,25 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
 }
 
 bool UncountedSales::readLine(QStringView line) {
-    // Read in place, as the list may hold hundreds of thousands of lines.
+    // Read in place, as a part may hold thousands of lines.
     const QList<QStringView> fields = line.split(u' ');
+    if (fields.value(0) == kMovedIn) {
+        if (fields.size() != 3 || !sale_journal::isRecordName(fields[1])) return false;
+        const QString file = fields[2].toString();
+        if (!SalesTotals::dateKey(Period::Day, file) && !SalesTotals::dateKey(Period::Month, file))
+            return false;
+        movedIn_[file].insert(fields[1].toString());
+        return true;
+    }
+    if (fields.value(0) == kRemovedIn) {
+        const QString month = fields.value(1).toString();
+        const QString day = fields.value(2).toString();
+        if (fields.size() != 3 || !SalesTotals::dateKey(Period::Month, month) ||
+            !SalesTotals::dateKey(Period::Day, day))
+            return false;
+        removedIn_[month].insert(day);
+        return true;
+    }
     if (fields.value(0) == kRemoved) {
         if (fields.size() != 3 || !SalesTotals::dateKey(Period::Day, fields[1].toString()) ||
             (fields[2] != kNowhere && !SalesTotals::dateKey(Period::Month, fields[2].toString())))
@@ -157,60 +208,30 @@ QString removedLine(const QString& day, const QString& month) {
     return kRemoved + u' ' + day + u' ' + (month.isEmpty() ? kNowhere : month);
 }
 
+QString movedInLine(const QString& record, const QString& file) {
+    return kMovedIn + u' ' + record + u' ' + file;
+}
+
+QString removedInLine(const QString& month, const QString& day) {
+    return kRemovedIn + u' ' + month + u' ' + day;
+}
+
 }  // namespace
 
-qint64 UncountedSales::size() const {
-    qint64 lines = 0;
-    qint64 body = 0;
-    for (const Period period : {Period::Day, Period::Month})
-        for (auto it = of(period).cbegin(); it != of(period).cend(); ++it) {
-            ++lines;
-            body += it.key().size() + periodWord(period).size() +
-                    qint64(std::strlen(whyWord(it->why))) + 3 +
-                    (it->why != Why::NotMoved && !it->file.isEmpty() ? it->file.size() + 1 : 0);
-        }
-    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it)
-        for (const QString& month : *it) {
-            ++lines;
-            body += kRemoved.size() + it.key().size() + (month.isEmpty() ? 1 : month.size()) + 3;
-        }
-    // The first line: the head, the count, a blank, the checksum in hex and its CR.
-    return kHead.size() + QByteArray::number(lines).size() + 66 + body;
-}
-
-QByteArray UncountedSales::bytes() const {
-    QByteArray body;
-    body.reserve(size());
-    qsizetype count = 0;
-    const auto add = [&](const QString& line) {
-        body += line.toLatin1();
-        body += '\r';
-        ++count;
-    };
-    // In the order of the lines' keys: a sale's day before its month, the removed sales last.
-    auto day = days_.cbegin();
-    auto month = months_.cbegin();
-    while (day != days_.cend() || month != months_.cend()) {
-        if (month == months_.cend() || (day != days_.cend() && !(month.key() < day.key()))) {
-            add(lineOf(day.key(), Period::Day, *day));
-            ++day;
-        } else {
-            add(lineOf(month.key(), Period::Month, *month));
-            ++month;
-        }
-    }
-    for (auto it = removed_.cbegin(); it != removed_.cend(); ++it) {
-        QStringList months(it->cbegin(), it->cend());
-        for (QString& month : months)
-            if (month.isEmpty()) month = kNowhere;
-        months.sort();
-        for (const QString& month : months) add(removedLine(it.key(), month));
-    }
-    return SealedText::seal(kHead, count, body);
-}
+QStringList UncountedSales::lines() const { return UncountedSales().changeTo(*this).set; }
 
 UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) const {
     Change change;
+    // A share moved into a file is also found from that file's part: that line follows the
+    // sale's own line.
+    const auto follow = [&change](const QString& record, const Where* was, const Where* now) {
+        const bool wasIn = was && was->why == Why::Moved;
+        const bool nowIn = now && now->why == Why::Moved;
+        if (wasIn && (!nowIn || now->file != was->file))
+            change.drop << movedInLine(record, was->file);
+        if (nowIn && (!wasIn || now->file != was->file))
+            change.set << movedInLine(record, now->file);
+    };
     // Both lists are walked in the order of their keys side by side, so only the lines that
     // differ are written out: a change costs what it changes, not the whole list.
     for (const Period period : {Period::Day, Period::Month}) {
@@ -221,12 +242,17 @@ UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) con
         while (a != was.cend() || b != now.cend()) {
             if (b == now.cend() || (a != was.cend() && a.key() < b.key())) {
                 change.drop << a.key() + u' ' + periodWord(period);
+                follow(a.key(), &*a, nullptr);
                 ++a;
             } else if (a == was.cend() || b.key() < a.key()) {
                 change.set << lineOf(b.key(), period, *b);
+                follow(b.key(), nullptr, &*b);
                 ++b;
             } else {
-                if (!(*a == *b)) change.set << lineOf(b.key(), period, *b);
+                if (!(*a == *b)) {
+                    change.set << lineOf(b.key(), period, *b);
+                    follow(b.key(), &*a, &*b);
+                }
                 ++a;
                 ++b;
             }
@@ -234,12 +260,16 @@ UncountedSales::Change UncountedSales::changeTo(const UncountedSales& after) con
     }
     for (auto it = removed_.cbegin(); it != removed_.cend(); ++it)
         for (const QString& month : *it)
-            if (!after.removed_.value(it.key()).contains(month))
+            if (!after.removed_.value(it.key()).contains(month)) {
                 change.drop << removedLine(it.key(), month);
+                if (!month.isEmpty()) change.drop << removedInLine(month, it.key());
+            }
     for (auto it = after.removed_.cbegin(); it != after.removed_.cend(); ++it)
         for (const QString& month : *it)
-            if (!removed_.value(it.key()).contains(month))
+            if (!removed_.value(it.key()).contains(month)) {
                 change.set << removedLine(it.key(), month);
+                if (!month.isEmpty()) change.set << removedInLine(month, it.key());
+            }
     return change;
 }
 
@@ -252,18 +282,29 @@ void UncountedSales::dropKey(const QString& key) {
         if (found->isEmpty()) removed_.erase(found);
         return;
     }
+    const auto dropFrom = [](QMap<QString, QSet<QString>>& map, const QString& at,
+                             const QString& what) {
+        const auto found = map.find(at);
+        if (found == map.end()) return;
+        found->remove(what);
+        if (found->isEmpty()) map.erase(found);
+    };
+    if (fields.value(0) == kMovedIn) return dropFrom(movedIn_, fields.value(2), fields.value(1));
+    if (fields.value(0) == kRemovedIn)
+        return dropFrom(removedIn_, fields.value(1), fields.value(2));
     of(fields.value(1) == u"day" ? Period::Day : Period::Month).remove(fields.value(0));
 }
 
 bool UncountedSales::reads(const Change& change) {
-    static const QRegularExpression key(
-        QStringLiteral("\\A(-?[0-9]{20} (day|month)|removed [0-9]{2}-[0-9]{2}-[0-9]{4} "
-                       "([0-9]{2}-[0-9]{4}|-))\\z"));
+    static const QRegularExpression saleKey(QStringLiteral("\\A-?[0-9]{20} (day|month)\\z"));
     UncountedSales scratch;
     for (const QString& line : change.set)
         if (!scratch.readLine(line)) return false;
-    return std::all_of(change.drop.cbegin(), change.drop.cend(),
-                       [](const QString& dropped) { return key.match(dropped).hasMatch(); });
+    // A key of any other line is the line whole.
+    return std::all_of(change.drop.cbegin(), change.drop.cend(), [&scratch](const QString& key) {
+        return saleKey.match(key).hasMatch() ||
+               (!key.isEmpty() && key.front().isLetter() && scratch.readLine(key));
+    });
 }
 
 bool UncountedSales::apply(const Change& change) {
@@ -273,16 +314,26 @@ bool UncountedSales::apply(const Change& change) {
     return true;
 }
 
-std::optional<QString> UncountedSales::tooLarge(const UncountedSales& after) const {
-    // A list read in part grows from the size of its file by what the change adds.
-    const qint64 now = stored_ >= 0 ? stored_ : size();
-    const qint64 grown = now + after.size() - size();
-    if (grown <= kMostWritten || grown <= now) return std::nullopt;
-    return QStringLiteral(
-               "the list of the sales the totals count elsewhere, \"%1\", would grow "
-               "past %2 MB")
-        .arg(QDir::toNativeSeparators(path()))
-        .arg(kMostWritten >> 20);
+QString UncountedSales::keyOf(QStringView line) {
+    const QList<QStringView> fields = line.split(u' ');
+    if (fields.value(0) == kRemoved || fields.value(0) == kMovedIn ||
+        fields.value(0) == kRemovedIn)
+        return line.toString();
+    return fields.value(0).toString() + u' ' + fields.value(1).toString();
+}
+
+QString UncountedSales::shardOf(QStringView line) {
+    const QList<QStringView> fields = line.split(u' ');
+    if (fields.size() < 2) return {};
+    if (fields[0] == kRemoved || fields[0] == kRemovedIn) return fields[1].toString();
+    if (fields[0] == kMovedIn) return fields.value(2).toString();
+    if (!sale_journal::isRecordName(fields[0])) return {};
+    // By the day the record's name stands for in UTC, so that a change of the computer's time
+    // zone never moves a sale's lines to another part.
+    return platform::Clock::fromTotalSeconds(platform::Val(fields[0].toString()))
+        .toUTC()
+        .date()
+        .toString(Qt::ISODate);
 }
 
 QDate UncountedSales::dateOf(Period period, const QString& file) {

@@ -16,17 +16,17 @@
 // by the files its record's date names. An undo or a re-dating asks here which file counts its
 // sale, whatever the signs of the sums: a period may rightly be below zero.
 //
-// Kept in "Revenue/.uncounted" (hidden, so the Sales window never lists it), a text of
-// CR-ended lines: "Quorvel uncounted 2 <number of lines after it> <SHA-256 of them, in hex>",
-// then one line per sale and period: "<record name> day|month moved <period name>",
-// "<record name> day|month deleted <period name>" or "<record name> day|month notmoved", and
-// one line per day file holding shares of removed sales that were not where their dates say:
-// "removed <day name> <month name, or - for none>". The first line shows the list whole: a list
-// cut anywhere, emptied or changed in any byte does not read. No file is no such sale; once
-// written, the file stays, its first line alone when no sale is left. A list of the first kind
-// ("Quorvel uncounted 1" and the sales' lines, "deleted" without a name) is read as it stands and
-// written in this form at its next change. It is changed only under the journal lock, by the
-// steps of a journal (SaleJournal), which carries only the lines the change sets or drops.
+// The list is made of lines: "<record name> day|month moved <period name>", "<record name>
+// day|month deleted <period name>" or "<record name> day|month notmoved" for a sale and period;
+// "removed <day name> <month name, or - for none>" for a day file holding shares of removed
+// sales that were not where their dates say; and the lines that let a move of a period find what
+// was moved into it: "in <record name> <period name>" for a sale's share moved into that period's
+// file, "removedin <month name> <day name>" for removed sales' shares of that day lying in that
+// month. Each line lies in one part of the list (shardOf), so that a change reads and writes the
+// parts it touches, never the whole list: UncountedStore keeps the parts. A value of this class
+// holds the lines read from some parts, or all of them. It is changed only under the journal
+// lock, by the steps of a journal (SaleJournal), which carries only the lines the change sets or
+// drops.
 class UncountedSales {
 public:
     using Period = SalesTotals::Period;
@@ -44,8 +44,8 @@ public:
     };
 
     // What a change does to the list: the lines it sets (a sale's and period's line replaces the
-    // one it had) and the lines it drops, by their keys ("<record> day", "<record> month", or a
-    // removed sales' line whole). Applied again, it leaves the same list.
+    // one it had) and the lines it drops, by their keys ("<record> day", "<record> month", or
+    // any other line whole). Applied again, it leaves the same list.
     struct Change {
         QStringList set;
         QStringList drop;
@@ -54,35 +54,46 @@ public:
         bool operator==(const Change&) const = default;
     };
 
-    // The most bytes the list reads; a list past it is none of ours.
+    // The most bytes a part of the list, or a list of an earlier form, reads.
     static constexpr qint64 kMaxBytes = FileBounds::kUncounted;
-    // The most bytes a change may leave the list holding: a change that would grow it past this
+    // The most bytes a change may leave a part holding: a change that would grow one past this
     // is refused before any of it lasts, while one that shrinks it always goes through.
     static constexpr qint64 kMostWritten = FileBounds::kUncountedWritten;
+    // The list's first file (UncountedStore).
     static QString path();
-    // The list as it stands (empty when there is no file); none when the file cannot be read
-    // or does not read whole as such a list, with why in `why`. With `only` given, the list is
-    // checked whole but holds the lines of those records only (an undo or a re-dating needs no
-    // other), so that a long list costs a look, not a list of every line.
+
+    // The lines of the records `only` (an undo or a re-dating needs no other), or every line
+    // when `only` is empty. Empty when there is no list; none when a file it needs cannot be
+    // read or does not read whole, with why in `why`.
     static std::optional<UncountedSales> load(QString* why = nullptr, const QStringList& only = {});
+    // What a move or deletion of the period's file `file` (to `to`, empty for a deletion)
+    // needs: the lines of the sales of its own date (`own`, their records) and of those moved
+    // into it, the removed sales' lines of the day files `file` and `to` or, for a month, of
+    // the days whose removed shares lie in it.
+    static std::optional<UncountedSales> loadPeriod(Period period, const QString& file,
+                                                    const QString& to, const QStringList& own,
+                                                    QString* why = nullptr);
+    // A whole list of an earlier form: "Quorvel uncounted 1" and its lines, or "Quorvel
+    // uncounted 2 <count> <SHA-256>" and its lines; with `only`, the lines of those records.
     static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr,
                                                const QStringList& only = {});
-    // The list in the present form: its first line even when it holds no sale.
-    QByteArray bytes() const;
-    // How many bytes bytes() holds, worked out without writing them.
-    qint64 size() const;
-    // Whether the list was read from a file in the present form.
-    bool present() const { return present_; }
+    // Every line of the list, those that find what was moved into a period included, in the
+    // order of their keys.
+    QStringList lines() const;
 
-    // The lines `after` differs from this list by.
+    // The lines `after` differs from this list by, with the lines that find a sale's share in
+    // the file it was moved into set and dropped as its own line is.
     Change changeTo(const UncountedSales& after) const;
     // Sets and drops the lines of `change`; false (nothing changed) when a line does not read.
     bool apply(const Change& change);
     // Whether every line of `change` reads as a line of the list or a key of one.
     static bool reads(const Change& change);
-    // Why a change that leaves the list `after` may not be written: it would grow past
-    // kMostWritten; none when it may.
-    std::optional<QString> tooLarge(const UncountedSales& after) const;
+    // The part of the list a line, or a key, lies in: the UTC date of the record ("2026-12-05")
+    // for a sale's line, else the name of the period file it is about. Empty for a line that
+    // does not read.
+    static QString shardOf(QStringView line);
+    // The key of a line: what a later line of the same key replaces.
+    static QString keyOf(QStringView line);
 
     // The first day of the period a totals file's name stands for; invalid for any other name.
     static QDate dateOf(Period period, const QString& file);
@@ -118,18 +129,23 @@ public:
     // elsewhere, and those moved into it.
     QStringList countedBy(Period period, const QString& file, const QStringList& own) const;
 
+    // Equal when they hold the same sales' and removed sales' lines; the lines that find what
+    // was moved into a period follow from those.
     bool operator==(const UncountedSales& other) const {
         return days_ == other.days_ && months_ == other.months_ && removed_ == other.removed_;
     }
 
 private:
+    friend class UncountedStore;
+
     QMap<QString, Where> days_;
     QMap<QString, Where> months_;
     // Day file -> the months holding removed sales' shares of it.
     QMap<QString, QSet<QString>> removed_;
-    bool present_ = false;
-    // The bytes of the file it was read from in the present form; -1 for none.
-    qint64 stored_ = -1;
+    // As read from the parts: period file -> the records whose share was moved into it, and
+    // month -> the day files whose removed sales' shares lie in it.
+    QMap<QString, QSet<QString>> movedIn_;
+    QMap<QString, QSet<QString>> removedIn_;
 
     QMap<QString, Where>& of(Period period) { return period == Period::Day ? days_ : months_; }
     const QMap<QString, Where>& of(Period period) const {

@@ -35,6 +35,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 #include "support/SqliteFileShim.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -43,6 +44,10 @@ using platform::Database;
 
 namespace {
 
+// The list of uncounted sales that names no part.
+const QByteArray kNoList =
+    "Quorvel uncounted 3 0 " + QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex() +
+    '\r';
 const QDateTime kSaleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
 const QString kWidgetDetails = "strong::;::500::;::450::;::5";
 const QString kRopeDetails = "hemp::;::2::;::1.2";
@@ -967,11 +972,14 @@ private slots:
                  QByteArray("0\r0\r0\r"));
         QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, {2024, 3, 1})),
                  QByteArray("0\r0\r0\r"));
-        QCOMPARE(readFile(UncountedSales::path()), UncountedSales().bytes());
-        // Nothing of the list's safe writes is left beside it either.
+        // The list names no part, and nothing of its safe writes is left beside it either.
+        QCOMPARE(readFile(UncountedSales::path()), kNoList);
         QCOMPARE(QDir(platform::AppFolder::filePath("Revenue"))
                      .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{".uncounted"});
+        QCOMPARE(QDir(UncountedStore::folder())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         nothingLeftToFinish();
     }
 
@@ -1084,7 +1092,8 @@ private slots:
         QCOMPARE(left.size(), 1);
         QVERIFY(left[0] && !left[0]->uncounted);
         QCOMPARE(left[0]->uncountedChange,
-                 std::optional(UncountedSales::Change{{record + " day moved 03-07-2024"}, {}}));
+                 std::optional(UncountedSales::Change{
+                     {record + " day moved 03-07-2024", "in " + record + " 03-07-2024"}, {}}));
 
         platform::SafeFile::setBeforeReplaceHookForTesting({});
         Globals::thedatabase->Close();
@@ -1095,7 +1104,8 @@ private slots:
                          "has now been completed: the sales totals of 03/05/2024 moved to "
                          "03/07/2024."));
         const std::optional<UncountedSales> counting = UncountedSales::load();
-        QVERIFY(counting && counting->present());
+        QVERIFY(counting);
+        QVERIFY(readFile(UncountedSales::path()).startsWith("Quorvel uncounted 3 1 "));
         QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day), QString("03-07-2024"));
         QCOMPARE(journals(), QStringList());
     }
@@ -1120,7 +1130,8 @@ private slots:
         QCOMPARE(recovery.moved.size(), 1);
         UncountedSales expected;
         expected.countIn(record, SalesTotals::Period::Day, "03-07-2024");
-        QCOMPARE(readFile(UncountedSales::path()), expected.bytes());
+        QCOMPARE(UncountedSales::load(), std::optional(expected));
+        QVERIFY(readFile(UncountedSales::path()).startsWith("Quorvel uncounted 3 1 "));
         QCOMPARE(journals(), QStringList());
     }
 

@@ -1,0 +1,352 @@
+#include "store/UncountedStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/AppFolder.h"
+#include "platform/Reason.h"
+#include "platform/SafeFile.h"
+#include "store/FileBounds.h"
+#include "store/SealedText.h"
+
+namespace {
+
+const QByteArray kHead = QByteArrayLiteral("Quorvel uncounted 3 ");
+
+QByteArray yearHead(const QString& year) {
+    return "Quorvel uncounted parts of " + year.toLatin1() + ' ';
+}
+
+QByteArray partHead(const QString& name) {
+    return "Quorvel uncounted part " + name.toLatin1() + ' ';
+}
+
+bool isYear(QStringView text) {
+    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return c >= u'0' && c <= u'9';
+           });
+}
+
+// The year a part's name lies in; empty for a name that is no part's.
+QString yearOfPart(const QString& name) {
+    using Period = SalesTotals::Period;
+    if (name.size() == 10 && name[4] == u'-') {
+        const QDate date = QDate::fromString(name, Qt::ISODate);
+        return date.isValid() && date.toString(Qt::ISODate) == name ? name.left(4) : QString();
+    }
+    if (SalesTotals::dateKey(Period::Day, name) || SalesTotals::dateKey(Period::Month, name))
+        return name.right(4);
+    return {};
+}
+
+QString filePath(const QString& name) { return QDir(UncountedStore::folder()).filePath(name); }
+
+// Why a file of the list other than its first does not read, as the user is told it.
+QString partWhy(const QString& name, const QString& why) {
+    return QStringLiteral("its part \"%1\" %2").arg(QDir::toNativeSeparators(filePath(name)), why);
+}
+
+// The lines of a file of the list, which starts with `head`: none, with why, when it is not
+// whole.
+std::optional<QList<QByteArray>> sealedLines(const QByteArray& bytes, const QByteArray& head,
+                                             QString* why) {
+    const std::optional<SealedText::Opened> opened = SealedText::open(bytes, head);
+    if (!opened || opened->body.count('\r') != opened->count ||
+        (!opened->body.isEmpty() && !opened->body.endsWith('\r'))) {
+        if (why)
+            *why = bytes.isEmpty() ? QStringLiteral("is empty: it was cut")
+                                   : QStringLiteral("is not whole: it was cut or lines were lost");
+        return std::nullopt;
+    }
+    if (!opened->sound) {
+        if (why) *why = QStringLiteral("is not as it was written: a byte of it changed");
+        return std::nullopt;
+    }
+    QList<QByteArray> lines = opened->body.split('\r');
+    lines.removeLast();
+    return lines;
+}
+
+QByteArray sealLines(const QByteArray& head, const QStringList& lines) {
+    QByteArray body;
+    for (const QString& line : lines) body += line.toLatin1() + '\r';
+    return SealedText::seal(head, lines.size(), body);
+}
+
+QStringList sorted(const QSet<QString>& names) {
+    QStringList list(names.cbegin(), names.cend());
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+struct UncountedStore::Plan {
+    // In the order they are written: parts, then the years' lists, then the first file.
+    QList<std::pair<QString, QByteArray>> writes;
+    // Removed once no list names them.
+    QStringList removes;
+    std::optional<QString> tooLarge;
+};
+
+QString UncountedStore::folder() {
+    return platform::AppFolder::filePath(QStringLiteral("Revenue/.uncounted.d"));
+}
+
+std::optional<UncountedStore> UncountedStore::open(QString* why) {
+    UncountedStore store;
+    const QString path = UncountedSales::path();
+    if (SalesTotals::absent(path)) return store;
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
+    if (!read.bytes) {
+        if (why) *why = read.why;
+        return std::nullopt;
+    }
+    if (!read.bytes->startsWith(kHead)) {
+        store.earlier_ = UncountedSales::parse(*read.bytes, why);
+        if (!store.earlier_) return std::nullopt;
+        return store;
+    }
+    QString reason;
+    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, kHead, &reason);
+    if (!lines) {
+        if (why) *why = QStringLiteral("it ") + reason;
+        return std::nullopt;
+    }
+    for (const QByteArray& line : *lines) {
+        const QString year = QString::fromLatin1(line);
+        if (!isYear(year) || store.years_.contains(year)) {
+            if (why) *why = QStringLiteral("it does not read as such a list");
+            return std::nullopt;
+        }
+        store.years_ << year;
+    }
+    store.present_ = true;
+    return store;
+}
+
+std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QString* why) {
+    if (!years_.contains(year)) return QSet<QString>();
+    if (const auto known = named_.constFind(year); known != named_.cend()) return *known;
+    QString reason;
+    const QString path = filePath(year);
+    const auto refused = [&](const QString& text) -> std::optional<QSet<QString>> {
+        if (why) *why = partWhy(year, text);
+        return std::nullopt;
+    };
+    if (SalesTotals::absent(path)) return refused(QStringLiteral("is gone"));
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
+    if (!read.bytes)
+        return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
+    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, yearHead(year), &reason);
+    if (!lines) return refused(reason);
+    QSet<QString> parts;
+    for (const QByteArray& line : *lines) {
+        const QString name = QString::fromLatin1(line);
+        if (yearOfPart(name) != year || parts.contains(name))
+            return refused(QStringLiteral("does not read as such a list"));
+        parts << name;
+    }
+    named_.insert(year, parts);
+    return parts;
+}
+
+std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QString* why) {
+    const QString year = yearOfPart(name);
+    if (year.isEmpty()) {
+        if (why) *why = QStringLiteral("a part's name \"%1\" does not read").arg(name);
+        return std::nullopt;
+    }
+    const std::optional<QSet<QString>> named = partsOf(year, why);
+    if (!named) return std::nullopt;
+    if (!named->contains(name)) return Part();
+    const auto refused = [&](const QString& text) -> std::optional<Part> {
+        if (why) *why = partWhy(name, text);
+        return std::nullopt;
+    };
+    const QString path = filePath(name);
+    if (SalesTotals::absent(path)) return refused(QStringLiteral("is gone"));
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
+    if (!read.bytes)
+        return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
+    QString reason;
+    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, partHead(name), &reason);
+    if (!lines) return refused(reason);
+    Part part;
+    UncountedSales scratch;
+    for (const QByteArray& bytes : *lines) {
+        const QString line = QString::fromLatin1(bytes);
+        // Every line lies in the part its own fields name.
+        if (!scratch.readLine(line) || UncountedSales::shardOf(line) != name)
+            return refused(QStringLiteral("does not read as such a list"));
+        part.lines.insert(UncountedSales::keyOf(line), line);
+    }
+    part.bytes = *read.bytes;
+    return part;
+}
+
+bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why) {
+    for (const QString& name : parts) {
+        const std::optional<Part> found = part(name, why);
+        if (!found) return false;
+        for (const QString& line : found->lines) into.readLine(line);
+    }
+    return true;
+}
+
+bool UncountedStore::readAll(UncountedSales& into, QString* why) {
+    for (const QString& year : sorted(years_)) {
+        const std::optional<QSet<QString>> parts = partsOf(year, why);
+        if (!parts || !read(*parts, into, why)) return false;
+    }
+    return true;
+}
+
+std::optional<UncountedStore::Plan> UncountedStore::plan(
+    const QMap<QString, Part>& was, const QMap<QString, QMap<QString, QString>>& now,
+    QString* why) {
+    Plan plan;
+    QList<std::pair<QString, QByteArray>> later;
+    QMap<QString, QSet<QString>> naming;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const QString year = yearOfPart(it.key());
+        if (!naming.contains(year)) {
+            const std::optional<QSet<QString>> named = partsOf(year, why);
+            if (!named) return std::nullopt;
+            naming.insert(year, *named);
+        }
+        const Part& before = was[it.key()];
+        if (it->isEmpty()) {
+            if (naming[year].remove(it.key())) plan.removes << filePath(it.key());
+            continue;
+        }
+        const QByteArray bytes = sealLines(partHead(it.key()), it->values());
+        if (before.bytes == bytes) continue;
+        if (bytes.size() > UncountedSales::kMostWritten &&
+            bytes.size() > before.bytes.value_or(QByteArray()).size())
+            plan.tooLarge = QStringLiteral(
+                                "its part \"%1\" would grow past %2 MB: more sales of one day, "
+                                "or moved into one period, than it holds")
+                                .arg(QDir::toNativeSeparators(filePath(it.key())))
+                                .arg(UncountedSales::kMostWritten >> 20);
+        naming[year].insert(it.key());
+        // A part that gains lines other than sales' own goes first: a change written without a
+        // journal (a removal) that stops between two parts then leaves what a later move must
+        // know of removed sales, and no moved-in line the sale's own line no longer backs.
+        const bool gains = std::any_of(it->cbegin(), it->cend(), [&](const QString& line) {
+            return line.front().isLetter() && !before.lines.contains(line);
+        });
+        (gains ? plan.writes : later) << std::pair(filePath(it.key()), bytes);
+    }
+    plan.writes << later;
+    QSet<QString> years = years_;
+    for (auto it = naming.cbegin(); it != naming.cend(); ++it) {
+        if (*it == named_.value(it.key()) && years_.contains(it.key())) continue;
+        if (it->isEmpty()) {
+            if (years.remove(it.key())) plan.removes << filePath(it.key());
+            continue;
+        }
+        plan.writes << std::pair(filePath(it.key()), sealLines(yearHead(it.key()), sorted(*it)));
+        years << it.key();
+    }
+    if (years != years_ || (!present_ && (earlier_ || !years.isEmpty())))
+        plan.writes << std::pair(UncountedSales::path(), sealLines(kHead, sorted(years)));
+    return plan;
+}
+
+std::optional<UncountedStore::Plan> UncountedStore::planOf(const UncountedSales::Change& change,
+                                                           QString* why) {
+    std::optional<UncountedStore> store = open(why);
+    if (!store) return std::nullopt;
+    if (store->earlier_) {
+        UncountedSales whole = *store->earlier_;
+        if (!whole.apply(change)) {
+            if (why) *why = QStringLiteral("a line of the change does not read");
+            return std::nullopt;
+        }
+        return planWhole(whole, false, why);
+    }
+    QMap<QString, Part> was;
+    QMap<QString, QMap<QString, QString>> now;
+    const auto partOf = [&](const QString& line) -> QMap<QString, QString>* {
+        const QString name = UncountedSales::shardOf(line);
+        if (!now.contains(name)) {
+            const std::optional<Part> found = store->part(name, why);
+            if (!found) return nullptr;
+            was.insert(name, *found);
+            now.insert(name, found->lines);
+        }
+        return &now[name];
+    };
+    for (const QString& key : change.drop) {
+        QMap<QString, QString>* lines = partOf(key);
+        if (!lines) return std::nullopt;
+        lines->remove(UncountedSales::keyOf(key));
+    }
+    for (const QString& line : change.set) {
+        QMap<QString, QString>* lines = partOf(line);
+        if (!lines) return std::nullopt;
+        lines->insert(UncountedSales::keyOf(line), line);
+    }
+    return store->plan(was, now, why);
+}
+
+std::optional<UncountedStore::Plan> UncountedStore::planWhole(const UncountedSales& list,
+                                                              bool replaceNamed, QString* why) {
+    std::optional<UncountedStore> store = open(why);
+    // A list that does not read is replaced whole all the same.
+    if (!store) store = UncountedStore();
+    QMap<QString, Part> was;
+    QMap<QString, QMap<QString, QString>> now;
+    for (const QString& line : list.lines())
+        now[UncountedSales::shardOf(line)].insert(UncountedSales::keyOf(line), line);
+    // Parts named now are written whole: what they held is not asked.
+    for (const QString& year : sorted(store->years_)) {
+        const std::optional<QSet<QString>> named = store->partsOf(year, nullptr);
+        for (const QString& name : named.value_or(QSet<QString>())) {
+            was[name].bytes = QByteArray();
+            if (replaceNamed) now[name];
+        }
+    }
+    return store->plan(was, now, why);
+}
+
+bool UncountedStore::carry(const Plan& plan, bool* wrote, QString* why) {
+    if (wrote) *wrote = false;
+    if (plan.writes.isEmpty() && plan.removes.isEmpty()) return true;
+    QDir().mkpath(folder());
+    for (const auto& [path, bytes] : plan.writes) {
+        if (!platform::SafeFile::write(path, bytes)) {
+            if (why)
+                *why = platform::WithReason(
+                    QStringLiteral("\"%1\" could not be written").arg(QDir::toNativeSeparators(path)),
+                    platform::SafeFile::lastError());
+            return false;
+        }
+        if (wrote) *wrote = true;
+    }
+    // No list names these any more: one left by a failed removal is written over later.
+    for (const QString& path : plan.removes)
+        if (QFileInfo::exists(path) && platform::SafeFile::remove(path) && wrote) *wrote = true;
+    return true;
+}
+
+bool UncountedStore::write(const UncountedSales::Change& change, bool* wrote, QString* why) {
+    if (wrote) *wrote = false;
+    const std::optional<Plan> plan = planOf(change, why);
+    return plan && carry(*plan, wrote, why);
+}
+
+bool UncountedStore::replace(const UncountedSales& list, bool* wrote, QString* why) {
+    if (wrote) *wrote = false;
+    const std::optional<Plan> plan = planWhole(list, true, why);
+    return plan && carry(*plan, wrote, why);
+}
+
+std::optional<QString> UncountedStore::tooLarge(const UncountedSales::Change& change) {
+    QString why;
+    const std::optional<Plan> plan = planOf(change, &why);
+    if (!plan) return why;
+    return plan->tooLarge;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "store/UncountedSales.h"
+
+// The files of the list of uncounted sales (UncountedSales). The list is kept in parts, so that
+// a change reads and writes only the parts it touches, however many years of moved and deleted
+// periods the list holds:
+// - "Revenue/.uncounted" (hidden, so the Sales window never lists it): "Quorvel uncounted 3
+//   <number of lines after it> <SHA-256 of them, in hex>", then one line per year that has
+//   parts;
+// - "Revenue/.uncounted.d/<year>": "Quorvel uncounted parts of <year> <count> <SHA-256>", then
+//   the names of that year's parts;
+// - "Revenue/.uncounted.d/<part>": "Quorvel uncounted part <part> <count> <SHA-256>", then the
+//   part's lines in the order of their keys. A part is named by the UTC date of the sales whose
+//   lines it holds ("2026-12-05"), or by the period file whose moved-in and removed sales'
+//   lines it holds ("12-05-2026", "12-2026").
+// Every file is CR-ended lines and shows itself whole: one cut anywhere, emptied or changed in
+// any byte does not read, nor does a listed file that is gone. A file no list names is none of
+// the list's (a change that stopped before naming it) and is written over. A part left with no
+// line is removed and no longer named. A list of an earlier form, one file that holds every
+// line ("Quorvel uncounted 1" or "Quorvel uncounted 2"), is read whole, and written in parts at
+// its next change.
+class UncountedStore {
+public:
+    static QString folder();
+
+    // The list's first file as it stands (nothing there is a list with no line); none, with why,
+    // when it cannot be read or does not read whole.
+    static std::optional<UncountedStore> open(QString* why = nullptr);
+    // The whole list when the first file is of an earlier form.
+    const std::optional<UncountedSales>& earlier() const { return earlier_; }
+
+    // Reads the lines of the parts `parts` into `into`; false, with why, when one the list names
+    // cannot be read or does not read whole.
+    bool read(const QSet<QString>& parts, UncountedSales& into, QString* why = nullptr);
+    // Every part.
+    bool readAll(UncountedSales& into, QString* why = nullptr);
+
+    // Writes `change` into the parts it touches: the parts first, then the lists that name
+    // them, so a stop between two files leaves every named file whole and the change, applied
+    // again, ends it. `wrote` tells whether any file changed. False, with why, when a file could
+    // not be read or written.
+    static bool write(const UncountedSales::Change& change, bool* wrote = nullptr,
+                      QString* why = nullptr);
+    // The whole list replaced by `list`.
+    static bool replace(const UncountedSales& list, bool* wrote = nullptr, QString* why = nullptr);
+    // Why `change` may not be written: a part would grow past UncountedSales::kMostWritten, or
+    // the list cannot be read; none when it may.
+    static std::optional<QString> tooLarge(const UncountedSales::Change& change);
+
+private:
+    // A part as read: its lines by their keys and its bytes; no bytes when no list names it.
+    struct Part {
+        QMap<QString, QString> lines;
+        std::optional<QByteArray> bytes;
+    };
+    struct Plan;
+
+    // Whether the first file is of the present form; else there is none, or an earlier one.
+    bool present_ = false;
+    QSet<QString> years_;
+    std::optional<UncountedSales> earlier_;
+    // The parts each year's file names, read once.
+    QMap<QString, QSet<QString>> named_;
+
+    std::optional<QSet<QString>> partsOf(const QString& year, QString* why);
+    std::optional<Part> part(const QString& name, QString* why);
+    std::optional<Plan> plan(const QMap<QString, Part>& was,
+                             const QMap<QString, QMap<QString, QString>>& now, QString* why);
+    static std::optional<Plan> planOf(const UncountedSales::Change& change, QString* why);
+    static std::optional<Plan> planWhole(const UncountedSales& list, bool replaceNamed,
+                                         QString* why);
+    static bool carry(const Plan& plan, bool* wrote, QString* why);
+};
