@@ -35,6 +35,8 @@ constexpr int kSalesADay = 200;
 constexpr int kPairs = 15;
 int lines = 0;
 int years = 20;
+// The last year of the list's sales.
+int lastYear() { return 2006 + years - 1; }
 
 // One shop: its folder and its item store.
 struct Shop {
@@ -72,10 +74,10 @@ QString sell(const QDateTime& date, int item) {
     return outcome.recorded ? SaleRecord::name(outcome.date) : QString();
 }
 
-// The shop's day of sales on `day`, at a sale a minute from 8:00.
+// The shop's day of sales on `day`, at a sale a minute from 14:00.
 bool sellDay(QDate day) {
     for (int i = 0; i < kSalesADay; ++i)
-        if (sell(QDateTime(day, QTime(8, 0)).addSecs(60 * i), i).isEmpty()) return false;
+        if (sell(QDateTime(day, QTime(14, 0)).addSecs(60 * i), i).isEmpty()) return false;
     return true;
 }
 
@@ -131,7 +133,9 @@ void BM_Undo(benchmark::State& state) {
     pair(
         state,
         // A sale of the day of 200 sales, undone.
-        [](int turn) { sold = sell(QDateTime(QDate(2029, 6, 5), QTime(20, 0)).addSecs(turn), 7); },
+        [](int turn) {
+            sold = sell(QDateTime(QDate(lastYear(), 6, 5), QTime(20, 0)).addSecs(turn), 7);
+        },
         [](int) {
             QStringList gone;
             PurchaseUndo::undo(Globals::thedatabase.get(), sold, commit, gone);
@@ -141,7 +145,7 @@ void BM_Undo(benchmark::State& state) {
 void BM_Redate(benchmark::State& state) {
     pair(state, sellOwnDay, [](int turn) {
         PurchaseUndo::redate(Globals::thedatabase.get(), sold,
-                             SaleRecord::name(QDateTime(saleDay(turn).addDays(1), QTime(9, 0))),
+                             SaleRecord::name(QDateTime(saleDay(turn).addDays(1), QTime(20, 0))),
                              commit);
     });
 }
@@ -162,9 +166,9 @@ void BM_DayDelete(benchmark::State& state) {
     });
 }
 
-// Each iteration's sale, in a month of its own in 2031 and after.
-QDate saleMonth(int turn) { return QDate(2031, 1, 10).addMonths(turn); }
-void sellOwnMonth(int turn) { sold = sell(QDateTime(saleMonth(turn), QTime(9, 0)), turn); }
+// Each iteration's sale, in a month of its own from the list's last year on.
+QDate saleMonth(int turn) { return QDate(lastYear(), 1, 10).addMonths(turn); }
+void sellOwnMonth(int turn) { sold = sell(QDateTime(saleMonth(turn), QTime(20, 0)), turn); }
 
 void BM_MonthMove(benchmark::State& state) {
     pair(state, sellOwnMonth, [](int turn) {
@@ -205,7 +209,7 @@ int main(int argc, char** argv) {
         shop->enter();
         if (!shop::build(ItemSchema::livePath(), kItems, false)) return 1;
         if (!shop->db->Connect(ItemSchema::livePath())) return 1;
-        if (!sellDay(QDate(2029, 6, 5))) return 1;
+        if (!sellDay(QDate(lastYear(), 6, 5))) return 1;
     }
     withList.enter();
     if (!buildList(years)) return 1;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
@@ -323,17 +324,37 @@ QString UncountedSales::keyOf(QStringView line) {
 }
 
 QString UncountedSales::shardOf(QStringView line) {
-    const QList<QStringView> fields = line.split(u' ');
-    if (fields.size() < 2) return {};
-    if (fields[0] == kRemoved || fields[0] == kRemovedIn) return fields[1].toString();
-    if (fields[0] == kMovedIn) return fields.value(2).toString();
-    if (!sale_journal::isRecordName(fields[0])) return {};
+    // Read in place: every line of a part is asked this as it is read.
+    const qsizetype space = line.indexOf(u' ');
+    if (space < 0) return {};
+    const QStringView first = line.first(space);
+    if (first == kRemoved || first == kRemovedIn) {
+        const QStringView rest = line.sliced(space + 1);
+        const qsizetype end = rest.indexOf(u' ');
+        return (end < 0 ? rest : rest.first(end)).toString();
+    }
+    if (first == kMovedIn) {
+        const qsizetype last = line.lastIndexOf(u' ');
+        return last > space ? line.sliced(last + 1).toString() : QString();
+    }
+    if (!sale_journal::isRecordName(first)) return {};
     // By the day the record's name stands for in UTC, so that a change of the computer's time
-    // zone never moves a sale's lines to another part.
-    return platform::Clock::fromTotalSeconds(platform::Val(fields[0].toString()))
-        .toUTC()
-        .date()
-        .toString(Qt::ISODate);
+    // zone never moves a sale's lines to another part; worked out from the seconds alone, as
+    // asking the system for a time zone reads its files each time.
+    static const QDate epoch(1970, 1, 1);
+    const double seconds = platform::Val(first) - platform::Clock::kSecondsBefore1970;
+    const qint64 days = qint64(std::floor(std::clamp(seconds / 86400, -719162.0, 2932896.0)));
+    const QDate date = epoch.addDays(days);
+    // Written digit by digit: a formatted date costs more than the rest of a line's reading.
+    QString name(10, u'-');
+    const auto put = [&name](qsizetype at, int value, int width) {
+        for (qsizetype i = at + width - 1; i >= at; --i, value /= 10)
+            name[i] = QChar(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    return name;
 }
 
 QDate UncountedSales::dateOf(Period period, const QString& file) {

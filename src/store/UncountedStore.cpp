@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/AppFolder.h"
+#include "platform/Clock.h"
+#include "platform/Num.h"
 #include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
@@ -31,13 +33,36 @@ bool isYear(QStringView text) {
 // The year a part's name lies in; empty for a name that is no part's.
 QString yearOfPart(const QString& name) {
     using Period = SalesTotals::Period;
-    if (name.size() == 10 && name[4] == u'-') {
-        const QDate date = QDate::fromString(name, Qt::ISODate);
-        return date.isValid() && date.toString(Qt::ISODate) == name ? name.left(4) : QString();
+    if (name.size() == 10 && name[4] == u'-' && name[7] == u'-') {
+        const auto number = [&name](qsizetype at, qsizetype width) {
+            int value = 0;
+            for (qsizetype i = at; i < at + width; ++i) {
+                if (name[i] < u'0' || name[i] > u'9') return -1;
+                value = value * 10 + (name[i].unicode() - u'0');
+            }
+            return value;
+        };
+        const int year = number(0, 4);
+        const int month = number(5, 2);
+        const int day = number(8, 2);
+        return year > 0 && month > 0 && day > 0 && QDate(year, month, day).isValid()
+                   ? name.left(4)
+                   : QString();
     }
     if (SalesTotals::dateKey(Period::Day, name) || SalesTotals::dateKey(Period::Month, name))
         return name.right(4);
     return {};
+}
+
+// The record numbers (seconds, Clock::toTotalSeconds) a part of a day's sales holds: from the
+// start of that UTC day to the start of the next; none for a part of a period file.
+std::optional<std::pair<double, double>> secondsOf(const QString& name) {
+    if (name.size() != 10 || name[4] != u'-') return std::nullopt;
+    const QDate date = QDate::fromString(name, Qt::ISODate);
+    if (!date.isValid()) return std::nullopt;
+    const double start = double(QDate(1970, 1, 1).daysTo(date)) * 86400 +
+                         double(platform::Clock::kSecondsBefore1970);
+    return std::pair(start, start + 86400);
 }
 
 QString filePath(const QString& name) { return QDir(UncountedStore::folder()).filePath(name); }
@@ -152,7 +177,8 @@ std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QStrin
     return parts;
 }
 
-std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QString* why) {
+std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QString* why,
+                                                         UncountedSales* into) {
     const QString year = yearOfPart(name);
     if (year.isEmpty()) {
         if (why) *why = QStringLiteral("a part's name \"%1\" does not read").arg(name);
@@ -175,12 +201,22 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     if (!lines) return refused(reason);
     Part part;
     UncountedSales scratch;
+    // The seconds a sale's record name may stand for in a part of a day's sales.
+    const std::optional<std::pair<double, double>> seconds = secondsOf(name);
     for (const QByteArray& bytes : *lines) {
         const QString line = QString::fromLatin1(bytes);
-        // Every line lies in the part its own fields name.
-        if (!scratch.readLine(line) || UncountedSales::shardOf(line) != name)
+        // Every line lies in the part its own fields name; a sale's line is told by its number
+        // alone, as a part holds hundreds of them.
+        const bool sale = !bytes.isEmpty() && (bytes[0] == '-' || (bytes[0] >= '0' && bytes[0] <= '9'));
+        const auto inPart = [&] {
+            if (!sale) return UncountedSales::shardOf(line) == name;
+            const double at = platform::Val(QByteArrayView(bytes).first(
+                std::max<qsizetype>(0, bytes.indexOf(' '))));
+            return seconds && at >= seconds->first && at < seconds->second;
+        };
+        if (!(into ? into : &scratch)->readLine(line) || !inPart())
             return refused(QStringLiteral("does not read as such a list"));
-        part.lines.insert(UncountedSales::keyOf(line), line);
+        if (!into) part.lines.insert(UncountedSales::keyOf(line), line);
     }
     part.bytes = *read.bytes;
     return part;
@@ -188,9 +224,7 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
 
 bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why) {
     for (const QString& name : parts) {
-        const std::optional<Part> found = part(name, why);
-        if (!found) return false;
-        for (const QString& line : found->lines) into.readLine(line);
+        if (!part(name, why, &into)) return false;
     }
     return true;
 }

@@ -71,7 +71,8 @@ private:
     QMap<QString, QSet<QString>> named_;
 
     std::optional<QSet<QString>> partsOf(const QString& year, QString* why);
-    std::optional<Part> part(const QString& name, QString* why);
+    // With `into`, the lines are read into it rather than kept in the part.
+    std::optional<Part> part(const QString& name, QString* why, UncountedSales* into = nullptr);
     std::optional<Plan> plan(const QMap<QString, Part>& was,
                              const QMap<QString, QMap<QString, QString>>& now, QString* why);
     static std::optional<Plan> planOf(const UncountedSales::Change& change, QString* why);
