@@ -262,6 +262,53 @@ private slots:
         QCOMPARE(why, QString("it is empty: it was cut"));
     }
 
+    // A change whose writing stops after any of its files, a full disk or a failed write alike:
+    // every file the list names still reads whole, and the change written again ends it with
+    // the very files a change never stopped leaves, parts of a new year and of none alike.
+    void aChangeStoppedAtAnyFileEndsWholeWhenWrittenAgain() {
+        UncountedSales after = smallList();
+        after.drop(kTen);
+        const QString later = SaleRecord::name(QDateTime(QDate(2028, 2, 27), QTime(9, 0)));
+        after.countIn(later, Period::Day, "03-01-2028");
+        after.set(later, Period::Month, Where{Why::Deleted, "02-2028"});
+        const UncountedSales::Change change = smallList().changeTo(after);
+        // What the files hold once the change is written without a stop, by their names.
+        const auto byName = [] {
+            QMap<QString, QByteArray> files;
+            const QMap<QString, QByteArray> all = listFiles();
+            for (auto it = all.cbegin(); it != all.cend(); ++it)
+                files.insert(QFileInfo(it.key()).fileName(), *it);
+            return files;
+        };
+        QMap<QString, QByteArray> whole;
+        {
+            const TempAppFolder folder;
+            QVERIFY(UncountedStore::write(UncountedSales().changeTo(smallList())));
+            QVERIFY(UncountedStore::write(change));
+            whole = byName();
+            QCOMPARE(UncountedSales::load(), std::optional(after));
+        }
+        for (int stop = 0;; ++stop) {
+            const TempAppFolder folder;
+            QVERIFY(UncountedStore::write(UncountedSales().changeTo(smallList())));
+            int writes = 0;
+            platform::SafeFile::setBeforeReplaceHookForTesting([&writes, stop](const QString&) {
+                if (writes++ < stop) return true;
+                errno = stop % 2 ? ENOSPC : EIO;
+                return false;
+            });
+            QString why;
+            const bool ended = UncountedStore::write(change, nullptr, &why);
+            platform::SafeFile::setBeforeReplaceHookForTesting({});
+            QVERIFY2(ended || !why.isEmpty(), qPrintable(QString::number(stop)));
+            QVERIFY2(UncountedSales::load(), qPrintable(QString::number(stop)));
+            QVERIFY(UncountedStore::write(change));
+            QCOMPARE(UncountedSales::load(), std::optional(after));
+            QCOMPARE(byName(), whole);
+            if (ended) break;
+        }
+    }
+
     // A part no list names is what a change that stopped left: it is read as none and written
     // over by the next change of that part.
     void aPartNoListNamesIsWrittenOver() {
