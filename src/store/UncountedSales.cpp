@@ -71,7 +71,7 @@ std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringLi
     }
     QSet<QString> parts;
     for (const QString& record : only) parts << shardOf(record + QStringLiteral(" day"));
-    if (!store->read(parts, list, why)) return std::nullopt;
+    if (!store->read(parts, list, why, only)) return std::nullopt;
     return list;
 }
 
@@ -81,19 +81,22 @@ std::optional<UncountedSales> UncountedSales::loadPeriod(Period period, const QS
     std::optional<UncountedStore> store = UncountedStore::open(why);
     if (!store) return std::nullopt;
     if (store->earlier()) return store->earlier();
+    // The parts of the period files first: they name the sales moved into the file, and for a
+    // month the days whose removed sales' shares lie in it. Then the lines of the sales the
+    // file may count, own and moved in, from their days' parts.
     UncountedSales list;
-    QSet<QString> parts{file};
-    if (period == Period::Day && !to.isEmpty()) parts << to;
-    for (const QString& record : own) parts << shardOf(record + QStringLiteral(" day"));
-    if (!store->read(parts, list, why)) return std::nullopt;
-    // Then the parts of the sales moved into the file, and for a month those of the days whose
-    // removed sales' shares lie in it.
-    QSet<QString> more;
-    for (const QString& record : list.movedIn_.value(file))
-        more << shardOf(record + QStringLiteral(" day"));
-    if (period == Period::Month) more.unite(list.removedIn_.value(file));
-    more.subtract(parts);
-    if (!store->read(more, list, why)) return std::nullopt;
+    QSet<QString> files{file};
+    if (period == Period::Day && !to.isEmpty()) files << to;
+    if (!store->read(files, list, why)) return std::nullopt;
+    QSet<QString> days;
+    if (period == Period::Month) days = list.removedIn_.value(file) - files;
+    if (!store->read(days, list, why)) return std::nullopt;
+    QStringList sales = own;
+    const QSet<QString> movedIn = list.movedIn_.value(file);
+    sales.append(QStringList(movedIn.cbegin(), movedIn.cend()));
+    QSet<QString> parts;
+    for (const QString& record : sales) parts << shardOf(record + QStringLiteral(" day"));
+    if (!store->read(parts, list, why, sales)) return std::nullopt;
     return list;
 }
 

@@ -178,7 +178,8 @@ std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QStrin
 }
 
 std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QString* why,
-                                                         UncountedSales* into) {
+                                                         UncountedSales* into,
+                                                         const QSet<QByteArray>* only) {
     const QString year = yearOfPart(name);
     if (year.isEmpty()) {
         if (why) *why = QStringLiteral("a part's name \"%1\" does not read").arg(name);
@@ -204,14 +205,18 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     // The seconds a sale's record name may stand for in a part of a day's sales.
     const std::optional<std::pair<double, double>> seconds = secondsOf(name);
     for (const QByteArray& bytes : *lines) {
-        const QString line = QString::fromLatin1(bytes);
         // Every line lies in the part its own fields name; a sale's line is told by its number
         // alone, as a part holds hundreds of them.
-        const bool sale = !bytes.isEmpty() && (bytes[0] == '-' || (bytes[0] >= '0' && bytes[0] <= '9'));
+        const bool sale =
+            !bytes.isEmpty() && (bytes[0] == '-' || (bytes[0] >= '0' && bytes[0] <= '9'));
+        const QByteArrayView record =
+            QByteArrayView(bytes).first(std::max<qsizetype>(0, bytes.indexOf(' ')));
+        // Shown whole by its checksum, the part need not be read further than the sales asked.
+        if (sale && only && !only->contains(record.toByteArray())) continue;
+        const QString line = QString::fromLatin1(bytes);
         const auto inPart = [&] {
             if (!sale) return UncountedSales::shardOf(line) == name;
-            const double at = platform::Val(QByteArrayView(bytes).first(
-                std::max<qsizetype>(0, bytes.indexOf(' '))));
+            const double at = platform::Val(record);
             return seconds && at >= seconds->first && at < seconds->second;
         };
         if (!(into ? into : &scratch)->readLine(line) || !inPart())
@@ -222,10 +227,12 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     return part;
 }
 
-bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why) {
-    for (const QString& name : parts) {
-        if (!part(name, why, &into)) return false;
-    }
+bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why,
+                          const QStringList& only) {
+    QSet<QByteArray> asked;
+    for (const QString& record : only) asked << record.toLatin1();
+    for (const QString& name : parts)
+        if (!part(name, why, &into, only.isEmpty() ? nullptr : &asked)) return false;
     return true;
 }
 

@@ -37,9 +37,11 @@ public:
     // The whole list when the first file is of an earlier form.
     const std::optional<UncountedSales>& earlier() const { return earlier_; }
 
-    // Reads the lines of the parts `parts` into `into`; false, with why, when one the list names
-    // cannot be read or does not read whole.
-    bool read(const QSet<QString>& parts, UncountedSales& into, QString* why = nullptr);
+    // Reads the lines of the parts `parts` into `into`, of the sales `only` alone when given
+    // (with every line not of a sale); false, with why, when one the list names cannot be read
+    // or does not read whole.
+    bool read(const QSet<QString>& parts, UncountedSales& into, QString* why = nullptr,
+              const QStringList& only = {});
     // Every part.
     bool readAll(UncountedSales& into, QString* why = nullptr);
 
@@ -72,7 +74,8 @@ private:
 
     std::optional<QSet<QString>> partsOf(const QString& year, QString* why);
     // With `into`, the lines are read into it rather than kept in the part.
-    std::optional<Part> part(const QString& name, QString* why, UncountedSales* into = nullptr);
+    std::optional<Part> part(const QString& name, QString* why, UncountedSales* into = nullptr,
+                             const QSet<QByteArray>* only = nullptr);
     std::optional<Plan> plan(const QMap<QString, Part>& was,
                              const QMap<QString, QMap<QString, QString>>& now, QString* why);
     static std::optional<Plan> planOf(const UncountedSales::Change& change, QString* why);

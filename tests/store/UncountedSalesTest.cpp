@@ -104,8 +104,7 @@ private slots:
         UncountedSales tenOnly;
         tenOnly.set(kTen, Period::Day, Where{Why::Moved, "01-16-2027"});
         tenOnly.set(kTen, Period::Month, Where{Why::Moved, "01-2027"});
-        // A record's own part holds the lines of the other sales of its day too.
-        tenOnly.set(kEleven, Period::Day, Where{Why::Deleted, "12-15-2026"});
+        // Its part holds the other sales of its day too, whose lines are not read.
         QCOMPARE(UncountedSales::load(nullptr, {kTen}), std::optional(tenOnly));
         QCOMPARE(UncountedSales::load(nullptr, {kFourteenth}), std::optional(UncountedSales()));
 
