@@ -59,11 +59,11 @@ public:
     static constexpr int kEndedJournalIds = 1024;
     static constexpr qint64 kEndedJournals = 128 + qint64(kEndedJournalIds + 1) * 64;
     // The sales whose totals the Sales window moved away from their dates: one line of some 40
-    // bytes per sale and period. No change writes the list past kUncountedWritten (some two
-    // hundred thousand lines); one read past it, written by an earlier version, is still read
-    // up to this, so that undos and removals can make it smaller. A journal of an earlier
-    // version carries the list whole, in base64, within its own bound; one of this version
-    // carries only the lines a change sets or drops.
+    // bytes per sale and period, kept in parts of a day's sales or of one period file. No change
+    // writes a part past kUncountedWritten (some two hundred thousand lines); a list of an
+    // earlier form, every line in one file, is still read up to kUncounted, so that undos and
+    // removals can go on. A journal of an earlier version carries that list whole, in base64,
+    // within its own bound; one of this version carries only the lines a change sets or drops.
     static constexpr qint64 kUncountedWritten = qint64(8) << 20;
     static constexpr qint64 kUncounted = qint64(64) << 20;
     static_assert(kJournal > kUncountedWritten * 4 / 3 + kRecord * 4 / 3);

@@ -319,11 +319,13 @@ bool UncountedSales::apply(const Change& change) {
 }
 
 QString UncountedSales::keyOf(QStringView line) {
-    const QList<QStringView> fields = line.split(u' ');
-    if (fields.value(0) == kRemoved || fields.value(0) == kMovedIn ||
-        fields.value(0) == kRemovedIn)
+    // Read in place: every line of a part to be changed is asked this.
+    const qsizetype first = line.indexOf(u' ');
+    const QStringView kind = first < 0 ? line : line.first(first);
+    if (first < 0 || kind == kRemoved || kind == kMovedIn || kind == kRemovedIn)
         return line.toString();
-    return fields.value(0).toString() + u' ' + fields.value(1).toString();
+    const qsizetype second = line.indexOf(u' ', first + 1);
+    return (second < 0 ? line : line.first(second)).toString();
 }
 
 QString UncountedSales::shardOf(QStringView line) {

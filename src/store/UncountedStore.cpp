@@ -201,7 +201,6 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, partHead(name), &reason);
     if (!lines) return refused(reason);
     Part part;
-    UncountedSales scratch;
     // The seconds a sale's record name may stand for in a part of a day's sales.
     const std::optional<std::pair<double, double>> seconds = secondsOf(name);
     for (const QByteArray& bytes : *lines) {
@@ -214,14 +213,19 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
         // Shown whole by its checksum, the part need not be read further than the sales asked.
         if (sale && only && !only->contains(record.toByteArray())) continue;
         const QString line = QString::fromLatin1(bytes);
+        // A part read to be changed keeps its lines as they stand, shown whole by its checksum:
+        // a line is read when a sale of it is asked.
+        if (!into) {
+            part.lines.insert(UncountedSales::keyOf(line), line);
+            continue;
+        }
         const auto inPart = [&] {
             if (!sale) return UncountedSales::shardOf(line) == name;
             const double at = platform::Val(record);
             return seconds && at >= seconds->first && at < seconds->second;
         };
-        if (!(into ? into : &scratch)->readLine(line) || !inPart())
+        if (!into->readLine(line) || !inPart())
             return refused(QStringLiteral("does not read as such a list"));
-        if (!into) part.lines.insert(UncountedSales::keyOf(line), line);
     }
     part.bytes = *read.bytes;
     return part;
