@@ -171,8 +171,8 @@ public:
     // bytes; Done once nothing bears its name.
     RecordStep moveDay() const;
     // The list of uncounted sales changed as `uncountedChange` says (or holding `uncounted`):
-    // written unless it is so already. False when it could not be read or written; `wrote`
-    // tells whether the file was changed.
+    // the parts it touches written unless they are so already (UncountedStore). False when one
+    // could not be read or written; `wrote` tells whether a file was changed.
     bool writeUncounted(bool* wrote = nullptr) const;
     // Where an undo hides the record while it runs, so it leaves the history at once.
     static QString hiddenRecordPath(const QString& recordName);
