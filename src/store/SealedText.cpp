@@ -27,3 +27,20 @@ std::optional<SealedText::Opened> SealedText::open(const QByteArray& bytes,
     opened.sound = checksum(opened.body) == words[1];
     return opened;
 }
+
+std::optional<QByteArray> SealedText::openLines(const QByteArray& bytes, const QByteArray& head,
+                                                QString* why) {
+    const std::optional<Opened> opened = open(bytes, head);
+    if (!opened || opened->body.count('\r') != opened->count ||
+        (!opened->body.isEmpty() && !opened->body.endsWith('\r'))) {
+        if (why)
+            *why = bytes.isEmpty() ? QStringLiteral("is empty: it was cut")
+                                   : QStringLiteral("is not whole: it was cut or lines were lost");
+        return std::nullopt;
+    }
+    if (!opened->sound) {
+        if (why) *why = QStringLiteral("is not as it was written: a byte of it changed");
+        return std::nullopt;
+    }
+    return opened->body;
+}

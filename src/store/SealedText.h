@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <optional>
 
 // The form of a file of the program's own that shows itself whole: a first line
@@ -20,4 +21,9 @@ public:
     // The count and body of `bytes`, which start with `head`; none when the first line does not
     // read as such (no line end, not a count and a checksum).
     static std::optional<Opened> open(const QByteArray& bytes, const QByteArray& head);
+    // The body of a file whose count is the number of its CR-ended lines; none when it is not
+    // whole, with why said of the file ("is empty: it was cut", "is not whole: …", "is not as it
+    // was written: …"), to follow its name or "it".
+    static std::optional<QByteArray> openLines(const QByteArray& bytes, const QByteArray& head,
+                                               QString* why);
 };

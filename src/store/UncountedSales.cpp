@@ -54,23 +54,17 @@ QString UncountedSales::path() {
 }
 
 std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringList& only) {
-    std::optional<UncountedStore> store = UncountedStore::open(why);
+    // A list of an earlier form is one file: only the asked sales' lines of it are read.
+    std::optional<UncountedStore> store = UncountedStore::open(why, only);
     if (!store) return std::nullopt;
-    if (store->earlier()) {
-        if (only.isEmpty()) return store->earlier();
-        UncountedSales asked;
-        for (const QString& record : only)
-            for (const Period period : {Period::Day, Period::Month})
-                asked.set(record, period, store->earlier()->of(record, period));
-        return asked;
-    }
+    if (store->earlier()) return store->earlier();
     UncountedSales list;
     if (only.isEmpty()) {
         if (!store->readAll(list, why)) return std::nullopt;
         return list;
     }
     QSet<QString> parts;
-    for (const QString& record : only) parts << shardOf(record + QStringLiteral(" day"));
+    for (const QString& record : only) parts << shardOf(record);
     if (!store->read(parts, list, why, only)) return std::nullopt;
     return list;
 }
@@ -95,7 +89,7 @@ std::optional<UncountedSales> UncountedSales::loadPeriod(Period period, const QS
     const QSet<QString> movedIn = list.movedIn_.value(file);
     sales.append(QStringList(movedIn.cbegin(), movedIn.cend()));
     QSet<QString> parts;
-    for (const QString& record : sales) parts << shardOf(record + QStringLiteral(" day"));
+    for (const QString& record : sales) parts << shardOf(record);
     if (!store->read(parts, list, why, sales)) return std::nullopt;
     return list;
 }
@@ -111,13 +105,10 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
     if (bytes.startsWith(kHead)) {
         // Its first line tells how many lines follow and what they hold: a list that lost any
         // of them, or any byte of them, is not taken for a shorter one.
-        const std::optional<SealedText::Opened> opened = SealedText::open(bytes, kHead);
-        if (!opened || opened->body.count('\r') != opened->count ||
-            (!opened->body.isEmpty() && !opened->body.endsWith('\r')))
-            return refused(QStringLiteral("it is not whole: it was cut or lines were lost"));
-        if (!opened->sound)
-            return refused(QStringLiteral("it is not as it was written: a byte of it changed"));
-        const QByteArray& body = opened->body;
+        QString reason;
+        const std::optional<QByteArray> sealed = SealedText::openLines(bytes, kHead, &reason);
+        if (!sealed) return refused(QStringLiteral("it ") + reason);
+        const QByteArray& body = *sealed;
         if (!only.isEmpty()) {
             // Whole, as its checksum shows: only the lines of the records asked for are read.
             for (const QString& record : only) {
@@ -144,9 +135,16 @@ std::optional<UncountedSales> UncountedSales::parse(const QByteArray& bytes, QSt
         lines.removeFirst();
         for (QByteArray& line : lines) line.replace('\n', QByteArray());
     }
-    for (const QByteArray& line : lines)
-        if (!list.readLine(QString::fromLatin1(line)))
+    // A list of the first kind shows nothing of its own wholeness: every line is read, and
+    // those of the sales asked, when some are, kept.
+    QSet<QByteArray> asked;
+    for (const QString& record : only) asked << record.toLatin1();
+    UncountedSales scratch;
+    for (const QByteArray& line : lines) {
+        const bool kept = only.isEmpty() || asked.contains(line.left(line.indexOf(' ')));
+        if (!(kept ? list : scratch).readLine(QString::fromLatin1(line)))
             return refused(QStringLiteral("it does not read as such a list"));
+    }
     return list;
 }
 
@@ -328,28 +326,32 @@ QString UncountedSales::keyOf(QStringView line) {
     return (second < 0 ? line : line.first(second)).toString();
 }
 
+std::optional<qint64> UncountedSales::saleDay(QStringView record) {
+    if (!sale_journal::isRecordName(record)) return std::nullopt;
+    // Worked out from the seconds alone: asking the system for a time zone reads its files
+    // each time, and the day must not move with the computer's time zone.
+    const double seconds = platform::Val(record) - platform::Clock::kSecondsBefore1970;
+    return qint64(std::floor(std::clamp(seconds / 86400, -719162.0, 2932896.0)));
+}
+
 QString UncountedSales::shardOf(QStringView line) {
     // Read in place: every line of a part is asked this as it is read.
     const qsizetype space = line.indexOf(u' ');
-    if (space < 0) return {};
-    const QStringView first = line.first(space);
+    const QStringView first = space < 0 ? line : line.first(space);
     if (first == kRemoved || first == kRemovedIn) {
+        if (space < 0) return {};
         const QStringView rest = line.sliced(space + 1);
         const qsizetype end = rest.indexOf(u' ');
         return (end < 0 ? rest : rest.first(end)).toString();
     }
     if (first == kMovedIn) {
         const qsizetype last = line.lastIndexOf(u' ');
-        return last > space ? line.sliced(last + 1).toString() : QString();
+        return space >= 0 && last > space ? line.sliced(last + 1).toString() : QString();
     }
-    if (!sale_journal::isRecordName(first)) return {};
-    // By the day the record's name stands for in UTC, so that a change of the computer's time
-    // zone never moves a sale's lines to another part; worked out from the seconds alone, as
-    // asking the system for a time zone reads its files each time.
-    static const QDate epoch(1970, 1, 1);
-    const double seconds = platform::Val(first) - platform::Clock::kSecondsBefore1970;
-    const qint64 days = qint64(std::floor(std::clamp(seconds / 86400, -719162.0, 2932896.0)));
-    const QDate date = epoch.addDays(days);
+    // A sale's lines lie in the part of the day its record's name stands for in UTC.
+    const std::optional<qint64> day = saleDay(first);
+    if (!day) return {};
+    const QDate date = QDate(1970, 1, 1).addDays(*day);
     // Written digit by digit: a formatted date costs more than the rest of a line's reading.
     QString name(10, u'-');
     const auto put = [&name](qsizetype at, int value, int width) {

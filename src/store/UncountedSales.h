@@ -88,9 +88,9 @@ public:
     bool apply(const Change& change);
     // Whether every line of `change` reads as a line of the list or a key of one.
     static bool reads(const Change& change);
-    // The part of the list a line, or a key, lies in: the UTC date of the record ("2026-12-05")
-    // for a sale's line, else the name of the period file it is about. Empty for a line that
-    // does not read.
+    // The part of the list a line, a key or a record's name lies in: the UTC date of the record
+    // ("2026-12-05") for a sale's line, else the name of the period file it is about. Empty for
+    // a line that does not read.
     static QString shardOf(QStringView line);
     // The key of a line: what a later line of the same key replaces.
     static QString keyOf(QStringView line);
@@ -152,5 +152,8 @@ private:
         return period == Period::Day ? days_ : months_;
     }
     bool readLine(QStringView line);
+    // The day, counted from 1 January 1970, that a record's name stands for in UTC; none for a
+    // name that is no record's.
+    static std::optional<qint64> saleDay(QStringView record);
     void dropKey(const QString& key);
 };

@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "platform/AppFolder.h"
-#include "platform/Clock.h"
-#include "platform/Num.h"
 #include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
@@ -30,39 +28,32 @@ bool isYear(QStringView text) {
            });
 }
 
+const QDate kEpoch(1970, 1, 1);
+
+// The day a part of a day's sales is named by ("2026-12-05"); invalid for any other name.
+QDate dayOfPart(const QString& name) {
+    if (name.size() != 10 || name[4] != u'-' || name[7] != u'-') return {};
+    const auto number = [&name](qsizetype at, qsizetype width) {
+        int value = 0;
+        for (qsizetype i = at; i < at + width; ++i) {
+            if (name[i] < u'0' || name[i] > u'9') return -1;
+            value = value * 10 + (name[i].unicode() - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    return year > 0 && month > 0 && day > 0 ? QDate(year, month, day) : QDate();
+}
+
 // The year a part's name lies in; empty for a name that is no part's.
 QString yearOfPart(const QString& name) {
     using Period = SalesTotals::Period;
-    if (name.size() == 10 && name[4] == u'-' && name[7] == u'-') {
-        const auto number = [&name](qsizetype at, qsizetype width) {
-            int value = 0;
-            for (qsizetype i = at; i < at + width; ++i) {
-                if (name[i] < u'0' || name[i] > u'9') return -1;
-                value = value * 10 + (name[i].unicode() - u'0');
-            }
-            return value;
-        };
-        const int year = number(0, 4);
-        const int month = number(5, 2);
-        const int day = number(8, 2);
-        return year > 0 && month > 0 && day > 0 && QDate(year, month, day).isValid()
-                   ? name.left(4)
-                   : QString();
-    }
+    if (dayOfPart(name).isValid()) return name.left(4);
     if (SalesTotals::dateKey(Period::Day, name) || SalesTotals::dateKey(Period::Month, name))
         return name.right(4);
     return {};
-}
-
-// The record numbers (seconds, Clock::toTotalSeconds) a part of a day's sales holds: from the
-// start of that UTC day to the start of the next; none for a part of a period file.
-std::optional<std::pair<double, double>> secondsOf(const QString& name) {
-    if (name.size() != 10 || name[4] != u'-') return std::nullopt;
-    const QDate date = QDate::fromString(name, Qt::ISODate);
-    if (!date.isValid()) return std::nullopt;
-    const double start = double(QDate(1970, 1, 1).daysTo(date)) * 86400 +
-                         double(platform::Clock::kSecondsBefore1970);
-    return std::pair(start, start + 86400);
 }
 
 QString filePath(const QString& name) { return QDir(UncountedStore::folder()).filePath(name); }
@@ -76,20 +67,30 @@ QString partWhy(const QString& name, const QString& why) {
 // whole.
 std::optional<QList<QByteArray>> sealedLines(const QByteArray& bytes, const QByteArray& head,
                                              QString* why) {
-    const std::optional<SealedText::Opened> opened = SealedText::open(bytes, head);
-    if (!opened || opened->body.count('\r') != opened->count ||
-        (!opened->body.isEmpty() && !opened->body.endsWith('\r'))) {
-        if (why)
-            *why = bytes.isEmpty() ? QStringLiteral("is empty: it was cut")
-                                   : QStringLiteral("is not whole: it was cut or lines were lost");
-        return std::nullopt;
-    }
-    if (!opened->sound) {
-        if (why) *why = QStringLiteral("is not as it was written: a byte of it changed");
-        return std::nullopt;
-    }
-    QList<QByteArray> lines = opened->body.split('\r');
+    const std::optional<QByteArray> body = SealedText::openLines(bytes, head, why);
+    if (!body) return std::nullopt;
+    QList<QByteArray> lines = body->split('\r');
     lines.removeLast();
+    return lines;
+}
+
+// The lines of the list's file `name`, a year's list or a part, which starts with `head`, and
+// its bytes in `bytes`; none, with why, when it is gone, cannot be read or is not whole.
+std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray& head,
+                                           QString* why, QByteArray* bytes = nullptr) {
+    const auto refused = [&](const QString& text) -> std::optional<QList<QByteArray>> {
+        if (why) *why = partWhy(name, text);
+        return std::nullopt;
+    };
+    const QString path = filePath(name);
+    if (SalesTotals::absent(path)) return refused(QStringLiteral("is gone"));
+    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
+    if (!read.bytes)
+        return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
+    QString reason;
+    std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, head, &reason);
+    if (!lines) return refused(reason);
+    if (bytes) *bytes = *read.bytes;
     return lines;
 }
 
@@ -119,7 +120,7 @@ QString UncountedStore::folder() {
     return platform::AppFolder::filePath(QStringLiteral("Revenue/.uncounted.d"));
 }
 
-std::optional<UncountedStore> UncountedStore::open(QString* why) {
+std::optional<UncountedStore> UncountedStore::open(QString* why, const QStringList& only) {
     UncountedStore store;
     const QString path = UncountedSales::path();
     if (SalesTotals::absent(path)) return store;
@@ -129,7 +130,7 @@ std::optional<UncountedStore> UncountedStore::open(QString* why) {
         return std::nullopt;
     }
     if (!read.bytes->startsWith(kHead)) {
-        store.earlier_ = UncountedSales::parse(*read.bytes, why);
+        store.earlier_ = UncountedSales::parse(*read.bytes, why, only);
         if (!store.earlier_) return std::nullopt;
         return store;
     }
@@ -154,23 +155,15 @@ std::optional<UncountedStore> UncountedStore::open(QString* why) {
 std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QString* why) {
     if (!years_.contains(year)) return QSet<QString>();
     if (const auto known = named_.constFind(year); known != named_.cend()) return *known;
-    QString reason;
-    const QString path = filePath(year);
-    const auto refused = [&](const QString& text) -> std::optional<QSet<QString>> {
-        if (why) *why = partWhy(year, text);
-        return std::nullopt;
-    };
-    if (SalesTotals::absent(path)) return refused(QStringLiteral("is gone"));
-    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
-    if (!read.bytes)
-        return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
-    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, yearHead(year), &reason);
-    if (!lines) return refused(reason);
+    const std::optional<QList<QByteArray>> lines = readNamed(year, yearHead(year), why);
+    if (!lines) return std::nullopt;
     QSet<QString> parts;
     for (const QByteArray& line : *lines) {
         const QString name = QString::fromLatin1(line);
-        if (yearOfPart(name) != year || parts.contains(name))
-            return refused(QStringLiteral("does not read as such a list"));
+        if (yearOfPart(name) != year || parts.contains(name)) {
+            if (why) *why = partWhy(year, QStringLiteral("does not read as such a list"));
+            return std::nullopt;
+        }
         parts << name;
     }
     named_.insert(year, parts);
@@ -188,21 +181,14 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     const std::optional<QSet<QString>> named = partsOf(year, why);
     if (!named) return std::nullopt;
     if (!named->contains(name)) return Part();
-    const auto refused = [&](const QString& text) -> std::optional<Part> {
-        if (why) *why = partWhy(name, text);
-        return std::nullopt;
-    };
-    const QString path = filePath(name);
-    if (SalesTotals::absent(path)) return refused(QStringLiteral("is gone"));
-    const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
-    if (!read.bytes)
-        return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
-    QString reason;
-    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, partHead(name), &reason);
-    if (!lines) return refused(reason);
     Part part;
-    // The seconds a sale's record name may stand for in a part of a day's sales.
-    const std::optional<std::pair<double, double>> seconds = secondsOf(name);
+    part.bytes = QByteArray();
+    const std::optional<QList<QByteArray>> lines =
+        readNamed(name, partHead(name), why, &*part.bytes);
+    if (!lines) return std::nullopt;
+    // The day a sale's record name must stand for in a part of a day's sales.
+    const QDate day = dayOfPart(name);
+    const qint64 saleDay = day.isValid() ? kEpoch.daysTo(day) : 0;
     for (const QByteArray& bytes : *lines) {
         // Every line lies in the part its own fields name; a sale's line is told by its number
         // alone, as a part holds hundreds of them.
@@ -219,15 +205,15 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
             part.lines.insert(UncountedSales::keyOf(line), line);
             continue;
         }
-        const auto inPart = [&] {
-            if (!sale) return UncountedSales::shardOf(line) == name;
-            const double at = platform::Val(record);
-            return seconds && at >= seconds->first && at < seconds->second;
-        };
-        if (!into->readLine(line) || !inPart())
-            return refused(QStringLiteral("does not read as such a list"));
+        const bool inPart =
+            sale ? day.isValid() &&
+                       UncountedSales::saleDay(QStringView(line).first(record.size())) == saleDay
+                 : UncountedSales::shardOf(line) == name;
+        if (!into->readLine(line) || !inPart) {
+            if (why) *why = partWhy(name, QStringLiteral("does not read as such a list"));
+            return std::nullopt;
+        }
     }
-    part.bytes = *read.bytes;
     return part;
 }
 

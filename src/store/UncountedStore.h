@@ -32,9 +32,11 @@ public:
     static QString folder();
 
     // The list's first file as it stands (nothing there is a list with no line); none, with why,
-    // when it cannot be read or does not read whole.
-    static std::optional<UncountedStore> open(QString* why = nullptr);
-    // The whole list when the first file is of an earlier form.
+    // when it cannot be read or does not read whole. A list of an earlier form is read of the
+    // sales `only` alone when they are given.
+    static std::optional<UncountedStore> open(QString* why = nullptr,
+                                              const QStringList& only = {});
+    // The list, or its lines of the sales asked, when the first file is of an earlier form.
     const std::optional<UncountedSales>& earlier() const { return earlier_; }
 
     // Reads the lines of the parts `parts` into `into`, of the sales `only` alone when given
