@@ -124,10 +124,14 @@ void pair(benchmark::State& state, Prepare prepare, Change change) {
     paired.report(state, "list", "nolist");
 }
 
-// Each iteration's sale, on a day of its own in 2030.
+// The changes work in the list's last year, whose days and months were all moved or deleted
+// (the list's sales lie from 8:00 on): each iteration's sale is at 20:00 of a day, or of a
+// month, of its own.
 QString sold;
-QDate saleDay(int turn) { return QDate(2030, 1, 1).addDays(turn * 3); }
-void sellOwnDay(int turn) { sold = sell(QDateTime(saleDay(turn), QTime(9, 0)), turn); }
+QDate saleDay(int turn) { return QDate(lastYear(), 1, 1).addDays(turn * 3); }
+QDate saleMonth(int turn) { return QDate(lastYear(), 1, 10).addMonths(turn); }
+void sellOwnDay(int turn) { sold = sell(QDateTime(saleDay(turn), QTime(20, 0)), turn); }
+void sellOwnMonth(int turn) { sold = sell(QDateTime(saleMonth(turn), QTime(20, 0)), turn); }
 
 void BM_Undo(benchmark::State& state) {
     pair(
@@ -150,40 +154,33 @@ void BM_Redate(benchmark::State& state) {
     });
 }
 
+// The Sales window gives the period's file of each iteration's sale another date, `yearsOn`
+// later, or deletes it (no `yearsOn`).
+void changePeriod(benchmark::State& state, SalesTotals::Period period,
+                  std::optional<int> yearsOn) {
+    const bool day = period == SalesTotals::Period::Day;
+    pair(state, day ? sellOwnDay : sellOwnMonth, [=](int turn) {
+        const QDate date = day ? saleDay(turn) : saleMonth(turn);
+        const QString name = SalesTotals::name(period, date);
+        if (yearsOn)
+            SalesTotalsList::redate(period, name, date.addYears(*yearsOn),
+                                    Globals::thedatabase.get(), commit);
+        else
+            SalesTotalsList::remove(period, name, Globals::thedatabase.get(), commit);
+    });
+}
+
 void BM_DayMoveIntoAnotherMonth(benchmark::State& state) {
-    pair(state, sellOwnDay, [](int turn) {
-        SalesTotalsList::redate(SalesTotals::Period::Day,
-                                SalesTotals::name(SalesTotals::Period::Day, saleDay(turn)),
-                                saleDay(turn).addYears(5), Globals::thedatabase.get(), commit);
-    });
+    changePeriod(state, SalesTotals::Period::Day, 5);
 }
-
 void BM_DayDelete(benchmark::State& state) {
-    pair(state, sellOwnDay, [](int turn) {
-        SalesTotalsList::remove(SalesTotals::Period::Day,
-                                SalesTotals::name(SalesTotals::Period::Day, saleDay(turn)),
-                                Globals::thedatabase.get(), commit);
-    });
+    changePeriod(state, SalesTotals::Period::Day, std::nullopt);
 }
-
-// Each iteration's sale, in a month of its own from the list's last year on.
-QDate saleMonth(int turn) { return QDate(lastYear(), 1, 10).addMonths(turn); }
-void sellOwnMonth(int turn) { sold = sell(QDateTime(saleMonth(turn), QTime(20, 0)), turn); }
-
 void BM_MonthMove(benchmark::State& state) {
-    pair(state, sellOwnMonth, [](int turn) {
-        SalesTotalsList::redate(SalesTotals::Period::Month,
-                                SalesTotals::name(SalesTotals::Period::Month, saleMonth(turn)),
-                                saleMonth(turn).addYears(10), Globals::thedatabase.get(), commit);
-    });
+    changePeriod(state, SalesTotals::Period::Month, 10);
 }
-
 void BM_MonthDelete(benchmark::State& state) {
-    pair(state, sellOwnMonth, [](int turn) {
-        SalesTotalsList::remove(SalesTotals::Period::Month,
-                                SalesTotals::name(SalesTotals::Period::Month, saleMonth(turn)),
-                                Globals::thedatabase.get(), commit);
-    });
+    changePeriod(state, SalesTotals::Period::Month, std::nullopt);
 }
 
 BENCHMARK(BM_Undo)->Iterations(kPairs)->Unit(benchmark::kMillisecond)->UseManualTime();
