@@ -74,11 +74,11 @@ std::optional<QList<QByteArray>> sealedLines(const QByteArray& bytes, const QByt
     return lines;
 }
 
-// The lines of the list's file `name`, a year's list or a part, which starts with `head`, and
-// its bytes in `bytes`; none, with why, when it is gone, cannot be read or is not whole.
-std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray& head,
-                                           QString* why, QByteArray* bytes = nullptr) {
-    const auto refused = [&](const QString& text) -> std::optional<QList<QByteArray>> {
+// The bytes of the list's file `name`, a year's list or a part, which starts with `head`;
+// none, with why, when it is gone, cannot be read or is not whole.
+std::optional<QByteArray> readSealed(const QString& name, const QByteArray& head, QString* why,
+                                     QByteArray* body = nullptr) {
+    const auto refused = [&](const QString& text) -> std::optional<QByteArray> {
         if (why) *why = partWhy(name, text);
         return std::nullopt;
     };
@@ -88,9 +88,21 @@ std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray
     if (!read.bytes)
         return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
     QString reason;
-    std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, head, &reason);
-    if (!lines) return refused(reason);
-    if (bytes) *bytes = *read.bytes;
+    const std::optional<QByteArray> sealed = SealedText::openLines(*read.bytes, head, &reason);
+    if (!sealed) return refused(reason);
+    if (body) *body = *sealed;
+    return read.bytes;
+}
+
+// The lines of such a file, and its bytes in `bytes`.
+std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray& head,
+                                           QString* why, QByteArray* bytes = nullptr) {
+    QByteArray body;
+    const std::optional<QByteArray> read = readSealed(name, head, why, &body);
+    if (!read) return std::nullopt;
+    if (bytes) *bytes = *read;
+    QList<QByteArray> lines = body.split('\r');
+    lines.removeLast();
     return lines;
 }
 
@@ -173,14 +185,9 @@ std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QStrin
 std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QString* why,
                                                          UncountedSales* into,
                                                          const QSet<QByteArray>* only) {
-    const QString year = yearOfPart(name);
-    if (year.isEmpty()) {
-        if (why) *why = QStringLiteral("a part's name \"%1\" does not read").arg(name);
-        return std::nullopt;
-    }
-    const std::optional<QSet<QString>> named = partsOf(year, why);
-    if (!named) return std::nullopt;
-    if (!named->contains(name)) return Part();
+    const std::optional<bool> listed = named(name, why);
+    if (!listed) return std::nullopt;
+    if (!*listed) return Part();
     Part part;
     part.bytes = QByteArray();
     const std::optional<QList<QByteArray>> lines =
@@ -215,6 +222,26 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
         }
     }
     return part;
+}
+
+std::optional<bool> UncountedStore::named(const QString& name, QString* why) {
+    const QString year = yearOfPart(name);
+    if (year.isEmpty()) {
+        if (why) *why = QStringLiteral("a part's name \"%1\" does not read").arg(name);
+        return std::nullopt;
+    }
+    const std::optional<QSet<QString>> parts = partsOf(year, why);
+    if (!parts) return std::nullopt;
+    return parts->contains(name);
+}
+
+std::optional<qint64> UncountedStore::sizeOf(const QString& name, QString* why) {
+    const std::optional<bool> listed = named(name, why);
+    if (!listed) return std::nullopt;
+    if (!*listed) return 0;
+    const std::optional<QByteArray> bytes = readSealed(name, partHead(name), why);
+    if (!bytes) return std::nullopt;
+    return bytes->size();
 }
 
 bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why,
@@ -377,6 +404,24 @@ bool UncountedStore::replace(const UncountedSales& list, bool* wrote, QString* w
 
 std::optional<QString> UncountedStore::tooLarge(const UncountedSales::Change& change) {
     QString why;
+    std::optional<UncountedStore> store = open(&why);
+    if (!store) return why;
+    if (!store->earlier_) {
+        // Every part the change touches must read whole before any step; one that stays within
+        // the bound however its lines are set (each with its line end, and a few digits more
+        // of its count) is not worked out, as writing the change works it out again.
+        QMap<QString, qint64> growth;
+        for (const QString& key : change.drop) growth[UncountedSales::shardOf(key)];
+        for (const QString& line : change.set)
+            growth[UncountedSales::shardOf(line)] += line.size() + 1;
+        bool near = false;
+        for (auto it = growth.cbegin(); it != growth.cend(); ++it) {
+            const std::optional<qint64> size = store->sizeOf(it.key(), &why);
+            if (!size) return why;
+            near = near || (*it > 0 && *size + *it + 16 > UncountedSales::kMostWritten);
+        }
+        if (!near) return std::nullopt;
+    }
     const std::optional<Plan> plan = planOf(change, &why);
     if (!plan) return why;
     return plan->tooLarge;

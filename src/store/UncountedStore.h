@@ -75,6 +75,10 @@ private:
     QMap<QString, QSet<QString>> named_;
 
     std::optional<QSet<QString>> partsOf(const QString& year, QString* why);
+    // Whether a year's list names the part `name`; none, with why, when it cannot be told.
+    std::optional<bool> named(const QString& name, QString* why);
+    // The bytes of the part `name` once it reads whole (0 when no list names it).
+    std::optional<qint64> sizeOf(const QString& name, QString* why);
     // With `into`, the lines are read into it rather than kept in the part.
     std::optional<Part> part(const QString& name, QString* why, UncountedSales* into = nullptr,
                              const QSet<QByteArray>* only = nullptr);

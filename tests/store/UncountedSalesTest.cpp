@@ -308,6 +308,26 @@ private slots:
         }
     }
 
+    // A change that would grow a part past its bound is refused before anything is written,
+    // with the part named; one that shrinks it, or grows another part, goes through.
+    void aPartIsNotGrownPastItsBound() {
+        const TempAppFolder folder;
+        UncountedSales::Change full;
+        for (int i = 0; full.set.size() * 32 <= UncountedSales::kMostWritten; ++i)
+            full.set << "in " + SaleRecord::name(3'900'000'000.0 + i) + " 01-2027";
+        QVERIFY(UncountedStore::write(full));
+        const QString more = "in " + SaleRecord::name(3'800'000'000.0) + " 01-2027";
+        const std::optional<QString> why = UncountedStore::tooLarge({{more}, {}});
+        QVERIFY(why);
+        QCOMPARE(*why, QString("its part \"%1\" would grow past 8 MB: more sales of one day, or "
+                               "moved into one period, than it holds")
+                           .arg(QDir::toNativeSeparators(partPath("01-2027"))));
+        QCOMPARE(UncountedStore::tooLarge({{}, {full.set.constFirst()}}), std::nullopt);
+        QCOMPARE(UncountedStore::tooLarge({{QString(more).replace("01-2027", "02-2027")}, {}}),
+                 std::nullopt);
+        QCOMPARE(UncountedStore::tooLarge({{full.set.constLast()}, {}}), std::nullopt);
+    }
+
     // A part no list names is what a change that stopped left: it is read as none and written
     // over by the next change of that part.
     void aPartNoListNamesIsWrittenOver() {
