@@ -87,14 +87,6 @@ QString countingUnread(const QString& why) {
                       why);
 }
 
-// Why the files of `journal` may not be written, the list of uncounted sales among them when
-// the change rewrites it.
-std::optional<QString> writeRefusal(const SaleJournal& journal) {
-    if (std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals)) return why;
-    if (journal.changesUncounted()) return TotalsWriteCheck::refusal(UncountedSales::path());
-    return std::nullopt;
-}
-
 void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
 }
@@ -214,7 +206,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
-    if (const std::optional<QString> refusal = writeRefusal(journal)) {
+    if (const std::optional<QString> refusal = TotalsWriteCheck::refusal(journal)) {
         db->Rollback();
         tell(*refusal);
         return Result::Refused;
@@ -430,7 +422,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             return {Rename::Failed, false, false, {}, *why};
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
-    if (const std::optional<QString> why = writeRefusal(journal))
+    if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal))
         return {Rename::Failed, false, false, {}, *why};
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) return {Rename::Failed};

@@ -318,8 +318,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
     // A move with a file this user may not write would be half done, and its retry would fail
     // the same way; one that would grow the list past its bound is refused before it starts.
-    std::optional<QString> why = TotalsWriteCheck::refusal(journal.totals);
-    if (!why && journal.changesUncounted()) why = TotalsWriteCheck::refusal(UncountedSales::path());
+    std::optional<QString> why = TotalsWriteCheck::refusal(journal);
     if (!why && journal.uncountedChange) why = UncountedStore::tooLarge(*journal.uncountedChange);
     if (why) {
         tell(*why);

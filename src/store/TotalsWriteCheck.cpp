@@ -4,11 +4,24 @@
 #include <QFileInfo>
 
 #include "store/SalesTotals.h"
+#include "store/UncountedStore.h"
 
 std::optional<QString> TotalsWriteCheck::refusal(const QList<SaleJournal::Totals>& steps) {
     for (const SaleJournal::Totals& step : steps)
         if (std::optional<QString> why = refusal(SalesTotals::path(step.period, step.date)))
             return why;
+    return std::nullopt;
+}
+
+std::optional<QString> TotalsWriteCheck::refusal(const SaleJournal& journal) {
+    if (std::optional<QString> why = refusal(journal.totals)) return why;
+    QStringList list;
+    if (journal.uncountedChange)
+        list = UncountedStore::pathsOf(*journal.uncountedChange);
+    else if (journal.uncounted)
+        list << UncountedSales::path();
+    for (const QString& path : list)
+        if (std::optional<QString> why = refusal(path)) return why;
     return std::nullopt;
 }
 

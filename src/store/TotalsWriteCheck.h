@@ -15,6 +15,9 @@ class TotalsWriteCheck {
 public:
     // Why the files of `steps` may not be written, as the user is told it; none when each may.
     static std::optional<QString> refusal(const QList<SaleJournal::Totals>& steps);
+    // Why the files a journal's change writes may not be written: its totals files and, when
+    // it changes the list of uncounted sales, every file of the list it writes.
+    static std::optional<QString> refusal(const SaleJournal& journal);
     // Why the file at `path` may not be written; none when it may.
     static std::optional<QString> refusal(const QString& path);
     // "the folder "…" cannot be written by this user (Permission denied)"

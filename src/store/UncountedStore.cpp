@@ -402,6 +402,15 @@ bool UncountedStore::replace(const UncountedSales& list, bool* wrote, QString* w
     return plan && carry(*plan, wrote, why);
 }
 
+QStringList UncountedStore::pathsOf(const UncountedSales::Change& change) {
+    QSet<QString> names;
+    for (const QString& key : change.drop) names << UncountedSales::shardOf(key);
+    for (const QString& line : change.set) names << UncountedSales::shardOf(line);
+    QSet<QString> paths{UncountedSales::path()};
+    for (const QString& name : names) paths << filePath(name) << filePath(yearOfPart(name));
+    return sorted(paths);
+}
+
 std::optional<QString> UncountedStore::tooLarge(const UncountedSales::Change& change) {
     QString why;
     std::optional<UncountedStore> store = open(&why);

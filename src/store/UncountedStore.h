@@ -55,6 +55,9 @@ public:
                       QString* why = nullptr);
     // The whole list replaced by `list`.
     static bool replace(const UncountedSales& list, bool* wrote = nullptr, QString* why = nullptr);
+    // The files writing `change` may write: the first, and the parts it touches with their
+    // years' lists (the folder they lie in when it is not there yet).
+    static QStringList pathsOf(const UncountedSales::Change& change);
     // Why `change` may not be written: a part would grow past UncountedSales::kMostWritten, or
     // the list cannot be read; none when it may.
     static std::optional<QString> tooLarge(const UncountedSales::Change& change);

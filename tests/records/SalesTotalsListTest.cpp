@@ -10,6 +10,9 @@
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
+#include "store/SaleRecord.h"
+#include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 #include "support/FolderHash.h"
 #include "support/PermissionsEnforced.h"
 #include "support/SpoiltFolder.h"
@@ -437,6 +440,62 @@ private slots:
         QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", to, nullptr, {}),
                  SalesTotalsList::Redate::Renamed);
         QCOMPARE(filesIn(dailyFolder()), QStringList{SalesTotals::name(Period::Day, to)});
+    }
+
+    // The parts of the list of uncounted sales a day's move would write may not be written
+    // (their folder, or the part of the day's sales, read-only or another user's): the move is
+    // refused before anything lasts, naming the place, and no journal is left to retry it at
+    // every start. Once the place may be written, the day moves with its sale's line.
+    void dayMoveWhosePartsOfTheListMayNotBeWrittenIsRefused_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("how");
+        for (const QString how : {"read-only", "another user's"}) {
+            QTest::addRow("%s folder of parts", qPrintable(how)) << true << how;
+            QTest::addRow("%s part", qPrintable(how)) << false << how;
+        }
+    }
+    void dayMoveWhosePartsOfTheListMayNotBeWrittenIsRefused() {
+        QFETCH(bool, folder);
+        QFETCH(QString, how);
+        writeTotals(dailyFolder(), "11-30-2026", "2\r20.5\r2.25\r");
+        writeTotals(monthlyFolder(), "11-2026", "2\r20.5\r2.25\r");
+        const QDateTime at(QDate(2026, 11, 30), QTime(10, 0));
+        const QString record = SaleRecord::name(at);
+        QDir().mkpath(folder_->file("Transactions"));
+        writeFile(folder_->file("Transactions/" + record), "sale");
+        // The list names the part of the sale's day already: another sale of it was moved.
+        UncountedSales other;
+        other.set(SaleRecord::name(at.addSecs(60)), Period::Day,
+                  UncountedSales::Where{UncountedSales::Why::Deleted, "11-30-2026"});
+        QVERIFY(UncountedStore::write(UncountedSales().changeTo(other)));
+        const QString place = folder ? UncountedStore::folder()
+                                     : QDir(UncountedStore::folder())
+                                           .filePath(UncountedSales::shardOf(record));
+        { const SaleJournal::Lock lock; }
+        auto locked = std::make_unique<UnwritablePlace>(
+            place,
+            how == "read-only" ? UnwritablePlace::How::ReadOnly : UnwritablePlace::How::OtherUser);
+        if (!locked->made()) QSKIP("this user cannot give a file to another user");
+        const QStringList before = folderHash(folder_->path());
+
+        QString refused;
+        {
+            const PermissionsEnforced enforced;
+            if (!locked->refused())
+                QSKIP("this user may write where it may not (root): the system never refuses");
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2),
+                                             nullptr, {}, &refused),
+                     SalesTotalsList::Redate::Refused);
+        }
+        QCOMPARE(refused, QString("%1 \"%2\" cannot be written by this user (%3)")
+                              .arg(folder ? "the folder" : "the sales totals file", place,
+                                   QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(folderHash(folder_->path()), before);
+        locked.reset();
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2), nullptr, {}),
+                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(UncountedSales::load(nullptr, {record})->countedIn(record, Period::Day),
+                 QString("11-02-2026"));
     }
 
     void removesByTheStoredName() {
