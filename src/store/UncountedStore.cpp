@@ -63,13 +63,9 @@ QString partWhy(const QString& name, const QString& why) {
     return QStringLiteral("its part \"%1\" %2").arg(QDir::toNativeSeparators(filePath(name)), why);
 }
 
-// The lines of a file of the list, which starts with `head`: none, with why, when it is not
-// whole.
-std::optional<QList<QByteArray>> sealedLines(const QByteArray& bytes, const QByteArray& head,
-                                             QString* why) {
-    const std::optional<QByteArray> body = SealedText::openLines(bytes, head, why);
-    if (!body) return std::nullopt;
-    QList<QByteArray> lines = body->split('\r');
+// The CR-ended lines of a file's body.
+QList<QByteArray> linesOf(const QByteArray& body) {
+    QList<QByteArray> lines = body.split('\r');
     lines.removeLast();
     return lines;
 }
@@ -101,9 +97,7 @@ std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray
     const std::optional<QByteArray> read = readSealed(name, head, why, &body);
     if (!read) return std::nullopt;
     if (bytes) *bytes = *read;
-    QList<QByteArray> lines = body.split('\r');
-    lines.removeLast();
-    return lines;
+    return linesOf(body);
 }
 
 QByteArray sealLines(const QByteArray& head, const QStringList& lines) {
@@ -147,12 +141,12 @@ std::optional<UncountedStore> UncountedStore::open(QString* why, const QStringLi
         return store;
     }
     QString reason;
-    const std::optional<QList<QByteArray>> lines = sealedLines(*read.bytes, kHead, &reason);
-    if (!lines) {
+    const std::optional<QByteArray> body = SealedText::openLines(*read.bytes, kHead, &reason);
+    if (!body) {
         if (why) *why = QStringLiteral("it ") + reason;
         return std::nullopt;
     }
-    for (const QByteArray& line : *lines) {
+    for (const QByteArray& line : linesOf(*body)) {
         const QString year = QString::fromLatin1(line);
         if (!isYear(year) || store.years_.contains(year)) {
             if (why) *why = QStringLiteral("it does not read as such a list");
