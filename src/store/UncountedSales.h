@@ -77,8 +77,7 @@ public:
     // uncounted 2 <count> <SHA-256>" and its lines; with `only`, the lines of those records.
     static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr,
                                                const QStringList& only = {});
-    // Every line of the list, those that find what was moved into a period included, in the
-    // order of their keys.
+    // Every line of the list, those that find what was moved into a period included.
     QStringList lines() const;
 
     // The lines `after` differs from this list by, with the lines that find a sale's share in
