@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     Shop without;
     for (Shop* shop : {&withList, &without}) {
         shop->enter();
-        if (!shop::build(ItemSchema::livePath(), kItems, false)) return 1;
+        if (!shop::build(ItemSchema::livePath(), kItems)) return 1;
         if (!shop->db->Connect(ItemSchema::livePath())) return 1;
         if (!sellDay(QDate(lastYear(), 6, 5))) return 1;
     }
