@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "platform/AppFolder.h"
 #include "platform/Reason.h"
@@ -90,14 +92,61 @@ std::optional<QByteArray> readSealed(const QString& name, const QByteArray& head
     return read.bytes;
 }
 
-// The lines of such a file, and its bytes in `bytes`.
-std::optional<QList<QByteArray>> readNamed(const QString& name, const QByteArray& head,
-                                           QString* why, QByteArray* bytes = nullptr) {
+// The key of a line as a part holds it: what a later line of the same key replaces
+// (UncountedSales::keyOf).
+std::string_view keyOf(std::string_view line) {
+    const size_t first = line.find(' ');
+    if (first == std::string_view::npos) return line;
+    const std::string_view kind = line.substr(0, first);
+    if (kind == "removed" || kind == "in" || kind == "removedin") return line;
+    return line.substr(0, line.find(' ', first + 1));
+}
+
+std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+
+// A part's lines after a change: its body, the number of its lines, and whether it gains a
+// line other than a sale's own.
+struct Merged {
     QByteArray body;
-    const std::optional<QByteArray> read = readSealed(name, head, why, &body);
-    if (!read) return std::nullopt;
-    if (bytes) *bytes = *read;
-    return linesOf(body);
+    qint64 count = 0;
+    bool gains = false;
+};
+
+// The lines of `body`, in the order of their keys, with `edits` (key -> the line that takes
+// its place, or none to drop it) worked in, in one pass: a part of hundreds of lines changed by
+// one costs a copy, not a reading of each line.
+Merged merge(const QByteArray& body, const QMap<QByteArray, std::optional<QByteArray>>& edits) {
+    Merged merged;
+    merged.body.reserve(body.size() + 64 * edits.size());
+    auto edit = edits.cbegin();
+    const auto put = [&merged](std::string_view line) {
+        merged.body.append(line.data(), qsizetype(line.size()));
+        merged.body.append('\r');
+        ++merged.count;
+    };
+    // An edit of no line there adds its line; one other than a sale's is a line gained.
+    const auto add = [&](const std::optional<QByteArray>& line) {
+        if (!line) return;
+        put(viewOf(*line));
+        const char first = line->front();
+        merged.gains = merged.gains || (first != '-' && !std::isdigit(uchar(first)));
+    };
+    const std::string_view all = viewOf(body);
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = all.find('\r', at);
+        const std::string_view line = all.substr(at, end - at);
+        at = end + 1;
+        const std::string_view key = keyOf(line);
+        while (edit != edits.cend() && viewOf(edit.key()) < key) add(*edit++);
+        if (edit != edits.cend() && viewOf(edit.key()) == key) {
+            if (*edit) put(viewOf(**edit));
+            ++edit;
+            continue;
+        }
+        put(line);
+    }
+    while (edit != edits.cend()) add(*edit++);
+    return merged;
 }
 
 QByteArray sealLines(const QByteArray& head, const QStringList& lines) {
@@ -161,10 +210,10 @@ std::optional<UncountedStore> UncountedStore::open(QString* why, const QStringLi
 std::optional<QSet<QString>> UncountedStore::partsOf(const QString& year, QString* why) {
     if (!years_.contains(year)) return QSet<QString>();
     if (const auto known = named_.constFind(year); known != named_.cend()) return *known;
-    const std::optional<QList<QByteArray>> lines = readNamed(year, yearHead(year), why);
-    if (!lines) return std::nullopt;
+    QByteArray body;
+    if (!readSealed(year, yearHead(year), why, &body)) return std::nullopt;
     QSet<QString> parts;
-    for (const QByteArray& line : *lines) {
+    for (const QByteArray& line : linesOf(body)) {
         const QString name = QString::fromLatin1(line);
         if (yearOfPart(name) != year || parts.contains(name)) {
             if (why) *why = partWhy(year, QStringLiteral("does not read as such a list"));
@@ -183,14 +232,16 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     if (!listed) return std::nullopt;
     if (!*listed) return Part();
     Part part;
-    part.bytes = QByteArray();
-    const std::optional<QList<QByteArray>> lines =
-        readNamed(name, partHead(name), why, &*part.bytes);
-    if (!lines) return std::nullopt;
+    const std::optional<QByteArray> bytes = readSealed(name, partHead(name), why, &part.body);
+    if (!bytes) return std::nullopt;
+    part.bytes = *bytes;
+    // A part read to be changed keeps its lines as they stand, shown whole by its checksum: a
+    // line is read when a sale of it is asked.
+    if (!into) return part;
     // The day a sale's record name must stand for in a part of a day's sales.
     const QDate day = dayOfPart(name);
     const qint64 saleDay = day.isValid() ? kEpoch.daysTo(day) : 0;
-    for (const QByteArray& bytes : *lines) {
+    for (const QByteArray& bytes : linesOf(part.body)) {
         // Every line lies in the part its own fields name; a sale's line is told by its number
         // alone, as a part holds hundreds of them.
         const bool sale =
@@ -200,12 +251,6 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
         // Shown whole by its checksum, the part need not be read further than the sales asked.
         if (sale && only && !only->contains(record.toByteArray())) continue;
         const QString line = QString::fromLatin1(bytes);
-        // A part read to be changed keeps its lines as they stand, shown whole by its checksum:
-        // a line is read when a sale of it is asked.
-        if (!into) {
-            part.lines.insert(UncountedSales::keyOf(line), line);
-            continue;
-        }
         const bool inPart =
             sale ? day.isValid() &&
                        UncountedSales::saleDay(QStringView(line).first(record.size())) == saleDay
@@ -255,9 +300,9 @@ bool UncountedStore::readAll(UncountedSales& into, QString* why) {
     return true;
 }
 
-std::optional<UncountedStore::Plan> UncountedStore::plan(
-    const QMap<QString, Part>& was, const QMap<QString, QMap<QString, QString>>& now,
-    QString* why) {
+std::optional<UncountedStore::Plan> UncountedStore::plan(const QMap<QString, Part>& was,
+                                                         const QMap<QString, Edits>& now,
+                                                         QString* why) {
     Plan plan;
     QList<std::pair<QString, QByteArray>> later;
     QMap<QString, QSet<QString>> naming;
@@ -269,11 +314,12 @@ std::optional<UncountedStore::Plan> UncountedStore::plan(
             naming.insert(year, *named);
         }
         const Part& before = was[it.key()];
-        if (it->isEmpty()) {
+        const Merged after = merge(before.body, *it);
+        if (after.count == 0) {
             if (naming[year].remove(it.key())) plan.removes << filePath(it.key());
             continue;
         }
-        const QByteArray bytes = sealLines(partHead(it.key()), it->values());
+        const QByteArray bytes = SealedText::seal(partHead(it.key()), after.count, after.body);
         if (before.bytes == bytes) continue;
         if (bytes.size() > UncountedSales::kMostWritten &&
             bytes.size() > before.bytes.value_or(QByteArray()).size())
@@ -286,10 +332,7 @@ std::optional<UncountedStore::Plan> UncountedStore::plan(
         // A part that gains lines other than sales' own goes first: a change written without a
         // journal (a removal) that stops between two parts then leaves what a later move must
         // know of removed sales, and no moved-in line the sale's own line no longer backs.
-        const bool gains = std::any_of(it->cbegin(), it->cend(), [&](const QString& line) {
-            return line.front().isLetter() && !before.lines.contains(line);
-        });
-        (gains ? plan.writes : later) << std::pair(filePath(it.key()), bytes);
+        (after.gains ? plan.writes : later) << std::pair(filePath(it.key()), bytes);
     }
     plan.writes << later;
     QSet<QString> years = years_;
@@ -319,27 +362,18 @@ std::optional<UncountedStore::Plan> UncountedStore::planOf(const UncountedSales:
         }
         return planWhole(whole, false, why);
     }
+    // The drops first, then the lines set, each by its key, as UncountedSales::apply works them.
+    QMap<QString, Edits> now;
+    for (const QString& key : change.drop)
+        now[UncountedSales::shardOf(key)][UncountedSales::keyOf(key).toLatin1()] = std::nullopt;
+    for (const QString& line : change.set)
+        now[UncountedSales::shardOf(line)][UncountedSales::keyOf(line).toLatin1()] =
+            line.toLatin1();
     QMap<QString, Part> was;
-    QMap<QString, QMap<QString, QString>> now;
-    const auto partOf = [&](const QString& line) -> QMap<QString, QString>* {
-        const QString name = UncountedSales::shardOf(line);
-        if (!now.contains(name)) {
-            const std::optional<Part> found = store->part(name, why);
-            if (!found) return nullptr;
-            was.insert(name, *found);
-            now.insert(name, found->lines);
-        }
-        return &now[name];
-    };
-    for (const QString& key : change.drop) {
-        QMap<QString, QString>* lines = partOf(key);
-        if (!lines) return std::nullopt;
-        lines->remove(UncountedSales::keyOf(key));
-    }
-    for (const QString& line : change.set) {
-        QMap<QString, QString>* lines = partOf(line);
-        if (!lines) return std::nullopt;
-        lines->insert(UncountedSales::keyOf(line), line);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const std::optional<Part> found = store->part(it.key(), why);
+        if (!found) return std::nullopt;
+        was.insert(it.key(), *found);
     }
     return store->plan(was, now, why);
 }
@@ -350,9 +384,10 @@ std::optional<UncountedStore::Plan> UncountedStore::planWhole(const UncountedSal
     // A list that does not read is replaced whole all the same.
     if (!store) store = UncountedStore();
     QMap<QString, Part> was;
-    QMap<QString, QMap<QString, QString>> now;
+    QMap<QString, Edits> now;
     for (const QString& line : list.lines())
-        now[UncountedSales::shardOf(line)].insert(UncountedSales::keyOf(line), line);
+        now[UncountedSales::shardOf(line)][UncountedSales::keyOf(line).toLatin1()] =
+            line.toLatin1();
     // Parts named now are written whole: what they held is not asked.
     for (const QString& year : sorted(store->years_)) {
         const std::optional<QSet<QString>> named = store->partsOf(year, nullptr);

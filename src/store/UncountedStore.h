@@ -63,11 +63,14 @@ public:
     static std::optional<QString> tooLarge(const UncountedSales::Change& change);
 
 private:
-    // A part as read: its lines by their keys and its bytes; no bytes when no list names it.
+    // A part as read: its bytes and its lines after its first, in the order of their keys; no
+    // bytes when no list names it.
     struct Part {
-        QMap<QString, QString> lines;
         std::optional<QByteArray> bytes;
+        QByteArray body;
     };
+    // What a change does to a part: by key, the line that takes its place, or none to drop it.
+    using Edits = QMap<QByteArray, std::optional<QByteArray>>;
     struct Plan;
 
     // Whether the first file is of the present form; else there is none, or an earlier one.
@@ -82,11 +85,11 @@ private:
     std::optional<bool> named(const QString& name, QString* why);
     // The bytes of the part `name` once it reads whole (0 when no list names it).
     std::optional<qint64> sizeOf(const QString& name, QString* why);
-    // With `into`, the lines are read into it rather than kept in the part.
+    // With `into`, the lines are read into it; else the part is kept as it stands.
     std::optional<Part> part(const QString& name, QString* why, UncountedSales* into = nullptr,
                              const QSet<QByteArray>* only = nullptr);
-    std::optional<Plan> plan(const QMap<QString, Part>& was,
-                             const QMap<QString, QMap<QString, QString>>& now, QString* why);
+    std::optional<Plan> plan(const QMap<QString, Part>& was, const QMap<QString, Edits>& now,
+                             QString* why);
     static std::optional<Plan> planOf(const UncountedSales::Change& change, QString* why);
     static std::optional<Plan> planWhole(const UncountedSales& list, bool replaceNamed,
                                          QString* why);
