@@ -99,7 +99,7 @@ bool buildList(int years) {
                 list.set(record, Period::Day,
                          year % 2 == 0 ? Where{Why::Moved, movedTo} : Where{Why::Deleted, dayFile});
                 list.set(record, Period::Month,
-                         Where{Why::Deleted, UncountedSales::ownFile(record, Period::Month)});
+                         Where{Why::Deleted, SalesTotals::name(Period::Month, day)});
             }
         }
         const UncountedSales::Change change = UncountedSales().changeTo(list);

@@ -60,7 +60,7 @@ struct Place {
 };
 Place placeOf(const UncountedSales& counting, const QString& record, SalesTotals::Period period) {
     const std::optional<UncountedSales::Where> where = counting.of(record, period);
-    if (!where) return {UncountedSales::ownFile(record, period), SaleJournal::Left::None, {}};
+    if (!where) return {counting.ownFile(record, period), SaleJournal::Left::None, {}};
     switch (where->why) {
         case UncountedSales::Why::Moved:
             return {where->file, SaleJournal::Left::None, {}};
@@ -124,17 +124,19 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const std::optional<SaleRecord> sale =
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes));
     if (!sale) return Result::Unreadable;
-    const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+    // Taken off the files of the day it was counted under, whatever the zone is now.
+    const QDate date = SaleRecord::countedDay(name, sale->utcOffset);
     if (!db) {
         tell(QStringLiteral("the item database is not open"));
         return Result::Failed;
     }
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
+    std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
     if (!counting) {
         tell(countingUnread(unread));
         return Result::Failed;
     }
+    counting->setCountedDay(name, date);
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
@@ -362,12 +364,27 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     const QByteArray& bytes = loaded.bytes;
     QString unread;
     // The new name's lines too: a removed record's, which the re-dated sale replaces.
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
+    std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
     if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+    // The record keeps its bytes, and with them the zone it was counted in: its old date's files
+    // are those of the day it was counted under, and its new name stands for a day of that zone,
+    // which need not be the day typed. The new date's files are those of the day typed, in the
+    // computer's time zone.
+    const std::optional<int> offset = SaleRecord::utcOffsetOf(bytes);
+    const QDate was = SaleRecord::countedDay(from, offset);
+    const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
+    counting->setCountedDay(from, was);
+    counting->setCountedDay(to, SaleRecord::countedDay(to, offset));
     // The sale keeps where its periods count it, unless its totals move below.
     UncountedSales after = *counting;
-    for (const SalesTotals::Period period : {SalesTotals::Period::Month, SalesTotals::Period::Day})
-        after.set(to, period, counting->of(from, period));
+    for (const SalesTotals::Period period :
+         {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
+        const std::optional<UncountedSales::Where> where = counting->of(from, period);
+        if (where && where->why != UncountedSales::Why::Moved)
+            after.set(to, period, where);
+        else
+            after.countIn(to, period, where ? where->file : counting->ownFile(from, period));
+    }
     after.drop(from);
 
     SaleJournal journal;
@@ -380,8 +397,6 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (const std::optional<SaleRecord> sale =
             SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
         const SalesTotals totals = sale->totals();
-        const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
-        const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
             if (SalesTotals::name(period, was) == SalesTotals::name(period, now)) continue;
@@ -397,7 +412,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
                 notMoved(place.why, place.deleted);
                 continue;
             }
-            after.set(to, period, std::nullopt);
+            after.countIn(to, period, SalesTotals::name(period, now));
             // Moved by the Sales window to the new date already: counted right there.
             if (place.file == SalesTotals::name(period, now)) continue;
             SaleJournal::Totals off = SaleJournal::totalsStep(
@@ -506,6 +521,8 @@ bool PurchaseUndo::remove(const QString& name) {
     // Its sale or undo still to be finished needs the record.
     if (SaleJournal::pendingFor(name)) return false;
     const QString path = SaleRecord::path(name);
+    // Where its shares lie follows from the day it was counted under, which the record tells.
+    const QDate day = SaleRecord::countedDay(name);
     if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
     // Its lines in the list of uncounted sales give way to what a move of a day must know:
     // which month holds the removed sale's share of the day it lies in. Gone first, the record
@@ -513,8 +530,9 @@ bool PurchaseUndo::remove(const QString& name) {
     // change nothing. While a journal may still change the list, or the list does not read,
     // the lines stay.
     if (SaleJournal::pendingOrCounting(name)) return true;
-    const std::optional<UncountedSales> counting = UncountedSales::load(nullptr, {name});
+    std::optional<UncountedSales> counting = UncountedSales::load(nullptr, {name});
     if (!counting) return true;
+    counting->setCountedDay(name, day);
     UncountedSales after = *counting;
     after.removeRecord(name);
     if (!(after == *counting)) UncountedStore::write(counting->changeTo(after));

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "platform/AppFolder.h"
@@ -257,9 +259,10 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     if (!bytes) return Redate::Failed;
     const QString fromName = SalesTotals::name(period, from);
     const QString toName = to ? SalesTotals::name(period, *to) : QString();
-    const QStringList own = UncountedSales::recordsOf(period, fromName);
+    QHash<QString, QDate> ownDays;
+    const QStringList own = UncountedSales::recordsOf(period, fromName, &ownDays);
     QString unread;
-    const std::optional<UncountedSales> counting =
+    std::optional<UncountedSales> counting =
         UncountedSales::loadPeriod(period, fromName, toName, own, &unread);
     if (!counting) {
         tell(QStringLiteral("the list \"%1\" of the sales the totals count elsewhere cannot be "
@@ -267,6 +270,10 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
                  .arg(QDir::toNativeSeparators(UncountedSales::path()), unread));
         return Redate::Refused;
     }
+    // Where each sale the file counts lies follows from the day it was counted under, whatever
+    // the computer's time zone is now: those moved into the file are told by their records.
+    for (auto it = ownDays.cbegin(); it != ownDays.cend(); ++it)
+        counting->setCountedDay(it.key(), *it);
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::DayMove;
     journal.dayPeriod = period;
@@ -274,6 +281,10 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     journal.dayTo = to.value_or(QDate());
     journal.dayBytes = *bytes;
     const QStringList counted = counting->countedBy(period, fromName, own);
+    const QSet<QString> ownSet(own.cbegin(), own.cend());
+    for (const QString& record : counted)
+        if (!ownSet.contains(record))
+            counting->setCountedDay(record, SaleRecord::countedDay(record));
     UncountedSales after = *counting;
     for (const QString& record : counted) {
         if (to)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "store/SaleJournalShared.h"
+#include "store/SaleRecord.h"
 #include "store/SealedText.h"
 #include "store/UncountedStore.h"
 
@@ -368,9 +370,15 @@ QDate UncountedSales::dateOf(Period period, const QString& file) {
     return daysOf(period, file).first;
 }
 
-QString UncountedSales::ownFile(const QString& record, Period period) {
-    return SalesTotals::name(period,
-                             platform::Clock::fromTotalSeconds(platform::Val(record)).date());
+void UncountedSales::setCountedDay(const QString& record, QDate day) {
+    countedDays_.insert(record, day);
+}
+
+QString UncountedSales::ownFile(const QString& record, Period period) const {
+    const auto found = countedDays_.constFind(record);
+    return SalesTotals::name(period, found != countedDays_.cend()
+                                         ? *found
+                                         : SaleRecord::countedDay(record, std::nullopt));
 }
 
 std::optional<UncountedSales::Where> UncountedSales::of(const QString& record,
@@ -430,22 +438,31 @@ QSet<QString> UncountedSales::removedMonthsOf(const QString& day) const {
     return removed_.value(day);
 }
 
-QStringList UncountedSales::recordsOf(Period period, const QString& file) {
+QStringList UncountedSales::recordsOf(Period period, const QString& file,
+                                      QHash<QString, QDate>* days) {
     const auto [first, after] = daysOf(period, file);
     if (!first.isValid()) return {};
-    // The names are compared as numbers first, so a folder of years of sales costs one pass
-    // over the names; the date each stands for is worked out only for those of the period.
-    const double from = platform::Clock::toTotalSeconds(first.startOfDay());
-    const double to = platform::Clock::toTotalSeconds(after.startOfDay());
+    // A sale is counted under its date in the zone it was sold in, which lies up to
+    // SaleRecord::kMostOffset either side of UTC. The names are compared as numbers first, so a
+    // folder of years of sales costs one pass over the names; a record is read only where that
+    // zone decides whether the period holds it.
+    const double from = platform::Clock::toTotalSeconds(first.startOfDay(QTimeZone::utc()));
+    const double to = platform::Clock::toTotalSeconds(after.startOfDay(QTimeZone::utc()));
+    const double most = SaleRecord::kMostOffset;
     QStringList records;
     for (const QString& name : QDir(platform::AppFolder::filePath(QStringLiteral("Transactions")))
                                    .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
         if (!sale_journal::isRecordName(name)) continue;
         const double seconds = platform::Val(name);
-        // A day of a summer-time change is an hour longer or shorter: its edges are checked
-        // by the date the name stands for.
-        if (seconds < from - 7200 || seconds >= to + 7200) continue;
-        if (ownFile(name, period) == file) records << name;
+        if (seconds < from - most || seconds >= to + most) continue;
+        if (seconds >= from + most && seconds < to - most) {
+            records << name;
+            continue;
+        }
+        const QDate day = SaleRecord::countedDay(name);
+        if (SalesTotals::name(period, day) != file) continue;
+        records << name;
+        if (days) days->insert(name, day);
     }
     return records;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -96,8 +98,13 @@ public:
 
     // The first day of the period a totals file's name stands for; invalid for any other name.
     static QDate dateOf(Period period, const QString& file);
-    // The name of the period's totals file of the record's own date.
-    static QString ownFile(const QString& record, Period period);
+    // The day the sale of `record` was counted under (SaleRecord::countedDay), which its own
+    // date's files are those of. A sale not told here is taken to be counted under its date in
+    // the computer's time zone, as a record of an earlier version is.
+    void setCountedDay(const QString& record, QDate day);
+    // The name of the period's totals file of the record's own date: that of the day it was
+    // counted under.
+    QString ownFile(const QString& record, Period period) const;
     // Where the sale of `record` is counted in `period`, when not in its own date's file.
     std::optional<Where> of(const QString& record, Period period) const;
     // The name of the period's file that counts the sale; empty when none does.
@@ -122,8 +129,11 @@ public:
     // The months that hold removed sales' shares of the day file `day` ("" for none).
     QSet<QString> removedMonthsOf(const QString& day) const;
 
-    // The records in "Transactions" whose own date lies in the period named `file`.
-    static QStringList recordsOf(Period period, const QString& file);
+    // The records in "Transactions" whose own date lies in the period named `file`: whose sale
+    // was counted under a day of it (SaleRecord::countedDay), that day going to `days` when
+    // given.
+    static QStringList recordsOf(Period period, const QString& file,
+                                 QHash<QString, QDate>* days = nullptr);
     // The sales the period's file `file` counts: `own` (its date's records) less those counted
     // elsewhere, and those moved into it.
     QStringList countedBy(Period period, const QString& file, const QStringList& own) const;
@@ -145,6 +155,8 @@ private:
     // month -> the day files whose removed sales' shares lie in it.
     QMap<QString, QSet<QString>> movedIn_;
     QMap<QString, QSet<QString>> removedIn_;
+    // The days the sales asked about were counted under (setCountedDay).
+    QHash<QString, QDate> countedDays_;
 
     QMap<QString, Where>& of(Period period) { return period == Period::Day ? days_ : months_; }
     const QMap<QString, Where>& of(Period period) const {

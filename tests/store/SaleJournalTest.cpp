@@ -1037,8 +1037,8 @@ private slots:
         QVERIFY(counting);
         QCOMPARE(records().size(), 2);
         for (const QString& record : records()) {
-            const bool moved = UncountedSales::ownFile(record, SalesTotals::Period::Day) ==
-                               QLatin1String("03-31-2024");
+            const bool moved =
+                counting->ownFile(record, SalesTotals::Period::Day) == QLatin1String("03-31-2024");
             QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day),
                      moved ? QString("04-01-2024") : QString("03-05-2024"));
             QCOMPARE(counting->countedIn(record, SalesTotals::Period::Month),
