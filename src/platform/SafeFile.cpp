@@ -456,7 +456,7 @@ SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& byte
     return outcome;
 }
 
-bool SafeFile::remove(const QString& path) {
+bool SafeFile::remove(const QString& path, Folder folder) {
     if (!callAllowed(Call::Remove, path)) {
         noteError(errno);
         return false;
@@ -465,7 +465,7 @@ bool SafeFile::remove(const QString& path) {
         noteError(errno);
         return false;
     }
-    syncFolder(path);
+    if (folder == Folder::Synced) syncFolder(path);
     return true;
 }
 

@@ -502,8 +502,10 @@ bool SaleJournal::cancel(const QString& path) {
 bool SaleJournal::end(const QString& path) const {
     // Not written again marked cancelled first: a journal whose steps all tell that they lasted
     // needs no mark of its end. Its id is noted once it is gone, so a stop in between leaves no
-    // journal whose id is ended, which the next finish would take for a copy put back.
-    if (!SafeFile::remove(path)) return false;
+    // journal whose id is ended, which the next finish would take for a copy put back. The list
+    // of ended journals is renamed into the journal's own folder and syncs it, which makes the
+    // removal last too; should the list fail, the next journal written there does.
+    if (!SafeFile::remove(path, SafeFile::Folder::Later)) return false;
     EndedJournals::note(id, written, oldestWaiting);
     return true;
 }
