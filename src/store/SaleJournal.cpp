@@ -506,6 +506,7 @@ bool SaleJournal::end(const QString& path) const {
     // of ended journals is renamed into the journal's own folder and syncs it, which makes the
     // removal last too; should the list fail, the next journal written there does.
     if (!SafeFile::remove(path, SafeFile::Folder::Later)) return false;
+    step("removed");
     EndedJournals::note(id, written, oldestWaiting);
     return true;
 }
