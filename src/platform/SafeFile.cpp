@@ -141,8 +141,11 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
             temp.remove();
             return false;
         }
-    } else if (keepsPermissions && target.exists()) {
-        temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
+    } else if (keepsPermissions) {
+        // One look at the old file tells both whether it is there and who may read it.
+        struct stat old {};
+        if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0)
+            ::fchmod(temp.handle(), old.st_mode & 0777);
     }
     if (fill(temp, bytes) && hookAllows(temp.fileName())) return true;
     temp.close();
@@ -453,7 +456,7 @@ SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& byte
     return outcome;
 }
 
-bool SafeFile::remove(const QString& path) {
+bool SafeFile::remove(const QString& path, Folder folder) {
     if (!callAllowed(Call::Remove, path)) {
         noteError(errno);
         return false;
@@ -462,7 +465,7 @@ bool SafeFile::remove(const QString& path) {
         noteError(errno);
         return false;
     }
-    syncFolder(path);
+    if (folder == Folder::Synced) syncFolder(path);
     return true;
 }
 

@@ -115,8 +115,11 @@ public:
     // (Taken, both files left as they were).
     static NewFile renameNoReplace(const QString& from, const QString& to);
 
-    // Removes the file and syncs its folder; a file already gone counts as removed.
-    static bool remove(const QString& path);
+    // Removes the file and syncs its folder; a file already gone counts as removed. With
+    // `Folder::Later` the folder is left to the caller's next write in it (a new name or a rename
+    // syncs it), with which the removal lasts.
+    enum class Folder { Synced, Later };
+    static bool remove(const QString& path, Folder folder = Folder::Synced);
 
     // Why the last failed write, rename or removal of this thread failed, as the system says
     // it ("No space left on device").

@@ -849,10 +849,10 @@ private slots:
             bool applied;
             bool told;
         };
-        const QList<Step> sale{{"rows", false, false}, {"journal", true, true},
-                               {"record", true, true}, {"commit", true, true},
-                               {"month", true, true},  {"day", true, false},
-                               {"done", true, false},  {"-", true, false}};
+        const QList<Step> sale{
+            {"rows", false, false},   {"journal", true, true}, {"record", true, true},
+            {"commit", true, true},   {"month", true, true},   {"day", true, false},
+            {"removed", true, false}, {"done", true, false},   {"-", true, false}};
         const QList<Step> undo{
             {"rows", false, false},  {"journal", true, true}, {"hide", true, true},
             {"month", true, true},   {"day", true, true},     {"commit", true, true},
