@@ -208,6 +208,9 @@ private slots:
             {"a byte of its lines changed", "is not as it was written: a byte of it changed"},
             {"a byte of its first line changed",
              "is not as it was written: a byte of its first line changed"},
+            // Another part's name, though its lines are its own: no copy.
+            {"a byte of the name in its first line changed",
+             "is not as it was written: a byte of its first line changed"},
             // %1: the part of the sale's own day, copied over it.
             {"another part's copy", "is a copy of the part \"%1\", not its own"},
             {"one failed read", "cannot be read (" + readError + ")"},
@@ -241,6 +244,9 @@ private slots:
         if (damage == "a byte of its lines changed") bytes[bytes.size() - 2] ^= 1;
         // The count of its one line.
         if (damage == "a byte of its first line changed") bytes[bytes.indexOf(" 1 ") + 1] = '3';
+        // 03-07-2024 or 05-2024 made 02-07-2024 or 04-2024.
+        if (damage == "a byte of the name in its first line changed")
+            bytes[bytes.indexOf("part ") + 6] ^= 1;
         if (damage == "another part's copy") bytes = readFile(parts.filePath(ownPart));
         if (damage.endsWith("gone"))
             QVERIFY(QFile::remove(damaged));
