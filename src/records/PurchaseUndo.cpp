@@ -131,12 +131,29 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         return Result::Failed;
     }
     QString unread;
-    std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
+    std::optional<UncountedStore> list = UncountedStore::open(&unread, {name});
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::load(*list, {name}, &unread) : std::nullopt;
     if (!counting) {
         tell(countingUnread(unread));
         return Result::Failed;
     }
     counting->setCountedDay(name, date);
+    // Gone, the sale is counted nowhere. Every file of the list that this writes is read whole
+    // now, the part its share was moved into too: one that does not read would leave the undo
+    // lasted and the list unwritten.
+    UncountedSales after = *counting;
+    after.drop(name);
+    std::optional<UncountedSales::Change> change;
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        change = counting->changeTo(after);
+        checked = list->check(*change, &unread);
+        if (!checked) {
+            tell(countingUnread(unread));
+            return Result::Failed;
+        }
+    }
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
@@ -202,10 +219,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         }
         journal.totals << step;
     }
-    // Gone, the sale is counted nowhere.
-    UncountedSales after = *counting;
-    after.drop(name);
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
+    journal.uncountedChange = change;
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
     if (const std::optional<QString> refusal = TotalsWriteCheck::refusal(journal)) {
@@ -281,11 +295,10 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
                         *db));
     SaleJournal::step("commit");
     // Lasted now, the undo is finished by its journal when this fails.
-    if (!journal.writeUncounted()) {
-        tell(WithReason(QStringLiteral("the list of the sales the totals count elsewhere, "
-                                       "\"%1\", could not be written")
-                            .arg(QDir::toNativeSeparators(UncountedSales::path())),
-                        SafeFile::lastError()));
+    if (QString why; checked && !UncountedStore::write(*checked, nullptr, &why)) {
+        tell(QStringLiteral("the list of the sales the totals count elsewhere could not be "
+                            "written: ") +
+             why);
         return Result::Later;
     }
     SaleJournal::step("uncounted");
@@ -364,7 +377,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     const QByteArray& bytes = loaded.bytes;
     QString unread;
     // The new name's lines too: a removed record's, which the re-dated sale replaces.
-    std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
+    std::optional<UncountedStore> list = UncountedStore::open(&unread, {from, to});
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::load(*list, {from, to}, &unread) : std::nullopt;
     if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
     // The record keeps its bytes, and with them the zone it was counted in: its old date's files
     // are those of the day it was counted under, and its new name stands for a day of that zone,
@@ -431,10 +446,15 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             journal.totals << off << on;
         }
     }
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
-    if (journal.uncountedChange)
-        if (const std::optional<QString> why = UncountedStore::tooLarge(*journal.uncountedChange))
-            return {Rename::Failed, false, false, {}, *why};
+    // Every file of the list it writes is read whole first, the part its share was moved into
+    // too, and the change worked out once.
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        journal.uncountedChange = counting->changeTo(after);
+        checked = list->check(*journal.uncountedChange, &unread);
+        if (!checked) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+        if (checked->tooLarge()) return {Rename::Failed, false, false, {}, *checked->tooLarge()};
+    }
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
     if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal))
@@ -456,7 +476,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
     // What the periods count follows the files once they have moved, as a finish writes it.
-    redated.listKept = !redated.journalKept && !journal.writeUncounted();
+    redated.listKept =
+        !redated.journalKept && checked && !UncountedStore::write(*checked, nullptr, nullptr);
     redated.journalKept = redated.journalKept || redated.listKept;
     if (redated.journalKept)
         journal.refile(*journalPath);

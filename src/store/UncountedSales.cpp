@@ -59,40 +59,43 @@ std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringLi
     // A list of an earlier form is one file: only the asked sales' lines of it are read.
     std::optional<UncountedStore> store = UncountedStore::open(why, only);
     if (!store) return std::nullopt;
-    if (store->earlier()) return store->earlier();
+    return load(*store, only, why);
+}
+
+std::optional<UncountedSales> UncountedSales::load(UncountedStore& store, const QStringList& only,
+                                                   QString* why) {
+    if (store.earlier()) return store.earlier();
     UncountedSales list;
     if (only.isEmpty()) {
-        if (!store->readAll(list, why)) return std::nullopt;
+        if (!store.readAll(list, why)) return std::nullopt;
         return list;
     }
     QSet<QString> parts;
     for (const QString& record : only) parts << shardOf(record);
-    if (!store->read(parts, list, why, only)) return std::nullopt;
+    if (!store.read(parts, list, why, only)) return std::nullopt;
     return list;
 }
 
-std::optional<UncountedSales> UncountedSales::loadPeriod(Period period, const QString& file,
-                                                         const QString& to,
+std::optional<UncountedSales> UncountedSales::loadPeriod(UncountedStore& store, Period period,
+                                                         const QString& file, const QString& to,
                                                          const QStringList& own, QString* why) {
-    std::optional<UncountedStore> store = UncountedStore::open(why);
-    if (!store) return std::nullopt;
-    if (store->earlier()) return store->earlier();
+    if (store.earlier()) return store.earlier();
     // The parts of the period files first: they name the sales moved into the file, and for a
     // month the days whose removed sales' shares lie in it. Then the lines of the sales the
     // file may count, own and moved in, from their days' parts.
     UncountedSales list;
     QSet<QString> files{file};
     if (period == Period::Day && !to.isEmpty()) files << to;
-    if (!store->read(files, list, why)) return std::nullopt;
+    if (!store.read(files, list, why)) return std::nullopt;
     QSet<QString> days;
     if (period == Period::Month) days = list.removedIn_.value(file) - files;
-    if (!store->read(days, list, why)) return std::nullopt;
+    if (!store.read(days, list, why)) return std::nullopt;
     QStringList sales = own;
     const QSet<QString> movedIn = list.movedIn_.value(file);
     sales.append(QStringList(movedIn.cbegin(), movedIn.cend()));
     QSet<QString> parts;
     for (const QString& record : sales) parts << shardOf(record);
-    if (!store->read(parts, list, why, sales)) return std::nullopt;
+    if (!store.read(parts, list, why, sales)) return std::nullopt;
     return list;
 }
 

@@ -12,6 +12,8 @@
 #include "store/FileBounds.h"
 #include "store/SalesTotals.h"
 
+class UncountedStore;
+
 // The sales whose share of a day's or a month's totals no longer lies in the totals file of
 // their own date, because the Sales window moved that file to another date or deleted it, or
 // because the sale was re-dated while its share stayed where it was. Every other sale is counted
@@ -68,13 +70,17 @@ public:
     // when `only` is empty. Empty when there is no list; none when a file it needs cannot be
     // read or does not read whole, with why in `why`.
     static std::optional<UncountedSales> load(QString* why = nullptr, const QStringList& only = {});
+    // The same, read through `store` (UncountedStore::open(), given the same `only`), which
+    // keeps the parts it read for the check of the change that follows.
+    static std::optional<UncountedSales> load(UncountedStore& store, const QStringList& only,
+                                              QString* why = nullptr);
     // What a move or deletion of the period's file `file` (to `to`, empty for a deletion)
-    // needs: the lines of the sales of its own date (`own`, their records) and of those moved
-    // into it, the removed sales' lines of the day files `file` and `to` or, for a month, of
-    // the days whose removed shares lie in it.
-    static std::optional<UncountedSales> loadPeriod(Period period, const QString& file,
-                                                    const QString& to, const QStringList& own,
-                                                    QString* why = nullptr);
+    // needs, read through `store`: the lines of the sales of its own date (`own`, their
+    // records) and of those moved into it, the removed sales' lines of the day files `file` and
+    // `to` or, for a month, of the days whose removed shares lie in it.
+    static std::optional<UncountedSales> loadPeriod(UncountedStore& store, Period period,
+                                                    const QString& file, const QString& to,
+                                                    const QStringList& own, QString* why = nullptr);
     // A whole list of an earlier form: "Quorvel uncounted 1" and its lines, or "Quorvel
     // uncounted 2 <count> <SHA-256>" and its lines; with `only`, the lines of those records.
     static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr,

@@ -60,6 +60,13 @@ UncountedSales smallList() {
     return list;
 }
 
+// What a move of the period's file `file` to `to` reads of the list, with no sale of its own.
+std::optional<UncountedSales> periodRead(Period period, const QString& file, const QString& to) {
+    std::optional<UncountedStore> store = UncountedStore::open();
+    if (!store) return std::nullopt;
+    return UncountedSales::loadPeriod(*store, period, file, to, {});
+}
+
 }  // namespace
 
 class UncountedSalesTest : public QObject {
@@ -87,8 +94,8 @@ private slots:
         parts["12-15-2026"] << "removed 12-15-2026 -";
         QMap<QString, QList<QByteArray>> years;
         for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-            const QString year = it.key().size() == 10 && it.key()[4] == '-' ? it.key().left(4)
-                                                                              : it.key().right(4);
+            const QString year =
+                it.key().size() == 10 && it.key()[4] == '-' ? it.key().left(4) : it.key().right(4);
             years[year] << it.key().toLatin1();
             expected[partPath(it.key())] =
                 sealed("Quorvel uncounted part " + it.key().toLatin1() + ' ', *it);
@@ -128,9 +135,9 @@ private slots:
         QCOMPARE(UncountedSales::parse(QByteArray(first).replace("\r", "\r\n")),
                  std::optional(list));
         QCOMPARE(UncountedSales::parse("Quorvel uncounted 1\r"), std::optional(UncountedSales()));
-        const QByteArray second = sealed("Quorvel uncounted 2 ",
-                                         {kTen.toLatin1() + " day moved 01-16-2027",
-                                          kEleven.toLatin1() + " month deleted"});
+        const QByteArray second = sealed(
+            "Quorvel uncounted 2 ",
+            {kTen.toLatin1() + " day moved 01-16-2027", kEleven.toLatin1() + " month deleted"});
         QCOMPARE(UncountedSales::parse(second), std::optional(list));
 
         for (const QByteArray& stored : {first, second}) {
@@ -147,7 +154,8 @@ private slots:
             bool wrote = false;
             QVERIFY(UncountedStore::write(list.changeTo(after), &wrote));
             QVERIFY(wrote);
-            QCOMPARE(readFile(UncountedSales::path()), sealed("Quorvel uncounted 3 ", {"2026", "2027"}));
+            QCOMPARE(readFile(UncountedSales::path()),
+                     sealed("Quorvel uncounted 3 ", {"2026", "2027"}));
             QCOMPARE(UncountedSales::load(), std::optional(after));
         }
     }
@@ -232,10 +240,9 @@ private slots:
                 }
             writeFile(file.key(), *file + file->mid(file->indexOf('\r') + 1));
             refused(name + " with its lines twice");
-            if (file.key() != UncountedSales::path()) {
-                QVERIFY(QFile::remove(file.key()));
-                refused(name + " gone");
-            }
+            // The first file too, while the parts remain: no empty list.
+            QVERIFY(QFile::remove(file.key()));
+            refused(name + " gone");
             writeFile(file.key(), *file);
             QCOMPARE(listFiles(), stored);
         }
@@ -251,6 +258,10 @@ private slots:
         writeFile(UncountedSales::path(), stored[UncountedSales::path()].chopped(1));
         QCOMPARE(UncountedSales::load(&why), std::nullopt);
         QCOMPARE(why, QString("it is not whole: it was cut or lines were lost"));
+        QFile::remove(UncountedSales::path());
+        QCOMPARE(UncountedSales::load(&why), std::nullopt);
+        QCOMPARE(why, QString("it is gone, while its parts remain in \"%1\"")
+                          .arg(QDir::toNativeSeparators(UncountedStore::folder())));
 
         // A list of an earlier form cut, emptied or cut inside a line does not read either.
         const QByteArray earlier = "Quorvel uncounted 1\r" + kTen.toLatin1() + " day deleted\r";
@@ -317,22 +328,28 @@ private slots:
             full.set << "in " + SaleRecord::name(3'900'000'000.0 + i) + " 01-2027";
         QVERIFY(UncountedStore::write(full));
         const QString more = "in " + SaleRecord::name(3'800'000'000.0) + " 01-2027";
-        const std::optional<QString> why = UncountedStore::tooLarge({{more}, {}});
+        const auto tooLarge = [](const UncountedSales::Change& change) {
+            std::optional<UncountedStore> store = UncountedStore::open();
+            const std::optional<UncountedStore::Checked> checked = store->check(change);
+            return checked ? checked->tooLarge() : std::optional<QString>("does not read");
+        };
+        const std::optional<QString> why = tooLarge({{more}, {}});
         QVERIFY(why);
         QCOMPARE(*why, QString("its part \"%1\" would grow past 8 MB: more sales of one day, or "
                                "moved into one period, than it holds")
                            .arg(QDir::toNativeSeparators(partPath("01-2027"))));
-        QCOMPARE(UncountedStore::tooLarge({{}, {full.set.constFirst()}}), std::nullopt);
-        QCOMPARE(UncountedStore::tooLarge({{QString(more).replace("01-2027", "02-2027")}, {}}),
-                 std::nullopt);
-        QCOMPARE(UncountedStore::tooLarge({{full.set.constLast()}, {}}), std::nullopt);
+        QCOMPARE(tooLarge({{}, {full.set.constFirst()}}), std::nullopt);
+        QCOMPARE(tooLarge({{QString(more).replace("01-2027", "02-2027")}, {}}), std::nullopt);
+        QCOMPARE(tooLarge({{full.set.constLast()}, {}}), std::nullopt);
     }
 
-    // A part no list names is what a change that stopped left: it is read as none and written
-    // over by the next change of that part.
+    // A part no list names is what a change that stopped left (after the first file, which a
+    // list's first change writes before any part): it is read as none and written over by the
+    // next change of that part.
     void aPartNoListNamesIsWrittenOver() {
         const TempAppFolder folder;
         QDir().mkpath(UncountedStore::folder());
+        writeFile(UncountedSales::path(), sealed("Quorvel uncounted 3 ", {}));
         writeFile(partPath(partOf(kTenAt)), "left by a stop");
         writeFile(partPath("2026"), "left by a stop");
         QCOMPARE(UncountedSales::load(), std::optional(UncountedSales()));
@@ -370,7 +387,8 @@ private slots:
         writeFile(UncountedSales::path(), sealed("Quorvel uncounted 3 ", {year.toLatin1()}));
         writeFile(partPath(year),
                   sealed("Quorvel uncounted parts of " + year.toLatin1() + ' ', {part.toLatin1()}));
-        writeFile(partPath(part), sealed("Quorvel uncounted part " + part.toLatin1() + ' ', {line}));
+        writeFile(partPath(part),
+                  sealed("Quorvel uncounted part " + part.toLatin1() + ' ', {line}));
         QString why;
         QCOMPARE(UncountedSales::load(&why), std::nullopt);
         QCOMPARE(why, QString("its part \"%1\" does not read as such a list")
@@ -417,11 +435,10 @@ private slots:
         QVERIFY(UncountedStore::write(UncountedSales().changeTo(list)));
 
         const std::optional<UncountedSales> day =
-            UncountedSales::loadPeriod(Period::Day, "01-16-2027", "01-17-2027", {});
+            periodRead(Period::Day, "01-16-2027", "01-17-2027");
         QVERIFY(day);
         QCOMPARE(day->countedBy(Period::Day, "01-16-2027", {}), QStringList{kTen});
-        const std::optional<UncountedSales> month =
-            UncountedSales::loadPeriod(Period::Month, "01-2027", {}, {});
+        const std::optional<UncountedSales> month = periodRead(Period::Month, "01-2027", {});
         QVERIFY(month);
         QCOMPARE(month->countedBy(Period::Month, "01-2027", {}), QStringList{other});
         QCOMPARE(month->removedMonthsOf("12-14-2026"), QSet<QString>{"01-2027"});
@@ -429,8 +446,7 @@ private slots:
         moved.moveRemoved(Period::Month, "01-2027", "02-2027");
         QVERIFY(UncountedStore::write(month->changeTo(moved)));
         QCOMPARE(UncountedSales::load()->removedMonthsOf("12-14-2026"), QSet<QString>{"02-2027"});
-        QCOMPARE(UncountedSales::loadPeriod(Period::Month, "02-2027", {}, {})->removedMonthsOf(
-                     "12-14-2026"),
+        QCOMPARE(periodRead(Period::Month, "02-2027", {})->removedMonthsOf("12-14-2026"),
                  QSet<QString>{"02-2027"});
     }
 };
