@@ -1655,6 +1655,12 @@ private slots:
                                        "Image", "Description"})
                 QTest::addRow("a byte of %s in the statement of %s", column, table)
                     << Flaw::StatementByte << QString(table) << QString(column);
+        // A column list of seven, "Name" taking the next column's name as its type; and a
+        // statement SQLite cannot read, so that the file does not open.
+        QTest::newRow("the first comma of a statement")
+            << Flaw::StatementByte << QString("Tools") << QString(",");
+        QTest::newRow("the parenthesis of a statement")
+            << Flaw::StatementByte << QString("Paint") << QString("(");
         QTest::newRow("an overflow link bent into another chain")
             << Flaw::OverflowIntoChain << QString() << QString();
         QTest::newRow("an overflow link bent to a free page")
@@ -1707,9 +1713,11 @@ private slots:
             case Flaw::StatementByte: {
                 const qint64 statement = bytes.indexOf("\"" + table.toUtf8() + "\"(");
                 QVERIFY(statement > 0);
-                const qint64 name = bytes.indexOf(column.toUtf8() + ' ', statement);
+                const QByteArray word =
+                    column.size() == 1 ? column.toUtf8() : column.toUtf8() + ' ';
+                const qint64 name = bytes.indexOf(word, statement);
                 QVERIFY(name > statement && name < statement + 200);
-                bytes[name + column.size() - 1] = 'x';
+                bytes[name + column.size() - 1] = column.size() == 1 ? ' ' : 'x';
                 break;
             }
             case Flaw::OverflowIntoChain:
@@ -1782,7 +1790,8 @@ private slots:
         QVERIFY2(!message.contains("could not be told"), qPrintable(message));
         switch (flaw) {
             case Flaw::StatementByte:
-                QVERIFY2(!report.keptOriginal.isEmpty(), qPrintable(message));
+                // A file that does not open is set aside by the start that salvages it.
+                QVERIFY2(!report.keptOriginal.isEmpty() || column == "(", qPrintable(message));
                 break;
             case Flaw::OverflowIntoChain:
             case Flaw::OverflowToFree:
@@ -1804,6 +1813,36 @@ private slots:
             default:
                 break;
         }
+    }
+
+    // A table of the file that holds no items (its statement and its rows have no item table's
+    // shape) is not carried over: it is told by name with its rows, and the file is kept.
+    void aTableOfNoItemsIsToldWithItsRows() {
+        const QString live = ItemSchema::livePath();
+        makeSmallStore(live, QStringLiteral("Hardware"), ItemStore::ColumnOrder::B, 20);
+        {
+            Database db;
+            QVERIFY(db.Connect(live));
+            QVERIFY(db.SQLExecute("CREATE TABLE \"Notes\" (Day varchar, Text varchar)"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(db.SQLExecute("INSERT INTO \"Notes\" VALUES (?, ?)",
+                                      {QString::number(i), QStringLiteral("Order more")}));
+            QVERIFY(db.Commit());
+            QVERIFY(db.Close());
+        }
+        QStringList sound = rowsByTable(live);
+        sound.removeIf([](const QString& row) { return row.startsWith("Notes"); });
+
+        const DatabaseRebuild::Report report = rebuilt();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(rowsByTable(*Globals::thedatabase), sound);
+        QCOMPARE(report.notCarried, (QList<QPair<QString, qint64>>{{"Notes", 3}}));
+        QVERIFY(!report.keptOriginal.isEmpty());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("These tables hold no items that could be read and were not "
+                                  "carried over: \"Notes\" (3 rows)."),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
     }
 
     // The start's salvage and Rebuild Database name exactly the tables that lost rows, by a
