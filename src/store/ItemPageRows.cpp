@@ -349,6 +349,8 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     ownTreeFound_.clear();
     sharedCategoryKeys_.clear();
     blankKeys_.clear();
+    withRows_.clear();
+    emptyLeaves_ = 0;
     if (!pages_.open(path)) return false;
     scan_.opened = true;
     scan_.headerDamaged = pages_.headerDamaged();
@@ -577,6 +579,9 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         cells = pages_.leafRows(page, {}, &damage);
     }
     if (!cells) return true;
+    // An empty category's root is an empty leaf; where its schema row is lost, no tree reaches it.
+    if (cells->isEmpty() && damage.skipped == 0 && !owned && !marked(page, kClaimed))
+        ++emptyLeaves_;
     const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
     // What a freed page holds is no longer kept up: its chains may share pages.
     if (!mayBeFree) followChains(page, damage.chains);
@@ -666,6 +671,7 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         // read, tell which table lost rows.
         if (!row.apart && (marked(page, kDamagedTree) || damage.skipped > 0 || garbage))
             lostRows(owned ? table : ConvertCategoryName(row.category));
+        if (!row.apart) withRows_.insert(key);
         if (garbage && !mayBeFree) unreadable_.insert(page);
         if (!each(std::move(row))) return false;
     }
@@ -686,6 +692,14 @@ bool ItemPageRows::eachRow(const std::function<bool(Row&& row)>& each, const Wan
             if (!readLeaf(page, pass, each, wanted)) return false;
         }
 
+    // A known category without a readable tree that gave no row is an empty one, whose root is
+    // an empty leaf no tree reaches, or one whose pages did not read. Where there are fewer such
+    // leaves than such categories, nothing tells which is which, and each is named.
+    QStringList rowless;
+    for (const QString& key : std::as_const(withoutTree_))
+        if (!withRows_.contains(key)) rowless.append(key);
+    if (rowless.size() > emptyLeaves_)
+        for (const QString& key : rowless) lostRows(key);
     if (const auto lost = pages_.lostEnd()) {
         scan_.lostFrom = lost->first;
         scan_.lostTo = lost->second;

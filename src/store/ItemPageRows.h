@@ -214,6 +214,10 @@ private:
     QSet<QString> sharedCategoryKeys_;
     // CategoryNameKey of the known categories named by blanks alone.
     QSet<QString> blankKeys_;
+    // CategoryNameKey of the categories that live rows were read for, and the empty leaves that
+    // no readable tree reaches.
+    QSet<QString> withRows_;
+    qsizetype emptyLeaves_ = 0;
     // Per page, index 0 being page 1: the first row whose overflow chain reached it (its leaf,
     // its rowid, and the page's place in its chain); leaf 0 for none.
     struct Reach {

@@ -570,7 +570,7 @@ enum class Flaw {
 };
 
 // Damages that lose rows or none, for which tables are named.
-enum class Loss { PageOneAndLeaf, FirstPages, PageOne, Cut };
+enum class Loss { PageOneAndLeaf, PageOneAndTree, FirstPages, PageOne, Cut };
 
 // Repairs the damaged live file as the program would: Rebuild Database where it opens, else a
 // salvage of its pages. Every field of the store made, and the report.
@@ -1846,12 +1846,14 @@ private slots:
     }
 
     // The start's salvage and Rebuild Database name exactly the tables that lost rows, by a
-    // count of the sound file's rows against those kept: page 1 and a leaf of "Tools"; pages 1
-    // to 3 overwritten; the file cut; page 1 alone. Only damaged pages are named as unread.
+    // count of the sound file's rows against those kept: page 1 and a leaf of "Tools", or every
+    // page of a table; pages 1 to 3 overwritten; the file cut; page 1 alone. Only damaged pages
+    // are named as unread.
     void onlyTheTablesThatLostRowsAreNamed_data() {
         QTest::addColumn<Loss>("loss");
         QTest::addColumn<double>("at");
         QTest::newRow("page 1 and a leaf of a table") << Loss::PageOneAndLeaf << 0.0;
+        QTest::newRow("page 1 and every page of a table's tree") << Loss::PageOneAndTree << 0.0;
         QTest::newRow("pages 1 to 3 overwritten") << Loss::FirstPages << 0.0;
         QTest::newRow("page 1 alone") << Loss::PageOne << 0.0;
         for (const double at : {0.2, 0.45, 0.7, 0.95})
@@ -1866,7 +1868,8 @@ private slots:
         sqlite3* raw = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(live).constData(), &raw), SQLITE_OK);
         const QList<quint32> toolLeaves = pagesOf(raw, "Tools", "leaf");
-        sqlite3_close(raw);
+        const QList<quint32> lampTree =
+            pagesOf(raw, "Lighting", "leaf") + pagesOf(raw, "Lighting", "internal");
         const int size = 4096;
         Damaged damage{readFile(live), {}, quint32(readFile(live).size() / size)};
         QRandomGenerator noise(84);
@@ -1874,6 +1877,10 @@ private slots:
             case Loss::PageOneAndLeaf:
                 fillPage(damage, 1, size, Filling::Zeros, noise);
                 overwritePage(damage, toolLeaves.value(3), size, noise);
+                break;
+            case Loss::PageOneAndTree:
+                fillPage(damage, 1, size, Filling::Zeros, noise);
+                for (const quint32 page : lampTree) overwritePage(damage, page, size, noise);
                 break;
             case Loss::FirstPages:
                 for (quint32 page = 1; page <= 3; ++page) overwritePage(damage, page, size, noise);
@@ -1892,7 +1899,14 @@ private slots:
         QStringList named = report.notReadWhole + report.notReached;
         named.sort();
         const QString message = DatabaseRebuild::closingMessage(report);
-        QCOMPARE(named, tablesThatLostRows(sound, kept));
+        QStringList lost = tablesThatLostRows(sound, kept);
+        // With the schema lost, the one empty leaf no tree reaches is the root of one of the two
+        // categories that gave no row, and nothing tells which: both are named.
+        if (loss == Loss::PageOneAndTree) {
+            lost.append(ItemSchema::kFirstCategory);
+            lost.sort();
+        }
+        QCOMPARE(named, lost);
         for (const quint32 page : report.unreadablePages)
             QVERIFY2(damage.pages.contains(page) || page > damage.pagesLeft, qPrintable(message));
         if (loss == Loss::PageOneAndLeaf)
