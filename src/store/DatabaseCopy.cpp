@@ -109,9 +109,9 @@ QString DatabaseCopy::copyRunStatement(const QString& table) {
 bool DatabaseCopy::copyWholeTable(Database& fresh, const QString& table,
                                   PageRowPlacement& placement) {
     if (!ItemStore::createCategoryTable(fresh, table, ItemStore::ColumnOrder::A) ||
-        !fresh.SQLExecute(
-            copyRows(table, quoted(kSource) + u'.' + quoted(table), QStringLiteral("rowid")) +
-            QStringLiteral(" ORDER BY rowid")))
+        !fresh.SQLExecute(copyRows(table, quoted(kSource) + u'.' + quoted(table),
+                                   QStringLiteral("rowid")) +
+                          QStringLiteral(" ORDER BY rowid")))
         return false;
     // The statement's own count is what it wrote: counting the table again in the fresh file
     // would read it a second time (its check reads it once).

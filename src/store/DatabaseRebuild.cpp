@@ -90,7 +90,8 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
         PageRowPlacement placement(fresh);
         // A damaged schema the source cannot be attached with leaves a copy by runs to read
         // every row one by one.
-        const bool attached = way != Way::ByRow && DatabaseCopy::attachSource(fresh, source.path());
+        const bool attached =
+            way != Way::ByRow && DatabaseCopy::attachSource(fresh, source.path());
         if (!attached && (way == Way::ByStatement || fresh.cause() == Database::Cause::IoError))
             return false;
         bool byRun = attached;
@@ -110,8 +111,8 @@ Outcome copyInto(Database& source, const QString& target, Report& report, Way& w
                 fresh.Rollback();
                 report.damaged = true;
             }
-            if (!DatabaseSalvage::copyTable(source, fresh, table, written, report, placement, byRun,
-                                            readWhole.contains(table))) {
+            if (!DatabaseSalvage::copyTable(source, fresh, table, written, report, placement,
+                                            byRun, readWhole.contains(table))) {
                 if (attached && !byRun) way = Way::ByRow;
                 return false;
             }
@@ -366,10 +367,11 @@ Outcome DatabaseRebuild::Rebuild(Report* out) {
     };
     Way way = Way::ByStatement;
     QStringList readWhole;
-    Outcome copied = copyInto(*db, flatten, report, way, readWhole, [&]() -> std::optional<bool> {
-        if (!wholeFile().readError.isEmpty()) return std::nullopt;
-        return !wholeFile().sound;
-    });
+    Outcome copied =
+        copyInto(*db, flatten, report, way, readWhole, [&]() -> std::optional<bool> {
+            if (!wholeFile().readError.isEmpty()) return std::nullopt;
+            return !wholeFile().sound;
+        });
     const WholeFile& whole = wholeFile();
     if (!whole.readError.isEmpty()) return readFailed(whole.readError);
     if (copied == Outcome::ReadError) return readFailed(report.readError);

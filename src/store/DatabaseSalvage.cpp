@@ -100,7 +100,7 @@ private:
             if (!readError_.isEmpty()) return false;
             // Where runs are copied, only their keys are kept here, the run read whole first
             // unless it was read whole before.
-            const std::optional<RecordSet> rows = !copyRun_     ? rowsFrom(from, limit)
+            const std::optional<RecordSet> rows = !copyRun_      ? rowsFrom(from, limit)
                                                   : readBefore_ ? keysFrom(from, limit)
                                                                 : keysReadWholeFrom(from, limit);
             const bool none = rows && rows->eof();
@@ -180,8 +180,8 @@ private:
     std::optional<RecordSet> keysReadWholeFrom(qint64 from, int limit) {
         QString readWhole;
         for (const QString& column : columns_)
-            readWhole +=
-                quoted(column) + QStringLiteral(" IS ") + quoted(column) + QStringLiteral(" AND ");
+            readWhole += quoted(column) + QStringLiteral(" IS ") + quoted(column) +
+                         QStringLiteral(" AND ");
         return runFrom(quoted(kRowid), readWhole, from, limit);
     }
 
@@ -539,8 +539,8 @@ void nameTablesThatLostRows(const ItemPageRows::Scan& scan, const PageRowPlaceme
 ItemPageRows::Hints DatabaseSalvage::backupHints() { return BackupList().hints(); }
 
 std::optional<Plan> DatabaseSalvage::planCopy(
-    Database& source, const std::function<const ItemPageRows::Scan*()>& scanOfPages, Report& report,
-    QStringList& inSource) {
+    Database& source, const std::function<const ItemPageRows::Scan*()>& scanOfPages,
+    Report& report, QStringList& inSource) {
     const auto readFailed = [&] {
         if (source.cause() == Database::Cause::IoError)
             report.readError = DatabaseCopy::systemSaid(source);
@@ -613,25 +613,22 @@ bool DatabaseSalvage::copyTable(Database& source, Database& target, const QStrin
         count += *copied;
         return true;
     };
-    TableSalvage rows(
-        source, table, DatabaseCopy::kCopiedColumns,
-        [&](const RecordSet& row) {
-            if (row.stringValue(kName).isEmpty()) return true;
-            // Each row keeps its rowid, which another running copy may hold for an item it shows.
-            ItemRecord::Fields fields = ItemRecord::copyFields(row);
-            fields.prepend({kRowid, row.int64Value(kRowid)});
-            if (!ItemStore::insertFields(target, table, fields)) return false;
-            // A row read column by column lacks the columns that did not read.
-            QStringList lost;
-            for (const QString& column : DatabaseCopy::kCopiedColumns)
-                if (!row.hasField(column)) lost.append(column);
-            const QString category = QStringLiteral("Category");
-            placement.alreadyRead(table, row.int64Value(kRowid), lost,
-                                  row.hasField(category) ? row.field(category) : QVariant());
-            ++count;
-            return true;
-        },
-        byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);
+    TableSalvage rows(source, table, DatabaseCopy::kCopiedColumns, [&](const RecordSet& row) {
+        if (row.stringValue(kName).isEmpty()) return true;
+        // Each row keeps its rowid, which another running copy may hold for an item it shows.
+        ItemRecord::Fields fields = ItemRecord::copyFields(row);
+        fields.prepend({kRowid, row.int64Value(kRowid)});
+        if (!ItemStore::insertFields(target, table, fields)) return false;
+        // A row read column by column lacks the columns that did not read.
+        QStringList lost;
+        for (const QString& column : DatabaseCopy::kCopiedColumns)
+            if (!row.hasField(column)) lost.append(column);
+        const QString category = QStringLiteral("Category");
+        placement.alreadyRead(table, row.int64Value(kRowid), lost,
+                              row.hasField(category) ? row.field(category) : QVariant());
+        ++count;
+        return true;
+    }, byRun ? TableSalvage::CopyRun(copy) : TableSalvage::CopyRun(), readBefore);
     if (!rows.run()) {
         report.readError = rows.readError().isEmpty() ? copyReadError : rows.readError();
         return false;
