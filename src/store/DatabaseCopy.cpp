@@ -50,7 +50,7 @@ const QStringList DatabaseCopy::kCopiedColumns = {kName,
                                                   QStringLiteral("Image"),
                                                   QStringLiteral("Description")};
 
-std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
+std::optional<QStringList> DatabaseCopy::categoryTables(Database& source, QStringList* others) {
     const std::optional<RecordSet> master = source.SQLSelect(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
     if (!master) return std::nullopt;
@@ -67,7 +67,10 @@ std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
             columns.contains(kSearchterms.toLower()) &&
             std::all_of(kCopiedColumns.begin(), kCopiedColumns.end(),
                         [&](const QString& c) { return columns.contains(c.toLower()); });
-        if (items) tables.append(table);
+        if (items)
+            tables.append(table);
+        else if (others && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            others->append(table);
     }
     return tables;
 }
