@@ -708,8 +708,9 @@ private slots:
         const bool secondOpened = Globals::thedatabase && Globals::thedatabase->isConnected();
         Globals::ResetAll();
 
+        // A first copy that ended without stopping reads no more.
         byte = 'r';
-        QCOMPARE(::write(resume[1], &byte, 1), 1);
+        if (stopped) QCOMPARE(::write(resume[1], &byte, 1), 1);
         ::close(resume[1]);
         int status = -1;
         QCOMPARE(::waitpid(first, &status, 0), first);
