@@ -356,6 +356,18 @@ SafeFile::Kind SafeFile::kindOf(const QString& path, int* systemError) {
     return Kind::Device;
 }
 
+std::optional<SafeFile::Entry> SafeFile::lookUp(const QString& path) {
+    struct stat info {};
+    if (!callAllowed(Call::LookUp, path) ||
+        ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Entry::Nothing;
+        noteError(errno);
+        return std::nullopt;
+    }
+    if (S_ISREG(info.st_mode)) return Entry::File;
+    return S_ISLNK(info.st_mode) ? Entry::Link : Entry::Other;
+}
+
 bool SafeFile::mayNotChange(const QString& path) {
     return kindOf(path) == Kind::File &&
            ::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
@@ -366,9 +378,13 @@ bool SafeFile::mayNotChange(const QString& path) {
 bool SafeFile::syncToDrive(const QString& path, bool dataOnly) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
                           O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        noteError(errno);
+        return false;
+    }
     const bool synced =
         callAllowed(Call::Sync, path) && (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    if (!synced) noteError(errno);
     ::close(fd);
     return synced;
 }
@@ -470,6 +486,8 @@ bool SafeFile::remove(const QString& path, Folder folder) {
 }
 
 QString SafeFile::lastError() { return lastErrorText; }
+
+int SafeFile::lastSystemError() { return lastErrorNumber; }
 
 bool SafeFile::lastErrorWasDiskFull() {
     return lastErrorNumber == ENOSPC || lastErrorNumber == EDQUOT;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/SafeFile.h"
+
 namespace platform {
 
 namespace {
@@ -67,10 +69,22 @@ qint64 signedInteger(const uchar* p, int bytes) {
 }  // namespace
 
 bool SqlitePages::open(const QString& path) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly)) return false;
+    // A file the system would not open or look up keeps the system's reason: it is no file
+    // without pages.
+    const int fd = SafeFile::openRegular(path);
+    if (fd < 0) {
+        readError_ = SafeFile::lastSystemError();
+        return false;
+    }
+    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     struct stat info {};
-    if (::fstat(file_.handle(), &info) != 0) return false;
+    if (::fstat(file_.handle(), &info) != 0) {
+        readError_ = errno;
+        return false;
+    }
     size_ = info.st_size;
     if (size_ < kSmallestPage) return false;
     cache_.assign(kCachedPages, Cached{});

@@ -65,7 +65,8 @@ public:
         TableLeaf
     };
 
-    // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
+    // Opens the file at `path`; false when it cannot be opened or read (readError() then gives
+    // the system's reason, where it was the system's), or holds not one whole page. The
     // page size and the bytes reserved at each page's end are the header's unless the pages
     // read under other values far more widely: every page looked at (the schema's, the roots it
     // names and their first children) reads under those, and the tables' trees reach more pages
