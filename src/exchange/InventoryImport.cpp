@@ -530,8 +530,9 @@ QList<int> linesAt(const QString& text, const QList<qsizetype>& positions) {
 }  // namespace
 
 bool InventoryImport::ownSymbolLeads(QStringView text, QStringView currency) {
-    return !currency.isEmpty() && text.startsWith(currency) &&
-           std::none_of(currency.begin(), currency.end(), [](QChar c) { return c.isDigit(); });
+    const QStringView symbol = currency.trimmed();
+    return !symbol.isEmpty() && text.startsWith(symbol) &&
+           std::none_of(symbol.begin(), symbol.end(), [](QChar c) { return c.isDigit(); });
 }
 
 QString InventoryImport::Decoded::wholeText() const {
@@ -579,6 +580,9 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
     using Reading = InventoryImport::Amount::Reading;
     using Convention = InventoryImport::Convention;
     const QStringView text = field.trimmed();
+    // The symbol as it stands in a field trimmed as this one is: the export writes " CHF" or a
+    // tab and "kr" before the number, and the field's blanks take the symbol's with them.
+    currency = currency.trimmed();
     const qsizetype n = text.size();
     if (n == 0) return {};
     // The program's own symbol is read as the export writes it, before everything else: one

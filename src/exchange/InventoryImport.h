@@ -118,10 +118,10 @@ public:
         // other does not; Unknown where both read it or neither does.
         Convention shows = Convention::Unknown;
     };
-    // Whether `text` (its blanks taken off) starts with the program's own symbol `currency`,
-    // which an amount's reading then takes before anything else, as the export writes it
-    // before everything else (readAmount); never a symbol holding a digit, which could be the
-    // number's.
+    // Whether `text` (its blanks taken off) starts with the program's own symbol `currency`
+    // (its own blanks taken off alike), which an amount's reading then takes before anything
+    // else, as the export writes it before everything else (readAmount); never a symbol holding
+    // a digit, which could be the number's.
     static bool ownSymbolLeads(QStringView text, QStringView currency);
     static Amount readAmount(QStringView field, QStringView currency,
                              Convention convention = Convention::Unknown,

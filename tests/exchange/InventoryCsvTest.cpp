@@ -1354,6 +1354,12 @@ private slots:
     void exportComesBackWithAnyCurrency_data() {
         QTest::addColumn<QString>("currency");
         for (const char* currency : {"Rs.", "kr.", "S/.", "$"}) QTest::newRow(currency) << currency;
+        // Symbols the settings keep as typed, with a blank first: the field is trimmed, the
+        // symbol with it.
+        QTest::newRow("blank, minus, dollar") << " -$";
+        QTest::newRow("blank, CHF") << " CHF";
+        QTest::newRow("blank, parenthesis") << " (";
+        QTest::newRow("tab, kr") << "\tkr";
     }
     void exportComesBackWithAnyCurrency() {
         QFETCH(QString, currency);
@@ -1385,6 +1391,7 @@ private slots:
         QCOMPARE(back[1].description, details("", "1000", "0.5", "0"));
         QCOMPARE(back[2].price, 0.5);
         QCOMPARE(back[2].description, details("\"a\",b,c,d,e,f,g,h,i,j", "-3", "0", "0"));
+        QCOMPARE(InventoryCsv::exportAll(store_->db(), storedEntries()), bytes);
     }
 
     // Numbers as spreadsheets write them are read as written, or their line is skipped with the
