@@ -1516,6 +1516,27 @@ private slots:
         QCOMPARE(digest.result().toHex(), QByteArray("49c5db2b9e795c410bc8b451a7c68a4aec81e3dd"));
     }
 
+    // Fields without a number are counted by column, and only the first few of their lines are
+    // kept to be named: a file of millions of them holds no entry for each.
+    void fieldsWithoutANumberAreCountedAndTheFirstNamed() {
+        QStringList lines{kHeader};
+        for (int i = 0; i < 12; ++i) lines << QString("Item %1,Tools,,n/a,,n/a,n/a,,").arg(i);
+        lines << "Last,Tools,,3,,12.50,,-,";
+        const InventoryImport::Outcome outcome = import(lines);
+        QCOMPARE(outcome.added, 13);
+        QCOMPARE(outcome.unread.size(), 4);
+        QCOMPARE(outcome.unread[0].count, 12);
+        QCOMPARE(outcome.unread[0].lines, QList<int>({2, 3, 4, 5, 6}));
+        QCOMPARE(outcome.unread[3].count, 1);
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("13 items were imported.\nNew categories: Tools.\n"
+                         "Amounts without a number that could be read were imported as 0:\n"
+                         "- Inventory: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Retail Price: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Wholesale Price: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Item Cost: line 14"));
+    }
+
     // A sale writes the name and the ID into one line of its record: neither may break it.
     void lineBreakInNameOrIdSkipsTheLine() {
         const InventoryImport::Outcome outcome = import({
