@@ -63,6 +63,12 @@ bool isNumberSeparator(QChar c, const QString& decimal, const QString& group) {
            group.contains(c);
 }
 
+// A text without a digit holds no number, however it reads otherwise ("n/a", "-", "$"): the
+// full reader reads none there.
+bool hasDigit(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
 bool isAsciiDigits(QStringView text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
@@ -329,6 +335,11 @@ public:
                 numbers[field] = *plain;
                 continue;
             }
+            // Read as 0 without the full reader; only blanks are no text to tell of.
+            if (!hasDigit(f[field])) {
+                unread[field] = !f[field].trimmed().isEmpty();
+                continue;
+            }
             const InventoryImport::Amount amount =
                 readField(f[field], currency_, out_.convention, locale_, false);
             const QString& heading = InventoryCsv::header()[field];
@@ -487,6 +498,7 @@ private:
     CategoryNameMatch names_;
     // The categories found for the texts lines gave, until the next category is made.
     QHash<QString, qsizetype> found_;
+    // The last texts found and the categories they named, the oldest given up first.
     struct Found {
         QString text;
         qsizetype known = -1;
@@ -651,9 +663,7 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
             readField(field, currency, convention, locale, showConvention, true);
         if (first.reading != Reading::OtherText) return first;
     }
-    const auto noNumber = [text] {
-        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    };
+    const auto noNumber = [text] { return !hasDigit(text); };
     // The language's signs, asked of it once while it stays the same: an import reads every
     // amount of a file in one.
     struct Signs {
@@ -833,8 +843,8 @@ InventoryImport::Convention conventionOfRecords(CsvRecords& records, QStringView
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
             if (field >= records.fieldCount()) break;
             const QStringView amount = records.field(field);
-            // An empty field shows neither convention.
-            if (amount.isEmpty()) continue;
+            // A field without a digit (an empty one, "n/a") shows neither convention.
+            if (!hasDigit(amount)) continue;
             // Read as a file of the point convention, which asks nothing of the language.
             const std::optional<Convention> shown = plain.shows(amount);
             switch (shown ? *shown
