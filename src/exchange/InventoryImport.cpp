@@ -434,7 +434,7 @@ public:
         if (isNew) {
             names_.add(item.category);
             found_.clear();
-            recent_.fill({});
+            foundTexts_.clear();
             categories_.append({item.category, true, nullptr});
             out_.newCategories.append(entry);
         } else {
@@ -450,21 +450,15 @@ private:
     // The stored or made category the text of a line's category field names. The match is
     // asked once for each text while no category is added: a file names its few categories
     // over and over.
-    // The last few texts found are looked at first, without a string made or a hash.
+    // A text found before is looked up as it stands in the line, without a string made.
     std::optional<qsizetype> find(QStringView text) {
-        for (const Found& last : recent_)
-            if (last.known >= 0 && last.text == text) return last.known;
+        if (const auto seen = found_.constFind(text); seen != found_.cend()) return *seen;
         const QString whole = text.toString();
-        std::optional<qsizetype> known;
-        if (const auto seen = found_.constFind(whole); seen != found_.cend()) {
-            known = *seen;
-        } else {
-            known = names_.find(ConvertCategoryName(whole));
-            if (known) found_.insert(whole, *known);
-        }
+        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(whole));
         if (known) {
-            recent_[recentNext_] = {whole, *known};
-            recentNext_ = (recentNext_ + 1) % recent_.size();
+            // The key views the kept text, whose characters stay put while it is kept.
+            foundTexts_.append(whole);
+            found_.insert(QStringView(foundTexts_.last()), *known);
         }
         return known;
     }
@@ -497,14 +491,8 @@ private:
     QList<KnownCategory> categories_;
     CategoryNameMatch names_;
     // The categories found for the texts lines gave, until the next category is made.
-    QHash<QString, qsizetype> found_;
-    // The last texts found and the categories they named, the oldest given up first.
-    struct Found {
-        QString text;
-        qsizetype known = -1;
-    };
-    std::array<Found, 8> recent_;
-    size_t recentNext_ = 0;
+    QHash<QStringView, qsizetype> found_;
+    QStringList foundTexts_;
     // Where each field stands in the outcome's unread fields; -1 until one held no number.
     std::array<qsizetype, kFields> unreadAt_ = [] {
         std::array<qsizetype, kFields> none;
