@@ -8,7 +8,9 @@
 //   each with its entry in the category list, the same columns) in one transaction, then the
 //   stamp. Each side imports into a fresh store of its own in every iteration, made untimed.
 //   Target: at most 1.5 times the bare time ("vs_bare_median"). The same for a file of
-//   2,500,000 short rows (a letter's name and category, the other fields empty: 27.5 MB).
+//   2,500,000 short rows (a letter's name and category, the other fields empty: 27.5 MB), and
+//   for a file of 400,000 items whose five number fields all hold "n/a", which the import reads
+//   as 0 and tells the user of (the bare import reads them as 0 too).
 //   Beside the times, each side's peak memory ("import_peak_mb", "bare_peak_mb",
 //   "vs_bare_peak"): the peak resident set of a process of this program that makes a fresh
 //   store and imports the file into it, one side alone. Target: at most 1.5 times the bare
@@ -58,20 +60,25 @@ namespace {
 
 constexpr int kItems = 100000;
 
-// What a file to import holds: a shop's list of items, or the shortest rows that make an item.
-enum class Source { Items, ShortRows };
+// What a file to import holds: a shop's list of items, the shortest rows that make an item, or
+// a shop's list whose number fields hold no number.
+enum class Source { Items, ShortRows, NoNumbers };
 
 QString sourcePath(int count, Source kind) {
-    const QString name =
-        kind == Source::Items ? QStringLiteral("items-%1.csv") : QStringLiteral("short-%1.csv");
+    const QString name = kind == Source::Items       ? QStringLiteral("items-%1.csv")
+                         : kind == Source::ShortRows ? QStringLiteral("short-%1.csv")
+                                                     : QStringLiteral("no-numbers-%1.csv");
     return platform::AppFolder::filePath(name.arg(count));
 }
 QString exportPath() { return platform::AppFolder::filePath(QStringLiteral("export.csv")); }
 
 // A shop's list as a spreadsheet writes it: commas in names and information, quotes in some
-// information, prices of a thousand and more quoted. Written once per size.
-bool writeItems(int count) {
-    if (QFile::exists(sourcePath(count, Source::Items))) return true;
+// information, prices of a thousand and more quoted; or the same list with "n/a" in each of its
+// number fields. Written once per size.
+bool writeItems(int count, Source kind) {
+    if (QFile::exists(sourcePath(count, kind))) return true;
+    const bool numbers = kind == Source::Items;
+    const QString none = QStringLiteral("n/a");
     QList<QStringList> items;
     QRandomGenerator random(7);
     for (int i = 0; i < count; ++i) {
@@ -81,14 +88,14 @@ bool writeItems(int count) {
                              shop::categoryName(i % shop::kCategories),
                              i % 3 ? QStringLiteral("Plain information")
                                    : QStringLiteral("Steel, zinc plated \"bright\""),
-                             QString::number(i % 500),
-                             QString::number(i % 90),
-                             Globals::getDollar(price),
-                             Globals::getDollar(price * 0.6),
-                             Globals::getDollar(price * 0.4),
+                             numbers ? QString::number(i % 500) : none,
+                             numbers ? QString::number(i % 90) : none,
+                             numbers ? Globals::getDollar(price) : none,
+                             numbers ? Globals::getDollar(price * 0.6) : none,
+                             numbers ? Globals::getDollar(price * 0.4) : none,
                              QStringLiteral("ID-%1").arg(i)};
     }
-    QFile file(sourcePath(count, Source::Items));
+    QFile file(sourcePath(count, kind));
     return file.open(QIODevice::WriteOnly) && file.write(InventoryCsv::file(items)) > 0;
 }
 
@@ -110,7 +117,7 @@ bool writeShortRows(int count) {
 }
 
 bool writeSource(int count, Source kind) {
-    return kind == Source::Items ? writeItems(count) : writeShortRows(count);
+    return kind == Source::ShortRows ? writeShortRows(count) : writeItems(count, kind);
 }
 
 QString storePath(const char* side) {
@@ -617,23 +624,31 @@ void BM_Export(benchmark::State& state) {
 }
 
 // Enough pairs for a steady median and a minimum that was met more than once, at a size a
-// shop's list has and at four times it, and for the most lines a file of 27.5 MB holds.
+// shop's list has and at four times it, for the most lines a file of 27.5 MB holds, and for
+// four times a shop's list without a number that reads. "source": 0 a shop's list, 1 short
+// rows, 2 the list with "n/a" for its numbers.
 BENCHMARK(BM_Import)
-    ->ArgNames({"items", "short_rows"})
+    ->ArgNames({"items", "source"})
     ->Args({kItems, int(Source::Items)})
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Import)
-    ->ArgNames({"items", "short_rows"})
+    ->ArgNames({"items", "source"})
     ->Args({4 * kItems, int(Source::Items)})
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Import)
-    ->ArgNames({"items", "short_rows"})
+    ->ArgNames({"items", "source"})
     ->Args({25 * kItems, int(Source::ShortRows)})
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_Import)
+    ->ArgNames({"items", "source"})
+    ->Args({4 * kItems, int(Source::NoNumbers)})
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -60,6 +61,12 @@ bool isGroupMark(QChar c) {
 bool isNumberSeparator(QChar c, const QString& decimal, const QString& group) {
     return c == u'.' || c == u',' || c == u'\'' || c == QChar(0x2019) || decimal.contains(c) ||
            group.contains(c);
+}
+
+// A text without a digit holds no number, however it reads otherwise ("n/a", "-", "$"): the
+// full reader reads none there.
+bool hasDigit(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 bool isAsciiDigits(QStringView text) {
@@ -116,6 +123,8 @@ struct KnownCategory {
     QString name;
     // The table is known to exist.
     bool tableReady = false;
+    // The insert into its table, once prepared.
+    sqlite3_stmt* insert = nullptr;
 };
 
 // A number's text as Str writes it, made without a string of its own.
@@ -181,17 +190,29 @@ public:
 
     // False with the database's message when the row was not added; the row's statement alone
     // is undone then.
-    bool add(const QString& table, const ItemRow& row, QString& error) {
-        sqlite3_stmt* statement = statementFor(table, error);
+    // `cached` keeps the table's statement for the next row, found then without its name.
+    bool add(const QString& table, const ItemRow& row, QString& error,
+             sqlite3_stmt** cached = nullptr) {
+        sqlite3_stmt* statement = cached && *cached ? *cached : statementFor(table, error);
         if (!statement) return false;
+        if (cached) *cached = statement;
         setUtf8(name_, row.name, Case::Kept);
         setUtf8(searchterms_, row.name, Case::Lower);
         setUtf8(category_, row.category, Case::Kept);
         setUtf8(id_, row.id, Case::Upper);
         setUtf8(description_, row.information, Case::Kept);
-        for (const QLatin1StringView part : {row.wholesale, row.cost, row.sales}) {
-            description_ += kSeparator;
-            description_.append(part.data(), part.size());
+        // Its parts copied into room made once.
+        const std::array<QLatin1StringView, 3> parts{row.wholesale, row.cost, row.sales};
+        qsizetype at = description_.size();
+        qsizetype size = at;
+        for (const QLatin1StringView part : parts) size += kSeparator.size() + part.size();
+        description_.resize(size);
+        char* const out = description_.data();
+        for (const QLatin1StringView part : parts) {
+            std::memcpy(out + at, kSeparator.constData(), size_t(kSeparator.size()));
+            at += kSeparator.size();
+            if (!part.isEmpty()) std::memcpy(out + at, part.data(), size_t(part.size()));
+            at += part.size();
         }
         // As UTF-8, as the database layer binds every text: UTF-16 would lose a leading U+FEFF,
         // taken for a byte-order mark. An empty text binds as '' rather than NULL (constData()
@@ -279,7 +300,7 @@ public:
         for (const QString& entry : *entries) {
             const QString name = CategoryEntry::name(entry);
             names_.add(name);
-            categories_.append({name, false});
+            categories_.append({name, false, nullptr});
         }
         return true;
     }
@@ -289,26 +310,34 @@ public:
         if (f[Name].isEmpty()) return QStringLiteral("no name");
         // A line names a stored category exactly as the export writes it, blanks at its ends
         // and all; a name no stored category has exactly is taken without those blanks.
-        const QString category = f[Category].toString();
-        const std::optional<qsizetype> known = find(category);
-        const QString newName = known ? QString() : NewCategoryName(category);
+        const std::optional<qsizetype> known = find(f[Category]);
+        const QString newName = known ? QString() : NewCategoryName(f[Category].toString());
         if (!known && newName.isEmpty()) return QStringLiteral("no category");
         // A sale writes the name and the ID into one line of its record.
         for (const Field field : {Name, Id})
-            if (f[field].contains(u'\r') || f[field].contains(u'\n'))
+            if (!f[field].isEmpty() && (f[field].contains(u'\r') || f[field].contains(u'\n')))
                 return QStringLiteral("a line break in its name or ID");
         // The separator starts with ":", which few texts hold; only those are looked into.
-        const auto hasColon = [&f](Field field) { return f[field].contains(u':'); };
+        const auto hasColon = [&f](Field field) {
+            return !f[field].isEmpty() && f[field].contains(u':');
+        };
         for (const Field field : {Name, Category, Information, Sales, Id})
             if (hasColon(field) && f[field].contains(ItemRecord::kDetailsSeparator))
                 return QStringLiteral("a field holds \"%1\"").arg(ItemRecord::kDetailsSeparator);
         // The numbers in the order of their columns; the first that cannot be read skips the
         // line.
         double numbers[kFields] = {};
-        QStringList unread;
+        std::array<bool, kFields> unread{};
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
+            // An empty field is 0, as the reader reads it: the commonest field of a short line.
+            if (f[field].isEmpty()) continue;
             if (const std::optional<double> plain = plain_.read(f[field], out_.convention)) {
                 numbers[field] = *plain;
+                continue;
+            }
+            // Read as 0 without the full reader; only blanks are no text to tell of.
+            if (!hasDigit(f[field])) {
+                unread[field] = !f[field].trimmed().isEmpty();
                 continue;
             }
             const InventoryImport::Amount amount =
@@ -318,7 +347,7 @@ public:
                 case Reading::Read:
                     break;
                 case Reading::NoNumber:
-                    unread << heading;
+                    unread[field] = true;
                     break;
                 case Reading::BadComma:
                     return QStringLiteral("a comma in %1 that is no thousands separator")
@@ -380,12 +409,15 @@ public:
         // runs under a savepoint of its own, so that it lands whole or not at all.
         // Named only once the item is in.
         const auto added = [this, &unread, line] {
-            for (const QString& field : std::as_const(unread)) out_.unread.append({line, field});
+            for (int field = 0; field < kFields; ++field)
+                if (unread[size_t(field)]) noteUnread(Field(field), line);
             return QString();
         };
         QString error;
         if (!isNew && categories_[*known].tableReady)
-            return insert_.add(item.category, item, error) ? added() : refusal(error);
+            return insert_.add(item.category, item, error, &categories_[*known].insert)
+                       ? added()
+                       : refusal(error);
         if (!db_.Savepoint(kLineMark)) return failed();
         const QString entry = CategoryEntry::compose(item.category, QStringLiteral("0"), QString());
         // The table comes before its entry, so no entry names a missing table.
@@ -402,7 +434,8 @@ public:
         if (isNew) {
             names_.add(item.category);
             found_.clear();
-            categories_.append({item.category, true});
+            foundTexts_.clear();
+            categories_.append({item.category, true, nullptr});
             out_.newCategories.append(entry);
         } else {
             categories_[*known].tableReady = true;
@@ -417,11 +450,29 @@ private:
     // The stored or made category the text of a line's category field names. The match is
     // asked once for each text while no category is added: a file names its few categories
     // over and over.
-    std::optional<qsizetype> find(const QString& text) {
+    // A text found before is looked up as it stands in the line, without a string made.
+    std::optional<qsizetype> find(QStringView text) {
         if (const auto seen = found_.constFind(text); seen != found_.cend()) return *seen;
-        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(text));
-        if (known) found_.insert(text, *known);
+        const QString whole = text.toString();
+        const std::optional<qsizetype> known = names_.find(ConvertCategoryName(whole));
+        if (known) {
+            // The key views the kept text, whose characters stay put while it is kept.
+            foundTexts_.append(whole);
+            found_.insert(QStringView(foundTexts_.last()), *known);
+        }
         return known;
+    }
+
+    // A field of the line that held no number: counted, and its first few lines kept to tell.
+    void noteUnread(Field field, int line) {
+        qsizetype& at = unreadAt_[size_t(field)];
+        if (at < 0) {
+            at = out_.unread.size();
+            out_.unread.append({InventoryCsv::header()[field], 0, {}});
+        }
+        InventoryImport::Unread& unread = out_.unread[at];
+        ++unread.count;
+        if (unread.lines.size() < InventoryImport::kLinesNamed) unread.lines.append(line);
     }
 
     QString failed() const { return refusal(db_.ErrorMessage()); }
@@ -440,7 +491,14 @@ private:
     QList<KnownCategory> categories_;
     CategoryNameMatch names_;
     // The categories found for the texts lines gave, until the next category is made.
-    QHash<QString, qsizetype> found_;
+    QHash<QStringView, qsizetype> found_;
+    QStringList foundTexts_;
+    // Where each field stands in the outcome's unread fields; -1 until one held no number.
+    std::array<qsizetype, kFields> unreadAt_ = [] {
+        std::array<qsizetype, kFields> none;
+        none.fill(-1);
+        return none;
+    }();
 };
 
 template <typename List>
@@ -530,8 +588,9 @@ QList<int> linesAt(const QString& text, const QList<qsizetype>& positions) {
 }  // namespace
 
 bool InventoryImport::ownSymbolLeads(QStringView text, QStringView currency) {
-    return !currency.isEmpty() && text.startsWith(currency) &&
-           std::none_of(currency.begin(), currency.end(), [](QChar c) { return c.isDigit(); });
+    const QStringView symbol = currency.trimmed();
+    return !symbol.isEmpty() && text.startsWith(symbol) &&
+           std::none_of(symbol.begin(), symbol.end(), [](QChar c) { return c.isDigit(); });
 }
 
 QString InventoryImport::Decoded::wholeText() const {
@@ -579,6 +638,9 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
     using Reading = InventoryImport::Amount::Reading;
     using Convention = InventoryImport::Convention;
     const QStringView text = field.trimmed();
+    // The symbol as it stands in a field trimmed as this one is: the export writes " CHF" or a
+    // tab and "kr" before the number, and the field's blanks take the symbol's with them.
+    currency = currency.trimmed();
     const qsizetype n = text.size();
     if (n == 0) return {};
     // The program's own symbol is read as the export writes it, before everything else: one
@@ -589,9 +651,7 @@ InventoryImport::Amount readField(QStringView field, QStringView currency,
             readField(field, currency, convention, locale, showConvention, true);
         if (first.reading != Reading::OtherText) return first;
     }
-    const auto noNumber = [text] {
-        return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-    };
+    const auto noNumber = [text] { return !hasDigit(text); };
     // The language's signs, asked of it once while it stays the same: an import reads every
     // amount of a file in one.
     struct Signs {
@@ -771,6 +831,8 @@ InventoryImport::Convention conventionOfRecords(CsvRecords& records, QStringView
         for (const Field field : {Stock, Sales, Retail, Wholesale, Cost}) {
             if (field >= records.fieldCount()) break;
             const QStringView amount = records.field(field);
+            // A field without a digit (an empty one, "n/a") shows neither convention.
+            if (!hasDigit(amount)) continue;
             // Read as a file of the point convention, which asks nothing of the language.
             const std::optional<Convention> shown = plain.shows(amount);
             switch (shown ? *shown
@@ -926,16 +988,16 @@ InventoryImport::Outcome InventoryImport::run(Database& db, const Decoded& decod
 
 namespace {
 
-// "line 3" or "lines 3, 7 and 2 more", each line by its label (its number, and what it held
-// where that tells more).
-QString lineList(const QStringList& lines) {
+// "line 3" or "lines 3, 7 and 2 more" for `count` lines whose first are `lines`, each line by
+// its label (its number, and what it held where that tells more).
+QString lineList(const QStringList& lines, qsizetype count) {
     const QStringList named = lines.mid(0, InventoryImport::kLinesNamed);
-    QString list = (lines.size() == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
+    QString list = (count == 1 ? QStringLiteral("line ") : QStringLiteral("lines ")) +
                    named.join(QStringLiteral(", "));
-    if (lines.size() > InventoryImport::kLinesNamed)
-        list += QStringLiteral(" and %1 more").arg(lines.size() - InventoryImport::kLinesNamed);
+    if (count > named.size()) list += QStringLiteral(" and %1 more").arg(count - named.size());
     return list;
 }
+QString lineList(const QStringList& lines) { return lineList(lines, lines.size()); }
 
 // "- what: line 3, 7 and 2 more" for each thing in the order it first came up.
 QStringList byLines(const QList<QPair<QString, QString>>& items) {
@@ -985,10 +1047,11 @@ QString InventoryImport::summary(const Outcome& outcome, const QString& encoding
     }
     if (!outcome.unread.isEmpty()) {
         parts << QStringLiteral("Amounts without a number that could be read were imported as 0:");
-        QList<QPair<QString, QString>> fields;
-        for (const Unread& field : outcome.unread)
-            fields.append({field.field, QString::number(field.line)});
-        parts << byLines(fields);
+        for (const Unread& field : outcome.unread) {
+            QStringList lines;
+            for (const int line : field.lines) lines << QString::number(line);
+            parts << QStringLiteral("- %1: %2").arg(field.field, lineList(lines, field.count));
+        }
     }
     // Told where the user's own language may write numbers otherwise.
     if (outcome.convention == Convention::Comma)

@@ -32,15 +32,19 @@ public:
         // both readings of an amount that reads two ways.
         QString detail;
     };
-    // A number field that holds no number; the item was imported with 0 in it.
+    // A number field that held no number on some lines; their items were imported with 0 in
+    // it. A file may hold millions such: they are counted, and only the first few lines kept.
     struct Unread {
-        int line = 0;
         // The field's column heading.
         QString field;
+        int count = 0;
+        // The first of those lines, up to kLinesNamed.
+        QList<int> lines;
     };
     struct Outcome {
         int added = 0;
         QList<Skipped> skipped;
+        // By field, in the order a line first held no number there.
         QList<Unread> unread;
         // The entries of the categories made, in the order the file first named them.
         QStringList newCategories;
@@ -118,10 +122,10 @@ public:
         // other does not; Unknown where both read it or neither does.
         Convention shows = Convention::Unknown;
     };
-    // Whether `text` (its blanks taken off) starts with the program's own symbol `currency`,
-    // which an amount's reading then takes before anything else, as the export writes it
-    // before everything else (readAmount); never a symbol holding a digit, which could be the
-    // number's.
+    // Whether `text` (its blanks taken off) starts with the program's own symbol `currency`
+    // (its own blanks taken off alike), which an amount's reading then takes before anything
+    // else, as the export writes it before everything else (readAmount); never a symbol holding
+    // a digit, which could be the number's.
     static bool ownSymbolLeads(QStringView text, QStringView currency);
     static Amount readAmount(QStringView field, QStringView currency,
                              Convention convention = Convention::Unknown,

@@ -15,8 +15,9 @@ class PlainAmount {
 public:
     using Convention = InventoryImport::Convention;
 
-    // Amounts after the currency symbol `currency`.
-    explicit PlainAmount(QStringView currency) : currency_(currency.toString()) {}
+    // Amounts after the currency symbol `currency`, which stands in a trimmed field without the
+    // blanks it begins or ends with.
+    explicit PlainAmount(QStringView currency) : currency_(currency.trimmed().toString()) {}
 
     // The convention the field shows on its own, as readAmount's `shows` tells it for a file of
     // the point convention; none where the field is not one of the commonest forms.

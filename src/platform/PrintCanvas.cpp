@@ -1,6 +1,6 @@
 #include "platform/PrintCanvas.h"
 
-#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace platform {
@@ -51,10 +51,28 @@ QString withoutLeadingBlanks(QString text) {
 }  // namespace
 
 QStringList PrintCanvas::linesOf(const QString& text) {
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineEnd);
+    // Looked for character by character: a text that is no valid UTF-16 (a surrogate half from
+    // a paste or an import) still has its lines.
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c != u'\r' && c != u'\n') continue;
+        lines << text.mid(start, at - start);
+        if (c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+        start = at + 1;
+    }
+    lines << text.mid(start);
     if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+QList<qsizetype> PrintCanvas::characterEnds(QStringView text) {
+    QList<qsizetype> ends;
+    if (text.isEmpty()) return ends;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) ends << at;
+    return ends;
 }
 
 QString PrintCanvas::printable(const QString& text) {
@@ -103,21 +121,34 @@ QStringList PrintCanvas::wrap(const QString& text, double width, const QStringLi
             // receipt), where that leaves room for its first character.
             const qsizetype indent = word.text.size() - rest.size();
             if (startsLine && indent > 0 && !fits(textWidth(rest), width) &&
-                fits(textWidth(word.text.left(indent + 1)), width))
+                fits(textWidth(word.text.left(indent + characterEnds(rest).value(0))), width))
                 rest = word.text;
-            // A word wider than the whole width breaks between its characters; a character
-            // wider than the width stands alone.
-            while (rest.size() > 1 && !fits(textWidth(rest), width)) {
-                qsizetype fit = 1;
-                while (fit < rest.size() && fits(textWidth(rest.left(fit + 1)), width)) ++fit;
-                out << rest.left(fit);
-                rest = rest.mid(fit);
-            }
-            current = rest;
+            current = breakWord(rest, width, out);
         }
         out << current;
     }
     return out;
+}
+
+QString PrintCanvas::breakWord(const QString& word, double width, QStringList& out) const {
+    // Between whole characters as a reader sees them (an emoji, a letter outside the basic
+    // plane, a letter and its accents): half a character is no text, and its line would print
+    // as something else.
+    const QList<qsizetype> ends = characterEnds(word);
+    qsizetype start = 0;
+    qsizetype next = 0;
+    // Each line takes as many characters as fit, and at least one: a character wider than the
+    // width stands alone.
+    while (next + 1 < ends.size() && !fits(textWidth(word.sliced(start)), width)) {
+        qsizetype fit = next;
+        while (fit + 1 < ends.size() &&
+               fits(textWidth(word.sliced(start, ends[fit + 1] - start)), width))
+            ++fit;
+        out << word.sliced(start, ends[fit] - start);
+        start = ends[fit];
+        next = fit + 1;
+    }
+    return word.sliced(start);
 }
 
 double PrintCanvas::wholeWidth(const QString& text, const QStringList& whole) const {

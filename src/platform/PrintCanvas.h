@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace platform {
 
@@ -45,8 +46,12 @@ public:
     // The width that wrap needs to keep every text of `whole` in `text` on one line: its widest
     // word holding a part of one (0 when none does).
     double wholeWidth(const QString& text, const QStringList& whole) const;
-    // A text's own lines (as textHeight counts them).
+    // A text's own lines (as textHeight counts them), whether or not it is valid UTF-16.
     static QStringList linesOf(const QString& text);
+    // Where each character of a text ends, as a reader counts characters (a letter with its
+    // accents, an emoji, a letter outside the basic plane: one each): the only places a line
+    // may break inside a word.
+    static QList<qsizetype> characterEnds(QStringView text);
     // The text as it prints: a tab or any other control character but a line end is a blank,
     // both drawn and measured, so that it takes a blank's room at every size.
     static QString printable(const QString& text);
@@ -55,6 +60,10 @@ public:
     static bool fits(double measured, double width);
 
 private:
+    // The lines of a word wider than `width` but its last onto `out`, broken between its
+    // characters; its last line is returned.
+    QString breakWord(const QString& word, double width, QStringList& out) const;
+
     static constexpr double kRounding = 1e-6;
 };
 

@@ -20,12 +20,17 @@ int FittedSize(int asked, const std::function<bool(int size)>& fits) {
 }
 
 double WidestCharacter(const platform::PrintCanvas& canvas, const QString& text) {
-    QSet<char32_t> seen;
+    // Characters as a line breaks between them: an emoji or a letter with its accents is one.
+    QSet<QStringView> seen;
     double widest = 0;
-    for (const char32_t character : text.toUcs4()) {
-        if (character == u'\r' || character == u'\n' || seen.contains(character)) continue;
+    qsizetype start = 0;
+    for (const qsizetype end : platform::PrintCanvas::characterEnds(text)) {
+        const QStringView character = QStringView(text).sliced(start, end - start);
+        start = end;
+        if (character.startsWith(u'\r') || character.startsWith(u'\n') || seen.contains(character))
+            continue;
         seen.insert(character);
-        widest = std::max(widest, canvas.textWidth(QString::fromUcs4(&character, 1)));
+        widest = std::max(widest, canvas.textWidth(character.toString()));
     }
     return widest;
 }

@@ -1354,6 +1354,12 @@ private slots:
     void exportComesBackWithAnyCurrency_data() {
         QTest::addColumn<QString>("currency");
         for (const char* currency : {"Rs.", "kr.", "S/.", "$"}) QTest::newRow(currency) << currency;
+        // Symbols the settings keep as typed, with a blank first: the field is trimmed, the
+        // symbol with it.
+        QTest::newRow("blank, minus, dollar") << " -$";
+        QTest::newRow("blank, CHF") << " CHF";
+        QTest::newRow("blank, parenthesis") << " (";
+        QTest::newRow("tab, kr") << "\tkr";
     }
     void exportComesBackWithAnyCurrency() {
         QFETCH(QString, currency);
@@ -1385,6 +1391,7 @@ private slots:
         QCOMPARE(back[1].description, details("", "1000", "0.5", "0"));
         QCOMPARE(back[2].price, 0.5);
         QCOMPARE(back[2].description, details("\"a\",b,c,d,e,f,g,h,i,j", "-3", "0", "0"));
+        QCOMPARE(InventoryCsv::exportAll(store_->db(), storedEntries()), bytes);
     }
 
     // Numbers as spreadsheets write them are read as written, or their line is skipped with the
@@ -1507,6 +1514,27 @@ private slots:
             digest.addData(exportListed());
         }
         QCOMPARE(digest.result().toHex(), QByteArray("49c5db2b9e795c410bc8b451a7c68a4aec81e3dd"));
+    }
+
+    // Fields without a number are counted by column, and only the first few of their lines are
+    // kept to be named: a file of millions of them holds no entry for each.
+    void fieldsWithoutANumberAreCountedAndTheFirstNamed() {
+        QStringList lines{kHeader};
+        for (int i = 0; i < 12; ++i) lines << QString("Item %1,Tools,,n/a,,n/a,n/a,,").arg(i);
+        lines << "Last,Tools,,3,,12.50,,-,";
+        const InventoryImport::Outcome outcome = import(lines);
+        QCOMPARE(outcome.added, 13);
+        QCOMPARE(outcome.unread.size(), 4);
+        QCOMPARE(outcome.unread[0].count, 12);
+        QCOMPARE(outcome.unread[0].lines, QList<int>({2, 3, 4, 5, 6}));
+        QCOMPARE(outcome.unread[3].count, 1);
+        QCOMPARE(InventoryImport::summary(outcome),
+                 QString("13 items were imported.\nNew categories: Tools.\n"
+                         "Amounts without a number that could be read were imported as 0:\n"
+                         "- Inventory: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Retail Price: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Wholesale Price: lines 2, 3, 4, 5, 6 and 7 more\n"
+                         "- Item Cost: line 14"));
     }
 
     // A sale writes the name and the ID into one line of its record: neither may break it.

@@ -49,6 +49,22 @@ private slots:
             << "ID SKU\t2024-01" << 66.0 << QStringList{"SKU\t2024-01"}
             << QStringList{"ID", "SKU 2024-01"};
         QTest::newRow("tab is a blank") << "abc\tdef" << 24.0 << none << QStringList{"abc", "def"};
+        // A character outside the basic plane is two UTF-16 units, 12 points here: a line
+        // breaks before it or after it, never between its halves.
+        QTest::newRow("emoji") << "Smiley\U0001F600\U0001F600\U0001F600\U0001F600pack" << 42.0
+                               << none
+                               << QStringList{"Smiley", "\U0001F600\U0001F600\U0001F600",
+                                              "\U0001F600pack"};
+        QTest::newRow("CJK Extension B")
+            << "ab\U00020000\U00020001\U00020002" << 18.0 << none
+            << QStringList{"ab", "\U00020000", "\U00020001", "\U00020002"};
+        QTest::newRow("a character wider than the width stands whole")
+            << "\U0001F600\U0001F600" << 6.0 << none << QStringList{"\U0001F600", "\U0001F600"};
+        QTest::newRow("a letter keeps its accent")
+            << "cafe\u0301s" << 24.0 << none << QStringList{"caf", "e\u0301s"};
+        QTest::newRow("lines of a text that is no valid UTF-16")
+            << QString("ab") + QChar(0xD83D) + "\rcd" << 1000.0 << none
+            << QStringList{QString("ab") + QChar(0xD83D), "cd"};
         QTest::newRow("control characters are blanks") << "a\x01"
                                                           "b\u0085c\vd"
                                                        << 1000.0 << none << QStringList{"a b c d"};

@@ -217,6 +217,60 @@ private slots:
         checkLaidOut(canvas);
     }
 
+    // Names of characters outside the basic plane (an emoji, CJK Extension B: two UTF-16 units
+    // each) on an invoice on an 80 mm roll, at sizes where the Description column breaks them,
+    // with a letter before them or none, so that a break counted in units falls inside one:
+    // every text drawn is whole characters, each name reads whole down its column and stays
+    // inside it, clear of the Total column, and nothing runs off the page. The recording's own
+    // measures: no font of the machine is needed.
+    void namesOutsideTheBasicPlanePrintWhole_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        const QString emoji = QString("\U0001F600").repeated(9);
+        const QString cjk =
+            "\U00020000\U00020001\U00020002\U00020003\U00020004\U00020005"
+            "\U00020006\U00020007\U00020008";
+        const QList<std::pair<const char*, QString>> names = {
+            {"emoji", "Smiley" + emoji + "pack"},
+            {"emoji after one letter", "x" + emoji},
+            {"CJK Extension B", cjk},
+            {"CJK Extension B after one letter", "x" + cjk}};
+        for (const auto& [what, name] : names)
+            for (int size : {8, 10, 12, 14}) QTest::addRow("%s, %d", what, size) << name << size;
+    }
+    void namesOutsideTheBasicPlanePrintWhole() {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        // An 80 mm roll's printable area with margins of 4 mm.
+        RecordingCanvas canvas(QSizeF(72, 289) * 72 / 25.4);
+        ReceiptText receipt = sampleReceipt(3);
+        for (ReceiptItem& item : receipt.items) item.name = name;
+        ReceiptStyle printStyle = style(true);
+        printStyle.size = size;
+        ReceiptLayout::printSale(canvas, receipt, true, printStyle);
+
+        QList<double> headings;
+        for (const Drawn& text : canvas.texts(1))
+            if (text.bold) headings << text.box.left();
+        std::sort(headings.begin(), headings.end());
+        QCOMPARE(headings.size(), 4);
+        // The names' lines, in the order drawn.
+        QString names;
+        for (const Drawn& text : canvas.texts()) {
+            QVERIFY2(text.text.isValidUtf16(), qPrintable("half a character in " + text.text));
+            const QStringList lines = RecordingCanvas::linesOf(text.text);
+            if (text.bold || text.text.trimmed().isEmpty() ||
+                !std::all_of(lines.begin(), lines.end(),
+                             [&name](const QString& line) { return name.contains(line); }))
+                continue;
+            QVERIFY2(text.box.left() >= headings[2] && text.box.right() <= headings[3] + 0.01,
+                     qPrintable(text.text + " is out of its column"));
+            names += lines.join(QString());
+        }
+        QCOMPARE(names, name.repeated(3));
+        checkLaidOut(canvas);
+    }
+
     void nameWithFieldMarkKeepsItsAmount() {
         RecordingCanvas canvas(kPage);
         ReceiptLayout::print(canvas, sampleReceipt(1, "A::B").rows(false), style(false));
