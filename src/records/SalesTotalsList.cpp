@@ -257,8 +257,14 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     if (!bytes) return Redate::Failed;
     const QString fromName = SalesTotals::name(period, from);
     const QString toName = to ? SalesTotals::name(period, *to) : QString();
-    const QStringList own = UncountedSales::recordsOf(period, fromName);
     QString unread;
+    const QStringList own = UncountedSales::recordsOf(period, fromName, &unread);
+    // Read as holding no sale, the folder would leave the file's sales counted where it was.
+    if (!unread.isEmpty()) {
+        tell(QStringLiteral("the sales records in \"%1\" cannot be read (%2)")
+                 .arg(QDir::toNativeSeparators(SaleRecord::folder()), unread));
+        return Redate::Refused;
+    }
     const std::optional<UncountedSales> counting =
         UncountedSales::loadPeriod(period, fromName, toName, own, &unread);
     if (!counting) {

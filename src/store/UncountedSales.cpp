@@ -1,6 +1,5 @@
 #include "store/UncountedSales.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
+#include "store/RecordNames.h"
 #include "store/SaleJournalShared.h"
 #include "store/SealedText.h"
 #include "store/UncountedStore.h"
@@ -430,23 +430,23 @@ QSet<QString> UncountedSales::removedMonthsOf(const QString& day) const {
     return removed_.value(day);
 }
 
-QStringList UncountedSales::recordsOf(Period period, const QString& file) {
+QStringList UncountedSales::recordsOf(Period period, const QString& file, QString* unreadable) {
     const auto [first, after] = daysOf(period, file);
     if (!first.isValid()) return {};
-    // The names are compared as numbers first, so a folder of years of sales costs one pass
-    // over the names; the date each stands for is worked out only for those of the period.
+    // A day of a summer-time change is an hour longer or shorter: the folder gives the names
+    // of the period and two hours either side, by their seconds alone, and its edges are
+    // checked by the date each name stands for.
     const double from = platform::Clock::toTotalSeconds(first.startOfDay());
     const double to = platform::Clock::toTotalSeconds(after.startOfDay());
+    const std::optional<QStringList> near =
+        RecordNames::within(platform::AppFolder::filePath(QStringLiteral("Transactions")),
+                            from - 7200, to + 7200, unreadable);
+    if (!near) return {};
     QStringList records;
-    for (const QString& name : QDir(platform::AppFolder::filePath(QStringLiteral("Transactions")))
-                                   .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!sale_journal::isRecordName(name)) continue;
-        const double seconds = platform::Val(name);
-        // A day of a summer-time change is an hour longer or shorter: its edges are checked
-        // by the date the name stands for.
-        if (seconds < from - 7200 || seconds >= to + 7200) continue;
+    for (const QString& name : *near)
         if (ownFile(name, period) == file) records << name;
-    }
+    // In name order, so what is told of them does not hang on the folder's own order.
+    records.sort();
     return records;
 }
 

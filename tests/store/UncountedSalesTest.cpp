@@ -87,8 +87,8 @@ private slots:
         parts["12-15-2026"] << "removed 12-15-2026 -";
         QMap<QString, QList<QByteArray>> years;
         for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-            const QString year = it.key().size() == 10 && it.key()[4] == '-' ? it.key().left(4)
-                                                                              : it.key().right(4);
+            const QString year =
+                it.key().size() == 10 && it.key()[4] == '-' ? it.key().left(4) : it.key().right(4);
             years[year] << it.key().toLatin1();
             expected[partPath(it.key())] =
                 sealed("Quorvel uncounted part " + it.key().toLatin1() + ' ', *it);
@@ -128,9 +128,9 @@ private slots:
         QCOMPARE(UncountedSales::parse(QByteArray(first).replace("\r", "\r\n")),
                  std::optional(list));
         QCOMPARE(UncountedSales::parse("Quorvel uncounted 1\r"), std::optional(UncountedSales()));
-        const QByteArray second = sealed("Quorvel uncounted 2 ",
-                                         {kTen.toLatin1() + " day moved 01-16-2027",
-                                          kEleven.toLatin1() + " month deleted"});
+        const QByteArray second = sealed(
+            "Quorvel uncounted 2 ",
+            {kTen.toLatin1() + " day moved 01-16-2027", kEleven.toLatin1() + " month deleted"});
         QCOMPARE(UncountedSales::parse(second), std::optional(list));
 
         for (const QByteArray& stored : {first, second}) {
@@ -147,7 +147,8 @@ private slots:
             bool wrote = false;
             QVERIFY(UncountedStore::write(list.changeTo(after), &wrote));
             QVERIFY(wrote);
-            QCOMPARE(readFile(UncountedSales::path()), sealed("Quorvel uncounted 3 ", {"2026", "2027"}));
+            QCOMPARE(readFile(UncountedSales::path()),
+                     sealed("Quorvel uncounted 3 ", {"2026", "2027"}));
             QCOMPARE(UncountedSales::load(), std::optional(after));
         }
     }
@@ -370,7 +371,8 @@ private slots:
         writeFile(UncountedSales::path(), sealed("Quorvel uncounted 3 ", {year.toLatin1()}));
         writeFile(partPath(year),
                   sealed("Quorvel uncounted parts of " + year.toLatin1() + ' ', {part.toLatin1()}));
-        writeFile(partPath(part), sealed("Quorvel uncounted part " + part.toLatin1() + ' ', {line}));
+        writeFile(partPath(part),
+                  sealed("Quorvel uncounted part " + part.toLatin1() + ' ', {line}));
         QString why;
         QCOMPARE(UncountedSales::load(&why), std::nullopt);
         QCOMPARE(why, QString("its part \"%1\" does not read as such a list")
@@ -382,8 +384,12 @@ private slots:
     void countsFollowTheFiles() {
         const TempAppFolder folder;
         QDir().mkpath(folder.file("Transactions"));
-        for (const QString& name : {kTen, kEleven, kFourteenth, QString(".x"), QString("note")})
+        for (const QString& name : {kTen, kFourteenth, QString(".x"), QString("note")})
             writeFile(folder.file("Transactions/" + name), "sale");
+        // A link to a record's file is read as the file; a folder under a record's name is none.
+        QVERIFY(QFile::link(folder.file("Transactions/" + kTen),
+                            folder.file("Transactions/" + kEleven)));
+        QVERIFY(QDir().mkpath(folder.file("Transactions/" + kTen.left(18) + "59")));
         QCOMPARE(UncountedSales::recordsOf(Period::Day, "12-15-2026"),
                  QStringList({kTen, kEleven}));
         QCOMPARE(UncountedSales::recordsOf(Period::Month, "12-2026"),
@@ -429,8 +435,8 @@ private slots:
         moved.moveRemoved(Period::Month, "01-2027", "02-2027");
         QVERIFY(UncountedStore::write(month->changeTo(moved)));
         QCOMPARE(UncountedSales::load()->removedMonthsOf("12-14-2026"), QSet<QString>{"02-2027"});
-        QCOMPARE(UncountedSales::loadPeriod(Period::Month, "02-2027", {}, {})->removedMonthsOf(
-                     "12-14-2026"),
+        QCOMPARE(UncountedSales::loadPeriod(Period::Month, "02-2027", {}, {})
+                     ->removedMonthsOf("12-14-2026"),
                  QSet<QString>{"02-2027"});
     }
 };
