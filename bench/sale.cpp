@@ -18,14 +18,17 @@
 // 6. the month's and then the day's totals each written to a temporary file, synced, renamed
 //    over the old file, the folder synced;
 // 7. the journal removed and its folder synced.
-// That is 13 syncs with SQLite's own (its journal, its journal's folder, the database).
+// That is 13 syncs with SQLite's own (its journal, its journal's folder, the database). The
+// program's sale does one more: the journal's id noted as ended once it is removed, so that a
+// copy of it put back is never run (the list written to a temporary file, synced and renamed
+// into the journal's folder, whose sync makes the journal's removal last too).
 //
 // Each side also prints what it asks of the system per sale: "_syncs" (fsync and fdatasync),
 // "_renames" (renames and links), "_removals" (unlinks) counted by the bench's own definitions
 // of those functions (SystemCalls.h), and "_calls", every system call, counted by the kernel's
 // raw_syscalls:sys_enter tracepoint (-1 where the kernel does not give it).
 //
-// Target: at most twice the bare time ("vs_bare_median"), aiming at 1.5 times.
+// Target: at most 1.5 times the bare time by the median ("vs_bare_median").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -136,7 +136,7 @@ bool buildList(int years) {
                 list.set(record, Period::Month,
                          intoFull-- > 0
                              ? Where{Why::Moved, full}
-                             : Where{Why::Deleted, UncountedSales::ownFile(record, Period::Month)});
+                             : Where{Why::Deleted, SalesTotals::name(Period::Month, day)});
             }
         }
         const UncountedSales::Change change = UncountedSales().changeTo(list);

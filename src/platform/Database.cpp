@@ -406,6 +406,10 @@ void Database::failureOf(sqlite3* handle, int& code, int& systemError) {
     if (const int readError = failedReadError(handle); readError != 0) {
         code = SQLITE_IOERR_READ;
         systemError = readError;
+    } else if ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) {
+        // The system's error SQLite asked for after a failed read, write or sync may be an older
+        // one, of another call, or none: the file's own last error is the failed call's.
+        if (const int fileError = lastFileError(handle); fileError != 0) systemError = fileError;
     }
 }
 

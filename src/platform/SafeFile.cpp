@@ -141,8 +141,11 @@ bool prepare(const QFileInfo& target, const QByteArray& bytes, QFile& temp,
             temp.remove();
             return false;
         }
-    } else if (keepsPermissions && target.exists()) {
-        temp.setPermissions(QFile::permissions(target.absoluteFilePath()));
+    } else if (keepsPermissions) {
+        // One look at the old file tells both whether it is there and who may read it.
+        struct stat old {};
+        if (::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &old) == 0)
+            ::fchmod(temp.handle(), old.st_mode & 0777);
     }
     if (fill(temp, bytes) && hookAllows(temp.fileName())) return true;
     temp.close();
@@ -353,6 +356,18 @@ SafeFile::Kind SafeFile::kindOf(const QString& path, int* systemError) {
     return Kind::Device;
 }
 
+std::optional<SafeFile::Entry> SafeFile::lookUp(const QString& path) {
+    struct stat info {};
+    if (!callAllowed(Call::LookUp, path) ||
+        ::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Entry::Nothing;
+        noteError(errno);
+        return std::nullopt;
+    }
+    if (S_ISREG(info.st_mode)) return Entry::File;
+    return S_ISLNK(info.st_mode) ? Entry::Link : Entry::Other;
+}
+
 bool SafeFile::mayNotChange(const QString& path) {
     return kindOf(path) == Kind::File &&
            ::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
@@ -363,9 +378,13 @@ bool SafeFile::mayNotChange(const QString& path) {
 bool SafeFile::syncToDrive(const QString& path, bool dataOnly) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absoluteFilePath()).constData(),
                           O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        noteError(errno);
+        return false;
+    }
     const bool synced =
         callAllowed(Call::Sync, path) && (dataOnly ? ::fdatasync(fd) : ::fsync(fd)) == 0;
+    if (!synced) noteError(errno);
     ::close(fd);
     return synced;
 }
@@ -453,7 +472,7 @@ SafeFile::NewFile SafeFile::writeNew(const QString& path, const QByteArray& byte
     return outcome;
 }
 
-bool SafeFile::remove(const QString& path) {
+bool SafeFile::remove(const QString& path, Folder folder) {
     if (!callAllowed(Call::Remove, path)) {
         noteError(errno);
         return false;
@@ -462,11 +481,13 @@ bool SafeFile::remove(const QString& path) {
         noteError(errno);
         return false;
     }
-    syncFolder(path);
+    if (folder == Folder::Synced) syncFolder(path);
     return true;
 }
 
 QString SafeFile::lastError() { return lastErrorText; }
+
+int SafeFile::lastSystemError() { return lastErrorNumber; }
 
 bool SafeFile::lastErrorWasDiskFull() {
     return lastErrorNumber == ENOSPC || lastErrorNumber == EDQUOT;

@@ -83,6 +83,11 @@ public:
         Unreachable
     };
     static Kind kindOf(const QString& path, int* systemError = nullptr);
+    // What the name itself bears, a link at it not followed: Nothing when nothing does (no such
+    // name, or a name on the way that is no folder). None when the system could not look it up
+    // (lastError() says why): that says nothing of whether the file is there.
+    enum class Entry { Nothing, File, Link, Other };
+    static std::optional<Entry> lookUp(const QString& path);
 
     // True when the name leads to a regular file that this user may not change (read-only, or
     // another user's): a rename would replace it all the same, needing only the right to write
@@ -90,7 +95,8 @@ public:
     // ids and capabilities), so that it holds for a thread that has given up root's.
     static bool mayNotChange(const QString& path);
     // Hands the file at `path` to its drive; `dataOnly` leaves its metadata to a later whole
-    // sync. False when it cannot be opened or the drive fails it (or the call hook fails it).
+    // sync. False when it cannot be opened or the drive fails it (or the call hook fails it);
+    // lastError() then says why.
     static bool syncToDrive(const QString& path, bool dataOnly = false);
 
     // False when anything fails; the old file, if any, is then left as it was and the
@@ -115,12 +121,18 @@ public:
     // (Taken, both files left as they were).
     static NewFile renameNoReplace(const QString& from, const QString& to);
 
-    // Removes the file and syncs its folder; a file already gone counts as removed.
-    static bool remove(const QString& path);
+    // Removes the file and syncs its folder; a file already gone counts as removed. With
+    // `Folder::Later` the folder is left to the caller's next write in it (a new name or a rename
+    // syncs it), with which the removal lasts.
+    enum class Folder { Synced, Later };
+    static bool remove(const QString& path, Folder folder = Folder::Synced);
 
     // Why the last failed write, rename or removal of this thread failed, as the system says
     // it ("No space left on device").
     static QString lastError();
+    // The system's error number behind lastError(); 0 when the failure was none of the system's
+    // (a name that leads to no regular file).
+    static int lastSystemError();
     // Whether that failure was a disk (or this user's share of it) without room.
     static bool lastErrorWasDiskFull();
 
@@ -130,10 +142,10 @@ public:
     using BeforeReplaceHook = std::function<bool(const QString& tempPath)>;
     static void setBeforeReplaceHookForTesting(BeforeReplaceHook hook);
 
-    // Called before each rename, removal and fsync these writes and syncToDrive() make, with the
-    // path it concerns; returning false fails that call as the system would, for the reason errno
-    // then holds (none: an input/output error). Empty removes it.
-    enum class Call { Rename, Remove, Sync };
+    // Called before each rename, removal and fsync these writes and syncToDrive() make, and each
+    // lookUp(), with the path it concerns; returning false fails that call as the system would,
+    // for the reason errno then holds (none: an input/output error). Empty removes it.
+    enum class Call { Rename, Remove, Sync, LookUp };
     using CallHook = std::function<bool(Call call, const QString& path)>;
     static void setCallHookForTesting(CallHook hook);
 

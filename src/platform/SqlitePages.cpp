@@ -10,6 +10,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/SafeFile.h"
+
 namespace platform {
 
 namespace {
@@ -67,10 +69,22 @@ qint64 signedInteger(const uchar* p, int bytes) {
 }  // namespace
 
 bool SqlitePages::open(const QString& path) {
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly)) return false;
+    // A file the system would not open or look up keeps the system's reason: it is no file
+    // without pages.
+    const int fd = SafeFile::openRegular(path);
+    if (fd < 0) {
+        readError_ = SafeFile::lastSystemError();
+        return false;
+    }
+    if (!file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     struct stat info {};
-    if (::fstat(file_.handle(), &info) != 0) return false;
+    if (::fstat(file_.handle(), &info) != 0) {
+        readError_ = errno;
+        return false;
+    }
     size_ = info.st_size;
     if (size_ < kSmallestPage) return false;
     cache_.assign(kCachedPages, Cached{});
@@ -493,6 +507,7 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
             quint32 from = number;
             quint32 next = be32(payload + local);
             QSet<quint32> chain;
+            QList<quint32> inOrder;
             const auto breaks = [&](quint32 at) {
                 brokenAt = at;
                 broken(at);
@@ -519,8 +534,18 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
                 if (!skipped) bytes.append(reinterpret_cast<const char*>(over + 4), take);
                 remaining -= take;
                 chain.insert(next);
+                inOrder.append(next);
                 from = next;
                 next = after;
+            }
+            if (damage) {
+                LeafDamage::Chain followed{
+                    qint64(rowid), inOrder, local, valueEnds(payload, local), {}};
+                if (const std::optional<QList<Value>> head =
+                        decodeRecord(payload, local, qint64(size));
+                    head && !head->isEmpty() && head->first().type == Value::Type::Text)
+                    followed.first = text(head->first());
+                damage->chains.append(std::move(followed));
             }
             if (skipped) {
                 --left;
@@ -535,6 +560,24 @@ std::optional<QList<SqlitePages::Row>> SqlitePages::leafRows(
     }
     if (damage) damage->skipped = left;
     return rows;
+}
+
+QList<qint64> SqlitePages::valueEnds(const uchar* bytes, qint64 available) {
+    QList<qint64> ends;
+    quint64 headerSize = 0;
+    const int first = varint(bytes, bytes + available, headerSize);
+    if (first == 0 || headerSize > quint64(available)) return ends;
+    qint64 end = qint64(headerSize);
+    for (const uchar* at = bytes + first; at < bytes + headerSize;) {
+        quint64 type = 0;
+        const int length = varint(at, bytes + headerSize, type);
+        const std::optional<quint64> size = valueSize(type);
+        if (length == 0 || !size) return {};
+        end += qint64(*size);
+        ends.append(end);
+        at += length;
+    }
+    return ends;
 }
 
 std::optional<QList<SqlitePages::Value>> SqlitePages::decodeRecord(const uchar* bytes,
@@ -598,7 +641,10 @@ std::optional<QList<SqlitePages::Value>> SqlitePages::decodeRecord(const uchar* 
 SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
     Tree tree;
     // A root past the file's end went with it.
-    if (link(root) != Link::Page) return tree;
+    if (const Link to = link(root); to != Link::Page) {
+        tree.pastEnd = to == Link::PastEnd;
+        return tree;
+    }
     std::vector<std::pair<quint32, int>> pending{{root, 0}};
     while (!pending.empty()) {
         const auto [number, depth] = pending.back();
@@ -623,7 +669,9 @@ SqlitePages::Tree SqlitePages::tableTree(quint32 root) const {
             const Link to = this->link(next);
             if (to == Link::Page && next >= 2)
                 pending.emplace_back(next, depth + 1);
-            else if (to != Link::PastEnd)
+            else if (to == Link::PastEnd)
+                tree.pastEnd = true;
+            else
                 linksHold = false;
             if (to == Link::Page && next == 1) tree.toFirstPage = true;
         };

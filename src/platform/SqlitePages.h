@@ -65,7 +65,8 @@ public:
         TableLeaf
     };
 
-    // Opens the file at `path`; false when it cannot be read or holds not one whole page. The
+    // Opens the file at `path`; false when it cannot be opened or read (readError() then gives
+    // the system's reason, where it was the system's), or holds not one whole page. The
     // page size and the bytes reserved at each page's end are the header's unless the pages
     // read under other values far more widely: every page looked at (the schema's, the roots it
     // names and their first children) reads under those, and the tables' trees reach more pages
@@ -98,7 +99,21 @@ public:
         // names no page, or the overflow page whose own link does not fit the chain. A link to a
         // page past the file's end names none (linkedPastEnd()).
         QList<quint32> pages;
+        // The overflow chain of each row that has one, as far as it was followed: its pages in
+        // order, each holding the payload's bytes from `local` + its place times
+        // overflowRoom(); where each of the record's values ends in the payload, as the record's
+        // header on the leaf says; and its first value (the name), where it lies on the leaf.
+        struct Chain {
+            qint64 rowid = 0;
+            QList<quint32> pages;
+            qint64 local = 0;
+            QList<qint64> ends;
+            QString first;
+        };
+        QList<Chain> chains;
     };
+    // The payload's bytes an overflow page holds.
+    int overflowRoom() const { return usable_ - 4; }
     // The rows of a table leaf page; none when the page is no well-formed table leaf. A row for
     // which `wanted(rowid)` is false is left out before its values are read; given `damage`,
     // the links of its overflow chain are still followed, so that a chain that breaks is told
@@ -117,6 +132,8 @@ public:
         // An inner page links to page 1, the schema's root: SQLite reads the schema's rows
         // there as rows of this tree. The inner page is among `unreadable`.
         bool toFirstPage = false;
+        // The root or a page the tree links to lay past the file's end, lost with it.
+        bool pastEnd = false;
     };
     Tree tableTree(quint32 root) const;
 
@@ -161,6 +178,9 @@ public:
     // `size` are at hand; none when its header does not add up to `size`.
     static std::optional<QList<Value>> decodeRecord(const uchar* bytes, qint64 available,
                                                     qint64 size);
+    // Where each value of the record whose first `available` bytes are at `bytes` ends, as its
+    // header tells; none when the header does not read there.
+    static QList<qint64> valueEnds(const uchar* bytes, qint64 available);
 
 private:
     struct Layout {

@@ -266,9 +266,9 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
         journal.mark = 0;
     }
     SaleJournal::step("commit");
-    outcome.monthAdded = journal.writeTotals(*journalPath, 0);
+    outcome.monthAdded = journal.writeNoted(0);
     SaleJournal::step("month");
-    outcome.dayAdded = journal.writeTotals(*journalPath, 1);
+    outcome.dayAdded = journal.writeNoted(1);
     SaleJournal::step("day");
 
     // What failed stays in the journal, and only that, for the next finish to apply on top of
@@ -277,7 +277,7 @@ SaleCompletion::Outcome SaleCompletion::complete(platform::Database* db, const S
     if (outcome.journalKept)
         journal.refile(*journalPath);
     else
-        journal.cancel(*journalPath);
+        journal.end(*journalPath);
     SaleJournal::step("done");
     return outcome;
 }

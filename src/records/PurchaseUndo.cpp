@@ -59,7 +59,7 @@ struct Place {
 };
 Place placeOf(const UncountedSales& counting, const QString& record, SalesTotals::Period period) {
     const std::optional<UncountedSales::Where> where = counting.of(record, period);
-    if (!where) return {UncountedSales::ownFile(record, period), SaleJournal::Left::None, {}};
+    if (!where) return {counting.ownFile(record, period), SaleJournal::Left::None, {}};
     switch (where->why) {
         case UncountedSales::Why::Moved:
             return {where->file, SaleJournal::Left::None, {}};
@@ -123,16 +123,35 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     const std::optional<SaleRecord> sale =
         SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes));
     if (!sale) return Result::Unreadable;
-    const QDate date = platform::Clock::fromTotalSeconds(platform::Val(name)).date();
+    // Taken off the files of the day it was counted under, whatever the zone is now.
+    const QDate date = SaleRecord::countedDay(name, sale->utcOffset);
     if (!db) {
         tell(QStringLiteral("the item database is not open"));
         return Result::Failed;
     }
     QString unread;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {name});
+    std::optional<UncountedStore> list = UncountedStore::open(&unread, {name});
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::load(*list, {name}, &unread) : std::nullopt;
     if (!counting) {
         tell(countingUnread(unread));
         return Result::Failed;
+    }
+    counting->setCountedDay(name, date);
+    // Gone, the sale is counted nowhere. Every file of the list that this writes is read whole
+    // now, the part its share was moved into too: one that does not read would leave the undo
+    // lasted and the list unwritten.
+    UncountedSales after = *counting;
+    after.drop(name);
+    std::optional<UncountedSales::Change> change;
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        change = counting->changeTo(after);
+        checked = list->check(*change, &unread);
+        if (!checked) {
+            tell(countingUnread(unread));
+            return Result::Failed;
+        }
     }
 
     SaleJournal journal;
@@ -199,10 +218,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         }
         journal.totals << step;
     }
-    // Gone, the sale is counted nowhere.
-    UncountedSales after = *counting;
-    after.drop(name);
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
+    journal.uncountedChange = change;
     // A file it could not write now would leave the undo half done, and its retry would fail
     // the same way.
     if (const std::optional<QString> refusal = TotalsWriteCheck::refusal(journal)) {
@@ -278,11 +294,10 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
                         *db));
     SaleJournal::step("commit");
     // Lasted now, the undo is finished by its journal when this fails.
-    if (!journal.writeUncounted()) {
-        tell(WithReason(QStringLiteral("the list of the sales the totals count elsewhere, "
-                                       "\"%1\", could not be written")
-                            .arg(QDir::toNativeSeparators(UncountedSales::path())),
-                        SafeFile::lastError()));
+    if (QString why; checked && !UncountedStore::write(*checked, nullptr, &why)) {
+        tell(QStringLiteral("the list of the sales the totals count elsewhere could not be "
+                            "written: ") +
+             why);
         return Result::Later;
     }
     SaleJournal::step("uncounted");
@@ -361,12 +376,29 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     const QByteArray& bytes = loaded.bytes;
     QString unread;
     // The new name's lines too: a removed record's, which the re-dated sale replaces.
-    const std::optional<UncountedSales> counting = UncountedSales::load(&unread, {from, to});
+    std::optional<UncountedStore> list = UncountedStore::open(&unread, {from, to});
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::load(*list, {from, to}, &unread) : std::nullopt;
     if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+    // The record keeps its bytes, and with them the zone it was counted in: its old date's files
+    // are those of the day it was counted under, and its new name stands for a day of that zone,
+    // which need not be the day typed. The new date's files are those of the day typed, in the
+    // computer's time zone.
+    const std::optional<int> offset = SaleRecord::utcOffsetOf(bytes);
+    const QDate was = SaleRecord::countedDay(from, offset);
+    const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
+    counting->setCountedDay(from, was);
+    counting->setCountedDay(to, SaleRecord::countedDay(to, offset));
     // The sale keeps where its periods count it, unless its totals move below.
     UncountedSales after = *counting;
-    for (const SalesTotals::Period period : {SalesTotals::Period::Month, SalesTotals::Period::Day})
-        after.set(to, period, counting->of(from, period));
+    for (const SalesTotals::Period period :
+         {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
+        const std::optional<UncountedSales::Where> where = counting->of(from, period);
+        if (where && where->why != UncountedSales::Why::Moved)
+            after.set(to, period, where);
+        else
+            after.countIn(to, period, where ? where->file : counting->ownFile(from, period));
+    }
     after.drop(from);
 
     SaleJournal journal;
@@ -379,8 +411,6 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (const std::optional<SaleRecord> sale =
             SaleRecord::parse(platform::TextEncoding::decodeUnknown(bytes))) {
         const SalesTotals totals = sale->totals();
-        const QDate was = platform::Clock::fromTotalSeconds(platform::Val(from)).date();
-        const QDate now = platform::Clock::fromTotalSeconds(platform::Val(to)).date();
         for (const SalesTotals::Period period :
              {SalesTotals::Period::Month, SalesTotals::Period::Day}) {
             if (SalesTotals::name(period, was) == SalesTotals::name(period, now)) continue;
@@ -396,7 +426,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
                 notMoved(place.why, place.deleted);
                 continue;
             }
-            after.set(to, period, std::nullopt);
+            after.countIn(to, period, SalesTotals::name(period, now));
             // Moved by the Sales window to the new date already: counted right there.
             if (place.file == SalesTotals::name(period, now)) continue;
             SaleJournal::Totals off = SaleJournal::totalsStep(
@@ -415,10 +445,15 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             journal.totals << off << on;
         }
     }
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
-    if (journal.uncountedChange)
-        if (const std::optional<QString> why = UncountedStore::tooLarge(*journal.uncountedChange))
-            return {Rename::Failed, false, false, {}, *why};
+    // Every file of the list it writes is read whole first, the part its share was moved into
+    // too, and the change worked out once.
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        journal.uncountedChange = counting->changeTo(after);
+        checked = list->check(*journal.uncountedChange, &unread);
+        if (!checked) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+        if (checked->tooLarge()) return {Rename::Failed, false, false, {}, *checked->tooLarge()};
+    }
     // The record moved with a totals file it could not write would leave the re-dating half
     // done, and its retry would fail the same way.
     if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal))
@@ -440,7 +475,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
     // What the periods count follows the files once they have moved, as a finish writes it.
-    redated.listKept = !redated.journalKept && !journal.writeUncounted();
+    redated.listKept =
+        !redated.journalKept && checked && !UncountedStore::write(*checked, nullptr, nullptr);
     redated.journalKept = redated.journalKept || redated.listKept;
     if (redated.journalKept)
         journal.refile(*journalPath);

@@ -34,15 +34,17 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
                        SafeFile::lastError())};
     }
     QString why;
-    const std::optional<UncountedSales> counting = UncountedSales::load(&why, {name});
-    if (!counting)
-        return {Result::Refused,
-                WithReason(QStringLiteral("the list of the sales the totals count elsewhere, "
-                                          "\"%1\", cannot be read")
-                               .arg(QDir::toNativeSeparators(UncountedSales::path())),
-                           why)};
-    UncountedSales after = *counting;
-    after.removeRecord(name);
+    const auto unreadList = [&] {
+        return Outcome{Result::Refused,
+                       WithReason(QStringLiteral("the list of the sales the totals count "
+                                                 "elsewhere, \"%1\", cannot be read")
+                                      .arg(QDir::toNativeSeparators(UncountedSales::path())),
+                                  why)};
+    };
+    std::optional<UncountedStore> list = UncountedStore::open(&why, {name});
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::load(*list, {name}, &why) : std::nullopt;
+    if (!counting) return unreadList();
 
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::Undo;
@@ -51,14 +53,24 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
     // With its bytes, a removal cut short before its record left the history is finished too;
     // a record that does not read whole goes only once it has left it, else the journal is
     // dropped.
-    if (const SaleRecord::Loaded record = SaleRecord::load(path);
-        record.status == SaleRecord::Load::Read)
-        journal.recordBytes = record.bytes;
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
+    const SaleRecord::Loaded record = SaleRecord::load(path);
+    if (record.status == SaleRecord::Load::Read) journal.recordBytes = record.bytes;
+    // Where its shares lie follows from the day it was counted under, which the record tells.
+    counting->setCountedDay(
+        name, SaleRecord::countedDay(name, record.status == SaleRecord::Load::Read
+                                               ? SaleRecord::utcOffsetOf(record.bytes)
+                                               : std::nullopt));
+    UncountedSales after = *counting;
+    after.removeRecord(name);
     // Every file of the list it writes is read whole and may be written, or the record stays.
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        journal.uncountedChange = counting->changeTo(after);
+        checked = list->check(*journal.uncountedChange, &why);
+        if (!checked) return unreadList();
+    }
     std::optional<QString> refusal = TotalsWriteCheck::refusal(journal);
-    if (!refusal && journal.uncountedChange)
-        refusal = UncountedStore::tooLarge(*journal.uncountedChange);
+    if (!refusal && checked) refusal = checked->tooLarge();
     if (refusal) return {Result::Refused, *refusal};
 
     const std::optional<QString> journalPath = journal.file();
@@ -82,7 +94,7 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
     SaleJournal::step("hide");
 
     bool wrote = false;
-    if (journal.uncountedChange && !UncountedStore::write(*journal.uncountedChange, &wrote, &why)) {
+    if (checked && !UncountedStore::write(*checked, &wrote, &why)) {
         why = QStringLiteral("the list of the sales the totals count elsewhere: ") + why;
         // Nothing of the list written, the record goes back and nothing of the removal lasts;
         // a part written already is finished by the journal instead.

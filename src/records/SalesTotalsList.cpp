@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "platform/AppFolder.h"
@@ -258,21 +260,30 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     const QString fromName = SalesTotals::name(period, from);
     const QString toName = to ? SalesTotals::name(period, *to) : QString();
     QString unread;
-    const QStringList own = UncountedSales::recordsOf(period, fromName, &unread);
+    QHash<QString, QDate> ownDays;
+    const QStringList own = UncountedSales::recordsOf(period, fromName, &unread, &ownDays);
     // Read as holding no sale, the folder would leave the file's sales counted where it was.
     if (!unread.isEmpty()) {
         tell(QStringLiteral("the sales records in \"%1\" cannot be read (%2)")
                  .arg(QDir::toNativeSeparators(SaleRecord::folder()), unread));
         return Redate::Refused;
     }
-    const std::optional<UncountedSales> counting =
-        UncountedSales::loadPeriod(period, fromName, toName, own, &unread);
-    if (!counting) {
+    // Told of the list, its file and why.
+    const auto unreadList = [&](const QString& why) {
         tell(QStringLiteral("the list \"%1\" of the sales the totals count elsewhere cannot be "
                             "read (%2)")
-                 .arg(QDir::toNativeSeparators(UncountedSales::path()), unread));
+                 .arg(QDir::toNativeSeparators(UncountedSales::path()), why));
         return Redate::Refused;
-    }
+    };
+    std::optional<UncountedStore> list = UncountedStore::open(&unread);
+    std::optional<UncountedSales> counting =
+        list ? UncountedSales::loadPeriod(*list, period, fromName, toName, own, &unread)
+             : std::nullopt;
+    if (!counting) return unreadList(unread);
+    // Where each sale the file counts lies follows from the day it was counted under, whatever
+    // the computer's time zone is now: those moved into the file are told by their records.
+    for (auto it = ownDays.cbegin(); it != ownDays.cend(); ++it)
+        counting->setCountedDay(it.key(), *it);
     SaleJournal journal;
     journal.kind = SaleJournal::Kind::DayMove;
     journal.dayPeriod = period;
@@ -280,6 +291,10 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     journal.dayTo = to.value_or(QDate());
     journal.dayBytes = *bytes;
     const QStringList counted = counting->countedBy(period, fromName, own);
+    const QSet<QString> ownSet(own.cbegin(), own.cend());
+    for (const QString& record : counted)
+        if (!ownSet.contains(record))
+            counting->setCountedDay(record, SaleRecord::countedDay(record));
     UncountedSales after = *counting;
     for (const QString& record : counted) {
         if (to)
@@ -321,11 +336,18 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
             after.moveRemovedMonth(toName, month, newMonth);
         }
     }
-    if (!(after == *counting)) journal.uncountedChange = counting->changeTo(after);
+    // Every file of the list it writes is read whole first, each once, and the change worked
+    // out from that: one that does not read would leave the move lasted and the list unwritten.
+    std::optional<UncountedStore::Checked> checked;
+    if (!(after == *counting)) {
+        journal.uncountedChange = counting->changeTo(after);
+        checked = list->check(*journal.uncountedChange, &unread);
+        if (!checked) return unreadList(unread);
+    }
     // A move with a file this user may not write would be half done, and its retry would fail
     // the same way; one that would grow the list past its bound is refused before it starts.
     std::optional<QString> why = TotalsWriteCheck::refusal(journal);
-    if (!why && journal.uncountedChange) why = UncountedStore::tooLarge(*journal.uncountedChange);
+    if (!why && checked) why = checked->tooLarge();
     if (why) {
         tell(*why);
         return Redate::Refused;
@@ -347,7 +369,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
         kept = !journal.writeTotals(*path, i) || kept;
         SaleJournal::step(i == 0 ? "old month" : "new month");
     }
-    const bool listKept = !kept && !journal.writeUncounted();
+    const bool listKept = !kept && checked && !UncountedStore::write(*checked, nullptr, nullptr);
     SaleJournal::step("uncounted");
     if (kept || listKept) {
         journal.refile(*path);
@@ -381,7 +403,8 @@ SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& na
 }
 
 SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& name,
-                                                 platform::Database* db, const Commit& commit) {
+                                                 platform::Database* db, const Commit& commit,
+                                                 QString* told) {
     const SaleJournal::Lock lock;
     if (!periodsSettled(period, {name}, lock, db, commit)) return Removal::Failed;
     const QString path = QDir(folder(period)).filePath(name);
@@ -390,11 +413,13 @@ SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& n
     // A file of another name is no period's: nothing counts in it.
     if (!date.isValid())
         return platform::SafeFile::remove(path) ? Removal::Removed : Removal::Failed;
-    switch (movePeriod(period, date, std::nullopt, nullptr)) {
+    switch (movePeriod(period, date, std::nullopt, told)) {
         case Redate::Renamed:
         case Redate::MonthsLater:
         case Redate::ListLater:
             return Removal::Removed;
+        case Redate::Refused:
+            return Removal::Refused;
         default:
             break;
     }

@@ -127,7 +127,9 @@ public:
 
     // Deletes the period's file; the sales it counted are counted nowhere from then on
     // (UncountedSales), so an undo never takes them off a file of that name made again later.
-    enum class Removal { Removed, Missing, Failed };
+    // Refused: a file it would write may not be written by this user, or the list of what the
+    // periods count does not read whole: nothing changed, and why goes to `told`.
+    enum class Removal { Removed, Missing, Failed, Refused };
     static Removal remove(Period period, const QString& name, platform::Database* db,
-                          const Commit& commit);
+                          const Commit& commit, QString* told = nullptr);
 };

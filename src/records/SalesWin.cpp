@@ -228,13 +228,25 @@ void SalesWin::PushButton3_Action() {
     if (!Globals::AskPassword()) return;
     const Period kind = period();
     QStringList kept;
+    QStringList refused;
     for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
         if (!ListBox1->selected(row)) continue;
         const QString name = rowName(row);
-        if (SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems) ==
-            SalesTotalsList::Removal::Failed) {
-            kept.prepend(ListBox1->cell(row, SalesTotalsList::Date));
-            continue;
+        QString told;
+        switch (
+            SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems, &told)) {
+            case SalesTotalsList::Removal::Failed:
+                kept.prepend(ListBox1->cell(row, SalesTotalsList::Date));
+                continue;
+            case SalesTotalsList::Removal::Refused:
+                refused.prepend(
+                    QStringLiteral("The sales totals of %1 could not be deleted, so nothing was "
+                                   "changed: %2.")
+                        .arg(ListBox1->cell(row, SalesTotalsList::Date), told));
+                continue;
+            case SalesTotalsList::Removal::Removed:
+            case SalesTotalsList::Removal::Missing:
+                break;
         }
         ListBox1->removeRow(row);
     }
@@ -242,6 +254,7 @@ void SalesWin::PushButton3_Action() {
     if (!kept.isEmpty())
         platform::Alerts::message(QStringLiteral("These sales records could not be deleted: %1.")
                                       .arg(kept.join(QStringLiteral(", "))));
+    if (!refused.isEmpty()) platform::Alerts::message(refused.join(u'\n'));
 }
 
 void SalesWin::PushButton2_Action() {

@@ -230,16 +230,25 @@ void TransWin::PushButton4_Action() {
     if (const QString gone = PurchaseUndo::toldGone(run); !gone.isEmpty())
         platform::Alerts::message(gone);
     if (!run.totalsLeft.isEmpty()) platform::Alerts::message(PurchaseUndo::told(run.totalsLeft));
+    // A sale is named as the list shows it, by its date and time.
+    const auto saleOf = [](const QString& record) {
+        return SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(record))).chopped(2);
+    };
+    const auto salesOf = [&saleOf](const QStringList& records) {
+        QStringList sales;
+        for (const QString& record : records) sales << saleOf(record);
+        return sales.join(QStringLiteral(", "));
+    };
     if (!run.pending.isEmpty())
         platform::Alerts::message(
             QStringLiteral("These sales are still being finished after an interruption, so they "
                            "cannot be undone yet: %1.")
-                .arg(run.pending.join(QStringLiteral(", "))));
+                .arg(salesOf(run.pending)));
     if (!run.later.isEmpty())
         platform::Alerts::message(
             QStringLiteral("The undo of this sale could not be completed now, nor taken back; it "
                            "will be completed when Quorvel next starts: %1 (%2).")
-                .arg(run.later.join(QStringLiteral(", ")), run.failedWhy));
+                .arg(salesOf(run.later), run.failedWhy));
     if (!run.refused.isEmpty())
         platform::Alerts::message(
             QStringLiteral("The sale of %1 could not be undone, so nothing of it was changed: %2.")

@@ -27,17 +27,35 @@ const QString kSource = QStringLiteral("source");
 
 QString quoted(const QString& name) { return Database::QuoteIdentifier(name); }
 
+// The system's reason for the fresh file's last failure, where the system gave one (a read or
+// write it failed, a file it would not open or make); empty for a file that holds what it
+// should not, or a full disk, which is told as one.
+QString systemReason(const Database& fresh) {
+    switch (fresh.cause()) {
+        case Database::Cause::IoError:
+            return DatabaseCopy::systemSaid(fresh);
+        case Database::Cause::None:
+        case Database::Cause::Damaged:
+        case Database::Cause::DiskFull:
+        case Database::Cause::Busy:
+            return QString();
+        default:
+            return fresh.systemError() != 0 ? DatabaseCopy::systemSaid(fresh) : QString();
+    }
+}
+
 // The fresh file opens as a sound database, reads back sound to its last page and holds every
 // row the copy wrote.
 bool checksOut(const QString& path, const Written& written, QString& readError) {
     Database check;
-    if (!check.Connect(path) || !check.checkWholeFile()) {
-        if (check.cause() == Database::Cause::IoError) readError = DatabaseCopy::systemSaid(check);
+    const auto failed = [&] {
+        readError = systemReason(check);
         return false;
-    }
+    };
+    if (!check.Connect(path) || !check.checkWholeFile()) return failed();
     for (const auto& [table, count] : written)
-        if (ItemStore::itemCount(check, table) != count) return false;
-    return check.Close();
+        if (ItemStore::itemCount(check, table) != count) return failed();
+    return check.Close() || failed();
 }
 
 }  // namespace
@@ -50,7 +68,7 @@ const QStringList DatabaseCopy::kCopiedColumns = {kName,
                                                   QStringLiteral("Image"),
                                                   QStringLiteral("Description")};
 
-std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
+std::optional<QStringList> DatabaseCopy::categoryTables(Database& source, QStringList* others) {
     const std::optional<RecordSet> master = source.SQLSelect(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
     if (!master) return std::nullopt;
@@ -67,7 +85,10 @@ std::optional<QStringList> DatabaseCopy::categoryTables(Database& source) {
             columns.contains(kSearchterms.toLower()) &&
             std::all_of(kCopiedColumns.begin(), kCopiedColumns.end(),
                         [&](const QString& c) { return columns.contains(c.toLower()); });
-        if (items) tables.append(table);
+        if (items)
+            tables.append(table);
+        else if (others && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            others->append(table);
     }
     return tables;
 }
@@ -160,8 +181,7 @@ Outcome DatabaseCopy::writeFresh(const QString& target,
     bool copied = false;
     // The fresh file's last failure, taken before the next call answers for it.
     const auto diskFull = [&readError](const Database& fresh) {
-        if (fresh.cause() == Database::Cause::IoError && readError.isEmpty())
-            readError = systemSaid(fresh);
+        if (readError.isEmpty()) readError = systemReason(fresh);
         return fresh.cause() == Database::Cause::DiskFull;
     };
     bool full = false;
@@ -183,11 +203,25 @@ Outcome DatabaseCopy::writeFresh(const QString& target,
     }
     if (copied) {
         // The check reads what the system holds of the file, whether or not it is on the drive
-        // yet, so the two need not wait for each other.
-        std::future<bool> synced = std::async(
-            std::launch::async, [&target] { return platform::SafeFile::syncToDrive(target); });
+        // yet, so the two need not wait for each other. The sync's failure is told as the
+        // system gave it on the thread that asked.
+        struct Synced {
+            bool done = true;
+            QString why;
+            bool full = false;
+        };
+        std::future<Synced> syncing = std::async(std::launch::async, [&target] {
+            if (platform::SafeFile::syncToDrive(target)) return Synced{};
+            return Synced{false, platform::SafeFile::lastError(),
+                          platform::SafeFile::lastErrorWasDiskFull()};
+        });
         copied = checksOut(target, written, readError);
-        copied = synced.get() && copied;
+        const Synced synced = syncing.get();
+        if (!synced.done) {
+            full = full || synced.full;
+            if (readError.isEmpty() && !synced.full) readError = synced.why;
+        }
+        copied = synced.done && copied;
     }
     if (!copied) ItemSchema::removeDatabaseFile(target);
     if (copied) return Outcome::Rebuilt;

@@ -34,8 +34,10 @@ public:
     static const QStringList kCopiedColumns;
 
     // The tables of the file that have the item columns, in the order they were made; none when
-    // the schema does not read (source.cause() tells why).
-    static std::optional<QStringList> categoryTables(platform::Database& source);
+    // the schema does not read (source.cause() tells why). Given `others`, the tables that are
+    // neither those nor the category list (nor SQLite's own) are added to it.
+    static std::optional<QStringList> categoryTables(platform::Database& source,
+                                                     QStringList* others = nullptr);
 
     // Opens the source file on the fresh file's connection, before the fresh file's transaction.
     static bool attachSource(platform::Database& fresh, const QString& source);

@@ -217,6 +217,24 @@ QString fieldWords(const QStringList& columns) {
     return out.join(QStringLiteral(", "));
 }
 
+// Items named one by one in the closing message; the rest are counted.
+constexpr int kItemsNamed = 10;
+
+// `opening`, then the items named one by one, each with its table, its fields and its page told
+// by `pageWords`, and the count of the rest.
+QString itemLine(const QString& opening, const QList<Report::LostFields>& items,
+                 const QString& pageWords) {
+    QStringList named;
+    for (const Report::LostFields& item : items.mid(0, kItemsNamed))
+        named.append(QStringLiteral("\"%1\" in \"%2\" (%3%4)")
+                         .arg(item.item, item.table, fieldWords(item.columns),
+                              item.page == 0 ? QString() : pageWords.arg(item.page)));
+    QString line = opening + named.join(QStringLiteral("; "));
+    if (items.size() > kItemsNamed)
+        line += QStringLiteral("; and %1 more").arg(items.size() - kItemsNamed);
+    return line + QLatin1Char('.');
+}
+
 // Page numbers, runs of three or more written as ranges, then the range from `from` to `to`
 // (none when `to` is 0), which may be too long to list.
 QString pageList(const QList<quint32>& pages, quint32 from, quint32 to) {
@@ -282,9 +300,6 @@ std::vector<RetiredConnection>& retiredConnections() {
     static std::vector<RetiredConnection> connections;
     return connections;
 }
-
-// Items named one by one in the closing message; the rest are counted.
-constexpr int kItemsNamed = 10;
 
 }  // namespace
 
@@ -522,20 +537,27 @@ QString DatabaseRebuild::closingMessage(const Report& report) {
         told.append(QStringLiteral("No row of these tables could be read, so their categories "
                                    "are empty: %1.")
                         .arg(quotedNames(report.notReached)));
-    if (!report.lostFields.isEmpty()) {
-        QStringList items;
-        for (const Report::LostFields& item : report.lostFields.mid(0, kItemsNamed))
-            items.append(QStringLiteral("\"%1\" in \"%2\" (%3%4)")
-                             .arg(item.item, item.table, fieldWords(item.columns),
-                                  item.page == 0
-                                      ? QString()
-                                      : QStringLiteral(": page %1 did not read").arg(item.page)));
-        QString line = QStringLiteral("These items were kept without what could not be read: ") +
-                       items.join(QStringLiteral("; "));
-        if (report.lostFields.size() > kItemsNamed)
-            line += QStringLiteral("; and %1 more").arg(report.lostFields.size() - kItemsNamed);
-        told.append(line + QLatin1Char('.'));
+    if (!report.notCarried.isEmpty()) {
+        QStringList counts;
+        for (const auto& [table, count] : report.notCarried)
+            counts.append(QStringLiteral("%1 (%2 %3)")
+                              .arg(quotedNames({table}))
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("row") : QStringLiteral("rows")));
+        told.append(QStringLiteral("These tables hold no items that could be read and were not "
+                                   "carried over: %1.")
+                        .arg(counts.join(QStringLiteral(", "))));
     }
+    if (!report.lostFields.isEmpty())
+        told.append(itemLine(QStringLiteral("These items were kept without what could not be "
+                                            "read: "),
+                             report.lostFields, QStringLiteral(": page %1 did not read")));
+    if (!report.doubtedFields.isEmpty())
+        told.append(itemLine(QStringLiteral("These items were kept as read, but a page that holds "
+                                            "these fields of theirs is reached by another item's "
+                                            "fields or by the file's list of free pages, so "
+                                            "what it holds may not be theirs: "),
+                             report.doubtedFields, QStringLiteral(": page %1")));
     if (!report.notItemRows.isEmpty()) {
         QStringList counts;
         for (const auto& [table, count] : report.notItemRows)

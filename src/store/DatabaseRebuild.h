@@ -59,6 +59,9 @@ public:
         QStringList notReached;
         // Tables that the category list, read whole, did not name: now new categories.
         QStringList addedToList;
+        // Tables of the file that hold no items (neither their statement nor their rows have an
+        // item table's shape), with their rows: not carried over.
+        QList<QPair<QString, qint64>> notCarried;
         // Tables the list did not give where it could not be read: their entries as the good
         // backup's list has them, or made anew without fee or tax rate.
         QStringList fromBackup;
@@ -93,6 +96,9 @@ public:
             quint32 page = 0;
         };
         QList<LostFields> lostFields;
+        // Items whose fields lie on a page that another item's fields, or the file's list of
+        // free pages, reach too (a damaged link): kept as read, which may be the other's.
+        QList<LostFields> doubtedFields;
         // Where the damaged original and the backup made before the rebuild are kept; empty
         // when the file was sound, or there was no backup.
         QString keptOriginal;
@@ -120,6 +126,7 @@ public:
 
         bool lostAnything() const {
             return !notReadWhole.isEmpty() || !notReached.isEmpty() || !lostFields.isEmpty() ||
+                   !notCarried.isEmpty() || !doubtedFields.isEmpty() ||
                    !unreadablePages.isEmpty() || lostTo != 0 || !notItemRows.isEmpty() ||
                    !everyRowInItsTable();
         }

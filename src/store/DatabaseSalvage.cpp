@@ -506,9 +506,32 @@ Plan planSalvage(const ItemPageRows::Scan& scan, Report& report) {
         tables.append(ItemSchema::kFirstCategory);
     }
     plan.listWhole = scan.categoryListWhole;
+    report.notCarried = scan.notCarried;
     completeList(plan, tables, scan.categoryListWhole, {}, report);
-    if (!scan.categoryListWhole) report.notReadWhole.append(ItemSchema::kCategoryList);
     return plan;
+}
+
+// The tables that lost rows are those the pages name: a page of their tree did not read, or a
+// leaf of theirs lost rows. A table that SQL could not read whole but whose pages all read lost
+// nothing once the pages gave what SQL could not reach. The category list lost entries where it
+// did not read whole and its pages were not found whole by their shape, or a table had no entry
+// in it.
+void nameTablesThatLostRows(const ItemPageRows::Scan& scan, const PageRowPlacement& placement,
+                            const Plan& plan, Report& report) {
+    QStringList named;
+    for (const QString& lost : scan.lostTables) {
+        const QString table = lost.isEmpty() ? placement.blankTable() : placement.tableNamed(lost);
+        if (!table.isEmpty() && !named.contains(table)) named.append(table);
+    }
+    report.notReadWhole.removeIf([&](const QString& table) {
+        return table != ItemSchema::kCategoryList && !named.contains(table);
+    });
+    for (const QString& table : named)
+        if (!report.notReadWhole.contains(table) && !report.notReached.contains(table))
+            report.notReadWhole.append(table);
+    if (!plan.listWhole && !report.notReadWhole.contains(ItemSchema::kCategoryList) &&
+        (!scan.categoryListShaped || !report.madeAnew.isEmpty() || !report.fromBackup.isEmpty()))
+        report.notReadWhole.append(ItemSchema::kCategoryList);
 }
 
 }  // namespace
@@ -523,9 +546,19 @@ std::optional<Plan> DatabaseSalvage::planCopy(
             report.readError = DatabaseCopy::systemSaid(source);
         return std::nullopt;
     };
-    const std::optional<QStringList> found = DatabaseCopy::categoryTables(source);
+    QStringList others;
+    const std::optional<QStringList> found = DatabaseCopy::categoryTables(source, &others);
     if (!found || !source.TableExists(ItemSchema::kCategoryList)) return readFailed();
     inSource = *found;
+    QStringList tables = *found;
+    // A table whose statement no longer names the item columns (a byte of it damaged) is read
+    // from its pages, where the places of its columns, or its rows, tell whether it holds items.
+    if (!others.isEmpty())
+        if (const ItemPageRows::Scan* scan = scanOfPages()) {
+            for (const QString& table : scan->tables)
+                if (!tables.contains(table)) tables.append(table);
+            report.notCarried = scan->notCarried;
+        }
 
     Plan plan;
     // A row whose name is no text (a zeroed cell reads as one without a value) is no entry,
@@ -552,7 +585,7 @@ std::optional<Plan> DatabaseSalvage::planCopy(
     }
     plan.listWhole = whole;
     plan.inMemory = Globals::categories.mid(1);
-    completeList(plan, *found, whole, plan.inMemory, report);
+    completeList(plan, tables, whole, plan.inMemory, report);
     return plan;
 }
 
@@ -741,6 +774,13 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
     report.unreadablePages = pages.scan().unreadablePages;
     report.lostFrom = pages.scan().lostFrom;
     report.lostTo = pages.scan().lostTo;
+    nameTablesThatLostRows(scan, placement, plan, report);
+    for (const ItemPageRows::Scan::Doubt& doubt : scan.doubted) {
+        const QString table =
+            doubt.table.isEmpty() ? placement.blankTable() : placement.tableNamed(doubt.table);
+        report.doubtedFields.append(
+            {table.isEmpty() ? doubt.table : table, doubt.name, doubt.columns, doubt.page});
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/FolderLock.h"
 #include "platform/SafeFile.h"
 #include "store/Backupthread.h"
 #include "store/DatabaseCopy.h"
@@ -319,6 +320,23 @@ QString ItemDatabase::setAside(const QString& path, const QString& aside) {
 void ItemDatabase::open() {
     // Each opening decides afresh which backup is to be kept as it is.
     Backupthread::keepBackup(QString());
+    if (openFile(false)) return;
+    // A restore or a salvage is to be run, or its note cleared: one running copy at a time does
+    // so, and another started meanwhile touches nothing.
+    platform::FolderLock lock;
+    if (lock.take(platform::AppFolder::path()) == platform::FolderLock::State::Taken) {
+        Globals::thedatabase = std::make_shared<Database>();
+        Alerts::beep();
+        Alerts::message(QStringLiteral(
+            "Another running copy of the program is restoring the item database, so this one "
+            "left it as it is: quit, and start again once the other copy has opened it."));
+        return;
+    }
+    // Looked at afresh: the copy that held the lock may have put a store in place meanwhile.
+    openFile(true);
+}
+
+bool ItemDatabase::openFile(bool locked) {
     const QString backup = ItemSchema::backupPath();
     const QString live = ItemSchema::livePath();
 
@@ -326,21 +344,24 @@ void ItemDatabase::open() {
         Globals::thedatabase = std::make_shared<Database>();
         Alerts::beep();
         Alerts::message(told);
-        return;
+        return true;
     }
     if (!QFileInfo::exists(live)) {
         if (const QString told = tooLongToMakeText(live); !told.isEmpty()) {
             Alerts::message(told);
-            return;
+            return true;
         }
     }
 
-    if (QFileInfo::exists(live)) {
-        // Something bears the live name again: a salvage noted by an earlier start is not
-        // the shop's store any more.
-        PendingSalvage::clear();
-    } else if (resumeSalvage()) {
-        return;
+    if (PendingSalvage::mayBeThere()) {
+        if (!locked) return false;
+        if (QFileInfo::exists(live)) {
+            // Something bears the live name again: a salvage noted by an earlier start is not
+            // the shop's store any more.
+            PendingSalvage::clear();
+        } else if (resumeSalvage()) {
+            return true;
+        }
     }
 
     if (!QFileInfo::exists(live) && QFileInfo::exists(ItemSchema::oldFormatPath()))
@@ -349,16 +370,17 @@ void ItemDatabase::open() {
     // A live file that is gone while its backup is there (moved away, or lost in a failed
     // restore) comes back from the backup: a new empty database would be backed up over it.
     if (!QFileInfo::exists(live) && backupThere(backup)) {
+        if (!locked) return false;
         auto restored = std::make_shared<Database>();
         const Load loaded = loadBackup(*restored, backup, live, clearOrphanJournal(live));
         if (loaded != Load::NotLoaded) {
             Globals::thedatabase = restored;
-            return;
+            return true;
         }
     }
     if (!QFileInfo::exists(live)) {
         makeNewStore(live);
-        return;
+        return true;
     }
 
     auto db = std::make_shared<Database>();
@@ -369,20 +391,22 @@ void ItemDatabase::open() {
     const bool emptyFile = QFileInfo(live).size() == 0;
     bool noStore = emptyFile;
     if (db->Connect(live)) {
-        if (holdsStore(*db)) return;
+        if (holdsStore(*db)) return true;
         if (db->Error() && !failedForItsContent(*db)) {
             tellLeftInPlace(*db, live);
             db->Close();
-            return;
+            return true;
         }
         noStore = true;
         db->Close();
     } else if (!failedForItsContent(*db)) {
         tellLeftInPlace(*db, live);
-        return;
+        return true;
     }
+    if (!locked) return false;
 
     restoreBackup(db, noStore);
+    return true;
 }
 
 QString ItemDatabase::readErrorText(const Database& db) {
@@ -409,6 +433,18 @@ bool ItemDatabase::resumeSalvage() {
     const PendingSalvage::Noted noted = PendingSalvage::noted();
     QString kept = noted.file;
     if (noted.state == PendingSalvage::Noted::State::None) return false;
+    if (noted.state == PendingSalvage::Noted::State::Unreadable) {
+        // A note the system failed to read says nothing of the salvage it holds: the note and
+        // the file set aside stay for a start that reads them.
+        Alerts::beep();
+        Alerts::message(QStringLiteral("The note \"%1\" of a salvage to try again %2. The note "
+                                       "and the damaged file set aside were left as they are, "
+                                       "and nothing was made in their place: quit, and start "
+                                       "again.")
+                            .arg(QDir::toNativeSeparators(PendingSalvage::path()), noted.why));
+        Globals::thedatabase = std::make_shared<Database>();
+        return true;
+    }
     if (noted.state == PendingSalvage::Noted::State::Refused) {
         // The note says nothing to trust, but the file it was to name, set aside by the start
         // that wrote it, is still found by its own name.
@@ -529,8 +565,9 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
     auto db = std::make_shared<Database>();
     if (!db->Connect(live)) {
         Alerts::beep();
+        // A failure the system gave a reason for is told with it.
         Alerts::message(
-            db->cause() == Database::Cause::IoError
+            db->cause() == Database::Cause::IoError || db->systemError() != 0
                 ? readErrorText(*db) +
                       QStringLiteral(" The items read from the damaged file are in it: quit, "
                                      "and start again.")

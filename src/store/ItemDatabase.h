@@ -46,7 +46,8 @@ public:
     // never opened. A backup the system fails to read is no backup that will not load: told with
     // the system's reason, nothing is made or salvaged in its place and the database stays
     // unconnected, so the next start tries it again. Each failure is told through
-    // platform::Alerts.
+    // platform::Alerts. A restore or salvage (and the clearing of its note) is run by one
+    // running copy at a time: another started meanwhile is told so and touches nothing.
     static void open();
 
     // The live file could not be read, for the reason `db`'s last failure gives: a read error of
@@ -61,6 +62,9 @@ public:
     static void tellDamagedInside();
 
 private:
+    // The opening, up to where a restore or salvage would start: false there unless `locked`,
+    // the lock that keeps other copies out being held, with nothing changed yet.
+    static bool openFile(bool locked);
     // The opening's answer to a live file that would not open; `noStore` when it held no store.
     static void restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore);
     // Loads the backup into the free live name, else salvages the file set aside as `kept`
@@ -75,7 +79,9 @@ private:
     // database stays unconnected, and the next start salvages the file again (PendingSalvage).
     static void salvageAtOpening(const QString& kept, bool noStore);
     // At a start that finds no live file: the salvage an earlier start noted and did not end,
-    // run again. A note that cannot be read or is not to be followed is told, and the file set
-    // aside last is found by its own name. False when there is no salvage to run again.
+    // run again. A note that is not to be followed is told, and the file set aside last is found
+    // by its own name; one the system failed to look up or read (or whose file it failed to look
+    // up) is told with its reason, and nothing is made. False when there is no salvage to run
+    // again.
     static bool resumeSalvage();
 };

@@ -177,9 +177,41 @@ std::optional<bool> ItemPageRows::itemTableOrder(const QString& createSql) {
         for (const QChar quote : {u'"', u'[', u']', u'`'}) column.remove(quote);
         columns.append(column.toLower());
     }
-    if (columns == kOrderA) return false;
-    if (columns == kOrderB) return true;
+    if (columns.size() != kOrderA.size()) return std::nullopt;
+    // A damaged byte of one column's name leaves the others to tell the order by their places:
+    // the two orders differ in two places, so one name that fits neither still tells them apart.
+    const auto differing = [&columns](const QStringList& order) {
+        int count = 0;
+        for (qsizetype i = 0; i < order.size(); ++i) count += columns[i] != order[i];
+        return count;
+    };
+    const int a = differing(kOrderA);
+    const int b = differing(kOrderB);
+    if (a <= 1 && a < b) return false;
+    if (b <= 1 && b < a) return true;
     return std::nullopt;
+}
+
+// The order of the table `table` whose statement tells none (a damaged byte of it), as its rows
+// tell it: rows of an item row's shape file their own table's name in their Category column; none
+// when no row on its leaves has that shape. `rows` counts the rows on its leaves.
+std::optional<bool> ItemPageRows::orderOfRows(const QString& table, const QList<quint32>& leaves,
+                                              qint64& rows) const {
+    rows = 0;
+    qint64 asA = 0;
+    qint64 asB = 0;
+    bool items = false;
+    for (const quint32 leaf : leaves)
+        for (const SqlitePages::Row& row :
+             pages_.leafRows(leaf).value_or(QList<SqlitePages::Row>{})) {
+            ++rows;
+            if (!itemShaped(row.values)) continue;
+            items = true;
+            asA += CategorySaysTable(pages_.text(row.values[kCategory]), table);
+            asB += CategorySaysTable(pages_.text(row.values[kId]), table);
+        }
+    if (!items) return std::nullopt;
+    return asB > asA;
 }
 
 // Whether the page is a table leaf whose first rows have `columns` values; only two rows are
@@ -201,6 +233,77 @@ bool ItemPageRows::marked(quint32 page, quint8 marks) const {
 
 void ItemPageRows::mark(quint32 page, quint8 marks) {
     if (page >= 1 && page <= marks_.size()) marks_[page - 1] |= marks;
+}
+
+QString ItemPageRows::rowKey(const QString& category) const {
+    // An older conversion left the Category of a blank-named category's rows empty.
+    if (category.isEmpty() && blankKeys_.size() == 1) return *blankKeys_.begin();
+    return keyOf(category);
+}
+
+void ItemPageRows::lostRows(const QString& table) {
+    if (std::none_of(scan_.lostTables.begin(), scan_.lostTables.end(),
+                     [&](const QString& t) { return SameCategoryName(t, table); }))
+        scan_.lostTables.append(table);
+}
+
+// Notes the overflow pages of the rows of `leaf`: a page that two chains reach holds the values
+// of one of them at most, and a page of the freelist those of none, so the rows are doubted.
+void ItemPageRows::followChains(quint32 leaf, const QList<SqlitePages::LeafDamage::Chain>& chains) {
+    for (const SqlitePages::LeafDamage::Chain& chain : chains)
+        for (qsizetype place = 0; place < chain.pages.size(); ++place) {
+            const quint32 page = chain.pages[place];
+            if (page < 1 || page > overflowReach_.size()) continue;
+            Reach& reach = overflowReach_[page - 1];
+            if (reach.leaf == 0) {
+                reach = {leaf, quint32(place), chain.rowid};
+            } else if (reach.leaf != leaf || reach.rowid != chain.rowid) {
+                doubt(reach.leaf, reach.rowid, reach.place, page);
+                doubt(leaf, chain.rowid, quint32(place), page);
+            }
+            if (scan_.freeListRead && marked(page, kFree))
+                doubt(leaf, chain.rowid, quint32(place), page);
+        }
+}
+
+// Adds the row `rowid` of `leaf` to the doubted rows, with the columns whose bytes lie on
+// `page`, the `place`-th page of its chain. The leaf is read again for the row alone: doubts are
+// rare, and no row's values are kept for them meanwhile.
+void ItemPageRows::doubt(quint32 leaf, qint64 rowid, quint32 place, quint32 page) {
+    SqlitePages::LeafDamage damage;
+    const auto rows = pages_.leafRows(
+        leaf, [rowid](qint64 r) { return r == rowid; }, &damage);
+    const auto chain = std::find_if(damage.chains.begin(), damage.chains.end(),
+                                    [rowid](const auto& c) { return c.rowid == rowid; });
+    if (!rows || chain == damage.chains.end()) return;
+    const int owner = ownerOf_[leaf - 1];
+    const bool orderB = owner != 0 && tables_[owner - 1].second;
+    QString table = owner != 0 ? tables_[owner - 1].first : QString();
+    if (owner == 0)
+        for (const SqlitePages::Row& row : *rows)
+            if (row.rowid == rowid && itemShaped(row.values))
+                table = ConvertCategoryName(pages_.text(row.values[kCategory]));
+    const qint64 from = chain->local + qint64(place) * pages_.overflowRoom();
+    const qint64 to = from + pages_.overflowRoom();
+    QStringList columns;
+    for (qsizetype i = 0; i < chain->ends.size() && i < kColumnsA.size(); ++i) {
+        const qint64 start = i == 0 ? 0 : chain->ends[i - 1];
+        if (i == kSearchterms || chain->ends[i] <= start || chain->ends[i] <= from || start >= to)
+            continue;
+        // Order B keeps the Category where order A keeps the ID.
+        qsizetype column = i;
+        if (orderB && (i == kId || i == kCategory)) column = i == kId ? kCategory : kId;
+        columns.append(kColumnsA[column]);
+    }
+    auto told = std::find_if(scan_.doubted.begin(), scan_.doubted.end(), [&](const auto& d) {
+        return d.rowid == rowid && SameCategoryName(d.table, table);
+    });
+    if (told == scan_.doubted.end()) {
+        scan_.doubted.append({table, rowid, chain->first, columns, page});
+        return;
+    }
+    for (const QString& column : columns)
+        if (!told->columns.contains(column)) told->columns.append(column);
 }
 
 bool ItemPageRows::categoryKnown(const QString& text) const {
@@ -245,6 +348,9 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     withoutTree_.clear();
     ownTreeFound_.clear();
     sharedCategoryKeys_.clear();
+    blankKeys_.clear();
+    withRows_.clear();
+    emptyLeaves_ = 0;
     if (!pages_.open(path)) return false;
     scan_.opened = true;
     scan_.headerDamaged = pages_.headerDamaged();
@@ -254,6 +360,7 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
     kinds_ = pages_.kinds();
     marks_.assign(kinds_.size(), 0);
     ownerOf_.assign(kinds_.size(), 0);
+    overflowReach_.assign(kinds_.size(), Reach{});
     const quint32 count = quint32(kinds_.size());
     const auto isLeaf = [&](quint32 page) {
         return kinds_[page - 1] == SqlitePages::PageKind::TableLeaf;
@@ -316,12 +423,18 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         for (const quint32 page : tree.unreadable) unreadable_.insert(page);
         if (SameCategoryName(entry.name, ItemSchema::kCategoryList)) {
             listFound = true;
-            listWhole = listWhole && tree.unreadable.isEmpty();
+            listWhole = listWhole && tree.unreadable.isEmpty() && !tree.pastEnd;
             readCategoryList(tree.leaves, listRowids, listWhole);
             continue;
         }
-        const std::optional<bool> order = itemTableOrder(entry.sql);
+        std::optional<bool> order = itemTableOrder(entry.sql);
+        if (!order && !entry.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            qint64 rows = 0;
+            order = orderOfRows(entry.name, tree.leaves, rows);
+            if (!order) scan_.notCarried.append({entry.name, rows});
+        }
         if (!order) continue;
+        if (!tree.unreadable.isEmpty() || tree.pastEnd) lostRows(entry.name);
         findNotItems(entry.name, tree.leaves);
         // Through a link to page 1 SQL reads the schema's rows as the table's.
         if (tree.toFirstPage) findNotItems(entry.name, schemaTree.leaves);
@@ -361,8 +474,9 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
                 }))
                 shaped.append(page);
         }
-        bool ignored = true;
-        readCategoryList(shaped, listRowids, ignored);
+        bool shapedWhole = !shaped.isEmpty();
+        readCategoryList(shaped, listRowids, shapedWhole);
+        scan_.categoryListShaped = shapedWhole;
         for (const quint32 page : shaped) mark(page, kClaimed);
     }
     std::sort(scan_.categoryEntries.begin(), scan_.categoryEntries.end(),
@@ -373,6 +487,8 @@ bool ItemPageRows::open(const QString& path, const Hints& hints) {
         if (!categoryKeys_.contains(keyOf(name))) withoutTree_.insert(keyOf(name));
         categoryKeys_.insert(keyOf(name));
     }
+    for (const QString& key : std::as_const(categoryKeys_))
+        if (key.trimmed().isEmpty()) blankKeys_.insert(key);
     if (!scan_.freeListRead) findOwnTrees();
     return true;
 }
@@ -402,17 +518,22 @@ void ItemPageRows::findOwnTrees() {
     QSet<quint32> below;
     // Each tree is walked once; only its leaves are kept for the roots found after.
     QList<QList<quint32>> leaves;
+    // Whether a page of the tree did not read: its table lost the rows it held.
+    QList<bool> damaged;
     leaves.reserve(inner.size());
     for (const quint32 page : inner) {
         SqlitePages::Tree tree = pages_.tableTree(page);
         for (const quint32 reached : tree.pages)
             if (reached != page) below.insert(reached);
+        for (const quint32 reached : tree.unreadable) unreadable_.insert(reached);
+        damaged.append(!tree.unreadable.isEmpty() || tree.pastEnd);
         leaves.append(std::move(tree.leaves));
     }
     for (qsizetype i = 0; i < inner.size(); ++i)
         if (!below.contains(inner[i]))
             for (const quint32 leaf : leaves[i])
-                if (!marked(leaf, kClaimed)) mark(leaf, kOwnTree);
+                if (!marked(leaf, kClaimed))
+                    mark(leaf, damaged[i] ? kOwnTree | kDamagedTree : kOwnTree);
 }
 
 ItemPageRows::Pass ItemPageRows::passOf(quint32 page) const {
@@ -458,7 +579,12 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         cells = pages_.leafRows(page, {}, &damage);
     }
     if (!cells) return true;
+    // An empty category's root is an empty leaf; where its schema row is lost, no tree reaches it.
+    if (cells->isEmpty() && damage.skipped == 0 && !owned && !marked(page, kClaimed))
+        ++emptyLeaves_;
     const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
+    // What a freed page holds is no longer kept up: its chains may share pages.
+    if (!mayBeFree) followChains(page, damage.chains);
     // What a freed page holds is no longer kept up: its links tell of no damage.
     if (damage.skipped > 0 && !mayBeFree) unreadable_.insert(page);
     if (!mayBeFree)
@@ -534,13 +660,18 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
         // Where the freelist did not read, a row on a leaf no readable tree reaches is live only
         // where its category is known and has no readable tree: on a leaf that a tree of its
         // own reaches, or on any leaf where no such tree was found (nothing tells them apart).
-        const QString key = keyOf(row.category);
+        const QString key = rowKey(row.category);
         const bool mayBeCut = withoutTree_.contains(key);
         if (pass == Pass::OwnTree && mayBeCut) ownTreeFound_.insert(key);
         row.apart =
             mayBeFree && !(mayBeCut && (pass == Pass::OwnTree || !ownTreeFound_.contains(key)));
         row.untold = untold;
         row.garbage = garbage;
+        // Live rows of a table whose tree lost a page, or on a leaf some of whose rows did not
+        // read, tell which table lost rows.
+        if (!row.apart && (marked(page, kDamagedTree) || damage.skipped > 0 || garbage))
+            lostRows(owned ? table : ConvertCategoryName(row.category));
+        if (!row.apart) withRows_.insert(key);
         if (garbage && !mayBeFree) unreadable_.insert(page);
         if (!each(std::move(row))) return false;
     }
@@ -561,6 +692,14 @@ bool ItemPageRows::eachRow(const std::function<bool(Row&& row)>& each, const Wan
             if (!readLeaf(page, pass, each, wanted)) return false;
         }
 
+    // A known category without a readable tree that gave no row is an empty one, whose root is
+    // an empty leaf no tree reaches, or one whose pages did not read. Where there are fewer such
+    // leaves than such categories, nothing tells which is which, and each is named.
+    QStringList rowless;
+    for (const QString& key : std::as_const(withoutTree_))
+        if (!withRows_.contains(key)) rowless.append(key);
+    if (rowless.size() > emptyLeaves_)
+        for (const QString& key : rowless) lostRows(key);
     if (const auto lost = pages_.lostEnd()) {
         scan_.lostFrom = lost->first;
         scan_.lostTo = lost->second;

@@ -85,6 +85,28 @@ public:
         QList<QPair<qint64, QString>> categoryEntries;
         // The list was read whole through its schema row.
         bool categoryListWhole = false;
+        // Where it was not, the list was found by its shape and every page of it so found read
+        // whole.
+        bool categoryListShaped = false;
+        // Tables of the schema that are not the category list and whose rows are no items
+        // (neither their statement nor their rows have an item table's shape), with the rows
+        // on their leaves: the salvage does not carry them over.
+        QList<QPair<QString, qint64>> notCarried;
+        // The tables that lost rows: a page of their tree did not read (or lay past the file's
+        // end), or a leaf of theirs lost some of its rows; by the name the schema or the rows'
+        // Category gives. Complete once eachRow() has run.
+        QStringList lostTables;
+        // Rows whose overflow chain reaches a page that another row's chain, or the freelist,
+        // reaches too: the values on it may be another's. The columns whose bytes lie on that
+        // page (the first such), in the table's order. Complete once eachRow() has run.
+        struct Doubt {
+            QString table;
+            qint64 rowid = 0;
+            QString name;
+            QStringList columns;
+            quint32 page = 0;
+        };
+        QList<Doubt> doubted;
         // Pages whose own bytes did not read: a tree's page that is none, a leaf some of whose
         // rows did not read, an overflow page or a freelist page whose link did not hold;
         // ascending. Complete once eachRow() has run.
@@ -146,6 +168,8 @@ private:
         kContested = 4,
         // Reached by a tree that no readable tree or other inner page reaches.
         kOwnTree = 8,
+        // A leaf of such a tree, a page of which did not read.
+        kDamagedTree = 16,
     };
     enum class Pass { Owned, OwnTree, Other };
 
@@ -155,6 +179,13 @@ private:
     bool readLeaf(quint32 page, Pass pass, const std::function<bool(Row&& row)>& each,
                   const Wanted& wanted);
     bool categoryKnown(const QString& text) const;
+    std::optional<bool> orderOfRows(const QString& table, const QList<quint32>& leaves,
+                                    qint64& rows) const;
+    // The CategoryNameKey a row's Category stands for.
+    QString rowKey(const QString& category) const;
+    void lostRows(const QString& table);
+    void followChains(quint32 leaf, const QList<platform::SqlitePages::LeafDamage::Chain>& chains);
+    void doubt(quint32 leaf, qint64 rowid, quint32 place, quint32 page);
     bool firstRowHas(quint32 page, int columns) const;
     bool marked(quint32 page, quint8 marks) const;
     void mark(quint32 page, quint8 marks);
@@ -181,4 +212,18 @@ private:
     // CategoryNameKey of the values that the rows of a leaf read so far share as their
     // Category: they tell a lone row's order where nothing else does.
     QSet<QString> sharedCategoryKeys_;
+    // CategoryNameKey of the known categories named by blanks alone.
+    QSet<QString> blankKeys_;
+    // CategoryNameKey of the categories that live rows were read for, and the empty leaves that
+    // no readable tree reaches.
+    QSet<QString> withRows_;
+    qsizetype emptyLeaves_ = 0;
+    // Per page, index 0 being page 1: the first row whose overflow chain reached it (its leaf,
+    // its rowid, and the page's place in its chain); leaf 0 for none.
+    struct Reach {
+        quint32 leaf = 0;
+        quint32 place = 0;
+        qint64 rowid = 0;
+    };
+    std::vector<Reach> overflowReach_;
 };

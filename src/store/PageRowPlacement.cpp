@@ -83,7 +83,19 @@ qint64 PageRowPlacement::rowidAsRead(const QString& table, qint64 rowid) const {
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
     if (const QString owner = tableNamed(row.table); !row.table.isEmpty() && !owner.isEmpty())
         return owner;
-    return row.category.isEmpty() ? QString() : tableNamed(ConvertCategoryName(row.category));
+    return row.category.isEmpty() ? blankTable() : tableNamed(ConvertCategoryName(row.category));
+}
+
+QString PageRowPlacement::blankTable() const {
+    // An older conversion left the Category of a blank-named category's rows empty; with two
+    // such tables, an empty Category tells neither.
+    QString blank;
+    for (const QString& table : tables_)
+        if (table.trimmed().isEmpty()) {
+            if (!blank.isEmpty()) return {};
+            blank = table;
+        }
+    return blank;
 }
 
 bool PageRowPlacement::place(const ItemPageRows::Row& row, const QString& table) {
@@ -163,8 +175,12 @@ bool PageRowPlacement::giveBack(const QString& table, qint64 rowid, Rows& rows) 
             QStringLiteral("DELETE FROM ") + quoted + QStringLiteral(" WHERE rowid = ?"), {rowid}))
         return false;
     rows.written.insert(moved);
+    // It is a stray still where it now is: a row of the table's own that comes under that rowid
+    // later moves it on again, so that every own row keeps its rowid.
     rows.strays.remove(rowid);
-    rows.gaveBack.insert(moved, rowid);
+    rows.strays.insert(moved);
+    const qint64 asRead = rows.gaveBack.contains(rowid) ? rows.gaveBack.take(rowid) : rowid;
+    rows.gaveBack.insert(moved, asRead);
     if (const QStringList lost = rows.lost.take(rowid); !lost.isEmpty())
         rows.lost.insert(moved, lost);
     return true;

@@ -32,6 +32,12 @@ PendingSalvage::Noted refused(const QString& why) {
     return {PendingSalvage::Noted::State::Refused, QString(), why};
 }
 
+// The system failed a look-up or read of the note or of its file, as it said.
+PendingSalvage::Noted unreadable(const QString& what) {
+    return {PendingSalvage::Noted::State::Unreadable, QString(),
+            QStringLiteral("%1: the system said \"%2\"").arg(what, SafeFile::lastError())};
+}
+
 // A note's write cut short leaves its hidden temporary file (".<note's name>.<letters>")
 // beside it: no one's, since the note it was to become was written anew or is not needed.
 void removeLeftTemporaries() {
@@ -70,8 +76,9 @@ bool PendingSalvage::note(const QString& kept) {
 }
 
 PendingSalvage::Noted PendingSalvage::noted() {
-    const QFileInfo note(path());
-    if (!note.exists() && !note.isSymLink()) return {};
+    const std::optional<SafeFile::Entry> note = SafeFile::lookUp(path());
+    if (!note) return unreadable(QStringLiteral("could not be looked up"));
+    if (note == SafeFile::Entry::Nothing) return {};
     const SafeFile::Checked read = SafeFile::readChecked(
         path(), FileBounds::most(FileBounds::Kind::PendingSalvage), SafeFile::Links::Refuse);
     switch (read.outcome) {
@@ -83,11 +90,11 @@ PendingSalvage::Noted PendingSalvage::noted() {
             return refused(QStringLiteral("is ") +
                            FileBounds::tooLarge(FileBounds::Kind::PendingSalvage));
         case SafeFile::ReadOutcome::NotAFile:
-            return refused(note.isSymLink() ? QStringLiteral("is a link, which is never followed")
-                                            : QStringLiteral("is not a regular file"));
+            return refused(note == SafeFile::Entry::Link
+                               ? QStringLiteral("is a link, which is never followed")
+                               : QStringLiteral("is not a regular file"));
         case SafeFile::ReadOutcome::Failed:
-            return refused(QStringLiteral("could not be read: the system said \"%1\"")
-                               .arg(SafeFile::lastError()));
+            return unreadable(QStringLiteral("could not be read"));
     }
     const std::optional<QString> name = parse(read.bytes);
     if (!name) return refused(QStringLiteral("does not read whole"));
@@ -95,19 +102,28 @@ PendingSalvage::Noted PendingSalvage::noted() {
     if (!inFolder(*name))
         return refused(named + QStringLiteral("is no file of the program's folder"));
     const QString file = platform::AppFolder::filePath(*name);
-    const QFileInfo info(file);
-    if (info.isSymLink())
-        return refused(QStringLiteral("names \"%1\", a link, which is never followed").arg(*name));
-    if (!info.exists()) return refused(named + QStringLiteral("is not there"));
-    if (!info.isFile()) return refused(named + QStringLiteral("is not a regular file"));
-    return {Noted::State::Named, file, QString()};
+    const std::optional<SafeFile::Entry> entry = SafeFile::lookUp(file);
+    if (!entry) return unreadable(named + QStringLiteral("could not be looked up"));
+    switch (*entry) {
+        case SafeFile::Entry::File:
+            return {Noted::State::Named, file, QString()};
+        case SafeFile::Entry::Link:
+            return refused(
+                QStringLiteral("names \"%1\", a link, which is never followed").arg(*name));
+        case SafeFile::Entry::Nothing:
+            return refused(named + QStringLiteral("is not there"));
+        case SafeFile::Entry::Other:
+            break;
+    }
+    return refused(named + QStringLiteral("is not a regular file"));
 }
+
+bool PendingSalvage::mayBeThere() { return SafeFile::lookUp(path()) != SafeFile::Entry::Nothing; }
 
 void PendingSalvage::clear() {
     // A start with no note, the common one, leaves the folder unlisted: a note's write cut short
     // is tidied by the start that writes the note again.
-    const QFileInfo note(path());
-    if (!note.exists() && !note.isSymLink()) return;
+    if (!mayBeThere()) return;
     SafeFile::remove(path());
     removeLeftTemporaries();
 }

@@ -35,12 +35,18 @@ public:
             // A note is there but is not followed; `why` says why, as the user is told it
             // after the note's name ("is a link, which is never followed").
             Refused,
+            // The system failed to look the note up or read it, or to look up the file it
+            // names: `why` says so, with the system's reason, as for Refused. That says nothing
+            // of what the note holds, so nothing is to be made in its place.
+            Unreadable,
         };
         State state = State::None;
         QString file;
         QString why;
     };
     static Noted noted();
+    // Whether a note may be there: one is, or the system could not look it up.
+    static bool mayBeThere();
 
     // Removes the note (a link there itself, never what it leads to), once the salvage is done
     // or something else bears the live name.

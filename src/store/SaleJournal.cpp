@@ -503,6 +503,18 @@ bool SaleJournal::cancel(const QString& path) {
     return true;
 }
 
+bool SaleJournal::end(const QString& path) const {
+    // Not written again marked cancelled first: a journal whose steps all tell that they lasted
+    // needs no mark of its end. Its id is noted once it is gone, so a stop in between leaves no
+    // journal whose id is ended, which the next finish would take for a copy put back. The list
+    // of ended journals is renamed into the journal's own folder and syncs it, which makes the
+    // removal last too; should the list fail, the next journal written there does.
+    if (!SafeFile::remove(path, SafeFile::Folder::Later)) return false;
+    step("removed");
+    EndedJournals::note(id, written, oldestWaiting);
+    return true;
+}
+
 QString SaleJournal::newId() {
     quint64 words[2];
     QRandomGenerator::system()->fillRange(words);
@@ -709,6 +721,15 @@ bool SaleJournal::writeTotals(const QString& path, qsizetype index) {
     }
     step.state = State::Done;
     return true;
+}
+
+bool SaleJournal::writeNoted(qsizetype index) {
+    Totals& step = totals[index];
+    const QString file = SalesTotals::path(step.period, step.date);
+    // Only a step that lasts makes a missing file, and its folder with it.
+    if (step.before == SalesTotals::kMadeEmpty) QDir().mkpath(QFileInfo(file).path());
+    step.state = SafeFile::write(file, step.after) ? State::Done : State::Todo;
+    return step.state == State::Done;
 }
 
 QList<std::optional<SaleJournal>> SaleJournal::remaining() { return remaining(folder()); }

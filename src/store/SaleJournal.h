@@ -36,7 +36,8 @@ class Database;
 // first kind, left by an earlier version, is read into this kind and finished.
 //
 // A change refused after its journal was written, or finished, cancels the journal: written
-// again marked cancelled, which no finish ever runs, then removed. Its id names the
+// again marked cancelled, which no finish ever runs, then removed; a sale finished whole is
+// removed as it stands (end()), since each of its steps tells that it lasted. Its id names the
 // change whatever the journal's file is called, and the ids of changes finished or refused are
 // kept (EndedJournals), so a copy of a journal is never run twice, also one that turns up later.
 // A journal of a later kind than this version writes is set aside unread.
@@ -151,6 +152,12 @@ public:
     // when it cannot be written again, removed and its id noted. False when neither could be
     // done: the journal then stays as it was last written, to be finished.
     bool cancel(const QString& path);
+    // Makes a finish last whose every step tells by itself that it lasted (the record under its
+    // name, the mark in the database, each totals file holding its after contents): the journal
+    // at `path` removed as it stands, then its id noted as ended. A stop before the removal leaves
+    // a journal that the next finish finds wholly done and ends quietly. False when it could not
+    // be removed: it then stays, finished, for the next finish to end.
+    bool end(const QString& path) const;
     static QString newId();
 
     // A fresh mark, other than the user version `db` holds now, set as its user version in the
@@ -203,6 +210,11 @@ public:
     // would give the new date what that file kept: a re-dating or a day's move adds to a period
     // only what it took off the old one, and waits (false) while that is not done.
     bool writeTotals(const QString& path, qsizetype index);
+    // A sale's totals step, noted as being written in the journal from the contents the file
+    // held when the journal was written under the lock still held: the file takes its after
+    // contents without being read again, since no one else writes it meanwhile. False when it
+    // was not written; the step is then Todo.
+    bool writeNoted(qsizetype index);
 
     // Every journal left in folder(), in name order; none for one that cannot be read or does
     // not check out.

@@ -32,6 +32,7 @@ const QString kTotal = QStringLiteral("Total::");
 const QString kCashTender = QStringLiteral("Cash Tender::");
 const QString kChangeDue = QStringLiteral("Change Due::");
 const QString kNetProfit = QStringLiteral("Net Profit::");
+const QByteArray kUtcOffset = QByteArrayLiteral("UTC Offset:: ");
 
 // How far a record's name moves on past seconds that other records already bear.
 constexpr int kLaterSecondsTried = 24 * 60 * 60;
@@ -257,6 +258,8 @@ QStringList SaleRecord::textLines() const {
         << QStringLiteral("+ ") + kTaxFees + u' ' + Str(taxFees) << kTotal + u' ' + Str(total)
         << QString() << kCashTender + u' ' + Str(cashTender) << kChangeDue + u' ' + Str(changeDue)
         << QString() << kNetProfit + u' ' + Str(netProfit);
+    if (date.isValid())
+        out << QString::fromLatin1(kUtcOffset) + QString::number(date.offsetFromUtc());
     return out;
 }
 
@@ -298,6 +301,7 @@ std::optional<SaleRecord> SaleRecord::parse(const QString& text) {
     record.cashTender = amountAfter(totals, kCashTender);
     record.changeDue = amountAfter(totals, kChangeDue);
     record.netProfit = amountAfter(totals, kNetProfit);
+    record.utcOffset = utcOffsetOf(text.right(kUtcOffset.size() + 16).toLatin1());
     return record;
 }
 
@@ -334,6 +338,39 @@ qint32 SaleRecord::units() const {
 }
 
 SalesTotals SaleRecord::totals() const { return SalesTotals::of(units(), netProfit, taxFees); }
+
+std::optional<int> SaleRecord::utcOffsetOf(const QByteArray& bytes) {
+    qsizetype end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n')) --end;
+    if (end == 0) return std::nullopt;
+    const qsizetype start =
+        std::max(bytes.lastIndexOf('\r', end - 1), bytes.lastIndexOf('\n', end - 1)) + 1;
+    const QByteArray line = bytes.mid(start, end - start);
+    if (!line.startsWith(kUtcOffset)) return std::nullopt;
+    const QByteArray digits = line.mid(kUtcOffset.size());
+    // Digits and a sign alone: toInt would also take blanks around them.
+    if (digits.isEmpty() ||
+        !std::all_of(digits.cbegin() + (digits[0] == '-' ? 1 : 0), digits.cend(),
+                     [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int offset = digits.toInt(&ok);
+    if (!ok || std::abs(offset) > kMostOffset) return std::nullopt;
+    return offset;
+}
+
+QDate SaleRecord::countedDay(const QString& name, std::optional<int> utcOffset) {
+    if (!utcOffset) return platform::Clock::fromTotalSeconds(Val(name)).date();
+    // Worked out from the seconds: the day does not move with the computer's time zone.
+    const double seconds = Val(name) - platform::Clock::kSecondsBefore1970 + *utcOffset;
+    return QDate(1970, 1, 1)
+        .addDays(qint64(std::floor(std::clamp(seconds / 86400, -719162.0, 2932896.0))));
+}
+
+QDate SaleRecord::countedDay(const QString& name) {
+    const Loaded loaded = load(path(name));
+    return countedDay(name, loaded.status == Load::Read ? utcOffsetOf(loaded.bytes) : std::nullopt);
+}
 
 QString SaleRecord::name(double totalSeconds) {
     const double whole = std::round(totalSeconds);

@@ -42,6 +42,7 @@ struct SaleLine {
 //     Change Due:: <amount>
 //     (empty)
 //     Net Profit:: <amount>
+//     UTC Offset:: <seconds>                           the zone the sale was counted in
 //
 // Amounts are plain numbers (Str). Nothing is quoted or escaped: the readers find an item
 // line's amount after its last "::", its group between a "(" and the ")" before that (the "("
@@ -61,6 +62,11 @@ public:
     double cashTender = 0;
     double changeDue = 0;
     double netProfit = 0;
+    // The seconds east of UTC of the local time the sale was counted in, which the record's last
+    // line holds (written from `date`): the day and month files that counted the sale are those
+    // of its date there, whatever the computer's time zone is later (countedDay). Read back by
+    // parse; none for a record of an earlier version, which has no such line.
+    std::optional<int> utcOffset;
 
     // A record dated `date`, its receipt id made from that date.
     static SaleRecord dated(const QDateTime& date);
@@ -108,6 +114,18 @@ public:
     // What the sale adds to its day's and month's totals: its units, net profit and taxes and
     // fees as the record holds them, so that an undo takes off exactly what the sale added.
     SalesTotals totals() const;
+
+    // No time zone is further from UTC than this; a record's offset beyond it is none.
+    static constexpr int kMostOffset = 16 * 60 * 60;
+    // The offset the last line of a record's bytes tells; none when that line holds none. Only
+    // the end of the bytes is read, so the records of days are told cheaply.
+    static std::optional<int> utcOffsetOf(const QByteArray& bytes);
+    // The day the sale of the record `name` was counted under: its date at `utcOffset`, or at
+    // the computer's time zone for a record that tells none, as earlier versions took it.
+    static QDate countedDay(const QString& name, std::optional<int> utcOffset);
+    // The same with the offset read from the record in folder(); the computer's time zone when
+    // the record cannot be read.
+    static QDate countedDay(const QString& name);
 
     // The file name of a sale at `totalSeconds` (platform::Clock): the count rounded to whole
     // seconds and zero-padded to 20 digits; a count before the epoch gets a "-" in front.

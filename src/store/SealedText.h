@@ -22,8 +22,10 @@ public:
     // read as such (no line end, not a count and a checksum).
     static std::optional<Opened> open(const QByteArray& bytes, const QByteArray& head);
     // The body of a file whose count is the number of its CR-ended lines; none when it is not
-    // whole, with why said of the file ("is empty: it was cut", "is not whole: …", "is not as it
-    // was written: …"), to follow its name or "it".
+    // whole, with why said of the file, to follow its name or "it": "is empty: it was cut", "is
+    // not whole: it was cut…" (lines fewer than counted, or the last one unended), "is not as it
+    // was written: a byte of its first line changed" (the first line unread, or a count its
+    // sound lines do not meet), "…: a byte of it changed" (as many lines, another checksum).
     static std::optional<QByteArray> openLines(const QByteArray& bytes, const QByteArray& head,
                                                QString* why);
 };

@@ -20,7 +20,8 @@ public:
         // The salvage ran to its end and found nothing of a store: no item, no category list
         // entry. Nothing was made; the note stays until a store bears the live name.
         FoundNothing,
-        // The system failed to read the file set aside, or to read or write the fresh store.
+        // The system failed to open or read the file set aside, or to open, read, write or
+        // sync the fresh store: `why` says what it said.
         ReadError,
         // The disk had no room for the fresh store.
         DiskFull,

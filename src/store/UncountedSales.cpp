@@ -1,6 +1,7 @@
 #include "store/UncountedSales.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "platform/Num.h"
 #include "store/RecordNames.h"
 #include "store/SaleJournalShared.h"
+#include "store/SaleRecord.h"
 #include "store/SealedText.h"
 #include "store/UncountedStore.h"
 
@@ -57,40 +59,43 @@ std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringLi
     // A list of an earlier form is one file: only the asked sales' lines of it are read.
     std::optional<UncountedStore> store = UncountedStore::open(why, only);
     if (!store) return std::nullopt;
-    if (store->earlier()) return store->earlier();
+    return load(*store, only, why);
+}
+
+std::optional<UncountedSales> UncountedSales::load(UncountedStore& store, const QStringList& only,
+                                                   QString* why) {
+    if (store.earlier()) return store.earlier();
     UncountedSales list;
     if (only.isEmpty()) {
-        if (!store->readAll(list, why)) return std::nullopt;
+        if (!store.readAll(list, why)) return std::nullopt;
         return list;
     }
     QSet<QString> parts;
     for (const QString& record : only) parts << shardOf(record);
-    if (!store->read(parts, list, why, only)) return std::nullopt;
+    if (!store.read(parts, list, why, only)) return std::nullopt;
     return list;
 }
 
-std::optional<UncountedSales> UncountedSales::loadPeriod(Period period, const QString& file,
-                                                         const QString& to,
+std::optional<UncountedSales> UncountedSales::loadPeriod(UncountedStore& store, Period period,
+                                                         const QString& file, const QString& to,
                                                          const QStringList& own, QString* why) {
-    std::optional<UncountedStore> store = UncountedStore::open(why);
-    if (!store) return std::nullopt;
-    if (store->earlier()) return store->earlier();
+    if (store.earlier()) return store.earlier();
     // The parts of the period files first: they name the sales moved into the file, and for a
     // month the days whose removed sales' shares lie in it. Then the lines of the sales the
     // file may count, own and moved in, from their days' parts.
     UncountedSales list;
     QSet<QString> files{file};
     if (period == Period::Day && !to.isEmpty()) files << to;
-    if (!store->read(files, list, why)) return std::nullopt;
+    if (!store.read(files, list, why)) return std::nullopt;
     QSet<QString> days;
     if (period == Period::Month) days = list.removedIn_.value(file) - files;
-    if (!store->read(days, list, why)) return std::nullopt;
+    if (!store.read(days, list, why)) return std::nullopt;
     QStringList sales = own;
     const QSet<QString> movedIn = list.movedIn_.value(file);
     sales.append(QStringList(movedIn.cbegin(), movedIn.cend()));
     QSet<QString> parts;
     for (const QString& record : sales) parts << shardOf(record);
-    if (!store->read(parts, list, why, sales)) return std::nullopt;
+    if (!store.read(parts, list, why, sales)) return std::nullopt;
     return list;
 }
 
@@ -368,9 +373,15 @@ QDate UncountedSales::dateOf(Period period, const QString& file) {
     return daysOf(period, file).first;
 }
 
-QString UncountedSales::ownFile(const QString& record, Period period) {
-    return SalesTotals::name(period,
-                             platform::Clock::fromTotalSeconds(platform::Val(record)).date());
+void UncountedSales::setCountedDay(const QString& record, QDate day) {
+    countedDays_.insert(record, day);
+}
+
+QString UncountedSales::ownFile(const QString& record, Period period) const {
+    const auto found = countedDays_.constFind(record);
+    return SalesTotals::name(period, found != countedDays_.cend()
+                                         ? *found
+                                         : SaleRecord::countedDay(record, std::nullopt));
 }
 
 std::optional<UncountedSales::Where> UncountedSales::of(const QString& record,
@@ -430,21 +441,33 @@ QSet<QString> UncountedSales::removedMonthsOf(const QString& day) const {
     return removed_.value(day);
 }
 
-QStringList UncountedSales::recordsOf(Period period, const QString& file, QString* unreadable) {
+QStringList UncountedSales::recordsOf(Period period, const QString& file, QString* unreadable,
+                                      QHash<QString, QDate>* days) {
     const auto [first, after] = daysOf(period, file);
     if (!first.isValid()) return {};
-    // A day of a summer-time change is an hour longer or shorter: the folder gives the names
-    // of the period and two hours either side, by their seconds alone, and its edges are
-    // checked by the date each name stands for.
-    const double from = platform::Clock::toTotalSeconds(first.startOfDay());
-    const double to = platform::Clock::toTotalSeconds(after.startOfDay());
+    // A sale is counted under its date in the zone it was sold in, which lies up to
+    // SaleRecord::kMostOffset either side of UTC. The folder gives the names of that span by
+    // their seconds alone, in one unsorted read; a record is read only where that zone decides
+    // whether the period holds it.
+    const double from = platform::Clock::toTotalSeconds(first.startOfDay(QTimeZone::utc()));
+    const double to = platform::Clock::toTotalSeconds(after.startOfDay(QTimeZone::utc()));
+    const double most = SaleRecord::kMostOffset;
     const std::optional<QStringList> near =
         RecordNames::within(platform::AppFolder::filePath(QStringLiteral("Transactions")),
-                            from - 7200, to + 7200, unreadable);
+                            from - most, to + most, unreadable);
     if (!near) return {};
     QStringList records;
-    for (const QString& name : *near)
-        if (ownFile(name, period) == file) records << name;
+    for (const QString& name : *near) {
+        const double seconds = platform::Val(name);
+        if (seconds >= from + most && seconds < to - most) {
+            records << name;
+            continue;
+        }
+        const QDate day = SaleRecord::countedDay(name);
+        if (SalesTotals::name(period, day) != file) continue;
+        records << name;
+        if (days) days->insert(name, day);
+    }
     // In name order, so what is told of them does not hang on the folder's own order.
     records.sort();
     return records;

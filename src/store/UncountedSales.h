@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -9,6 +11,8 @@
 
 #include "store/FileBounds.h"
 #include "store/SalesTotals.h"
+
+class UncountedStore;
 
 // The sales whose share of a day's or a month's totals no longer lies in the totals file of
 // their own date, because the Sales window moved that file to another date or deleted it, or
@@ -66,13 +70,17 @@ public:
     // when `only` is empty. Empty when there is no list; none when a file it needs cannot be
     // read or does not read whole, with why in `why`.
     static std::optional<UncountedSales> load(QString* why = nullptr, const QStringList& only = {});
+    // The same, read through `store` (UncountedStore::open(), given the same `only`), which
+    // keeps the parts it read for the check of the change that follows.
+    static std::optional<UncountedSales> load(UncountedStore& store, const QStringList& only,
+                                              QString* why = nullptr);
     // What a move or deletion of the period's file `file` (to `to`, empty for a deletion)
-    // needs: the lines of the sales of its own date (`own`, their records) and of those moved
-    // into it, the removed sales' lines of the day files `file` and `to` or, for a month, of
-    // the days whose removed shares lie in it.
-    static std::optional<UncountedSales> loadPeriod(Period period, const QString& file,
-                                                    const QString& to, const QStringList& own,
-                                                    QString* why = nullptr);
+    // needs, read through `store`: the lines of the sales of its own date (`own`, their
+    // records) and of those moved into it, the removed sales' lines of the day files `file` and
+    // `to` or, for a month, of the days whose removed shares lie in it.
+    static std::optional<UncountedSales> loadPeriod(UncountedStore& store, Period period,
+                                                    const QString& file, const QString& to,
+                                                    const QStringList& own, QString* why = nullptr);
     // A whole list of an earlier form: "Quorvel uncounted 1" and its lines, or "Quorvel
     // uncounted 2 <count> <SHA-256>" and its lines; with `only`, the lines of those records.
     static std::optional<UncountedSales> parse(const QByteArray& bytes, QString* why = nullptr,
@@ -96,8 +104,13 @@ public:
 
     // The first day of the period a totals file's name stands for; invalid for any other name.
     static QDate dateOf(Period period, const QString& file);
-    // The name of the period's totals file of the record's own date.
-    static QString ownFile(const QString& record, Period period);
+    // The day the sale of `record` was counted under (SaleRecord::countedDay), which its own
+    // date's files are those of. A sale not told here is taken to be counted under its date in
+    // the computer's time zone, as a record of an earlier version is.
+    void setCountedDay(const QString& record, QDate day);
+    // The name of the period's totals file of the record's own date: that of the day it was
+    // counted under.
+    QString ownFile(const QString& record, Period period) const;
     // Where the sale of `record` is counted in `period`, when not in its own date's file.
     std::optional<Where> of(const QString& record, Period period) const;
     // The name of the period's file that counts the sale; empty when none does.
@@ -123,9 +136,11 @@ public:
     QSet<QString> removedMonthsOf(const QString& day) const;
 
     // The records in "Transactions" whose own date lies in the period named `file`, in name
-    // order. `unreadable`, when given, says why the folder could not be read (none are then
-    // given): never taken for a period without sales.
-    static QStringList recordsOf(Period period, const QString& file, QString* unreadable = nullptr);
+    // order: whose sale was counted under a day of it (SaleRecord::countedDay), that day going to
+    // `days` when given. `unreadable`, when given, says why the folder could not be read (none
+    // are then given): never taken for a period without sales.
+    static QStringList recordsOf(Period period, const QString& file, QString* unreadable = nullptr,
+                                 QHash<QString, QDate>* days = nullptr);
     // The sales the period's file `file` counts: `own` (its date's records) less those counted
     // elsewhere, and those moved into it.
     QStringList countedBy(Period period, const QString& file, const QStringList& own) const;
@@ -147,6 +162,8 @@ private:
     // month -> the day files whose removed sales' shares lie in it.
     QMap<QString, QSet<QString>> movedIn_;
     QMap<QString, QSet<QString>> removedIn_;
+    // The days the sales asked about were counted under (setCountedDay).
+    QHash<QString, QDate> countedDays_;
 
     QMap<QString, Where>& of(Period period) { return period == Period::Day ? days_ : months_; }
     const QMap<QString, Where>& of(Period period) const {

@@ -10,6 +10,7 @@
 #include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "store/FileBounds.h"
+#include "store/FolderUnreadable.h"
 #include "store/SealedText.h"
 
 namespace {
@@ -25,9 +26,8 @@ QByteArray partHead(const QString& name) {
 }
 
 bool isYear(QStringView text) {
-    return text.size() == 4 && std::all_of(text.begin(), text.end(), [](QChar c) {
-               return c >= u'0' && c <= u'9';
-           });
+    return text.size() == 4 &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 const QDate kEpoch(1970, 1, 1);
@@ -72,6 +72,27 @@ QList<QByteArray> linesOf(const QByteArray& body) {
     return lines;
 }
 
+// Why the bytes of the list's file `name`, which must start with `head` ("<kind>"
+// "<name> "), do not read whole, as the user is told it. Another file of the list of its kind
+// copied in its place, whole and with lines that lie in that file, is told as such; one whose
+// name in its first line changed, its lines still its own, is a changed byte.
+QString unsealedWhy(const QString& name, const QByteArray& head, const QByteArray& bytes) {
+    QString why;
+    if (SealedText::openLines(bytes, head, &why)) return {};
+    const QByteArray kind = head.left(head.size() - name.size() - 1);
+    const qsizetype end = bytes.indexOf(' ', kind.size());
+    const QString other = QString::fromLatin1(bytes.mid(kind.size(), end - kind.size()));
+    if (!bytes.startsWith(kind) || end <= kind.size() || other == name) return why;
+    const std::optional<QByteArray> body =
+        SealedText::openLines(bytes, kind + other.toLatin1() + ' ', nullptr);
+    if (!body || body->isEmpty()) return why;
+    // A year's list names parts of its year; a part holds lines that lie in it.
+    const QString line = QString::fromLatin1(body->left(body->indexOf('\r')));
+    const QString lies = isYear(name) ? yearOfPart(line) : UncountedSales::shardOf(line);
+    if (lies != other) return why;
+    return QStringLiteral("is a copy of the part \"%1\", not its own").arg(other);
+}
+
 // The bytes of the list's file `name`, a year's list or a part, which starts with `head`;
 // none, with why, when it is gone, cannot be read or is not whole.
 std::optional<QByteArray> readSealed(const QString& name, const QByteArray& head, QString* why,
@@ -85,9 +106,8 @@ std::optional<QByteArray> readSealed(const QString& name, const QByteArray& head
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
     if (!read.bytes)
         return refused(platform::WithReason(QStringLiteral("cannot be read"), read.why));
-    QString reason;
-    const std::optional<QByteArray> sealed = SealedText::openLines(*read.bytes, head, &reason);
-    if (!sealed) return refused(reason);
+    const std::optional<QByteArray> sealed = SealedText::openLines(*read.bytes, head, nullptr);
+    if (!sealed) return refused(unsealedWhy(name, head, *read.bytes));
     if (body) *body = *sealed;
     return read.bytes;
 }
@@ -102,7 +122,9 @@ std::string_view keyOf(std::string_view line) {
     return line.substr(0, line.find(' ', first + 1));
 }
 
-std::string_view viewOf(const QByteArray& bytes) { return {bytes.constData(), size_t(bytes.size())}; }
+std::string_view viewOf(const QByteArray& bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
 
 // A part's lines after a change: its body, the number of its lines, and whether it gains a
 // line other than a sale's own.
@@ -164,7 +186,8 @@ QStringList sorted(const QSet<QString>& names) {
 }  // namespace
 
 struct UncountedStore::Plan {
-    // In the order they are written: parts, then the years' lists, then the first file.
+    // In the order they are written: parts, then the years' lists, then the first file (with no
+    // list yet, the first file before all, naming no year).
     QList<std::pair<QString, QByteArray>> writes;
     // Removed once no list names them.
     QStringList removes;
@@ -178,7 +201,25 @@ QString UncountedStore::folder() {
 std::optional<UncountedStore> UncountedStore::open(QString* why, const QStringList& only) {
     UncountedStore store;
     const QString path = UncountedSales::path();
-    if (SalesTotals::absent(path)) return store;
+    if (SalesTotals::absent(path)) {
+        // The first file is written before any part, so parts without it mean it was lost:
+        // the years it named are not known, and the list is no empty one.
+        const QString unlisted = FolderUnreadable::of(folder());
+        if (!unlisted.isEmpty()) {
+            if (why)
+                *why =
+                    QStringLiteral("it is gone, and its folder of parts \"%1\" cannot be read (%2)")
+                        .arg(QDir::toNativeSeparators(folder()), unlisted);
+            return std::nullopt;
+        }
+        if (!QDir(folder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty()) {
+            if (why)
+                *why = QStringLiteral("it is gone, while its parts remain in \"%1\"")
+                           .arg(QDir::toNativeSeparators(folder()));
+            return std::nullopt;
+        }
+        return store;
+    }
     const FileBounds::Read read = FileBounds::read(FileBounds::Kind::Uncounted, path);
     if (!read.bytes) {
         if (why) *why = read.why;
@@ -231,10 +272,15 @@ std::optional<UncountedStore::Part> UncountedStore::part(const QString& name, QS
     const std::optional<bool> listed = named(name, why);
     if (!listed) return std::nullopt;
     if (!*listed) return Part();
-    Part part;
-    const std::optional<QByteArray> bytes = readSealed(name, partHead(name), why, &part.body);
-    if (!bytes) return std::nullopt;
-    part.bytes = *bytes;
+    auto cached = parts_.constFind(name);
+    if (cached == parts_.cend()) {
+        Part read;
+        const std::optional<QByteArray> bytes = readSealed(name, partHead(name), why, &read.body);
+        if (!bytes) return std::nullopt;
+        read.bytes = *bytes;
+        cached = parts_.insert(name, read);
+    }
+    const Part& part = *cached;
     // A part read to be changed keeps its lines as they stand, shown whole by its checksum: a
     // line is read when a sale of it is asked.
     if (!into) return part;
@@ -272,15 +318,6 @@ std::optional<bool> UncountedStore::named(const QString& name, QString* why) {
     const std::optional<QSet<QString>> parts = partsOf(year, why);
     if (!parts) return std::nullopt;
     return parts->contains(name);
-}
-
-std::optional<qint64> UncountedStore::sizeOf(const QString& name, QString* why) {
-    const std::optional<bool> listed = named(name, why);
-    if (!listed) return std::nullopt;
-    if (!*listed) return 0;
-    const std::optional<QByteArray> bytes = readSealed(name, partHead(name), why);
-    if (!bytes) return std::nullopt;
-    return bytes->size();
 }
 
 bool UncountedStore::read(const QSet<QString>& parts, UncountedSales& into, QString* why,
@@ -347,20 +384,26 @@ std::optional<UncountedStore::Plan> UncountedStore::plan(const QMap<QString, Par
     }
     if (years != years_ || (!present_ && (earlier_ || !years.isEmpty())))
         plan.writes << std::pair(UncountedSales::path(), sealLines(kHead, sorted(years)));
+    // With no list yet, the first file is written before any part, naming none: parts without
+    // a first file are then never a stop's but a first file lost, which open() refuses.
+    if (!present_ && !earlier_ && !plan.writes.isEmpty())
+        plan.writes.prepend(std::pair(UncountedSales::path(), sealLines(kHead, {})));
     return plan;
 }
 
 std::optional<UncountedStore::Plan> UncountedStore::planOf(const UncountedSales::Change& change,
                                                            QString* why) {
-    std::optional<UncountedStore> store = open(why);
-    if (!store) return std::nullopt;
-    if (store->earlier_) {
-        UncountedSales whole = *store->earlier_;
-        if (!whole.apply(change)) {
+    if (earlier_) {
+        // Read again whole: opened for some sales, the store holds only their lines of it.
+        std::optional<UncountedStore> whole = open(why);
+        if (!whole) return std::nullopt;
+        if (!whole->earlier_) return whole->planOf(change, why);
+        UncountedSales list = *whole->earlier_;
+        if (!list.apply(change)) {
             if (why) *why = QStringLiteral("a line of the change does not read");
             return std::nullopt;
         }
-        return planWhole(whole, false, why);
+        return planWhole(list, false, why);
     }
     // The drops first, then the lines set, each by its key, as UncountedSales::apply works them.
     QMap<QString, Edits> now;
@@ -371,11 +414,11 @@ std::optional<UncountedStore::Plan> UncountedStore::planOf(const UncountedSales:
             line.toLatin1();
     QMap<QString, Part> was;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const std::optional<Part> found = store->part(it.key(), why);
+        const std::optional<Part> found = part(it.key(), why);
         if (!found) return std::nullopt;
         was.insert(it.key(), *found);
     }
-    return store->plan(was, now, why);
+    return plan(was, now, why);
 }
 
 std::optional<UncountedStore::Plan> UncountedStore::planWhole(const UncountedSales& list,
@@ -406,9 +449,9 @@ bool UncountedStore::carry(const Plan& plan, bool* wrote, QString* why) {
     for (const auto& [path, bytes] : plan.writes) {
         if (!platform::SafeFile::write(path, bytes)) {
             if (why)
-                *why = platform::WithReason(
-                    QStringLiteral("\"%1\" could not be written").arg(QDir::toNativeSeparators(path)),
-                    platform::SafeFile::lastError());
+                *why = platform::WithReason(QStringLiteral("\"%1\" could not be written")
+                                                .arg(QDir::toNativeSeparators(path)),
+                                            platform::SafeFile::lastError());
             return false;
         }
         if (wrote) *wrote = true;
@@ -419,10 +462,27 @@ bool UncountedStore::carry(const Plan& plan, bool* wrote, QString* why) {
     return true;
 }
 
+const std::optional<QString>& UncountedStore::Checked::tooLarge() const { return plan_->tooLarge; }
+
+std::optional<UncountedStore::Checked> UncountedStore::check(const UncountedSales::Change& change,
+                                                             QString* why) {
+    std::optional<Plan> planned = planOf(change, why);
+    if (!planned) return std::nullopt;
+    Checked checked;
+    checked.plan_ = std::make_shared<const Plan>(std::move(*planned));
+    return checked;
+}
+
+bool UncountedStore::write(const Checked& checked, bool* wrote, QString* why) {
+    return carry(*checked.plan_, wrote, why);
+}
+
 bool UncountedStore::write(const UncountedSales::Change& change, bool* wrote, QString* why) {
     if (wrote) *wrote = false;
-    const std::optional<Plan> plan = planOf(change, why);
-    return plan && carry(*plan, wrote, why);
+    std::optional<UncountedStore> store = open(why);
+    if (!store) return false;
+    const std::optional<Checked> checked = store->check(change, why);
+    return checked && write(*checked, wrote, why);
 }
 
 bool UncountedStore::replace(const UncountedSales& list, bool* wrote, QString* why) {
@@ -438,29 +498,4 @@ QStringList UncountedStore::pathsOf(const UncountedSales::Change& change) {
     QSet<QString> paths{UncountedSales::path()};
     for (const QString& name : names) paths << filePath(name) << filePath(yearOfPart(name));
     return sorted(paths);
-}
-
-std::optional<QString> UncountedStore::tooLarge(const UncountedSales::Change& change) {
-    QString why;
-    std::optional<UncountedStore> store = open(&why);
-    if (!store) return why;
-    if (!store->earlier_) {
-        // Every part the change touches must read whole before any step; one that stays within
-        // the bound however its lines are set (each with its line end, and a few digits more
-        // of its count) is not worked out, as writing the change works it out again.
-        QMap<QString, qint64> growth;
-        for (const QString& key : change.drop) growth[UncountedSales::shardOf(key)];
-        for (const QString& line : change.set)
-            growth[UncountedSales::shardOf(line)] += line.size() + 1;
-        bool near = false;
-        for (auto it = growth.cbegin(); it != growth.cend(); ++it) {
-            const std::optional<qint64> size = store->sizeOf(it.key(), &why);
-            if (!size) return why;
-            near = near || (*it > 0 && *size + *it + 16 > UncountedSales::kMostWritten);
-        }
-        if (!near) return std::nullopt;
-    }
-    const std::optional<Plan> plan = planOf(change, &why);
-    if (!plan) return why;
-    return plan->tooLarge;
 }

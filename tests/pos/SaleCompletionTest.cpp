@@ -45,7 +45,10 @@ const QByteArray kFixtureRecord =
     "Cash Tender:: 1400\r"
     "Change Due:: 75.36\r"
     "\r"
-    "Net Profit:: 292.96\r";
+    "Net Profit:: 292.96\r"
+    // The zone the sale was made in, the computer's, by its offset from UTC.
+    "UTC Offset:: " +
+    QByteArray::number(kSaleDate.offsetFromUtc()) + '\r';
 // Units 2 + 1 (1.5 cut toward zero) + 1, the net profit and the tax/fees label.
 const QByteArray kFixtureTotals = "4\r292.96\r90.15\r";
 

@@ -12,6 +12,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 #include "support/FailingJournal.h"
 #include "support/FailingReads.h"
 #include "support/FolderHash.h"
@@ -82,6 +83,17 @@ private:
         return PurchaseUndo::undo(&store_->db(), name, commit(), gone ? *gone : ignored);
     }
 
+    // The Sales window moves the period's file `from` to the date `to`, or deletes it (no
+    // `to`); false when it did not.
+    bool salesWindow(SalesTotals::Period period, const QString& from, QDate to = {}) {
+        const auto commitItems = [this] { return store_->db().Commit(); };
+        if (!to.isValid())
+            return SalesTotalsList::remove(period, from, &store_->db(), commitItems) ==
+                   SalesTotalsList::Removal::Removed;
+        return SalesTotalsList::redate(period, from, to, &store_->db(), commitItems) ==
+               SalesTotalsList::Redate::Renamed;
+    }
+
 private slots:
     void init() {
         // The sale is named in messages by its date as the locale writes it.
@@ -101,6 +113,7 @@ private slots:
     void cleanup() {
         platform::SafeFile::setBeforeReplaceHookForTesting({});
         platform::SafeFile::setCallHookForTesting({});
+        platform::SafeFile::setReadHookForTesting({});
         store_.reset();
     }
 
@@ -177,6 +190,164 @@ private slots:
         QCOMPARE(readFile(dayFile()), kDayTotals);
     }
 
+    // An undo or a re-dating of a sale whose share the Sales window moved into another day or
+    // month writes that period's part of the list of uncounted sales. When that part does not
+    // read whole (gone, cut, a byte of its lines or of its first line changed, another part
+    // copied over it, a read the system fails once), or the list's first file is gone while its
+    // parts remain, the change is refused before anything of it lasts, naming the file and the
+    // true cause: the folder stays byte for byte as it was and no journal is left to fail at
+    // every start. Once the file reads, the same change goes through.
+    void changeWritingAListFileThatDoesNotReadIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("why");
+        const QString readError = QString::fromLocal8Bit(std::strerror(EIO));
+        const QList<std::pair<const char*, QString>> damages{
+            {"gone", "is gone"},
+            {"cut", "is not whole: it was cut or lines were lost"},
+            {"a byte of its lines changed", "is not as it was written: a byte of it changed"},
+            {"a byte of its first line changed",
+             "is not as it was written: a byte of its first line changed"},
+            // Another part's name, though its lines are its own: no copy.
+            {"a byte of the name in its first line changed",
+             "is not as it was written: a byte of its first line changed"},
+            // %1: the part of the sale's own day, copied over it.
+            {"another part's copy", "is a copy of the part \"%1\", not its own"},
+            {"one failed read", "cannot be read (" + readError + ")"},
+            {"first file gone", "it is gone, while its parts remain in \"%1\""},
+        };
+        for (const char* change : {"undo", "redate"})
+            for (const char* moved : {"day", "month"})
+                for (const auto& [damage, why] : damages)
+                    QTest::addRow("%s, %s moved, %s", change, moved, damage)
+                        << change << moved << damage << why;
+    }
+    void changeWritingAListFileThatDoesNotReadIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, moved);
+        QFETCH(QString, damage);
+        QFETCH(QString, why);
+        using Period = SalesTotals::Period;
+        const QString name = addRecord(kSaleDate, record(kItems));
+        const bool day = moved == "day";
+        QVERIFY(day ? salesWindow(Period::Day, "03-05-2024", QDate(2024, 3, 7))
+                    : salesWindow(Period::Month, "03-2024", QDate(2024, 5, 1)));
+        const QDir parts(UncountedStore::folder());
+        const QString part = parts.filePath(day ? "03-07-2024" : "05-2024");
+        const QString ownPart = UncountedSales::shardOf(name);
+        const bool first = damage == "first file gone";
+        const QString damaged = first ? UncountedSales::path() : part;
+        const QByteArray sound = readFile(damaged);
+        QVERIFY(!sound.isEmpty());
+        QByteArray bytes = sound;
+        if (damage == "cut") bytes.chop(5);
+        if (damage == "a byte of its lines changed") bytes[bytes.size() - 2] ^= 1;
+        // The count of its one line.
+        if (damage == "a byte of its first line changed") bytes[bytes.indexOf(" 1 ") + 1] = '3';
+        // 03-07-2024 or 05-2024 made 02-07-2024 or 04-2024.
+        if (damage == "a byte of the name in its first line changed")
+            bytes[bytes.indexOf("part ") + 6] ^= 1;
+        if (damage == "another part's copy") bytes = readFile(parts.filePath(ownPart));
+        if (damage.endsWith("gone"))
+            QVERIFY(QFile::remove(damaged));
+        else if (bytes != sound)
+            writeFile(damaged, bytes);
+        bool failed = false;
+        if (damage == "one failed read")
+            platform::SafeFile::setReadHookForTesting([&](const QString& path) {
+                if (path != part || failed) return true;
+                failed = true;
+                errno = EIO;
+                return false;
+            });
+        const QStringList before = folderHash(store_->path());
+        const QDateTime to(QDate(2024, 4, 10), QTime(10, 0));
+
+        QString reason;
+        if (change == "undo") {
+            QStringList gone;
+            QCOMPARE(
+                PurchaseUndo::undo(&store_->db(), name, commit(), gone, nullptr, nullptr, &reason),
+                PurchaseUndo::Result::Failed);
+        } else {
+            const PurchaseUndo::Redate redated =
+                PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(to), commit());
+            QCOMPARE(redated.outcome, SaleRecord::Rename::Failed);
+            reason = redated.refused;
+        }
+        const QString cause = first ? why.arg(QDir::toNativeSeparators(UncountedStore::folder()))
+                                    : QString("its part \"%1\" %2")
+                                          .arg(QDir::toNativeSeparators(part),
+                                               why.contains("%1") ? why.arg(ownPart) : why);
+        QCOMPARE(reason, QString("the list of the sales the totals count elsewhere, \"%1\", "
+                                 "cannot be read (%2)")
+                             .arg(QDir::toNativeSeparators(UncountedSales::path()), cause));
+        QCOMPARE(folderHash(store_->path()), before);
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+
+        platform::SafeFile::setReadHookForTesting({});
+        QCOMPARE(failed, damage == "one failed read");
+        if (!failed) writeFile(damaged, sound);
+        if (change == "undo") {
+            QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+            QCOMPARE(item("Widget"), QString("12 strong::;::500::;::450::;::5"));
+        } else {
+            QCOMPARE(
+                PurchaseUndo::redate(&store_->db(), name, SaleRecord::name(to), commit()).outcome,
+                SaleRecord::Rename::Renamed);
+        }
+        // Taken off, or moved from, the period its share was moved into.
+        SalesTotals left = SalesTotals::parse(day ? kDayTotals : kMonthTotals);
+        left -= SalesTotals::of(4, 292.25, 90.5);
+        QCOMPARE(readFile(day ? file("Revenue/Daily/03-07-2024") : file("Revenue/Monthly/05-2024")),
+                 left.bytes());
+        const std::optional<UncountedSales> list = UncountedSales::load();
+        QVERIFY(list);
+        QVERIFY(!list->of(name, day ? Period::Day : Period::Month));
+        QCOMPARE(QDir(SaleJournal::folder()).entryList({"*.journal"}, QDir::Files), QStringList());
+    }
+
+    // A change reads each file of the list of uncounted sales at most once: what it read to
+    // find the sale's or the period's lines is what it checks and writes, not read again (a
+    // part may hold megabytes). The sale's share of its day was moved into another day of its
+    // month first, whose part every change but the month's move reads with the sale's own.
+    void changeReadsEachFileOfTheListOnce_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"undo", "redate", "day moved into another month", "month moved", "day deleted"})
+            QTest::addRow("%s", change) << change;
+    }
+    void changeReadsEachFileOfTheListOnce() {
+        QFETCH(QString, change);
+        using Period = SalesTotals::Period;
+        const QString name = addRecord(kSaleDate, record(kItems));
+        QVERIFY(salesWindow(Period::Day, "03-05-2024", QDate(2024, 3, 7)));
+        const QString listed = file("Revenue/.uncounted");
+        QMap<QString, int> reads;
+        platform::SafeFile::setReadHookForTesting([&](const QString& path) {
+            if (path.startsWith(listed)) ++reads[path];
+            return true;
+        });
+        if (change == "undo") QCOMPARE(undo(name), PurchaseUndo::Result::Undone);
+        if (change == "redate")
+            QCOMPARE(PurchaseUndo::redate(
+                         &store_->db(), name,
+                         SaleRecord::name(QDateTime(QDate(2024, 4, 10), QTime(10, 0))), commit())
+                         .outcome,
+                     SaleRecord::Rename::Renamed);
+        if (change == "day moved into another month")
+            QVERIFY(salesWindow(Period::Day, "03-07-2024", QDate(2024, 4, 7)));
+        if (change == "month moved")
+            QVERIFY(salesWindow(Period::Month, "03-2024", QDate(2024, 5, 1)));
+        if (change == "day deleted") QVERIFY(salesWindow(Period::Day, "03-07-2024"));
+        platform::SafeFile::setReadHookForTesting({});
+        const QString own = QDir(UncountedStore::folder()).filePath(UncountedSales::shardOf(name));
+        QCOMPARE(reads.value(own), 1);
+        for (auto it = reads.cbegin(); it != reads.cend(); ++it)
+            QVERIFY2(*it == 1, qPrintable(QString("%1 read %2 times").arg(it.key()).arg(*it)));
+    }
+
     // Every totals file under "Revenue", by its path there, with its bytes.
     QMap<QString, QByteArray> revenue() const {
         QMap<QString, QByteArray> files;
@@ -229,25 +400,14 @@ private slots:
         QFETCH(QStringList, why);
         using Period = SalesTotals::Period;
         const QString name = addRecord(kSaleDate, record(kItems));
-        const auto commitItems = [this] { return store_->db().Commit(); };
         if (window == "day re-dated in its month")
-            QCOMPARE(SalesTotalsList::redate(Period::Day, "03-05-2024", QDate(2024, 3, 7),
-                                             &store_->db(), commitItems),
-                     SalesTotalsList::Redate::Renamed);
+            QVERIFY(salesWindow(Period::Day, "03-05-2024", QDate(2024, 3, 7)));
         if (window == "day re-dated into another month")
-            QCOMPARE(SalesTotalsList::redate(Period::Day, "03-05-2024", QDate(2024, 4, 3),
-                                             &store_->db(), commitItems),
-                     SalesTotalsList::Redate::Renamed);
+            QVERIFY(salesWindow(Period::Day, "03-05-2024", QDate(2024, 4, 3)));
         if (window == "month re-dated")
-            QCOMPARE(SalesTotalsList::redate(Period::Month, "03-2024", QDate(2024, 5, 1),
-                                             &store_->db(), commitItems),
-                     SalesTotalsList::Redate::Renamed);
-        if (window.startsWith("day deleted"))
-            QCOMPARE(SalesTotalsList::remove(Period::Day, "03-05-2024", &store_->db(), commitItems),
-                     SalesTotalsList::Removal::Removed);
-        if (window.startsWith("month deleted"))
-            QCOMPARE(SalesTotalsList::remove(Period::Month, "03-2024", &store_->db(), commitItems),
-                     SalesTotalsList::Removal::Removed);
+            QVERIFY(salesWindow(Period::Month, "03-2024", QDate(2024, 5, 1)));
+        if (window.startsWith("day deleted")) QVERIFY(salesWindow(Period::Day, "03-05-2024"));
+        if (window.startsWith("month deleted")) QVERIFY(salesWindow(Period::Month, "03-2024"));
         // Another sale of that day after the deletion: more units than the sale, but less net
         // profit, or more profit but less taxes and fees.
         const SalesTotals again = window.endsWith("at a larger profit")

@@ -20,6 +20,8 @@
 #include "store/Globals.h"
 #include "store/PasswordHash.h"
 #include "store/SaleRecord.h"
+#include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
 #include "support/PermissionsEnforced.h"
@@ -448,6 +450,28 @@ private slots:
         QVERIFY(!QFile::exists(daily("01-03-2025")));
         QCOMPARE(recorder.events,
                  QStringList{"message: These sales records could not be deleted: 01/02/2025."});
+    }
+
+    // A deletion refused because the list of the sales the totals count elsewhere does not
+    // read (its first file gone while its parts remain) keeps the row and the file and tells
+    // why, naming the period as the list shows it.
+    void deleteRefusedForAListThatDoesNotReadTellsWhy() {
+        writeDay(QDate(2025, 1, 2), 1, 2);
+        QVERIFY(QDir().mkpath(UncountedStore::folder()));
+        writeFile(QDir(UncountedStore::folder()).filePath("2025"), "a part");
+        AlertRecorder recorder;
+        SalesWin& win = SalesWin::instance();
+        win.ListBox1->setSelected(0, true);
+        win.PushButton3->click();
+        QCOMPARE(column(*win.ListBox1, 0), QStringList{"01/02/2025"});
+        QVERIFY(QFile::exists(daily("01-02-2025")));
+        QCOMPARE(recorder.events,
+                 QStringList{QString("message: The sales totals of 01/02/2025 could not be "
+                                     "deleted, so nothing was changed: the list \"%1\" of the "
+                                     "sales the totals count elsewhere cannot be read (it is "
+                                     "gone, while its parts remain in \"%2\").")
+                                 .arg(QDir::toNativeSeparators(UncountedSales::path()),
+                                      QDir::toNativeSeparators(UncountedStore::folder()))});
     }
 
     void refusedPasswordDeletesNothing() {

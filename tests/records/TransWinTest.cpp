@@ -13,6 +13,7 @@
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "pos/ReceiptPrint.h"
+#include "records/SalesTotalsList.h"
 #include "records/TransDatWin.h"
 #include "records/TransWin.h"
 #include "shell/Menu.h"
@@ -25,6 +26,7 @@
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
+#include "store/UncountedStore.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
 #include "support/FolderHash.h"
@@ -798,6 +800,41 @@ private slots:
                               "message: Error undoing transaction. The sale of 3/12/2026 @ "
                               "10:00:00 AM could not be undone, so nothing of it was changed: "
                               "the item database is not open."}));
+    }
+
+    // An undo whose list of uncounted sales fails to be written once it has lasted is left
+    // for the next start: the message names the sale by its date and time, as the list shows
+    // it, and tells the file of the list that failed and the system's reason.
+    void undoLeftForLaterNamesTheSaleAndTheFileThatFailed() {
+        const std::unique_ptr<TempStore> store = openStore();
+        for (int hour : {10, 11}) {
+            recordSale(at(12, hour));
+            for (const SalesTotals::Period period :
+                 {SalesTotals::Period::Day, SalesTotals::Period::Month})
+                QVERIFY(
+                    SalesTotals::add(period, at(12, hour).date(), SalesTotals::of(4, -3.25, 0.54)));
+        }
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-12-2026", QDate(2026, 3, 13),
+                                         &store->db(), [&] { return store->db().Commit(); }),
+                 SalesTotalsList::Redate::Renamed);
+        const QString part = QDir(UncountedStore::folder()).filePath("03-13-2026");
+        platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+            errno = EIO;
+            return !temp.contains("/.uncounted.d/");
+        });
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setSelected(1, true);
+        win.PushButton4->click();
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QCOMPARE(alerts.events,
+                 QStringList{QString("message: The undo of this sale could not be completed now, "
+                                     "nor taken back; it will be completed when Quorvel next "
+                                     "starts: 3/12/2026 @ 10:00:00 AM (the list of the sales the "
+                                     "totals count elsewhere could not be written: \"%1\" could "
+                                     "not be written (%2)).")
+                                 .arg(QDir::toNativeSeparators(part),
+                                      QString::fromLocal8Bit(std::strerror(EIO)))});
     }
 
     // An undo that fails where it writes tells, with a beep, the place and the system's

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -229,6 +230,52 @@ QList<QPair<qint64, qint64>> cellsOf(const QByteArray& bytes, qint64 page) {
     return cells;
 }
 
+// Where the cell of the row named `name` on the table leaf `page` keeps the number of its first
+// overflow page; -1 when it has none.
+qint64 firstOverflowLink(const QByteArray& bytes, int pageSize, quint32 page, const QString& name) {
+    const qint64 start = qint64(page - 1) * pageSize;
+    const int count = quint8(bytes[start + 3]) << 8 | quint8(bytes[start + 4]);
+    for (int c = 0; c < count; ++c) {
+        qint64 at =
+            start + (quint8(bytes[start + 8 + 2 * c]) << 8 | quint8(bytes[start + 9 + 2 * c]));
+        const qint64 size = qint64(varintAt(bytes, at));
+        varintAt(bytes, at);
+        const qint64 payload = at;
+        const qint64 headerSize = qint64(varintAt(bytes, at));
+        const qint64 nameLength = (qint64(varintAt(bytes, at)) - 13) / 2;
+        if (bytes.mid(payload + headerSize, nameLength) != name.toUtf8()) continue;
+        // How much of the payload stays on the leaf, by the format's rule.
+        const qint64 most = pageSize - 35;
+        if (size <= most) return -1;
+        const qint64 least = (pageSize - 12) * 32 / 255 - 23;
+        const qint64 k = least + (size - least) % (pageSize - 4);
+        return payload + (k <= most ? k : least);
+    }
+    return -1;
+}
+
+// Where the schema's leaf `leaf` keeps the root page number of `table` in its schema row, a
+// one-byte integer; -1 when it holds no row of the table.
+qint64 rootNumberAt(const QByteArray& bytes, int pageSize, quint32 leaf, const QString& table) {
+    const qint64 start = qint64(leaf - 1) * pageSize;
+    const qint64 head = start + (leaf == 1 ? 100 : 0);
+    const int count = quint8(bytes[head + 3]) << 8 | quint8(bytes[head + 4]);
+    for (int c = 0; c < count; ++c) {
+        qint64 at =
+            start + (quint8(bytes[head + 8 + 2 * c]) << 8 | quint8(bytes[head + 9 + 2 * c]));
+        varintAt(bytes, at);
+        varintAt(bytes, at);
+        const qint64 payload = at;
+        const qint64 headerSize = qint64(varintAt(bytes, at));
+        qint64 lengths[3];
+        for (qint64& length : lengths) length = (qint64(varintAt(bytes, at)) - 13) / 2;
+        const qint64 body = payload + headerSize;
+        if (bytes.mid(body + lengths[0], lengths[1]) == table.toUtf8())
+            return body + lengths[0] + lengths[1] + lengths[2];
+    }
+    return -1;
+}
+
 // A small store: "None", and `table` made in the given order holding items "Thing 0".."Thing n"
 // with product IDs "AB-0".., each filed under `table`; `more` are listed categories with empty
 // tables.
@@ -339,10 +386,162 @@ QStringList rowsByTable(Database& db) {
     return rows;
 }
 
-QStringList rowsByTable(const QString& path) {
+// What `read` gives of the database file at `path`, or that it does not open.
+QStringList ofFile(const QString& path, const std::function<QStringList(Database&)>& read) {
     Database db;
     if (!db.Connect(path)) return {QStringLiteral("does not open: ") + path};
-    return rowsByTable(db);
+    return read(db);
+}
+
+QStringList rowsByTable(const QString& path) {
+    return ofFile(path, [](Database& db) { return rowsByTable(db); });
+}
+
+// The category list's entries and every item row of every table of `db`, each as "table |
+// rowid | name | ID | category | price | stock | picture | details", the picture by its hash,
+// sorted: a repair is checked field by field against the sound file.
+QStringList everyField(Database& db) {
+    QStringList rows;
+    for (const QString& entry : ItemStore::categoryEntries(db).value_or(QStringList{"no list"}))
+        rows.append(QStringLiteral("list | ") + entry);
+    for (const QString& table : db.TableNames()) {
+        if (SameCategoryName(table, ItemSchema::kCategoryList)) continue;
+        db.SQLSelectEach(
+            "SELECT rowid, Name, ID, Category, Price, Quantity, Image, Description FROM " +
+                Database::QuoteIdentifier(table),
+            {}, [&](const Database::Cursor& row) {
+                QStringList fields{table, QString::number(row.toInt64(0))};
+                for (int column = 1; column <= 7; ++column)
+                    fields.append(column == 6 ? QString::fromLatin1(QCryptographicHash::hash(
+                                                                        row.value(6).toByteArray(),
+                                                                        QCryptographicHash::Md5)
+                                                                        .toHex())
+                                              : row.value(column).toString());
+                rows.append(fields.join(QStringLiteral(" | ")));
+            });
+    }
+    rows.sort();
+    return rows;
+}
+
+QStringList everyField(const QString& path) {
+    return ofFile(path, [](Database& db) { return everyField(db); });
+}
+
+// The rows of `rows` that `other` lacks, one a line, the first few of them.
+QString difference(const QStringList& rows, const QStringList& other) {
+    QStringList missing;
+    for (const QString& row : rows)
+        if (!other.contains(row)) missing.append(row.left(60));
+    return missing.mid(0, 3).join(QLatin1Char('\n'));
+}
+
+// The tables of the rows of `sound` that `kept` lacks in every table, the category list for a
+// lost entry: a row kept apart is told as such, not lost.
+QStringList tablesThatLostRows(const QStringList& sound, const QStringList& kept) {
+    QSet<QString> keptNames;
+    for (const QString& row : kept) keptNames.insert(row.section(QStringLiteral(" | "), 2, 2));
+    QStringList tables;
+    for (const QString& row : sound) {
+        const QString table = row.section(QStringLiteral(" | "), 0, 0);
+        const bool lost = table == QLatin1String("list")
+                              ? !kept.contains(row)
+                              : !keptNames.contains(row.section(QStringLiteral(" | "), 2, 2));
+        const QString named = table == QLatin1String("list") ? ItemSchema::kCategoryList : table;
+        if (lost && !tables.contains(named)) tables.append(named);
+    }
+    tables.sort();
+    return tables;
+}
+
+// A shop for the damages below, written with SQLite itself, its schema on page 1 alone: "None";
+// "Tools" (made as Manage Categories makes tables, Category before ID) and "Paint" (ID before
+// Category), 300 items each under rowids 1 to 300 on a few leaves; "Lighting", six lamps "Lamp
+// A".."Lamp F" with pictures of one length on overflow pages; a category named by blanks alone
+// whose 7 items carry an empty Category, as an older conversion wrote them, under an inner page;
+// and a table of one lamp dropped, its pages left free as they were. Where `listLast`, the category
+// list is made last, as the conversion of an old file makes it, and nothing is dropped.
+const QString kBlank = QStringLiteral("  ");
+const QStringList kDamageShopEntries = {ItemSchema::kFirstCategory, "Tools:1:0.1",
+                                        "Paint:0.25:0.05", "Lighting:0.5:0.08",
+                                        kBlank + ":0.75:0.02"};
+
+// The first overflow page of the dropped lamp's picture, or 0 for a shop with the list last.
+quint32 makeDamageShop(const QString& path, bool listLast) {
+    quint32 freedChain = 0;
+    sqlite3* db = nullptr;
+    [&] {
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        rawExec(db, "PRAGMA page_size = 4096");
+        rawExec(db, "PRAGMA secure_delete = 0");
+        rawExec(db, "BEGIN");
+        const auto list = [&] {
+            rawExec(db, ItemSchema::createCategoryList());
+            for (const QString& entry : kDamageShopEntries)
+                rawExec(db, "INSERT INTO categorylist3750 (Name) VALUES ('" + entry + "')");
+        };
+        if (!listLast) list();
+        rawExec(db, ItemSchema::createTableOrderA(ItemSchema::kFirstCategory));
+        // `count` items "<prefix><n>" (or "<prefix>A".. for lamps) filed under `category`, with
+        // details of `length` letters and, given `picture`, a picture of that many bytes.
+        const auto fill = [&](const QString& table, const QString& category, int count,
+                              const QString& prefix, int length, int picture) {
+            sqlite3_stmt* insert = nullptr;
+            const QByteArray sql = "INSERT INTO " + Database::QuoteIdentifier(table).toUtf8() +
+                                   " (Name, Searchterms, ID, Category, Price, Quantity, Image, "
+                                   "Description) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+            QCOMPARE(sqlite3_prepare_v2(db, sql.constData(), -1, &insert, nullptr), SQLITE_OK);
+            for (int i = 0; i < count; ++i) {
+                const QString name =
+                    picture > 0 ? prefix + QChar(u'A' + i) : prefix + QString::number(i);
+                const QByteArray texts[] = {
+                    name.toUtf8(), name.toLower().toUtf8(),
+                    QStringLiteral("%1-%2").arg(prefix.left(2).toUpper()).arg(i).toUtf8(),
+                    category.toUtf8(), QByteArray(length, char('a' + i % 26))};
+                for (const int at : {0, 1, 2, 3})
+                    sqlite3_bind_text(insert, at + 1, texts[at].constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(insert, 5, i + 0.25);
+                sqlite3_bind_int(insert, 6, i * 7 % 60);
+                QByteArray image;
+                QRandomGenerator noise(quint32(i + 1) * 31 + quint32(count));
+                for (int b = 0; b < picture; ++b) image.append(char(noise.bounded(256)));
+                if (picture > 0)
+                    sqlite3_bind_blob(insert, 7, image.constData(), int(image.size()),
+                                      SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_null(insert, 7);
+                sqlite3_bind_text(insert, 8, texts[4].constData(), -1, SQLITE_TRANSIENT);
+                QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        };
+        rawExec(db, ItemSchema::createTableOrderB("Tools"));
+        fill("Tools", "Tools", 300, "Tool ", 30, 0);
+        rawExec(db, ItemSchema::createTableOrderA("Paint"));
+        fill("Paint", "Paint", 300, "Paint ", 30, 0);
+        rawExec(db, ItemSchema::createTableOrderB("Lighting"));
+        fill("Lighting", "Lighting", 6, "Lamp ", 20, 9000);
+        rawExec(db, ItemSchema::createTableOrderA(kBlank));
+        fill(kBlank, QString(), 7, "Blank ", 1500, 0);
+        if (listLast) {
+            list();
+            rawExec(db, "COMMIT");
+            return;
+        }
+        rawExec(db, ItemSchema::createTableOrderB("Old stock"));
+        fill("Old stock", "Old stock", 1, "Old lamp ", 20, 9000);
+        rawExec(db, "COMMIT");
+        const QList<quint32> leaf = pagesOf(db, "Old stock", "leaf");
+        const QByteArray bytes = readFile(path);
+        QCOMPARE(leaf.size(), 1);
+        const qint64 link = firstOverflowLink(bytes, 4096, leaf.first(), "Old lamp A");
+        QVERIFY(link > 0);
+        freedChain = bigEndian32(bytes, link);
+        rawExec(db, "DROP TABLE \"Old stock\"");
+    }();
+    sqlite3_close(db);
+    return freedChain;
 }
 
 // Rebuilds the file at the live path as the menu command does, the category list in memory
@@ -358,9 +557,44 @@ DatabaseRebuild::Report rebuilt() {
     return report;
 }
 
+// One damage of the shop of makeDamageShop.
+enum class Flaw {
+    StatementByte,
+    OverflowIntoChain,
+    OverflowToFree,
+    PointerToOverlappingLeaf,
+    RootNumber,
+    CutLastPage,
+    BlankPageOneZeroed,
+    BlankRootZeroed,
+};
+
+// Damages that lose rows or none, for which tables are named.
+enum class Loss { PageOneAndLeaf, PageOneAndTree, FirstPages, PageOne, Cut };
+
+// Repairs the damaged live file as the program would: Rebuild Database where it opens, else a
+// salvage of its pages. Every field of the store made, and the report.
+QStringList repairedFields(DatabaseRebuild::Report& report) {
+    {
+        Database probe;
+        if (probe.Connect(ItemSchema::livePath())) {
+            probe.Close();
+            report = rebuilt();
+            if (!Globals::thedatabase) return {QStringLiteral("rebuild failed")};
+            return everyField(*Globals::thedatabase);
+        }
+    }
+    const QString fresh = platform::AppFolder::filePath(QStringLiteral("Salvaged.rsd"));
+    if (DatabaseRebuild::salvageFile(ItemSchema::livePath(), fresh, &report) != Outcome::Rebuilt)
+        return {QStringLiteral("salvage failed")};
+    return everyField(fresh);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Harm)
+Q_DECLARE_METATYPE(Flaw)
+Q_DECLARE_METATYPE(Loss)
 Q_DECLARE_METATYPE(Filling)
 Q_DECLARE_METATYPE(Misread)
 Q_DECLARE_METATYPE(ItemStore::ColumnOrder)
@@ -1402,6 +1636,281 @@ private slots:
                                       .arg(last)),
                  qPrintable(message));
         QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+    }
+
+    // One damage each against a shop of both column orders, pictures, a blank-named category and
+    // free pages: a byte of each column name of a table's statement, an overflow link bent into
+    // another item's chain or to a free page, a pointer bent to another table's leaf whose rowids
+    // overlap, a byte of a table's root number, a converted file cut by its last page (the
+    // category list's), the blank-named category under page 1 zeroed or its root zeroed. The
+    // repaired store holds every row of the sound file in its own table under its own rowid,
+    // every field as it was but those a bent link put in doubt, which are told; the closing
+    // message tells what was lost and nothing that was not.
+    void eachDamageKeepsTheSoundFilesRows_data() {
+        QTest::addColumn<Flaw>("flaw");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        for (const char* table : {"Tools", "Paint"})
+            for (const char* column : {"Name", "Searchterms", "ID", "Category", "Price", "Quantity",
+                                       "Image", "Description"})
+                QTest::addRow("a byte of %s in the statement of %s", column, table)
+                    << Flaw::StatementByte << QString(table) << QString(column);
+        // A column list of seven, "Name" taking the next column's name as its type; and a
+        // statement SQLite cannot read, so that the file does not open.
+        QTest::newRow("the first comma of a statement")
+            << Flaw::StatementByte << QString("Tools") << QString(",");
+        QTest::newRow("the parenthesis of a statement")
+            << Flaw::StatementByte << QString("Paint") << QString("(");
+        QTest::newRow("an overflow link bent into another chain")
+            << Flaw::OverflowIntoChain << QString() << QString();
+        QTest::newRow("an overflow link bent to a free page")
+            << Flaw::OverflowToFree << QString() << QString();
+        // The cell's child, or with -1 the right-most child, and the leaf of "Paint" it is
+        // bent to.
+        for (const auto& [child, leaf] : QList<QPair<int, int>>{{0, 0}, {1, 1}, {3, 4}, {-1, 5}})
+            QTest::addRow("a pointer of child %d bent to an overlapping leaf", child)
+                << Flaw::PointerToOverlappingLeaf << QString::number(child)
+                << QString::number(leaf);
+        for (const int bit : {1, 2, 4, 8})
+            QTest::addRow("a bit of a table's root number (%d)", bit)
+                << Flaw::RootNumber << QString() << QString::number(bit);
+        QTest::newRow("a converted file cut by its last page")
+            << Flaw::CutLastPage << QString() << QString();
+        QTest::newRow("the blank-named category under page 1 zeroed")
+            << Flaw::BlankPageOneZeroed << QString() << QString();
+        QTest::newRow("the blank-named category with its root zeroed")
+            << Flaw::BlankRootZeroed << QString() << QString();
+    }
+    void eachDamageKeepsTheSoundFilesRows() {
+        QFETCH(Flaw, flaw);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        const QString live = ItemSchema::livePath();
+        const quint32 freed = makeDamageShop(live, flaw == Flaw::CutLastPage);
+        const QStringList sound = everyField(live);
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(live).constData(), &raw), SQLITE_OK);
+        const QList<quint32> lampLeaves = pagesOf(raw, "Lighting", "leaf");
+        const QList<quint32> toolsInner = pagesOf(raw, "Tools", "internal");
+        const QList<quint32> paintLeaves = pagesOf(raw, "Paint", "leaf");
+        const QList<quint32> blankInner = pagesOf(raw, kBlank, "internal");
+        const QList<quint32> schemaLeaves = pagesOf(raw, "sqlite_schema", "leaf");
+        sqlite3_close(raw);
+        QByteArray bytes = readFile(live);
+        const int size = 4096;
+        const auto start = [&](quint32 page) { return qint64(page - 1) * size; };
+        const auto setLink = [&](qint64 at, quint32 to) {
+            for (int i = 0; i < 4; ++i) bytes[at + i] = char(to >> (24 - 8 * i));
+        };
+        const auto linkOf = [&](const QString& lamp) {
+            for (const quint32 leaf : lampLeaves)
+                if (const qint64 at = firstOverflowLink(bytes, size, leaf, lamp); at > 0) return at;
+            return qint64(-1);
+        };
+        // Fields whose bytes a bent link put in doubt, per item.
+        QStringList doubted;
+        switch (flaw) {
+            case Flaw::StatementByte: {
+                const qint64 statement = bytes.indexOf("\"" + table.toUtf8() + "\"(");
+                QVERIFY(statement > 0);
+                const QByteArray word =
+                    column.size() == 1 ? column.toUtf8() : column.toUtf8() + ' ';
+                const qint64 name = bytes.indexOf(word, statement);
+                QVERIFY(name > statement && name < statement + 200);
+                bytes[name + column.size() - 1] = column.size() == 1 ? ' ' : 'x';
+                break;
+            }
+            case Flaw::OverflowIntoChain:
+            case Flaw::OverflowToFree: {
+                const qint64 lampA = linkOf("Lamp A");
+                const qint64 lampC = linkOf("Lamp C");
+                QVERIFY(lampA > 0 && lampC > 0);
+                setLink(lampA, flaw == Flaw::OverflowIntoChain ? bigEndian32(bytes, lampC) : freed);
+                doubted << "Lamp A" << (flaw == Flaw::OverflowIntoChain ? "Lamp C" : "");
+                break;
+            }
+            case Flaw::PointerToOverlappingLeaf: {
+                // A child of the root of "Tools" bent to a leaf of "Paint" that holds rows of
+                // the same rowids.
+                QCOMPARE(toolsInner.size(), 1);
+                const qint64 root = start(toolsInner.first());
+                const int child = table.toInt();
+                const qint64 cell = child < 0 ? root + 8
+                                              : root + (quint8(bytes[root + 12 + 2 * child]) << 8 |
+                                                        quint8(bytes[root + 13 + 2 * child]));
+                QVERIFY(paintLeaves.size() > column.toInt());
+                setLink(cell, paintLeaves.value(column.toInt()));
+                break;
+            }
+            case Flaw::RootNumber: {
+                qint64 at = -1;
+                for (const quint32 leaf : schemaLeaves)
+                    if (at < 0) at = rootNumberAt(bytes, size, leaf, "Tools");
+                QVERIFY(at > 0);
+                bytes[at] = char(bytes[at] ^ column.toInt());
+                break;
+            }
+            case Flaw::CutLastPage:
+                bytes.truncate(bytes.size() - size);
+                break;
+            case Flaw::BlankPageOneZeroed:
+                bytes.replace(0, size, QByteArray(size, '\0'));
+                break;
+            case Flaw::BlankRootZeroed:
+                QCOMPARE(blankInner.size(), 1);
+                bytes.replace(start(blankInner.first()), size, QByteArray(size, '\0'));
+                break;
+        }
+        writeFile(live, bytes);
+
+        DatabaseRebuild::Report report;
+        const QStringList kept = repairedFields(report);
+        const QString message = DatabaseRebuild::closingMessage(report);
+        // The items, field by field; the list where it was not lost with the file's end. Rows
+        // of free pages kept apart, where the free pages cannot be told, are no live items.
+        const auto items = [&](const QStringList& rows) {
+            QStringList out;
+            for (const QString& row : rows) {
+                if (row.startsWith("list | ") && flaw == Flaw::CutLastPage) continue;
+                if (!report.apartTable.isEmpty() &&
+                    (row.startsWith(report.apartTable + " | ") ||
+                     row.startsWith("list | " + report.apartTable + ":")))
+                    continue;
+                const QString name = row.section(QStringLiteral(" | "), 2, 2);
+                out.append(doubted.contains(name) ? row.section(QStringLiteral(" | "), 0, 6) : row);
+            }
+            return out;
+        };
+        const QStringList keptItems = items(kept);
+        const QStringList soundItems = items(sound);
+        QVERIFY2(keptItems == soundItems,
+                 qPrintable(QStringLiteral("%1\nlost or changed: %2\nnot in the sound file: %3")
+                                .arg(message, difference(soundItems, keptItems),
+                                     difference(keptItems, soundItems))));
+        QVERIFY2(!message.contains("could not be told"), qPrintable(message));
+        switch (flaw) {
+            case Flaw::StatementByte:
+                // A file that does not open is set aside by the start that salvages it.
+                QVERIFY2(!report.keptOriginal.isEmpty() || column == "(", qPrintable(message));
+                break;
+            case Flaw::OverflowIntoChain:
+            case Flaw::OverflowToFree:
+                QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+                for (const QString& lamp : doubted)
+                    if (!lamp.isEmpty())
+                        QVERIFY2(message.contains("\"" + lamp + "\" in \"Lighting\" (picture"),
+                                 qPrintable(message));
+                break;
+            case Flaw::CutLastPage:
+                QVERIFY2(message.contains("were made anew, without fee or tax rate: "),
+                         qPrintable(message));
+                QVERIFY2(!message.contains("were not in the category list"), qPrintable(message));
+                QVERIFY2(message.contains("the category list"), qPrintable(message));
+                for (const QString& entry : kDamageShopEntries)
+                    QVERIFY(report.madeAnew.contains(CategoryEntry::name(entry)) ||
+                            entry == ItemSchema::kFirstCategory);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // A table of the file that holds no items (its statement and its rows have no item table's
+    // shape) is not carried over: it is told by name with its rows, and the file is kept.
+    void aTableOfNoItemsIsToldWithItsRows() {
+        const QString live = ItemSchema::livePath();
+        makeSmallStore(live, QStringLiteral("Hardware"), ItemStore::ColumnOrder::B, 20);
+        {
+            Database db;
+            QVERIFY(db.Connect(live));
+            QVERIFY(db.SQLExecute("CREATE TABLE \"Notes\" (Day varchar, Text varchar)"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(db.SQLExecute("INSERT INTO \"Notes\" VALUES (?, ?)",
+                                      {QString::number(i), QStringLiteral("Order more")}));
+            QVERIFY(db.Commit());
+            QVERIFY(db.Close());
+        }
+        QStringList sound = rowsByTable(live);
+        sound.removeIf([](const QString& row) { return row.startsWith("Notes"); });
+
+        const DatabaseRebuild::Report report = rebuilt();
+        QVERIFY(Globals::thedatabase);
+        QCOMPARE(rowsByTable(*Globals::thedatabase), sound);
+        QCOMPARE(report.notCarried, (QList<QPair<QString, qint64>>{{"Notes", 3}}));
+        QVERIFY(!report.keptOriginal.isEmpty());
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QVERIFY2(message.contains("These tables hold no items that could be read and were not "
+                                  "carried over: \"Notes\" (3 rows)."),
+                 qPrintable(message));
+        QVERIFY2(!message.contains("Every row was kept"), qPrintable(message));
+    }
+
+    // The start's salvage and Rebuild Database name exactly the tables that lost rows, by a
+    // count of the sound file's rows against those kept: page 1 and a leaf of "Tools", or every
+    // page of a table; pages 1 to 3 overwritten; the file cut; page 1 alone. Only damaged pages
+    // are named as unread.
+    void onlyTheTablesThatLostRowsAreNamed_data() {
+        QTest::addColumn<Loss>("loss");
+        QTest::addColumn<double>("at");
+        QTest::newRow("page 1 and a leaf of a table") << Loss::PageOneAndLeaf << 0.0;
+        QTest::newRow("page 1 and every page of a table's tree") << Loss::PageOneAndTree << 0.0;
+        QTest::newRow("pages 1 to 3 overwritten") << Loss::FirstPages << 0.0;
+        QTest::newRow("page 1 alone") << Loss::PageOne << 0.0;
+        for (const double at : {0.2, 0.45, 0.7, 0.95})
+            QTest::addRow("cut at %g", at) << Loss::Cut << at;
+    }
+    void onlyTheTablesThatLostRowsAreNamed() {
+        QFETCH(Loss, loss);
+        QFETCH(double, at);
+        const QString live = ItemSchema::livePath();
+        makeDamageShop(live, false);
+        const QStringList sound = everyField(live);
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(live).constData(), &raw), SQLITE_OK);
+        const QList<quint32> toolLeaves = pagesOf(raw, "Tools", "leaf");
+        const QList<quint32> lampTree =
+            pagesOf(raw, "Lighting", "leaf") + pagesOf(raw, "Lighting", "internal");
+        const int size = 4096;
+        Damaged damage{readFile(live), {}, quint32(readFile(live).size() / size)};
+        QRandomGenerator noise(84);
+        switch (loss) {
+            case Loss::PageOneAndLeaf:
+                fillPage(damage, 1, size, Filling::Zeros, noise);
+                overwritePage(damage, toolLeaves.value(3), size, noise);
+                break;
+            case Loss::PageOneAndTree:
+                fillPage(damage, 1, size, Filling::Zeros, noise);
+                for (const quint32 page : lampTree) overwritePage(damage, page, size, noise);
+                break;
+            case Loss::FirstPages:
+                for (quint32 page = 1; page <= 3; ++page) overwritePage(damage, page, size, noise);
+                break;
+            case Loss::PageOne:
+                fillPage(damage, 1, size, Filling::Zeros, noise);
+                break;
+            case Loss::Cut:
+                cut(damage, qint64(damage.bytes.size() * at) / size * size, size);
+                break;
+        }
+        writeFile(live, damage.bytes);
+
+        DatabaseRebuild::Report report;
+        const QStringList kept = repairedFields(report);
+        QStringList named = report.notReadWhole + report.notReached;
+        named.sort();
+        const QString message = DatabaseRebuild::closingMessage(report);
+        QStringList lost = tablesThatLostRows(sound, kept);
+        // With the schema lost, the one empty leaf no tree reaches is the root of one of the two
+        // categories that gave no row, and nothing tells which: both are named.
+        if (loss == Loss::PageOneAndTree) {
+            lost.append(ItemSchema::kFirstCategory);
+            lost.sort();
+        }
+        QCOMPARE(named, lost);
+        for (const quint32 page : report.unreadablePages)
+            QVERIFY2(damage.pages.contains(page) || page > damage.pagesLeft, qPrintable(message));
+        if (loss == Loss::PageOneAndLeaf)
+            QVERIFY2(report.unreadablePages.contains(toolLeaves.value(3)), qPrintable(message));
     }
 
     // A file of no pages the format knows salvages nothing and leaves no file behind.

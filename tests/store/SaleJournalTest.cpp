@@ -912,10 +912,10 @@ private slots:
             bool applied;
             bool told;
         };
-        const QList<Step> sale{{"rows", false, false}, {"journal", true, true},
-                               {"record", true, true}, {"commit", true, true},
-                               {"month", true, true},  {"day", true, false},
-                               {"done", true, false},  {"-", true, false}};
+        const QList<Step> sale{
+            {"rows", false, false},   {"journal", true, true}, {"record", true, true},
+            {"commit", true, true},   {"month", true, true},   {"day", true, false},
+            {"removed", true, false}, {"done", true, false},   {"-", true, false}};
         const QList<Step> undo{
             {"rows", false, false},  {"journal", true, true}, {"hide", true, true},
             {"month", true, true},   {"day", true, true},     {"commit", true, true},
@@ -1082,8 +1082,8 @@ private slots:
         QVERIFY(counting);
         QCOMPARE(records().size(), 2);
         for (const QString& record : records()) {
-            const bool moved = UncountedSales::ownFile(record, SalesTotals::Period::Day) ==
-                               QLatin1String("03-31-2024");
+            const bool moved =
+                counting->ownFile(record, SalesTotals::Period::Day) == QLatin1String("03-31-2024");
             QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day),
                      moved ? QString("04-01-2024") : QString("03-05-2024"));
             QCOMPARE(counting->countedIn(record, SalesTotals::Period::Month),

@@ -114,12 +114,42 @@ private slots:
 
     void writtenRecordReadsBack() {
         const SaleRecord written = twoLineSale(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-        QCOMPARE(written.textLines().size(), written.lines.size() + 14);
+        QCOMPARE(written.textLines().size(), written.lines.size() + 15);
         std::optional<SaleRecord> read = SaleRecord::parse(QString::fromUtf8(written.bytes()));
         QVERIFY(read);
         QCOMPARE(read->receiptId, QString("DFCACECAHAK"));
+        QCOMPARE(read->utcOffset, std::optional<int>(written.date.offsetFromUtc()));
         read->date = written.date;
         QCOMPARE(read->bytes(), written.bytes());
+    }
+
+    // The zone a sale was counted in is read from the record's last line alone; a record of an
+    // earlier version, or a last line holding no offset a zone has, tells none (-1 here).
+    void utcOffsetIsReadFromTheLastLineAlone_data() {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("west") << QByteArray("Net Profit:: 1\rUTC Offset:: -28800\r") << -28800;
+        QTest::newRow("east, CRLF")
+            << QByteArray("Net Profit:: 1\r\nUTC Offset:: 50400\r\n") << 50400;
+        QTest::newRow("UTC") << QByteArray("UTC Offset:: 0\r") << 0;
+        QTest::newRow("earlier version") << QByteArray("Net Profit:: 1\r") << -1;
+        QTest::newRow("further than any zone") << QByteArray("UTC Offset:: 57601\r") << -1;
+        QTest::newRow("not the last line")
+            << QByteArray("UTC Offset:: 3600\rNet Profit:: 1\r") << -1;
+        QTest::newRow("blank after") << QByteArray("UTC Offset:: 3600 \r") << -1;
+        QTest::newRow("plus sign") << QByteArray("UTC Offset:: +3600\r") << -1;
+        QTest::newRow("sign alone") << QByteArray("UTC Offset:: -\r") << -1;
+        QTest::newRow("empty") << QByteArray() << -1;
+    }
+    void utcOffsetIsReadFromTheLastLineAlone() {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, offset);
+        const std::optional<int> read = SaleRecord::utcOffsetOf(tail);
+        QCOMPARE(read.value_or(-1), offset);
+        // The record's text reads the same.
+        const QByteArray head = "Receipt: A\r\r\r--------------------\r--------------------\r";
+        QCOMPARE(SaleRecord::parse(QString::fromLatin1(head + tail))->utcOffset.value_or(-1),
+                 offset);
     }
 
     void unitsCutFractionsTowardZeroAndStayIn32Bits_data() {

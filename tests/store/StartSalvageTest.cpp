@@ -237,9 +237,169 @@ QStringList contentsOf(const QString& folder) {
     return contents;
 }
 
+// A call of a start that the system fails, on the file whose name ends with the one given: its
+// look-up, its opening by the program itself, SQLite's opening of it (the one numbered
+// `nth`), a write of SQLite's to it or its journal (numbered `nth`), or its sync.
+enum class Call { LookUp, Open, DatabaseOpen, Write, Sync };
+
+QByteArray failingName;
+Call failingCall = Call::LookUp;
+int failingNth = 0;
+int failingError = 0;
+std::atomic<int> failingCount{0};
+std::atomic<bool> failingFired{false};
+// The write that failed was one of SQLite's journal.
+bool failedJournal = false;
+
+bool failsNow() {
+    if (++failingCount != failingNth) return false;
+    failingFired = true;
+    return true;
+}
+int failOpen(const char* name, int flags) {
+    return failingCall == Call::DatabaseOpen && (flags & SQLITE_OPEN_MAIN_DB) && name &&
+                   QByteArray(name).endsWith(failingName) && failsNow()
+               ? failingError
+               : 0;
+}
+int failWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (QByteArray(ShimFiles::shim(f)->name).contains(failingName) && failsNow()) {
+        failedJournal = QByteArray(ShimFiles::shim(f)->name).endsWith("-journal");
+        return ShimFiles::fail(f, SQLITE_IOERR_WRITE, failingError);
+    }
+    sqlite3_file* real = ShimFiles::real(f);
+    return real->pMethods->xWrite(real, b, n, o);
+}
+bool namesFailingFile(const QString& path) { return path.toUtf8().endsWith(failingName); }
+
+// For its lifetime, the call `call` of the file whose name ends with `name` fails as the system
+// failing it with `error` would: each one for a look-up, an opening of the program's or a sync,
+// the one numbered `nth` of SQLite's openings and writes.
+class SystemFault {
+public:
+    SystemFault(Call call, const QString& name, int error, int nth = 1)
+        : shim_("system-fault", everyFile, writes(call), failOpen) {
+        failingName = name.toUtf8();
+        failingCall = call;
+        failingNth = nth;
+        failingError = error;
+        failingCount = 0;
+        failingFired = false;
+        const auto failed = [] {
+            failingFired = true;
+            errno = failingError;
+            return false;
+        };
+        if (call == Call::LookUp || call == Call::Sync)
+            SafeFile::setCallHookForTesting(
+                [call, failed](SafeFile::Call made, const QString& path) {
+                    const bool asked = call == Call::LookUp ? made == SafeFile::Call::LookUp
+                                                            : made == SafeFile::Call::Sync;
+                    return !asked || !namesFailingFile(path) || failed();
+                });
+        if (call == Call::Open)
+            SafeFile::setReadHookForTesting(
+                [failed](const QString& path) { return !namesFailingFile(path) || failed(); });
+    }
+    ~SystemFault() {
+        failingNth = 0;
+        failingCall = Call::LookUp;
+        SafeFile::setCallHookForTesting({});
+        SafeFile::setReadHookForTesting({});
+    }
+    SystemFault(const SystemFault&) = delete;
+    SystemFault& operator=(const SystemFault&) = delete;
+
+    bool fired() const { return failingFired; }
+    bool failedJournal() const { return ::failedJournal; }
+
+private:
+    static sqlite3_io_methods writes(Call call) {
+        sqlite3_io_methods methods{};
+        if (call == Call::Write) methods.xWrite = failWrite;
+        return methods;
+    }
+    ShimFiles shim_;
+};
+
+// Where a first copy of the program stops in its salvage while a second one starts.
+enum class Pause {
+    BeforeTheNoteTakesItsName,
+    WhileReadingPages,
+    BeforeTheLiveName,
+    BeforeTheNoteGoes
+};
+
+// Starts the program in the application folder in a child process that stops at `pause`, says
+// so through `paused` and goes on once `resume` gives a byte. Its exit status is 0 when it
+// opened the salvaged store and told that the items came back, and nothing else.
+pid_t startPausedAt(Pause pause, int paused, int resume) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    static int pausedTo = paused;
+    static int resumeFrom = resume;
+    const auto stop = [] {
+        static bool stopped = false;
+        if (stopped) return true;
+        stopped = true;
+        char byte = 'p';
+        if (::write(pausedTo, &byte, 1) != 1 || ::read(resumeFrom, &byte, 1) != 1) ::_exit(5);
+        return true;
+    };
+    const auto at = [stop](SafeFile::Call wanted, const QString& name) {
+        return [stop, wanted, name](SafeFile::Call call, const QString& path) {
+            return call != wanted || !path.endsWith("/" + name) || stop();
+        };
+    };
+    switch (pause) {
+        case Pause::BeforeTheNoteTakesItsName:
+            SafeFile::setCallHookForTesting(at(SafeFile::Call::Rename, kNote));
+            break;
+        case Pause::WhileReadingPages:
+            platform::SqlitePages::setReadFaultForTesting([stop](qint64) { return !stop(); });
+            break;
+        case Pause::BeforeTheLiveName:
+            SafeFile::setCallHookForTesting(at(SafeFile::Call::Rename, kLive));
+            break;
+        case Pause::BeforeTheNoteGoes:
+            SafeFile::setCallHookForTesting(at(SafeFile::Call::Remove, kNote));
+            break;
+    }
+    AlertRecorder alerts;
+    ItemDatabase::open();
+    const bool opened = Globals::thedatabase && Globals::thedatabase->isConnected();
+    const bool toldTheItemsBack =
+        alerts.messages().size() == 2 &&
+        alerts.messages().at(0).startsWith("The database file could not be opened.") &&
+        alerts.messages().at(1).startsWith(
+            "No backup could be loaded, so the items were read from the damaged file itself");
+    ::_exit(opened && toldTheItemsBack ? 0 : 4);
+}
+
+// How a start finds the damaged file: under the live name, or set aside by an earlier start
+// cut short, with the note naming it.
+enum class Found { UnderLiveName, SetAside };
+
+void putDamagedShop(const TempAppFolder& folder, Found found) {
+    if (found == Found::UnderLiveName) {
+        writeFile(folder.file(kLive), unopenableShop());
+        return;
+    }
+    writeFile(folder.file(kDamagedName), unopenableShop());
+    writeFile(folder.file(kNote), PendingSalvage::bytes(kDamagedName));
+}
+
+// The words a message gives the system's reason in.
+QString systemSaid(int error) {
+    return "the system said \"" + QString::fromLocal8Bit(strerror(error)) + "\"";
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Note)
+Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(Found)
+Q_DECLARE_METATYPE(Pause)
 
 class StartSalvageTest : public QObject {
     Q_OBJECT
@@ -378,19 +538,22 @@ private slots:
             const FailingReads failing(file, failAt);
             ItemDatabase::open();
             QVERIFY(failing.failed());
-        } else {
-            int writes = 0;
-            const SqliteFileShim failing({}, [&](const QByteArray& name, qint64, int) {
-                return name.contains(kFresh.toUtf8()) && ++writes == failAt ? SQLITE_IOERR_WRITE
-                                                                            : SQLITE_OK;
-            });
+        }
+        bool journal = false;
+        if (!reading) {
+            // As the system fails a write: SQLite's file layer keeps the error as the file's.
+            const SystemFault failing(Call::Write, kFresh, EIO, failAt);
             ItemDatabase::open();
-            QCOMPARE(writes >= failAt, true);
+            QVERIFY(failing.fired());
+            journal = failing.failedJournal();
         }
         QVERIFY2(!Globals::thedatabase || !Globals::thedatabase->isConnected(),
                  qPrintable(alerts.events.join('\n')));
         if (file == kFresh) {
-            QVERIFY2(toldCutShort(alerts, ""), qPrintable(alerts.events.join('\n')));
+            // Told with the system's reason, never the database's words for it. A journal SQLite
+            // has closed by the time it tells the failure cannot be asked for its own.
+            QVERIFY2(toldCutShort(alerts, journal ? QString() : systemSaid(EIO)),
+                     qPrintable(alerts.events.join('\n')));
             leftForTheNextStart(folder, harmed);
         } else {
             // The damaged file before it was set aside, left as it is; or the salvaged store
@@ -470,8 +633,6 @@ private slots:
             << Note::ItselfALink << "is a link, which is never followed";
         QTest::newRow("a folder") << Note::Folder << "is not a regular file";
         QTest::newRow("cut") << Note::Cut << "does not read whole";
-        QTest::newRow("another user's, unreadable")
-            << Note::Unreadable << "could not be read: the system said \"Permission denied\"";
         QTest::newRow("names a file outside the folder")
             << Note::NamesOutside
             << "names \"../{outside}/Outside.rsd\", which is no file of "
@@ -490,11 +651,7 @@ private slots:
         putNote(note, folder, outside);
         const QStringList outsideBefore = contentsOf(outside.path());
         AlertRecorder alerts;
-        {
-            std::optional<PermissionsEnforced> enforced;
-            if (note == Note::Unreadable) enforced.emplace();
-            ItemDatabase::open();
-        }
+        ItemDatabase::open();
 
         QVERIFY2(Globals::thedatabase && Globals::thedatabase->isConnected(),
                  qPrintable(alerts.events.join('\n')));
@@ -514,6 +671,93 @@ private slots:
         // The note is gone once the store is in place, a link of its name as a link.
         QCOMPARE(QFileInfo::exists(folder.file(kNote)), note == Note::Folder);
         QVERIFY(!QFileInfo(folder.file(kNote)).isSymLink());
+    }
+
+    // Two copies started on one damaged store, the second while the first salvages it (before
+    // its note is in place, while it reads the pages, before the fresh store takes the live
+    // name, before the note goes): the second is told that another copy restores the database
+    // and changes nothing, the first brings every item back without a false reason, and so
+    // does a start after both.
+    void aSecondCopyLeavesTheSalvageToTheFirst_data() {
+        QTest::addColumn<Pause>("pause");
+        QTest::newRow("before the note takes its name") << Pause::BeforeTheNoteTakesItsName;
+        QTest::newRow("while the pages are read") << Pause::WhileReadingPages;
+        QTest::newRow("before the fresh store takes the live name") << Pause::BeforeTheLiveName;
+        QTest::newRow("before the note goes") << Pause::BeforeTheNoteGoes;
+    }
+    void aSecondCopyLeavesTheSalvageToTheFirst() {
+        QFETCH(Pause, pause);
+        TempAppFolder folder;
+        writeFile(folder.file(kLive), unopenableShop());
+        int paused[2];
+        int resume[2];
+        QCOMPARE(::pipe(paused), 0);
+        QCOMPARE(::pipe(resume), 0);
+        const pid_t first = startPausedAt(pause, paused[1], resume[0]);
+        QVERIFY(first > 0);
+        ::close(paused[1]);
+        ::close(resume[0]);
+        char byte = 0;
+        const bool stopped = ::read(paused[0], &byte, 1) == 1;
+        ::close(paused[0]);
+
+        const QStringList before = contentsOf(folder.path());
+        AlertRecorder alerts;
+        ItemDatabase::open();
+        const QStringList after = contentsOf(folder.path());
+        const bool secondOpened = Globals::thedatabase && Globals::thedatabase->isConnected();
+        Globals::ResetAll();
+
+        // A first copy that ended without stopping reads no more.
+        byte = 'r';
+        if (stopped) QCOMPARE(::write(resume[1], &byte, 1), 1);
+        ::close(resume[1]);
+        int status = -1;
+        QCOMPARE(::waitpid(first, &status, 0), first);
+        QVERIFY(stopped);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        QVERIFY(!secondOpened);
+        QCOMPARE(alerts.events,
+                 QStringList({"beep",
+                              "message: Another running copy of the program is restoring the "
+                              "item database, so this one left it as it is: quit, and start "
+                              "again once the other copy has opened it."}));
+        QCOMPARE(after, before);
+        nextStartBringsEveryItemBack(folder, unopenableShop());
+    }
+
+    // Another user's note, which this user may not read, says nothing of the salvage it holds:
+    // told with the system's reason, and the note and the file set aside are left for a start
+    // that may read them, which brings every item back.
+    void aNoteThisUserMayNotReadIsLeftForAStartThatMay() {
+        TempAppFolder folder;
+        QTemporaryDir outside;
+        writeFile(folder.file(kDamagedName), unopenableShop());
+        const QByteArray& harmed = unopenableShop();
+        putNote(Note::Unreadable, folder, outside);
+        AlertRecorder alerts;
+        {
+            const PermissionsEnforced enforced;
+            ItemDatabase::open();
+        }
+        QCOMPARE(alerts.events,
+                 QStringList({"beep", "message: The note \"" + folder.file(kNote) +
+                                          "\" of a salvage to try again could not be read: " +
+                                          systemSaid(EACCES) +
+                                          ". The note and the damaged file set aside were left "
+                                          "as they are, and nothing was made in their place: "
+                                          "quit, and start again."}));
+        QVERIFY(!Globals::thedatabase || !Globals::thedatabase->isConnected());
+        QCOMPARE(filesIn(folder.path()), QStringList({kNote, kDamagedName}));
+        QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
+
+        QCOMPARE(::chmod(QFile::encodeName(folder.file(kNote)).constData(), 0600), 0);
+        QCOMPARE(
+            ::chown(QFile::encodeName(folder.file(kNote)).constData(), ::geteuid(), ::getegid()),
+            0);
+        nextStartBringsEveryItemBack(folder, harmed);
     }
 
     // A note that is a link is noted afresh in its place before the salvage runs again: the link
@@ -547,6 +791,74 @@ private slots:
         QCOMPARE(alerts.events.filter("The note").size(), 0);
         QCOMPARE(readFile(folder.file(kDamagedName)), harmed);
         QCOMPARE(contentsOf(outside.path()), outsideBefore);
+    }
+
+    // One call of the start's salvage that the system fails, with an input/output error or a
+    // permission refused: the set-aside file and the note it names looked up or opened, the
+    // fresh store opened, opened again to be read back, or synced. Told with the system's
+    // reason, never taken for a file without items: nothing is made under the live name, the
+    // set-aside file and the note stay, and the next start brings every item back. SQLite's
+    // opening of the store once it bears the live name is told too; the next start opens it.
+    void aFailedLookUpOpenOrSyncIsToldWithItsReasonAndTriedAgain_data() {
+        QTest::addColumn<Found>("found");
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("error");
+        struct Case {
+            const char* name;
+            Found found;
+            Call call;
+            QString file;
+            int nth;
+        };
+        const QList<Case> cases = {
+            {"the note's look-up", Found::SetAside, Call::LookUp, kNote, 1},
+            {"the note's opening", Found::SetAside, Call::Open, kNote, 1},
+            {"the set-aside file's look-up", Found::SetAside, Call::LookUp, kDamagedName, 1},
+            {"the set-aside file's opening", Found::SetAside, Call::Open, kDamagedName, 1},
+            {"the set-aside file's opening, just set aside", Found::UnderLiveName, Call::Open,
+             kDamagedName, 1},
+            {"the fresh store's opening", Found::UnderLiveName, Call::DatabaseOpen, kFresh, 1},
+            {"the fresh store's opening to be read back", Found::UnderLiveName, Call::DatabaseOpen,
+             kFresh, 2},
+            {"the fresh store's sync", Found::UnderLiveName, Call::Sync, kFresh, 1},
+            // The damaged file was opened under the live name twice before it was set aside:
+            // once to find it damaged, once more holding the lock.
+            {"the fresh store's opening under the live name", Found::UnderLiveName,
+             Call::DatabaseOpen, "/" + kLive, 3},
+        };
+        for (const Case& c : cases)
+            for (const int error : {EIO, EACCES})
+                QTest::addRow("%s, %s", c.name, error == EIO ? "EIO" : "EACCES")
+                    << c.found << c.call << c.file << c.nth << error;
+    }
+    void aFailedLookUpOpenOrSyncIsToldWithItsReasonAndTriedAgain() {
+        QFETCH(Found, found);
+        QFETCH(Call, call);
+        QFETCH(QString, file);
+        QFETCH(int, nth);
+        QFETCH(int, error);
+        TempAppFolder folder;
+        putDamagedShop(folder, found);
+        const QByteArray& harmed = unopenableShop();
+        AlertRecorder alerts;
+        {
+            const SystemFault fault(call, file, error, nth);
+            ItemDatabase::open();
+            QVERIFY(fault.fired());
+        }
+        const QStringList told = alerts.messages();
+        QVERIFY2(told.value(told.size() - 1).contains(systemSaid(error)),
+                 qPrintable(alerts.events.join('\n')));
+        QCOMPARE(alerts.events.filter("empty database").size(), 0);
+        if (file == "/" + kLive) {
+            QVERIFY(!QFileInfo::exists(folder.file(kNote)));
+            QCOMPARE(filesIn(folder.path()), QStringList({kDamagedName, kLive}));
+        } else {
+            leftForTheNextStart(folder, harmed);
+        }
+        nextStartBringsEveryItemBack(folder, harmed);
     }
 
     // With a note that does not read and no file set aside under its own name, there is nothing

@@ -60,6 +60,13 @@ UncountedSales smallList() {
     return list;
 }
 
+// What a move of the period's file `file` to `to` reads of the list, with no sale of its own.
+std::optional<UncountedSales> periodRead(Period period, const QString& file, const QString& to) {
+    std::optional<UncountedStore> store = UncountedStore::open();
+    if (!store) return std::nullopt;
+    return UncountedSales::loadPeriod(*store, period, file, to, {});
+}
+
 }  // namespace
 
 class UncountedSalesTest : public QObject {
@@ -233,10 +240,9 @@ private slots:
                 }
             writeFile(file.key(), *file + file->mid(file->indexOf('\r') + 1));
             refused(name + " with its lines twice");
-            if (file.key() != UncountedSales::path()) {
-                QVERIFY(QFile::remove(file.key()));
-                refused(name + " gone");
-            }
+            // The first file too, while the parts remain: no empty list.
+            QVERIFY(QFile::remove(file.key()));
+            refused(name + " gone");
             writeFile(file.key(), *file);
             QCOMPARE(listFiles(), stored);
         }
@@ -252,6 +258,10 @@ private slots:
         writeFile(UncountedSales::path(), stored[UncountedSales::path()].chopped(1));
         QCOMPARE(UncountedSales::load(&why), std::nullopt);
         QCOMPARE(why, QString("it is not whole: it was cut or lines were lost"));
+        QFile::remove(UncountedSales::path());
+        QCOMPARE(UncountedSales::load(&why), std::nullopt);
+        QCOMPARE(why, QString("it is gone, while its parts remain in \"%1\"")
+                          .arg(QDir::toNativeSeparators(UncountedStore::folder())));
 
         // A list of an earlier form cut, emptied or cut inside a line does not read either.
         const QByteArray earlier = "Quorvel uncounted 1\r" + kTen.toLatin1() + " day deleted\r";
@@ -318,22 +328,28 @@ private slots:
             full.set << "in " + SaleRecord::name(3'900'000'000.0 + i) + " 01-2027";
         QVERIFY(UncountedStore::write(full));
         const QString more = "in " + SaleRecord::name(3'800'000'000.0) + " 01-2027";
-        const std::optional<QString> why = UncountedStore::tooLarge({{more}, {}});
+        const auto tooLarge = [](const UncountedSales::Change& change) {
+            std::optional<UncountedStore> store = UncountedStore::open();
+            const std::optional<UncountedStore::Checked> checked = store->check(change);
+            return checked ? checked->tooLarge() : std::optional<QString>("does not read");
+        };
+        const std::optional<QString> why = tooLarge({{more}, {}});
         QVERIFY(why);
         QCOMPARE(*why, QString("its part \"%1\" would grow past 8 MB: more sales of one day, or "
                                "moved into one period, than it holds")
                            .arg(QDir::toNativeSeparators(partPath("01-2027"))));
-        QCOMPARE(UncountedStore::tooLarge({{}, {full.set.constFirst()}}), std::nullopt);
-        QCOMPARE(UncountedStore::tooLarge({{QString(more).replace("01-2027", "02-2027")}, {}}),
-                 std::nullopt);
-        QCOMPARE(UncountedStore::tooLarge({{full.set.constLast()}, {}}), std::nullopt);
+        QCOMPARE(tooLarge({{}, {full.set.constFirst()}}), std::nullopt);
+        QCOMPARE(tooLarge({{QString(more).replace("01-2027", "02-2027")}, {}}), std::nullopt);
+        QCOMPARE(tooLarge({{full.set.constLast()}, {}}), std::nullopt);
     }
 
-    // A part no list names is what a change that stopped left: it is read as none and written
-    // over by the next change of that part.
+    // A part no list names is what a change that stopped left (after the first file, which a
+    // list's first change writes before any part): it is read as none and written over by the
+    // next change of that part.
     void aPartNoListNamesIsWrittenOver() {
         const TempAppFolder folder;
         QDir().mkpath(UncountedStore::folder());
+        writeFile(UncountedSales::path(), sealed("Quorvel uncounted 3 ", {}));
         writeFile(partPath(partOf(kTenAt)), "left by a stop");
         writeFile(partPath("2026"), "left by a stop");
         QCOMPARE(UncountedSales::load(), std::optional(UncountedSales()));
@@ -423,11 +439,10 @@ private slots:
         QVERIFY(UncountedStore::write(UncountedSales().changeTo(list)));
 
         const std::optional<UncountedSales> day =
-            UncountedSales::loadPeriod(Period::Day, "01-16-2027", "01-17-2027", {});
+            periodRead(Period::Day, "01-16-2027", "01-17-2027");
         QVERIFY(day);
         QCOMPARE(day->countedBy(Period::Day, "01-16-2027", {}), QStringList{kTen});
-        const std::optional<UncountedSales> month =
-            UncountedSales::loadPeriod(Period::Month, "01-2027", {}, {});
+        const std::optional<UncountedSales> month = periodRead(Period::Month, "01-2027", {});
         QVERIFY(month);
         QCOMPARE(month->countedBy(Period::Month, "01-2027", {}), QStringList{other});
         QCOMPARE(month->removedMonthsOf("12-14-2026"), QSet<QString>{"01-2027"});
@@ -435,8 +450,7 @@ private slots:
         moved.moveRemoved(Period::Month, "01-2027", "02-2027");
         QVERIFY(UncountedStore::write(month->changeTo(moved)));
         QCOMPARE(UncountedSales::load()->removedMonthsOf("12-14-2026"), QSet<QString>{"02-2027"});
-        QCOMPARE(UncountedSales::loadPeriod(Period::Month, "02-2027", {}, {})
-                     ->removedMonthsOf("12-14-2026"),
+        QCOMPARE(periodRead(Period::Month, "02-2027", {})->removedMonthsOf("12-14-2026"),
                  QSet<QString>{"02-2027"});
     }
 };

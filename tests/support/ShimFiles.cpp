@@ -10,6 +10,7 @@ using F = ShimFiles;
 sqlite3_vfs* realLayer = nullptr;
 sqlite3_vfs layer;
 F::Watch watchFile = nullptr;
+F::OpenFault openFault = nullptr;
 sqlite3_io_methods own{};
 // The error of the call that failed last on this thread, until SQLite asks for it.
 thread_local int failedError = 0;
@@ -89,6 +90,11 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     file->name = name;
     file->lastError = 0;
     file->reads = 0;
+    if (const int error = openFault ? openFault(name, flags) : 0; error != 0) {
+        failedError = error;
+        errno = error;
+        return SQLITE_CANTOPEN;
+    }
     const int rc = realLayer->xOpen(realLayer, name, inner(f), flags, out);
     if (rc != SQLITE_OK || !inner(f)->pMethods) return rc;
     file->watched = watchFile(name, flags);
@@ -113,9 +119,11 @@ int ShimFiles::fail(sqlite3_file* file, int code, int error, int asked) {
     return code;
 }
 
-ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods) {
+ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods,
+                     OpenFault fault) {
     realLayer = sqlite3_vfs_find(nullptr);
     watchFile = watch;
+    openFault = fault;
     own = methods;
     layer = *realLayer;
     layer.iVersion = std::min(realLayer->iVersion, 2);
@@ -128,6 +136,8 @@ ShimFiles::ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& me
 }
 
 ShimFiles::~ShimFiles() {
+    // Connections opened meanwhile keep the layer: their files open as usual from now on.
+    openFault = nullptr;
     sqlite3_vfs_unregister(&layer);
     sqlite3_vfs_register(realLayer, 1);
 }

@@ -22,10 +22,15 @@ public:
     };
     // Whether a file opened under `name` with `flags` is watched.
     using Watch = bool (*)(const char* name, int flags);
+    // Asked before each opening of a file: an errno value fails the opening as the system
+    // failing it with that error would; 0 lets it go on.
+    using OpenFault = int (*)(const char* name, int flags);
 
     // `methods` holds the helper's own reads, writes, truncations and syncs; every one left null
-    // (and every other method) passes its call on.
-    ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods);
+    // (and every other method) passes its call on. `openFault`, when given, is asked before
+    // each opening.
+    ShimFiles(const char* name, Watch watch, const sqlite3_io_methods& methods,
+              OpenFault openFault = nullptr);
     ~ShimFiles();
     ShimFiles(const ShimFiles&) = delete;
     ShimFiles& operator=(const ShimFiles&) = delete;
