@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
@@ -535,27 +534,4 @@ QString PurchaseUndo::told(const QList<TotalsLeft>& left) {
                             .arg(sale, share, why));
     }
     return lines.join(u'\n');
-}
-
-bool PurchaseUndo::remove(const QString& name) {
-    const SaleJournal::Lock lock;
-    // Its sale or undo still to be finished needs the record.
-    if (SaleJournal::pendingFor(name)) return false;
-    const QString path = SaleRecord::path(name);
-    // Where its shares lie follows from the day it was counted under, which the record tells.
-    const QDate day = SaleRecord::countedDay(name);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
-    // Its lines in the list of uncounted sales give way to what a move of a day must know:
-    // which month holds the removed sale's share of the day it lies in. Gone first, the record
-    // is never left without its lines: a stop in between leaves lines of no record, which
-    // change nothing. While a journal may still change the list, or the list does not read,
-    // the lines stay.
-    if (SaleJournal::pendingOrCounting(name)) return true;
-    std::optional<UncountedSales> counting = UncountedSales::load(nullptr, {name});
-    if (!counting) return true;
-    counting->setCountedDay(name, day);
-    UncountedSales after = *counting;
-    after.removeRecord(name);
-    if (!(after == *counting)) UncountedStore::write(counting->changeTo(after));
-    return true;
 }

@@ -17,9 +17,9 @@ class Database;
 // Takes recorded sales back out of the books. Undoing a sale puts its units back into stock,
 // takes them off the items' unit sales, subtracts the sale from the month's and the day's totals
 // of its date (the date its record's name tells) and deletes its record; a sale is undone
-// wholly or not at all, so it can never be restocked twice. Removing a sale only deletes its
-// record. The sale is taken off exactly as it was added, whatever the signs of its units and
-// amounts (a sale below cost, a discount, a return), so a period whose sales are all gone comes
+// wholly or not at all, so it can never be restocked twice (removing a record alone is
+// SaleRemoval's). The sale is taken off exactly as it was added, whatever the signs of its units
+// and amounts (a sale below cost, a discount, a return), so a period whose sales are all gone comes
 // to exactly 0. A period that no longer counts the sale (UncountedSales: the Sales window moved
 // or deleted its file, or the sale was re-dated there while its old date's file did not count
 // it) or whose file is gone is left as it is and the user told why.
@@ -147,8 +147,4 @@ public:
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);
-
-    // Deletes the record named `name`; a record already gone counts as removed. False when it
-    // is still there, also when its sale or undo is still to be finished.
-    static bool remove(const QString& name);
 };

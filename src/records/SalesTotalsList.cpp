@@ -259,8 +259,15 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     if (!bytes) return Redate::Failed;
     const QString fromName = SalesTotals::name(period, from);
     const QString toName = to ? SalesTotals::name(period, *to) : QString();
+    QString unread;
     QHash<QString, QDate> ownDays;
-    const QStringList own = UncountedSales::recordsOf(period, fromName, &ownDays);
+    const QStringList own = UncountedSales::recordsOf(period, fromName, &unread, &ownDays);
+    // Read as holding no sale, the folder would leave the file's sales counted where it was.
+    if (!unread.isEmpty()) {
+        tell(QStringLiteral("the sales records in \"%1\" cannot be read (%2)")
+                 .arg(QDir::toNativeSeparators(SaleRecord::folder()), unread));
+        return Redate::Refused;
+    }
     // Told of the list, its file and why.
     const auto unreadList = [&](const QString& why) {
         tell(QStringLiteral("the list \"%1\" of the sales the totals count elsewhere cannot be "
@@ -268,7 +275,6 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
                  .arg(QDir::toNativeSeparators(UncountedSales::path()), why));
         return Redate::Refused;
     };
-    QString unread;
     std::optional<UncountedStore> list = UncountedStore::open(&unread);
     std::optional<UncountedSales> counting =
         list ? UncountedSales::loadPeriod(*list, period, fromName, toName, own, &unread)

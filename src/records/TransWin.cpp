@@ -28,6 +28,7 @@
 #include "pos/ReceiptText.h"
 #include "records/PurchaseUndo.h"
 #include "records/Reprint.h"
+#include "records/SaleRemoval.h"
 #include "records/ShowLastEntry.h"
 #include "records/TransDatWin.h"
 #include "records/TransactionList.h"
@@ -49,6 +50,11 @@ constexpr ControlLocks kLeftTopBottom{true, true, false, true};
 constexpr ControlLocks kAllEdges{true, true, true, true};
 constexpr ControlLocks kLeftBottom{true, false, false, true};
 constexpr ControlLocks kRightBottom{false, false, true, true};
+
+// A sale as the list shows it: "3/5/2024 @ 2:07:09 PM".
+QString saleOf(const QString& record) {
+    return SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(record))).chopped(2);
+}
 
 }  // namespace
 
@@ -259,13 +265,31 @@ void TransWin::PushButton4_Action() {
 void TransWin::PushButton2_Action() {
     if (!Globals::AskPassword()) return;
     const QList<QPair<int, QString>> rows = selectedFromBottom();
-    QStringList removed;
-    QStringList kept;
-    for (const auto& row : rows) (PurchaseUndo::remove(row.second) ? removed : kept) << row.second;
-    removeRows(rows, removed);
-    if (!kept.isEmpty())
-        platform::Alerts::message(QStringLiteral("These records could not be deleted: %1.")
-                                      .arg(kept.join(QStringLiteral(", "))));
+    QStringList names;
+    for (const auto& row : rows) names << row.second;
+    const SaleRemoval::Run run = SaleRemoval::removeAll(
+        Globals::thedatabase.get(), names, [] { return Main::instance().UpdateDatabase(); });
+    removeRows(rows, run.removed);
+    if (!run.pending.isEmpty()) {
+        QStringList sales;
+        for (const QString& record : run.pending) sales << saleOf(record);
+        platform::Alerts::message(
+            QStringLiteral("These sales are still being finished after an interruption, so their "
+                           "records cannot be removed yet: %1.")
+                .arg(sales.join(QStringLiteral(", "))));
+    }
+    if (run.stopped.isEmpty()) return;
+    if (run.stoppedBy.result == SaleRemoval::Result::Later)
+        platform::Alerts::message(
+            QStringLiteral("The removal of the record of the sale of %1 could not be completed "
+                           "now, nor taken back; it will be completed when Quorvel next starts "
+                           "(%2).")
+                .arg(saleOf(run.stopped), run.stoppedBy.why));
+    else
+        platform::Alerts::message(
+            QStringLiteral("The record of the sale of %1 could not be removed, so it was kept: "
+                           "%2.")
+                .arg(saleOf(run.stopped), run.stoppedBy.why));
 }
 
 void TransWin::PushButton3_Action() {

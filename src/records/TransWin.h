@@ -74,7 +74,9 @@ public:
     // Undoes the selected sales, from the bottom of the list up, behind the password gate; the
     // rows of the sales taken back go, the run stops at a sale that cannot be.
     void PushButton4_Action();
-    // Deletes the selected sales' records, behind the password gate; nothing else changes.
+    // Removes the selected sales' records from the history, from the bottom of the list up,
+    // behind the password gate: their stock and totals stay as they are. The run stops at a
+    // record that cannot be removed, told with why.
     void PushButton2_Action();
     // Prints the current sale once more through the print dialog: the reprint text the details
     // left, as a receipt; an invoice (invoices on and a logo loaded) takes its columns from the

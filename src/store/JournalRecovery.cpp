@@ -67,6 +67,8 @@ QString whatOf(const SaleJournal& journal) {
         return QStringLiteral("the sales totals of %1 moved to %2")
             .arg(shown(journal.dayFrom), shown(journal.dayTo));
     }
+    if (journal.removal)
+        return saleOf(journal.recordName) + QStringLiteral(" removed from the history");
     return saleOf(journal.recordName) + (journal.kind == SaleJournal::Kind::Sale ? QString()
                                          : journal.kind == SaleJournal::Kind::Undo
                                              ? QStringLiteral(" taken back")
@@ -126,6 +128,7 @@ QString changeOf(SaleJournal::Kind kind, const QString& recordName) {
 QString changeOf(const SaleJournal& journal) {
     // A day's move names its days, not a sale.
     if (journal.kind == SaleJournal::Kind::DayMove) return whatOf(journal);
+    if (journal.removal) return QStringLiteral("the removal of ") + saleOf(journal.recordName);
     return changeOf(journal.kind, journal.recordName);
 }
 

@@ -242,6 +242,9 @@ bool readRecord(const QJsonObject& root, SaleJournal& journal) {
         journal.uncountedChange = UncountedSales::Change{*lines, *keys};
         if (!UncountedSales::reads(*journal.uncountedChange)) return false;
     }
+    const QJsonValue removal = root.value("removal");
+    if (!removal.isUndefined() && !removal.isBool()) return false;
+    journal.removal = removal.toBool();
     const QJsonValue id = root.value("id");
     const QJsonValue cancelled = root.value("cancelled");
     if ((!id.isUndefined() && (!id.isString() || id.toString().isEmpty())) ||
@@ -421,6 +424,7 @@ QByteArray SaleJournal::bytes() const {
                      {"rows", rowArray},
                      {"totals", totalsArray}};
     if (kind == Kind::Redate) root.insert("newName", newName);
+    if (removal) root.insert("removal", true);
     // Named again near the start (keys are written in sorted order), with the mark, so a
     // journal cut short still tells which change it held and whether its commit landed.
     root.insert("change",

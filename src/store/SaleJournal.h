@@ -101,6 +101,10 @@ public:
     QByteArray recordBytes;
     // A re-dating's new record name.
     QString newName;
+    // An undo that takes only the record out of the history (the Transactions window's Remove):
+    // no stock and no totals change, only the list of uncounted sales learns of the removed
+    // sale, so every finish runs it as it runs an undo. Told as a removal.
+    bool removal = false;
     // A day's move: the period of the totals file (a day's, or a month's), the date whose file
     // moves, the date it moves to (none when the file is deleted), the file's bytes, and
     // whether the file has its new name or is gone (noted once it has).

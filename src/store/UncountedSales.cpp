@@ -1,6 +1,5 @@
 #include "store/UncountedSales.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
+#include "store/RecordNames.h"
 #include "store/SaleJournalShared.h"
 #include "store/SaleRecord.h"
 #include "store/SealedText.h"
@@ -441,23 +441,24 @@ QSet<QString> UncountedSales::removedMonthsOf(const QString& day) const {
     return removed_.value(day);
 }
 
-QStringList UncountedSales::recordsOf(Period period, const QString& file,
+QStringList UncountedSales::recordsOf(Period period, const QString& file, QString* unreadable,
                                       QHash<QString, QDate>* days) {
     const auto [first, after] = daysOf(period, file);
     if (!first.isValid()) return {};
     // A sale is counted under its date in the zone it was sold in, which lies up to
-    // SaleRecord::kMostOffset either side of UTC. The names are compared as numbers first, so a
-    // folder of years of sales costs one pass over the names; a record is read only where that
-    // zone decides whether the period holds it.
+    // SaleRecord::kMostOffset either side of UTC. The folder gives the names of that span by
+    // their seconds alone, in one unsorted read; a record is read only where that zone decides
+    // whether the period holds it.
     const double from = platform::Clock::toTotalSeconds(first.startOfDay(QTimeZone::utc()));
     const double to = platform::Clock::toTotalSeconds(after.startOfDay(QTimeZone::utc()));
     const double most = SaleRecord::kMostOffset;
+    const std::optional<QStringList> near =
+        RecordNames::within(platform::AppFolder::filePath(QStringLiteral("Transactions")),
+                            from - most, to + most, unreadable);
+    if (!near) return {};
     QStringList records;
-    for (const QString& name : QDir(platform::AppFolder::filePath(QStringLiteral("Transactions")))
-                                   .entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        if (!sale_journal::isRecordName(name)) continue;
+    for (const QString& name : *near) {
         const double seconds = platform::Val(name);
-        if (seconds < from - most || seconds >= to + most) continue;
         if (seconds >= from + most && seconds < to - most) {
             records << name;
             continue;
@@ -467,6 +468,8 @@ QStringList UncountedSales::recordsOf(Period period, const QString& file,
         records << name;
         if (days) days->insert(name, day);
     }
+    // In name order, so what is told of them does not hang on the folder's own order.
+    records.sort();
     return records;
 }
 

@@ -135,10 +135,11 @@ public:
     // The months that hold removed sales' shares of the day file `day` ("" for none).
     QSet<QString> removedMonthsOf(const QString& day) const;
 
-    // The records in "Transactions" whose own date lies in the period named `file`: whose sale
-    // was counted under a day of it (SaleRecord::countedDay), that day going to `days` when
-    // given.
-    static QStringList recordsOf(Period period, const QString& file,
+    // The records in "Transactions" whose own date lies in the period named `file`, in name
+    // order: whose sale was counted under a day of it (SaleRecord::countedDay), that day going to
+    // `days` when given. `unreadable`, when given, says why the folder could not be read (none
+    // are then given): never taken for a period without sales.
+    static QStringList recordsOf(Period period, const QString& file, QString* unreadable = nullptr,
                                  QHash<QString, QDate>* days = nullptr);
     // The sales the period's file `file` counts: `own` (its date's records) less those counted
     // elsewhere, and those moved into it.

@@ -16,6 +16,7 @@
 #include "pos/PaymentFee.h"
 #include "pos/SaleCompletion.h"
 #include "records/PurchaseUndo.h"
+#include "records/SaleRemoval.h"
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/SaleRecord.h"
@@ -426,7 +427,8 @@ class BooksInCentsTest : public QObject {
             platform::TextEncoding::decodeUnknown(readFile(SaleRecord::path(name))));
         QVERIFY(record);
         for (const SaleLine& line : record->lines) removedSold_[line.name] += line.quantity.toInt();
-        QVERIFY(PurchaseUndo::remove(name));
+        QCOMPARE(SaleRemoval::remove(&store_->db(), name, commit()).result,
+                 SaleRemoval::Result::Removed);
         removed_ << shares_.take(name);
         QVERIFY2(disagreement().isEmpty(), qPrintable(name + ": " + disagreement()));
     }

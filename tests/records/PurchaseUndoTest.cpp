@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
 #include "records/PurchaseUndo.h"
+#include "records/SaleRemoval.h"
 #include "records/SalesTotalsList.h"
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
@@ -1032,8 +1033,9 @@ private slots:
     void removeDeletesOnlyTheRecord() {
         const QString name = addRecord(kSaleDate, record(kItems));
 
-        QVERIFY(PurchaseUndo::remove(name));
-        QVERIFY(PurchaseUndo::remove(name));
+        for (int twice = 0; twice < 2; ++twice)
+            QCOMPARE(SaleRemoval::remove(&store_->db(), name, commit()).result,
+                     SaleRemoval::Result::Removed);
 
         QCOMPARE(filesIn(file("Transactions")), QStringList());
         QCOMPARE(item("Widget"), QString("10 ") + kWidget);

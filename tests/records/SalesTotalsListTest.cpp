@@ -442,6 +442,24 @@ private slots:
         QCOMPARE(filesIn(dailyFolder()), QStringList{SalesTotals::name(Period::Day, to)});
     }
 
+    // A day's move whose sales records cannot be listed ("Transactions" is a file) is refused
+    // with the reason, nothing moved: the day's sales cannot be told apart from none.
+    void dayMoveWhoseRecordsCannotBeListedIsRefused() {
+        writeTotals(dailyFolder(), "11-30-2026", "2\r20.5\r2.25\r");
+        writeTotals(monthlyFolder(), "11-2026", "2\r20.5\r2.25\r");
+        writeFile(folder_->file("Transactions"), "not a folder");
+        { const SaleJournal::Lock lock; }
+        const QStringList before = folderHash(folder_->path());
+
+        QString refused;
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", {2026, 12, 1}, nullptr, {},
+                                         &refused),
+                 SalesTotalsList::Redate::Refused);
+        QCOMPARE(refused, QString("the sales records in \"%1\" cannot be read (a file)")
+                              .arg(QDir::toNativeSeparators(folder_->file("Transactions"))));
+        QCOMPARE(folderHash(folder_->path()), before);
+    }
+
     // The parts of the list of uncounted sales a day's move would write may not be written
     // (their folder, or the part of the day's sales, read-only or another user's): the move is
     // refused before anything lasts, naming the place, and no journal is left to retry it at
@@ -468,9 +486,9 @@ private slots:
         other.set(SaleRecord::name(at.addSecs(60)), Period::Day,
                   UncountedSales::Where{UncountedSales::Why::Deleted, "11-30-2026"});
         QVERIFY(UncountedStore::write(UncountedSales().changeTo(other)));
-        const QString place = folder ? UncountedStore::folder()
-                                     : QDir(UncountedStore::folder())
-                                           .filePath(UncountedSales::shardOf(record));
+        const QString place =
+            folder ? UncountedStore::folder()
+                   : QDir(UncountedStore::folder()).filePath(UncountedSales::shardOf(record));
         { const SaleJournal::Lock lock; }
         auto locked = std::make_unique<UnwritablePlace>(
             place,
@@ -483,8 +501,8 @@ private slots:
             const PermissionsEnforced enforced;
             if (!locked->refused())
                 QSKIP("this user may write where it may not (root): the system never refuses");
-            QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2),
-                                             nullptr, {}, &refused),
+            QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2), nullptr,
+                                             {}, &refused),
                      SalesTotalsList::Redate::Refused);
         }
         QCOMPARE(refused, QString("%1 \"%2\" cannot be written by this user (%3)")
@@ -492,8 +510,9 @@ private slots:
                                    QString::fromLocal8Bit(std::strerror(EACCES))));
         QCOMPARE(folderHash(folder_->path()), before);
         locked.reset();
-        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2), nullptr, {}),
-                 SalesTotalsList::Redate::Renamed);
+        QCOMPARE(
+            SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 11, 2), nullptr, {}),
+            SalesTotalsList::Redate::Renamed);
         QCOMPARE(UncountedSales::load(nullptr, {record})->countedIn(record, Period::Day),
                  QString("11-02-2026"));
     }

@@ -25,6 +25,7 @@
 #include "store/SaleJournal.h"
 #include "store/SaleRecord.h"
 #include "store/SalesTotals.h"
+#include "store/UncountedSales.h"
 #include "store/UncountedStore.h"
 #include "support/AlertRecorder.h"
 #include "support/DefaultLocale.h"
@@ -964,6 +965,30 @@ private slots:
         QCOMPARE(filesIn(store->file("Transactions")), QStringList());
         QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
         QVERIFY(!QFile::exists(store->file("Revenue/Daily/03-11-2026")));
+    }
+
+    // A record whose removal the list of uncounted sales cannot take (the list does not read)
+    // is kept with its row, and the user told which sale and why.
+    void refusedRemovalKeepsTheRecordAndTellsWhy() {
+        const std::unique_ptr<TempStore> store = openStore();
+        recordSale(at(12, 10));
+        QVERIFY(QDir().mkpath(QFileInfo(UncountedSales::path()).path()));
+        writeFile(UncountedSales::path(), "Quorvel uncounted 3 1 0\r2026\r");
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+
+        win.PushButton2->click();
+
+        QCOMPARE(win.ListBox1->rowCount(), 1);
+        QCOMPARE(filesIn(store->file("Transactions")), QStringList{SaleRecord::name(at(12, 10))});
+        QCOMPARE(alerts.messages().size(), 1);
+        const QString told = alerts.messages().value(0);
+        QVERIFY2(told.startsWith("The record of the sale of 3/12/2026 @ 10:00:00 AM could not be "
+                                 "removed, so it was kept: the list of the sales the totals "
+                                 "count elsewhere, \"" +
+                                 QDir::toNativeSeparators(UncountedSales::path()) +
+                                 "\", cannot be read ("),
+                 qPrintable(told));
     }
 
     void refusedPasswordChangesNothing_data() {

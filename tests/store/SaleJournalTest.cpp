@@ -26,6 +26,7 @@
 #include "platform/TextEncoding.h"
 #include "pos/SaleCompletion.h"
 #include "records/PurchaseUndo.h"
+#include "records/SaleRemoval.h"
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
@@ -36,6 +37,7 @@
 #include "store/SalesTotals.h"
 #include "store/UncountedSales.h"
 #include "store/UncountedStore.h"
+#include "support/FolderHash.h"
 #include "support/SqliteFileShim.h"
 #include "support/TempStore.h"
 #include "support/TestFiles.h"
@@ -45,9 +47,8 @@ using platform::Database;
 namespace {
 
 // The list of uncounted sales that names no part.
-const QByteArray kNoList =
-    "Quorvel uncounted 3 0 " + QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex() +
-    '\r';
+const QByteArray kNoList = "Quorvel uncounted 3 0 " +
+                           QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex() + '\r';
 const QDateTime kSaleDate(QDate(2024, 3, 5), QTime(14, 7, 9));
 const QString kWidgetDetails = "strong::;::500::;::450::;::5";
 const QString kRopeDetails = "hemp::;::2::;::1.2";
@@ -163,7 +164,7 @@ int runAsChild(int argc, char* argv[]) {
                    : 3;
     }
     if (kind == "sale" || kind == "marked" || kind == "undo" || kind == "redate" ||
-        kind == "daymove")
+        kind == "daymove" || kind == "remove")
         SaleJournal::setStepHookForTesting([stopAt](const char* step) {
             if (stopAt == step) killNow();
         });
@@ -191,6 +192,11 @@ int runAsChild(int argc, char* argv[]) {
         return PurchaseUndo::redate(Globals::thedatabase.get(), records().value(0),
                                     SaleRecord::name(kSaleDate.addMonths(1)), commitStore)
                            .outcome == SaleRecord::Rename::Renamed
+                   ? 0
+                   : 3;
+    if (kind == "remove")
+        return SaleRemoval::remove(Globals::thedatabase.get(), records().value(0), commitStore)
+                           .result == SaleRemoval::Result::Removed
                    ? 0
                    : 3;
     if (kind == "daymove")
@@ -765,6 +771,9 @@ class SaleJournalTest : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<TempStore> store_;
+    // The totals of the day of the sale removed and of the sale beside it.
+    QByteArray removedDay_;
+    QByteArray secondSale_;
 
     void addItems(int stock = 1000000) {
         store_->addCategory("Tools");
@@ -798,6 +807,21 @@ private:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
+    // A child process runs `kind` and is killed right after `step` ("-": it runs to its end);
+    // then the start finishes what it left, before the store is opened, as the start-up does.
+    SaleJournal::Recovery recovery_;
+    void runThenStart(const QString& kind, const QString& step) {
+        Globals::thedatabase->Close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--child", kind, step, platform::AppFolder::path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
+        if (step == "-") QCOMPARE(child.exitCode(), 0);
+        recovery_ = SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        QVERIFY(Globals::thedatabase);
+    }
     // No journal and nothing a kill left stays, and finishing again changes nothing.
     void nothingLeftToFinish() {
         QCOMPARE(journals(), QStringList());
@@ -808,6 +832,45 @@ private:
         Globals::thedatabase = openStore();
         QCOMPARE(snapshot(store_->db()), once);
     }
+    // A sale on 03/05 whose month the Sales window deleted, then one on 03/06, which made the
+    // month's file again: the first one's record is the one removed, its day the one moved.
+    void sellBesideADeletedMonth() {
+        addItems();
+        sell();
+        QCOMPARE(SalesTotalsList::remove(SalesTotals::Period::Month, "03-2024", &store_->db(),
+                                         commitStore),
+                 SalesTotalsList::Removal::Removed);
+        sell(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+        QCOMPARE(records().size(), 2);
+        removedDay_ = readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 5}));
+        secondSale_ = readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 6}));
+    }
+    // The Sales window moves 03/05 into February once the record of its sale is removed, or
+    // kept (`removed` false). A removed sale's share of no month cannot be placed: the months
+    // are left as they are and the user told why. A kept one is placed by its record: nothing
+    // of March is the day's. Either way March holds the second sale exactly, February nothing.
+    void dayMoveIsExact(bool removed) {
+        QString told;
+        QCOMPARE(
+            SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", {2024, 2, 5},
+                                    &store_->db(), commitStore, &told),
+            removed ? SalesTotalsList::Redate::MonthNotCounting : SalesTotalsList::Redate::Renamed);
+        QCOMPARE(told, removed ? QString("the day holds shares of removed sales whose month is "
+                                         "not 03/2024 (they lie in nowhere, its month deleted), "
+                                         "so what 03/2024 holds of the day cannot be told")
+                               : QString());
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 2, 5})), removedDay_);
+        QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Month, {2024, 3, 1})),
+                 secondSale_);
+        QVERIFY(!QFileInfo::exists(SalesTotals::path(SalesTotals::Period::Month, {2024, 2, 1})));
+    }
+    // What the history and the books hold: the records and the totals files with the list of
+    // uncounted sales, byte for byte.
+    static QStringList books() {
+        return folderHash(SaleRecord::folder()) +
+               folderHash(platform::AppFolder::filePath("Revenue"));
+    }
+
     // Safe writes into `folder` (relative to the application folder) fail with `error`.
     static void failWritesIn(const QString& folder, int error = EIO) {
         const QString path = QDir(platform::AppFolder::filePath(folder)).absolutePath();
@@ -955,18 +1018,9 @@ private slots:
                                          &store_->db(), commitStore),
                  SalesTotalsList::Redate::Renamed);
         QVERIFY(QFileInfo::exists(UncountedSales::path()));
-        Globals::thedatabase->Close();
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", "undo", step, platform::AppFolder::path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
-
-        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
-        Globals::thedatabase = openStore();
-        QVERIFY(Globals::thedatabase);
-        QVERIFY(recovery.kept.isEmpty() && recovery.damaged.isEmpty());
+        runThenStart("undo", step);
+        QVERIFY(recovery_.kept.isEmpty() && recovery_.damaged.isEmpty());
         QCOMPARE(records(), QStringList());
         QCOMPARE(readFile(SalesTotals::path(SalesTotals::Period::Day, {2024, 3, 7})),
                  QByteArray("0\r0\r0\r"));
@@ -1008,18 +1062,9 @@ private slots:
         };
         const SalesTotals day = totals(SalesTotals::Period::Day, QDate(2024, 3, 31));
         const SalesTotals fifth = totals(SalesTotals::Period::Day, QDate(2024, 3, 5));
-        Globals::thedatabase->Close();
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--child", "daymove", step, platform::AppFolder::path()});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), step == "-" ? QProcess::NormalExit : QProcess::CrashExit);
-        if (step == "-") QCOMPARE(child.exitCode(), 0);
-
-        const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
-        Globals::thedatabase = openStore();
-        QVERIFY(Globals::thedatabase);
+        runThenStart("daymove", step);
+        const SaleJournal::Recovery& recovery = recovery_;
         QCOMPARE(recovery.moved.size(), told ? 1 : 0);
         if (told)
             QVERIFY2(recovery.message() ==
@@ -1108,6 +1153,152 @@ private slots:
         QVERIFY(readFile(UncountedSales::path()).startsWith("Quorvel uncounted 3 1 "));
         QCOMPARE(counting->countedIn(record, SalesTotals::Period::Day), QString("03-07-2024"));
         QCOMPARE(journals(), QStringList());
+    }
+
+    // The Transactions window removes the record of a sale whose month was deleted, in a child
+    // process killed right after one of its steps: the next start finishes the removal, the
+    // record and its lines in the list of uncounted sales gone together, and the day's move
+    // into another month that follows finds the removed sale's share where it lies.
+    void removalKilledAfterEachStep_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("told");
+        for (const auto& [step, told] : QList<std::pair<QString, bool>>{{"journal", true},
+                                                                        {"hide", true},
+                                                                        {"uncounted", true},
+                                                                        {"record", false},
+                                                                        {"done", false},
+                                                                        {"-", false}})
+            QTest::addRow("killed after %s", qPrintable(step)) << step << told;
+    }
+    void removalKilledAfterEachStep() {
+        QFETCH(QString, step);
+        QFETCH(bool, told);
+        sellBesideADeletedMonth();
+        const QString kept = records().value(1);
+
+        runThenStart("remove", step);
+        QCOMPARE(recovery_.message(),
+                 told ? QString("Quorvel stopped in the middle of a sale or an undo, which has now "
+                                "been completed: the sale of 3/5/2024 @ 2:07:09 PM removed from "
+                                "the history.")
+                      : QString());
+        QCOMPARE(records(), QStringList{kept});
+        dayMoveIsExact(true);
+        nothingLeftToFinish();
+    }
+
+    // One call of a removal fails. Before its lines start to last, the removal is refused with
+    // the record and the books as they were, and the next try removes it; once a file of the
+    // list was written, the record is out of the history and the journal that stays finishes
+    // the removal at the next start. A hidden record that could not be deleted goes at the next
+    // start. The day's move that follows is exact either way.
+    void removalWithOneFailedCall_data() {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("why");
+        const int rename = int(platform::SafeFile::Call::Rename);
+        const int refused = int(SaleRemoval::Result::Refused);
+        QTest::newRow("its journal") << rename << R"(\.journal/[0-9]+\.journal)" << refused
+                                     << "its journal could not be written to the folder";
+        QTest::newRow("the record taken out of the history")
+            << rename << R"(Transactions/\.[0-9]{20}\.undo)" << refused
+            << "its record could not be taken out of the folder";
+        QTest::newRow("the list's first file written")
+            << rename << R"(Revenue/\.uncounted\.d/03-05-2024)" << refused
+            << "the list of the sales the totals count elsewhere: ";
+        QTest::newRow("the list's last file written")
+            << rename << R"(Revenue/\.uncounted\.d/2024)" << int(SaleRemoval::Result::Later)
+            << "the list of the sales the totals count elsewhere: ";
+        QTest::newRow("the record deleted")
+            << int(platform::SafeFile::Call::Remove) << R"(Transactions/\.[0-9]{20}\.undo)"
+            << int(SaleRemoval::Result::Removed) << "";
+    }
+    void removalWithOneFailedCall() {
+        QFETCH(int, call);
+        QFETCH(QString, where);
+        QFETCH(int, result);
+        QFETCH(QString, why);
+        sellBesideADeletedMonth();
+        const QString removed = records().value(0);
+        const QString kept = records().value(1);
+        const QStringList before = books();
+        const QRegularExpression failing("\\A" + where + "\\z");
+        const QDir folder(platform::AppFolder::path());
+        bool failed = false;
+        platform::SafeFile::setCallHookForTesting(
+            [&](platform::SafeFile::Call made, const QString& path) {
+                if (failed || int(made) != call ||
+                    !failing.match(folder.relativeFilePath(path)).hasMatch())
+                    return true;
+                failed = true;
+                errno = EIO;
+                return false;
+            });
+        const SaleRemoval::Outcome outcome =
+            SaleRemoval::remove(&store_->db(), removed, commitStore);
+        platform::SafeFile::setCallHookForTesting({});
+        QVERIFY(failed);
+        QCOMPARE(int(outcome.result), result);
+        QCOMPARE(outcome.why.isEmpty(), why.isEmpty());
+        if (!why.isEmpty())
+            QVERIFY2(outcome.why.startsWith(why) && outcome.why.endsWith("(Input/output error)"),
+                     qPrintable(outcome.why));
+        switch (SaleRemoval::Result(result)) {
+            case SaleRemoval::Result::Refused:
+                QCOMPARE(books(), before);
+                QCOMPARE(journals(), QStringList());
+                QCOMPARE(SaleRemoval::remove(&store_->db(), removed, commitStore).result,
+                         SaleRemoval::Result::Removed);
+                break;
+            case SaleRemoval::Result::Later: {
+                QCOMPARE(records(), QStringList{kept});
+                QCOMPARE(journals().size(), 1);
+                Globals::thedatabase->Close();
+                const SaleJournal::Recovery recovery = SaleJournal::recoverAtStart();
+                Globals::thedatabase = openStore();
+                QCOMPARE(recovery.completed,
+                         QStringList{"the sale of 3/5/2024 @ 2:07:09 PM removed from the history"});
+                break;
+            }
+            default:
+                Globals::thedatabase->Close();
+                QVERIFY(SaleJournal::recoverAtStart().message().isEmpty());
+                Globals::thedatabase = openStore();
+                break;
+        }
+        QCOMPARE(records(), QStringList{kept});
+        dayMoveIsExact(true);
+        nothingLeftToFinish();
+    }
+
+    // A change of the list of uncounted sales waits (a day's move whose list could not be
+    // written): while it cannot be finished, a removal is refused as pending and changes
+    // nothing; once it can, the removal finishes it first and writes its own lines after it.
+    void removalWithAChangeOfTheListWaiting() {
+        sellBesideADeletedMonth();
+        const QString removed = records().value(0);
+        const QString kept = records().value(1);
+        failWritesIn("Revenue/.uncounted.d");
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-06-2024", {2024, 3, 7},
+                                         &store_->db(), commitStore),
+                 SalesTotalsList::Redate::ListLater);
+        const QStringList before = books();
+
+        QCOMPARE(SaleRemoval::remove(&store_->db(), removed, commitStore).result,
+                 SaleRemoval::Result::Pending);
+        QCOMPARE(books(), before);
+        QCOMPARE(journals().size(), 1);
+
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QCOMPARE(SaleRemoval::remove(&store_->db(), removed, commitStore).result,
+                 SaleRemoval::Result::Removed);
+        QCOMPARE(records(), QStringList{kept});
+        const std::optional<UncountedSales> counting = UncountedSales::load();
+        QVERIFY(counting);
+        QCOMPARE(counting->countedIn(kept, SalesTotals::Period::Day), QString("03-07-2024"));
+        dayMoveIsExact(true);
+        nothingLeftToFinish();
     }
 
     // A journal of the earlier version carries the list whole, in the earlier form: finished,
@@ -1723,7 +1914,9 @@ private slots:
 
         // Pressed again while the files still fail: nothing is taken back twice.
         QVERIFY(undo(name) != PurchaseUndo::Result::Undone);
-        QVERIFY(!PurchaseUndo::remove(name) || !QFileInfo::exists(SaleRecord::path(name)));
+        QVERIFY(SaleRemoval::remove(&store_->db(), name, commitStore).result !=
+                    SaleRemoval::Result::Removed ||
+                !QFileInfo::exists(SaleRecord::path(name)));
         QCOMPARE(journals().size(), 1);
         failing = false;
 
@@ -1749,7 +1942,8 @@ private slots:
         const QString name = records().value(0);
         // The day's file still cannot be written, so the journal cannot be finished.
         QCOMPARE(undo(name), PurchaseUndo::Result::Pending);
-        QVERIFY(!PurchaseUndo::remove(name));
+        QCOMPARE(SaleRemoval::remove(&store_->db(), name, commitStore).result,
+                 SaleRemoval::Result::Pending);
         QVERIFY(QFileInfo::exists(SaleRecord::path(name)));
         platform::SafeFile::setBeforeReplaceHookForTesting({});
 

@@ -400,8 +400,12 @@ private slots:
     void countsFollowTheFiles() {
         const TempAppFolder folder;
         QDir().mkpath(folder.file("Transactions"));
-        for (const QString& name : {kTen, kEleven, kFourteenth, QString(".x"), QString("note")})
+        for (const QString& name : {kTen, kFourteenth, QString(".x"), QString("note")})
             writeFile(folder.file("Transactions/" + name), "sale");
+        // A link to a record's file is read as the file; a folder under a record's name is none.
+        QVERIFY(QFile::link(folder.file("Transactions/" + kTen),
+                            folder.file("Transactions/" + kEleven)));
+        QVERIFY(QDir().mkpath(folder.file("Transactions/" + kTen.left(18) + "59")));
         QCOMPARE(UncountedSales::recordsOf(Period::Day, "12-15-2026"),
                  QStringList({kTen, kEleven}));
         QCOMPARE(UncountedSales::recordsOf(Period::Month, "12-2026"),
