@@ -3,11 +3,13 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
+#include "platform/SafeFile.h"
 #include "store/RecordNames.h"
 #include "store/SaleJournalShared.h"
 #include "store/SaleRecord.h"
@@ -463,7 +465,19 @@ QStringList UncountedSales::recordsOf(Period period, const QString& file, QStrin
             records << name;
             continue;
         }
-        const QDate day = SaleRecord::countedDay(name);
+        // Near an edge the record tells its day. One that fails to read is told, never placed by
+        // a guess; one gone since the folder was read counts nowhere.
+        const SaleRecord::Loaded loaded = SaleRecord::load(SaleRecord::path(name));
+        if (loaded.status == SaleRecord::Load::Unreadable) {
+            if (platform::SafeFile::lastSystemError() == ENOENT) continue;
+            if (unreadable)
+                *unreadable = QStringLiteral("the record of %1 cannot be read: %2")
+                                  .arg(name, platform::SafeFile::lastError());
+            return {};
+        }
+        const QDate day = SaleRecord::countedDay(
+            name, loaded.status == SaleRecord::Load::Read ? SaleRecord::utcOffsetOf(loaded.bytes)
+                                                          : std::nullopt);
         if (SalesTotals::name(period, day) != file) continue;
         records << name;
         if (days) days->insert(name, day);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/SaleJournal.h"
@@ -458,6 +459,38 @@ private slots:
         QCOMPARE(refused, QString("the sales records in \"%1\" cannot be read (a file)")
                               .arg(QDir::toNativeSeparators(folder_->file("Transactions"))));
         QCOMPARE(folderHash(folder_->path()), before);
+    }
+
+    // A record whose day its own last line tells fails to read: the move is refused with the
+    // system's reason rather than placing the sale by the computer's time zone, and goes
+    // through once the record reads.
+    void dayMoveWhoseRecordFailsToReadIsRefused() {
+        writeTotals(dailyFolder(), "11-30-2026", "1\r20.5\r2.25\r");
+        writeTotals(monthlyFolder(), "11-2026", "1\r20.5\r2.25\r");
+        const QString record = SaleRecord::name(QDateTime(QDate(2026, 11, 30), QTime(10, 0)));
+        QDir().mkpath(folder_->file("Transactions"));
+        writeFile(folder_->file("Transactions/" + record), "sale");
+        { const SaleJournal::Lock lock; }
+        const QStringList before = folderHash(folder_->path());
+        platform::SafeFile::setReadHookForTesting([&](const QString& path) {
+            if (!path.endsWith(record)) return true;
+            errno = EIO;
+            return false;
+        });
+
+        QString refused;
+        const SalesTotalsList::Redate redate = SalesTotalsList::redate(
+            Period::Day, "11-30-2026", {2026, 12, 1}, nullptr, {}, &refused);
+        platform::SafeFile::setReadHookForTesting({});
+        QCOMPARE(redate, SalesTotalsList::Redate::Refused);
+        QVERIFY2(refused.contains(record) && refused.contains(qt_error_string(EIO)),
+                 qPrintable(refused));
+        QCOMPARE(folderHash(folder_->path()), before);
+
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", {2026, 12, 1}, nullptr, {},
+                                         &refused),
+                 SalesTotalsList::Redate::Renamed);
+        QVERIFY(QFileInfo::exists(SalesTotals::path(Period::Day, {2026, 12, 1})));
     }
 
     // The parts of the list of uncounted sales a day's move would write may not be written
