@@ -593,10 +593,11 @@ void ItemDatabase::salvageAtOpening(const QString& kept, bool noStore) {
                      counted(categories, QStringLiteral("category"), QStringLiteral("categories")));
     else if (report.listEntriesFromFile > 0)
         told += QStringLiteral(
-                    "no item could be read, but its category list could, so its %1 "
-                    "were kept.")
+                    "no item could be read, but its category list could, so its %1 %2 kept.")
                     .arg(counted(report.listEntriesFromFile, QStringLiteral("category"),
-                                 QStringLiteral("categories")));
+                                 QStringLiteral("categories")),
+                         report.listEntriesFromFile == 1 ? QStringLiteral("was")
+                                                         : QStringLiteral("were"));
     else
         told += QStringLiteral("no item of a category could be read for certain.");
     const QString closing = DatabaseRebuild::closingMessage(report);
