@@ -79,13 +79,6 @@ QString totalsUnread(const QString& file) {
 }
 
 // Why the list of uncounted sales could not be read, as the user is told it.
-QString countingUnread(const QString& why) {
-    return WithReason(QStringLiteral("the list of the sales the totals count elsewhere, \"%1\", "
-                                     "cannot be read")
-                          .arg(QDir::toNativeSeparators(UncountedSales::path())),
-                      why);
-}
-
 void noteOnce(QStringList& names, const QString& name) {
     if (!names.contains(name)) names << name;
 }
@@ -134,7 +127,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
     std::optional<UncountedSales> counting =
         list ? UncountedSales::load(*list, {name}, &unread) : std::nullopt;
     if (!counting) {
-        tell(countingUnread(unread));
+        tell(UncountedSales::unreadTold(unread));
         return Result::Failed;
     }
     counting->setCountedDay(name, date);
@@ -149,7 +142,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
         change = counting->changeTo(after);
         checked = list->check(*change, &unread);
         if (!checked) {
-            tell(countingUnread(unread));
+            tell(UncountedSales::unreadTold(unread));
             return Result::Failed;
         }
     }
@@ -379,7 +372,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     std::optional<UncountedStore> list = UncountedStore::open(&unread, {from, to});
     std::optional<UncountedSales> counting =
         list ? UncountedSales::load(*list, {from, to}, &unread) : std::nullopt;
-    if (!counting) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+    if (!counting) return {Rename::Failed, false, false, {}, UncountedSales::unreadTold(unread)};
     // The record keeps its bytes, and with them the zone it was counted in: its old date's files
     // are those of the day it was counted under, and its new name stands for a day of that zone,
     // which need not be the day typed. The new date's files are those of the day typed, in the
@@ -451,7 +444,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (!(after == *counting)) {
         journal.uncountedChange = counting->changeTo(after);
         checked = list->check(*journal.uncountedChange, &unread);
-        if (!checked) return {Rename::Failed, false, false, {}, countingUnread(unread)};
+        if (!checked) return {Rename::Failed, false, false, {}, UncountedSales::unreadTold(unread)};
         if (checked->tooLarge()) return {Rename::Failed, false, false, {}, *checked->tooLarge()};
     }
     // The record moved with a totals file it could not write would leave the re-dating half

@@ -35,11 +35,7 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
     }
     QString why;
     const auto unreadList = [&] {
-        return Outcome{Result::Refused,
-                       WithReason(QStringLiteral("the list of the sales the totals count "
-                                                 "elsewhere, \"%1\", cannot be read")
-                                      .arg(QDir::toNativeSeparators(UncountedSales::path())),
-                                  why)};
+        return Outcome{Result::Refused, UncountedSales::unreadTold(why)};
     };
     std::optional<UncountedStore> list = UncountedStore::open(&why, {name});
     std::optional<UncountedSales> counting =
@@ -56,10 +52,7 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
     const SaleRecord::Loaded record = SaleRecord::load(path);
     if (record.status == SaleRecord::Load::Read) journal.recordBytes = record.bytes;
     // Where its shares lie follows from the day it was counted under, which the record tells.
-    counting->setCountedDay(
-        name, SaleRecord::countedDay(name, record.status == SaleRecord::Load::Read
-                                               ? SaleRecord::utcOffsetOf(record.bytes)
-                                               : std::nullopt));
+    counting->setCountedDay(name, SaleRecord::countedDay(name, record));
     UncountedSales after = *counting;
     after.removeRecord(name);
     // Every file of the list it writes is read whole and may be written, or the record stays.

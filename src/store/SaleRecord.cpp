@@ -367,10 +367,11 @@ QDate SaleRecord::countedDay(const QString& name, std::optional<int> utcOffset) 
         .addDays(qint64(std::floor(std::clamp(seconds / 86400, -719162.0, 2932896.0))));
 }
 
-QDate SaleRecord::countedDay(const QString& name) {
-    const Loaded loaded = load(path(name));
+QDate SaleRecord::countedDay(const QString& name, const Loaded& loaded) {
     return countedDay(name, loaded.status == Load::Read ? utcOffsetOf(loaded.bytes) : std::nullopt);
 }
+
+QDate SaleRecord::countedDay(const QString& name) { return countedDay(name, load(path(name))); }
 
 QString SaleRecord::name(double totalSeconds) {
     const double whole = std::round(totalSeconds);

@@ -123,6 +123,9 @@ public:
     // The day the sale of the record `name` was counted under: its date at `utcOffset`, or at
     // the computer's time zone for a record that tells none, as earlier versions took it.
     static QDate countedDay(const QString& name, std::optional<int> utcOffset);
+    // The same with the offset the record's loaded bytes tell; the computer's time zone when
+    // they were not read.
+    static QDate countedDay(const QString& name, const Loaded& loaded);
     // The same with the offset read from the record in folder(); the computer's time zone when
     // the record cannot be read.
     static QDate countedDay(const QString& name);

@@ -1,5 +1,6 @@
 #include "store/UncountedSales.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Clock.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "store/RecordNames.h"
 #include "store/SaleJournalShared.h"
@@ -55,6 +57,13 @@ std::pair<QDate, QDate> daysOf(SalesTotals::Period period, const QString& name) 
 
 QString UncountedSales::path() {
     return platform::AppFolder::filePath(QStringLiteral("Revenue/.uncounted"));
+}
+
+QString UncountedSales::unreadTold(const QString& why) {
+    return platform::WithReason(
+        QStringLiteral("the list of the sales the totals count elsewhere, \"%1\", cannot be read")
+            .arg(QDir::toNativeSeparators(path())),
+        why);
 }
 
 std::optional<UncountedSales> UncountedSales::load(QString* why, const QStringList& only) {
@@ -475,9 +484,7 @@ QStringList UncountedSales::recordsOf(Period period, const QString& file, QStrin
                                   .arg(name, platform::SafeFile::lastError());
             return {};
         }
-        const QDate day = SaleRecord::countedDay(
-            name, loaded.status == SaleRecord::Load::Read ? SaleRecord::utcOffsetOf(loaded.bytes)
-                                                          : std::nullopt);
+        const QDate day = SaleRecord::countedDay(name, loaded);
         if (SalesTotals::name(period, day) != file) continue;
         records << name;
         if (days) days->insert(name, day);

@@ -65,6 +65,8 @@ public:
     static constexpr qint64 kMostWritten = FileBounds::kUncountedWritten;
     // The list's first file (UncountedStore).
     static QString path();
+    // What a change refused because the list does not read tells: the list, then `why`.
+    static QString unreadTold(const QString& why);
 
     // The lines of the records `only` (an undo or a re-dating needs no other), or every line
     // when `only` is empty. Empty when there is no list; none when a file it needs cannot be
