@@ -12,7 +12,9 @@
 // Both shops' "Transactions" hold 200,000 records (the list's sales of the 1000 days before the
 // days changed), as a shop of 200 sales a day holds after less than three years; a day move into
 // the month near its bound meets that part. Then each move and deletion of a period in such a
-// shop without the list, against the same in a shop of only 200 records ("vs_fewrecords").
+// shop without the list, against the same in a shop of only 200 records ("vs_fewrecords"); the
+// names of "Transactions" are listed once by the first such change after the program starts and
+// kept current from then on, so that first change is timed on its own too.
 // Targets: each change within 1.5 times its time with no list ("vs_nolist_median"), and a
 // period's move or deletion within 2 times its time with 200 records ("vs_fewrecords_median").
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include "records/SalesTotalsList.h"
 #include "store/Globals.h"
 #include "store/ItemSchema.h"
+#include "store/RecordNames.h"
 #include "store/SaleRecord.h"
 #include "store/UncountedSales.h"
 #include "store/UncountedStore.h"
@@ -265,6 +268,23 @@ void BM_DayMoveIntoTheFullMonth(benchmark::State& state) {
     });
 }
 
+// The first day move after the program starts, which lists "Transactions" whole: into days half
+// a year after those the day moves above went to.
+void BM_DayMoveFirstAfterStartWithRecords(benchmark::State& state) {
+    pair(
+        state, recordSides,
+        [](int turn) {
+            RecordNames::forget();
+            sellOwnDay(turn);
+        },
+        [](int turn) {
+            SalesTotalsList::redate(SalesTotals::Period::Day,
+                                    SalesTotals::name(SalesTotals::Period::Day, saleDay(turn)),
+                                    saleDay(turn).addYears(-1).addMonths(6),
+                                    Globals::thedatabase.get(), commit);
+        });
+}
+
 // Every change in the order they run, each over kPairs pairs timed by hand.
 void registerChanges() {
     const std::pair<const char*, std::function<void(benchmark::State&)>> changes[] = {
@@ -279,7 +299,8 @@ void registerChanges() {
          [](benchmark::State& s) { dayMove(s, recordSides); }},
         {"BM_DayDeleteWithRecords", [](benchmark::State& s) { dayDelete(s, recordSides); }},
         {"BM_MonthMoveWithRecords", [](benchmark::State& s) { monthMove(s, recordSides); }},
-        {"BM_MonthDeleteWithRecords", [](benchmark::State& s) { monthDelete(s, recordSides); }}};
+        {"BM_MonthDeleteWithRecords", [](benchmark::State& s) { monthDelete(s, recordSides); }},
+        {"BM_DayMoveFirstAfterStartWithRecords", BM_DayMoveFirstAfterStartWithRecords}};
     for (const auto& [name, run] : changes)
         benchmark::RegisterBenchmark(name, run)
             ->Iterations(kPairs)

@@ -1,70 +1,241 @@
 #include "store/RecordNames.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QMutex>
+#include <algorithm>
+#include <list>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/FolderWatch.h"
 #include "store/FolderUnreadable.h"
 
 namespace RecordNames {
 namespace {
 
-// The seconds a record's name stands for: 20 digits, after a minus sign for a date before 1904;
-// none for any other name. Read from the entry's own bytes, as every name of the folder is
-// asked this.
+// A record's name is 20 digits, after a minus sign for a date before 1904.
+constexpr int kDigits = 20;
+
+// The seconds a record's name stands for; none for any other name. Read from the entry's own
+// bytes, as every name of the folder is asked this.
 std::optional<double> secondsOf(const char* name) {
     const bool negative = name[0] == '-';
     const char* digits = name + (negative ? 1 : 0);
     double seconds = 0;
     int count = 0;
     for (; digits[count] != '\0'; ++count) {
-        if (count == 20 || digits[count] < '0' || digits[count] > '9') return std::nullopt;
+        if (count == kDigits || digits[count] < '0' || digits[count] > '9') return std::nullopt;
         seconds = seconds * 10 + (digits[count] - '0');
     }
-    if (count != 20) return std::nullopt;
+    if (count != kDigits) return std::nullopt;
     return negative ? -seconds : seconds;
+}
+
+// A record name kept as its whole seconds, which give back the name: where a double holds them
+// exactly (every date a sale can bear), so that the order of the seconds is the order of the
+// doubles a span is given in.
+struct Kept {
+    qint64 seconds;
+    bool minus;  // "-00000000000000000000" and "00000000000000000000" are two names
+    auto operator<=>(const Kept&) const = default;
+};
+constexpr qint64 kMostKept = qint64(1) << 53;
+
+std::optional<Kept> keptOf(const char* name) {
+    const std::optional<double> seconds = secondsOf(name);
+    if (!seconds || std::abs(*seconds) >= double(kMostKept)) return std::nullopt;
+    return Kept{qint64(*seconds), name[0] == '-'};
+}
+
+QByteArray nameOf(const Kept& kept) {
+    const QByteArray digits = QByteArray::number(std::abs(kept.seconds)).rightJustified(kDigits, '0');
+    return kept.minus ? '-' + digits : digits;
+}
+
+// What is known of one folder's record names while the system reports its changes.
+struct Known {
+    QString folder;
+    platform::FolderWatch watch;
+    std::vector<Kept> names;  // in order
+    // Record names whose seconds a double does not hold exactly: none a date can bear.
+    std::vector<QByteArray> far;
+
+    void clear() {
+        watch.stop();
+        std::vector<Kept>().swap(names);
+        far.clear();
+    }
+    void added(const char* name) {
+        if (const std::optional<Kept> kept = keptOf(name)) {
+            const auto at = std::lower_bound(names.begin(), names.end(), *kept);
+            if (at == names.end() || *at != *kept) names.insert(at, *kept);
+        } else if (secondsOf(name) && std::find(far.begin(), far.end(), name) == far.end()) {
+            far.emplace_back(name);
+        }
+    }
+    void gone(const char* name) {
+        if (const std::optional<Kept> kept = keptOf(name)) {
+            const auto at = std::lower_bound(names.begin(), names.end(), *kept);
+            if (at != names.end() && *at == *kept) names.erase(at);
+        } else {
+            far.erase(std::remove(far.begin(), far.end(), QByteArray(name)), far.end());
+        }
+    }
+    bool takeChanges() {
+        return watch.take([this](platform::FolderWatch::Change change, const char* name) {
+            change == platform::FolderWatch::Change::Added ? added(name) : gone(name);
+        });
+    }
+};
+
+QMutex mutex;
+// The folders looked at last, the latest first: the program looks at one, its tests at several.
+constexpr std::size_t kMostFolders = 4;
+std::list<Known>& known() {
+    static std::list<Known> folders;
+    return folders;
+}
+
+// What is kept of `folder`, made the latest; a fresh one, not watching yet, where none is.
+Known& knownOf(const QString& folder) {
+    std::list<Known>& folders = known();
+    auto at = std::find_if(folders.begin(), folders.end(),
+                           [&](const Known& kept) { return kept.folder == folder; });
+    if (at != folders.end()) {
+        folders.splice(folders.begin(), folders, at);
+    } else {
+        if (folders.size() == kMostFolders) folders.pop_back();
+        folders.emplace_front().folder = folder;
+    }
+    return folders.front();
+}
+
+std::optional<QStringList> unread(const QString& folder, int error, QString* why) {
+    const QString reason = FolderUnreadable::why(folder, error);
+    if (reason.isEmpty()) return QStringList();
+    if (why) *why = reason;
+    return std::nullopt;
+}
+
+// Every entry of the open folder, handed to `each` with its name and type; the system's error
+// when the listing failed, else 0.
+template <typename Each>
+int listAll(DIR* dir, Each each) {
+    for (;;) {
+        // Only a zero errno after the last entry tells the end of the folder from a failure.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) return errno;
+        each(*entry);
+    }
+}
+
+// Whether the entry `name` of the folder open as `dir` is a file, or a link to one, as a
+// listing of files follows links; the system's error where it could not be looked up.
+std::optional<bool> isFile(int dir, const char* name, unsigned char type, int* error) {
+    if (type == DT_REG) return true;
+    if (type != DT_LNK && type != DT_UNKNOWN) return false;
+    struct stat target {};
+    if (::fstatat(dir, name, &target, 0) == 0) return S_ISREG(target.st_mode);
+    // Gone since it was listed, a link to nothing, or one that loops: no record.
+    if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return false;
+    *error = errno;
+    return std::nullopt;
+}
+
+std::optional<QStringList> failed(int error, QString* why) {
+    if (why) *why = QString::fromLocal8Bit(std::strerror(error));
+    return std::nullopt;
+}
+
+// The span's names in one plain read of the folder, where its changes are not reported.
+std::optional<QStringList> listed(DIR* dir, double from, double to, QString* why) {
+    QStringList names;
+    int lookUp = 0;
+    const int error = listAll(dir, [&](const dirent& entry) {
+        const std::optional<double> seconds = secondsOf(entry.d_name);
+        if (lookUp != 0 || !seconds || *seconds < from || *seconds >= to) return;
+        if (isFile(::dirfd(dir), entry.d_name, entry.d_type, &lookUp).value_or(false))
+            names << QString::fromLatin1(entry.d_name);
+    });
+    ::closedir(dir);
+    if (error != 0 || lookUp != 0) return failed(error != 0 ? error : lookUp, why);
+    return names;
 }
 
 }  // namespace
 
 std::optional<QStringList> within(const QString& folder, double from, double to, QString* why) {
-    const auto unread = [&](int error) -> std::optional<QStringList> {
-        const QString reason = FolderUnreadable::why(folder, error);
-        if (reason.isEmpty()) return QStringList();
-        if (why) *why = reason;
-        return std::nullopt;
-    };
+    QMutexLocker lock(&mutex);
+    Known& kept = knownOf(folder);
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return unread(errno ? errno : EIO);
-    QStringList names;
-    int error = 0;
-    for (;;) {
-        // Only a zero errno after the last entry tells the end of the folder from a failure.
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            error = errno;
-            break;
+    if (!dir) {
+        const int error = errno ? errno : EIO;
+        kept.clear();
+        return unread(folder, error, why);
+    }
+    if (!kept.watch.watching() || !kept.takeChanges()) {
+        kept.clear();
+        // The watch goes on before the listing, so no change made while it lists is missed.
+        if (!kept.watch.start(folder)) return listed(dir, from, to, why);
+        const int error = listAll(dir, [&](const dirent& entry) {
+            if (const std::optional<Kept> name = keptOf(entry.d_name))
+                kept.names.push_back(*name);
+            else if (secondsOf(entry.d_name))
+                kept.far.emplace_back(entry.d_name);
+        });
+        if (error != 0) {
+            ::closedir(dir);
+            kept.clear();
+            return failed(error, why);
         }
-        const std::optional<double> seconds = secondsOf(entry->d_name);
-        if (!seconds || *seconds < from || *seconds >= to) continue;
-        // Only the few names of the span are looked at: a link is followed as a listing of
-        // files follows it.
-        struct stat target {};
-        if (entry->d_type == DT_REG ||
-            ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
-             ::fstatat(::dirfd(dir), entry->d_name, &target, 0) == 0 && S_ISREG(target.st_mode)))
-            names << QString::fromLatin1(entry->d_name);
+        std::sort(kept.names.begin(), kept.names.end());
+        // What changed while the folder was listed, applied in order, leaves each name as its
+        // last change left it.
+        if (!kept.takeChanges()) {
+            kept.clear();
+            ::rewinddir(dir);
+            return listed(dir, from, to, why);
+        }
+    }
+    QStringList names;
+    const auto take = [&](const char* name) -> bool {
+        int error = 0;
+        const std::optional<bool> file = isFile(::dirfd(dir), name, DT_UNKNOWN, &error);
+        if (!file) {
+            failed(error, why);
+            return false;
+        }
+        if (*file) names << QString::fromLatin1(name);
+        return true;
+    };
+    bool whole = true;
+    auto at = std::lower_bound(kept.names.begin(), kept.names.end(), from,
+                               [](const Kept& name, double seconds) {
+                                   return double(name.seconds) < seconds;
+                               });
+    for (; whole && at != kept.names.end() && double(at->seconds) < to; ++at)
+        whole = take(nameOf(*at).constData());
+    for (const QByteArray& name : kept.far) {
+        const double seconds = *secondsOf(name.constData());
+        if (whole && seconds >= from && seconds < to) whole = take(name.constData());
     }
     ::closedir(dir);
-    if (error != 0) {
-        if (why) *why = QString::fromLocal8Bit(std::strerror(error));
-        return std::nullopt;
-    }
+    if (!whole) return std::nullopt;
     return names;
+}
+
+void forget() {
+    QMutexLocker lock(&mutex);
+    known().clear();
 }
 
 }  // namespace RecordNames
