@@ -469,7 +469,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     SaleJournal::step("totals");
     // What the periods count follows the files once they have moved, as a finish writes it.
     redated.listKept =
-        !redated.journalKept && checked && !UncountedStore::write(*checked, nullptr, nullptr);
+        !redated.journalKept && checked &&
+        !UncountedStore::write(*checked, nullptr, &redated.listWhy);
     redated.journalKept = redated.journalKept || redated.listKept;
     if (redated.journalKept)
         journal.refile(*journalPath);

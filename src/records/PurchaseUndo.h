@@ -144,6 +144,8 @@ public:
         // Why it was refused before anything changed, when a totals file may not be written.
         QString refused = {};
         bool listKept = false;
+        // Which file of that list could not be written, and the system's reason.
+        QString listWhy = {};
     };
     static Redate redate(platform::Database* db, const QString& from, const QString& to,
                          const Commit& commit);

@@ -369,7 +369,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
         kept = !journal.writeTotals(*path, i) || kept;
         SaleJournal::step(i == 0 ? "old month" : "new month");
     }
-    const bool listKept = !kept && checked && !UncountedStore::write(*checked, nullptr, nullptr);
+    const bool listKept = !kept && checked && !UncountedStore::write(*checked, nullptr, told);
     SaleJournal::step("uncounted");
     if (kept || listKept) {
         journal.refile(*path);

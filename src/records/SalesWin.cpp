@@ -208,9 +208,9 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
     } else if (outcome == SalesTotalsList::Redate::ListLater)
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the list of the sales the "
-                           "totals count elsewhere could not be written with them. It will be "
-                           "written when Quorvel next starts.")
-                .arg(to));
+                           "totals count elsewhere could not be written with them (%2). It will "
+                           "be written when Quorvel next starts.")
+                .arg(to, told));
     else if (outcome == SalesTotalsList::Redate::MonthsLater)
         platform::Alerts::message(
             QStringLiteral("The sales totals were moved to %1, but the months' totals could not "

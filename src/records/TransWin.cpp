@@ -448,8 +448,9 @@ void TransWin::ListBox1_DoubleClick() {
     if (redated.listKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated and its sales totals moved, but the list of the "
-                           "sales the totals count elsewhere could not be written. It will be "
-                           "written when Quorvel next starts."));
+                           "sales the totals count elsewhere could not be written (%1). It will "
+                           "be written when Quorvel next starts.")
+                .arg(redated.listWhy));
     else if (redated.journalKept)
         platform::Alerts::message(
             QStringLiteral("The sale was re-dated, but its sales totals could not all be moved "

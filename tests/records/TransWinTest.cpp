@@ -837,6 +837,47 @@ private slots:
                                       QString::fromLocal8Bit(std::strerror(EIO)))});
     }
 
+    // A re-dating whose list of uncounted sales fails to be written once the sale has moved
+    // tells the file of the list that failed and the system's reason.
+    void redatingWhoseListFailsTellsTheFileThatFailed() {
+        const std::unique_ptr<TempStore> store = openStore();
+        for (int hour : {10, 11}) {
+            recordSale(at(12, hour));
+            for (const SalesTotals::Period period :
+                 {SalesTotals::Period::Day, SalesTotals::Period::Month})
+                QVERIFY(
+                    SalesTotals::add(period, at(12, hour).date(), SalesTotals::of(4, -3.25, 0.54)));
+        }
+        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-12-2026", QDate(2026, 3, 13),
+                                         &store->db(), [&] { return store->db().Commit(); }),
+                 SalesTotalsList::Redate::Renamed);
+        platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+            errno = EIO;
+            return !temp.contains("/.uncounted.d/");
+        });
+        AlertRecorder alerts;
+        TransWin& win = TransWin::instance();
+        win.ListBox1->setListIndex(1);
+        ModalAnswer answer([](QDialog* dialog) {
+            auto* dates = qobject_cast<TransDatWin*>(dialog);
+            dates->EditField1->setText("3/14/2026");
+            dates->EditField2->setText("10:00 AM");
+            dates->PushButton1->click();
+        });
+        win.ListBox1_DoubleClick();
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QCOMPARE(alerts.events.size(), 1);
+        const QString told = alerts.events.constFirst();
+        const QString part = QDir::toNativeSeparators(UncountedStore::folder());
+        QVERIFY2(told.startsWith("message: The sale was re-dated and its sales totals moved, but "
+                                 "the list of the sales the totals count elsewhere could not be "
+                                 "written (\"" + part + "/") &&
+                     told.endsWith(QString("\" could not be written (%1)). It will be written when "
+                                           "Quorvel next starts.")
+                                       .arg(QString::fromLocal8Bit(std::strerror(EIO)))),
+                 qPrintable(told));
+    }
+
     // An undo that fails where it writes tells, with a beep, the place and the system's
     // reason, as a refused sale does: the journal's folder, a totals file that cannot be read
     // or rewritten, the records' folder, the item store's folder. The sale stays listed, filed

@@ -1127,9 +1127,13 @@ private slots:
         sell();
         const QString record = records().constFirst();
         failWritesIn("Revenue");
+        QString told;
         QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-05-2024", QDate(2024, 3, 7),
-                                         Globals::thedatabase.get(), commitStore),
+                                         Globals::thedatabase.get(), commitStore, &told),
                  SalesTotalsList::Redate::ListLater);
+        QCOMPARE(told, QString("\"%1\" could not be written (%2)")
+                           .arg(QDir::toNativeSeparators(UncountedSales::path()),
+                                QString::fromLocal8Bit(std::strerror(EIO))));
         QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")),
                  QStringList{"03-07-2024"});
         QVERIFY(!QFileInfo::exists(UncountedSales::path()));
