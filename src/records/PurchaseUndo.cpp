@@ -358,14 +358,22 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     using Rename = SaleRecord::Rename;
     if (from == to) return {};
     const SaleJournal::Lock lock;
+    // Refused before anything changed, with why.
+    const auto refuse = [](const QString& why) {
+        return Redate{Rename::Failed, false, false, {}, why};
+    };
     if (SaleJournal::recover(lock, db, commit).unsettled || SaleJournal::pendingOrCounting(from))
-        return {Rename::Failed};
+        return refuse(QStringLiteral("it is still being finished after an interruption"));
     const QString path = SaleRecord::path(from);
     if (!QFileInfo::exists(path)) return {Rename::Missing};
     if (!TransactionList::isRecordName(from)) return {Rename::Failed};
     if (QFileInfo::exists(SaleRecord::path(to))) return {Rename::Taken};
     const SaleRecord::Loaded loaded = SaleRecord::load(path);
-    if (loaded.status != SaleRecord::Load::Read) return {Rename::Failed};
+    if (loaded.status == SaleRecord::Load::TooLarge)
+        return refuse(QStringLiteral("its record is larger than any sale's"));
+    if (loaded.status != SaleRecord::Load::Read)
+        return refuse(WithReason(QStringLiteral("its record could not be read"),
+                                 SafeFile::lastError()));
     const QByteArray& bytes = loaded.bytes;
     QString unread;
     // The new name's lines too: a removed record's, which the re-dated sale replaces.
@@ -430,7 +438,9 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
             // Every totals file it touches is read first, as a sale's: one that cannot be read
             // (a folder, a pipe, a link leading nowhere, a file too large) would leave the
             // record moved without its totals.
-            if (off.after.isEmpty() || on.after.isEmpty()) return {Rename::Failed};
+            if (off.after.isEmpty())
+                return refuse(totalsUnread(SalesTotals::path(period, off.date)));
+            if (on.after.isEmpty()) return refuse(totalsUnread(SalesTotals::path(period, now)));
             if (SaleJournal::leftAsItIs(off) != SaleJournal::Left::None) {
                 notMoved(SaleJournal::Left::Missing, place.file);
                 continue;
@@ -452,7 +462,11 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal))
         return {Rename::Failed, false, false, {}, *why};
     const std::optional<QString> journalPath = journal.file();
-    if (!journalPath) return {Rename::Failed};
+    if (!journalPath)
+        return refuse(
+            WithReason(QStringLiteral("its journal could not be written to the folder \"%1\"")
+                           .arg(QDir::toNativeSeparators(SaleJournal::folder())),
+                       SafeFile::lastError()));
     SaleJournal::step("journal");
 
     const SaleJournal::RecordStep moved = journal.moveRecord();

@@ -141,7 +141,8 @@ public:
         bool later = false;
         // The periods whose totals were not moved.
         QList<TotalsLeft> totalsLeft = {};
-        // Why it was refused before anything changed, when a totals file may not be written.
+        // Why it was refused before anything changed: a file it needs could not be read or may
+        // not be written, or the sale is still being finished.
         QString refused = {};
         bool listKept = false;
         // Which file of that list could not be written, and the system's reason.

@@ -222,23 +222,20 @@ void TransWin::PushButton4_Action() {
     removeRows(rows, run.handled);
     // The sales taken back before a failure stay taken back, so the results show their stock.
     if (!run.handled.isEmpty() && Main::exists()) Main::instance().UpdateResults();
-    if (!run.unreadable.isEmpty())
-        platform::Alerts::message(
-            QStringLiteral("These records could not be read, so they were kept and nothing of "
-                           "them was undone: %1.")
-                .arg(run.unreadable.join(QStringLiteral(", "))));
-    if (const QString gone = PurchaseUndo::toldGone(run); !gone.isEmpty())
-        platform::Alerts::message(gone);
-    if (!run.totalsLeft.isEmpty()) platform::Alerts::message(PurchaseUndo::told(run.totalsLeft));
     // A sale is named as the list shows it, by its date and time.
-    const auto saleOf = [](const QString& record) {
-        return SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(record))).chopped(2);
-    };
-    const auto salesOf = [&saleOf](const QStringList& records) {
+    const auto salesOf = [](const QStringList& records) {
         QStringList sales;
         for (const QString& record : records) sales << saleOf(record);
         return sales.join(QStringLiteral(", "));
     };
+    if (!run.unreadable.isEmpty())
+        platform::Alerts::message(
+            QStringLiteral("These records could not be read, so they were kept and nothing of "
+                           "them was undone: %1.")
+                .arg(salesOf(run.unreadable)));
+    if (const QString gone = PurchaseUndo::toldGone(run); !gone.isEmpty())
+        platform::Alerts::message(gone);
+    if (!run.totalsLeft.isEmpty()) platform::Alerts::message(PurchaseUndo::told(run.totalsLeft));
     if (!run.pending.isEmpty())
         platform::Alerts::message(
             QStringLiteral("These sales are still being finished after an interruption, so they "

@@ -913,11 +913,18 @@ private slots:
         const QStringList before = folderHash(store_->path());
         const QString moved = SaleRecord::name(QDateTime(QDate(2024, 4, 5), QTime(10, 0)));
 
-        if (change == "undo")
+        if (change == "undo") {
             QCOMPARE(undo(name), PurchaseUndo::Result::Failed);
-        else
-            QCOMPARE(PurchaseUndo::redate(&store_->db(), name, moved, commit()).outcome,
-                     SaleRecord::Rename::Failed);
+        } else {
+            const PurchaseUndo::Redate redated =
+                PurchaseUndo::redate(&store_->db(), name, moved, commit());
+            QCOMPARE(redated.outcome, SaleRecord::Rename::Failed);
+            // Told with the file and why, as the undo tells it.
+            QVERIFY2(redated.refused.startsWith(QString("its sales totals file \"%1\" cannot be "
+                                                        "read (")
+                                                    .arg(QDir::toNativeSeparators(target))),
+                     qPrintable(redated.refused));
+        }
 
         QCOMPARE(folderHash(store_->path()), before);
         QCOMPARE(readFile(recordPath(name)), bytes);

@@ -434,8 +434,8 @@ private slots:
 
         win.PushButton4->click();
         QCOMPARE(alerts.messages(), QStringList{"These records could not be read, so they were "
-                                                "kept and nothing of them was undone: " +
-                                                odd + "."});
+                                                "kept and nothing of them was undone: "
+                                                "3/14/2026 @ 10:00:00 AM."});
         alerts.events.clear();
         ModalAnswer answer([](QDialog* dialog) {
             auto* dates = qobject_cast<TransDatWin*>(dialog);
@@ -445,7 +445,11 @@ private slots:
         });
         win.ListBox1_DoubleClick();
         QVERIFY(answer.seen);
-        QCOMPARE(alerts.messages(), QStringList{"The sale could not be re-dated."});
+        QCOMPARE(alerts.messages(),
+                 QStringList{"The sale could not be re-dated, so nothing of it was changed: " +
+                             QString(kind == "large" ? "its record is larger than any sale's."
+                                                     : "its record could not be read (Not a "
+                                                       "regular file).")});
 
         QCOMPARE(column(*win.ListBox1, 1), names);
         QCOMPARE(QFileInfo(SaleRecord::path(odd)).size(),
@@ -991,7 +995,9 @@ private slots:
         QCOMPARE(win.ListBox1->rowCount(), 1);
         QCOMPARE(nut(*store), QString("5 info::;::1::;::0.5::;::4"));
         QCOMPARE(alerts.messages().size(), 1);
-        QVERIFY(alerts.messages().first().contains(SaleRecord::name(at(12, 10))));
+        QCOMPARE(alerts.messages().first(),
+                 QString("These records could not be read, so they were kept and nothing of them "
+                         "was undone: 3/12/2026 @ 10:00:00 AM."));
     }
 
     void removeDeletesOnlyTheRecords() {
