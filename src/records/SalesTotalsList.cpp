@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DateParser.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
 #include "store/FileBounds.h"
@@ -183,6 +184,12 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
     return true;
 }
 
+// Why a period that a journal still to be finished writes is left as it is.
+QString stillFinishing() {
+    return QStringLiteral("a sale, undo or move that writes it is still being finished after an "
+                          "interruption");
+}
+
 // The date of a day's totals name (the first of the month for a month's), invalid for any
 // other name.
 QDate dateOf(SalesTotals::Period period, const QString& name) {
@@ -254,9 +261,17 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     const auto tell = [told](const QString& why) {
         if (told) *told = why;
     };
+    // A totals file it must read that does not read refuses the move, told with why.
+    const auto unreadTotals = [&](Period of, QDate date) {
+        const QString path = SalesTotals::path(of, date);
+        tell(platform::WithReason(QStringLiteral("its sales totals file \"%1\" cannot be read")
+                                      .arg(QDir::toNativeSeparators(path)),
+                                  FileBounds::read(FileBounds::Kind::Totals, path).why));
+        return Redate::Refused;
+    };
     if (to && QFileInfo::exists(SalesTotals::path(period, *to))) return Redate::Taken;
     const std::optional<QByteArray> bytes = SalesTotals::load(SalesTotals::path(period, from));
-    if (!bytes) return Redate::Failed;
+    if (!bytes) return unreadTotals(period, from);
     const QString fromName = SalesTotals::name(period, from);
     const QString toName = to ? SalesTotals::name(period, *to) : QString();
     QString unread;
@@ -320,7 +335,8 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
         on.off = false;
         // A month's file that cannot be read (a folder, a pipe, a link leading nowhere, no
         // permission) would leave the day moved without its month.
-        if (off.after.isEmpty() || on.after.isEmpty()) return Redate::Failed;
+        if (off.after.isEmpty()) return unreadTotals(Period::Month, from);
+        if (on.after.isEmpty()) return unreadTotals(Period::Month, *to);
         if (!share) {
             // What cannot be placed in the old month is moved nowhere: the new month could count
             // it twice, or the old one lose what its own sales make it.
@@ -353,14 +369,23 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
         return Redate::Refused;
     }
     const std::optional<QString> path = journal.file();
-    if (!path) return Redate::Failed;
+    if (!path) {
+        tell(platform::WithReason(QStringLiteral("its journal could not be written to the folder "
+                                                 "\"%1\"")
+                                      .arg(QDir::toNativeSeparators(SaleJournal::folder())),
+                                  platform::SafeFile::lastError()));
+        return Redate::Refused;
+    }
     SaleJournal::step("journal");
 
     const SaleJournal::RecordStep moved = journal.moveDay();
     if (moved != SaleJournal::RecordStep::Written) {
         // A journal that cannot be cancelled moves the day at the next finish.
+        const QString why = platform::SafeFile::lastError();
         if (!journal.cancel(*path)) return Redate::Later;
-        return moved == SaleJournal::RecordStep::Taken ? Redate::Taken : Redate::Failed;
+        if (moved == SaleJournal::RecordStep::Taken) return Redate::Taken;
+        tell(platform::WithReason(QStringLiteral("its file could not be renamed"), why));
+        return Redate::Failed;
     }
     journal.dayMoved = true;
     SaleJournal::step("day");
@@ -388,7 +413,10 @@ SalesTotalsList::Redate SalesTotalsList::redate(Period period, const QString& na
     const QString to = SalesTotals::name(period, date);
     if (to == name) return Redate::Unchanged;
     const SaleJournal::Lock lock;
-    if (!periodsSettled(period, {name, to}, lock, db, commit)) return Redate::Failed;
+    if (!periodsSettled(period, {name, to}, lock, db, commit)) {
+        if (told) *told = stillFinishing();
+        return Redate::Refused;
+    }
     const QDir dir(folder(period));
     const QString from = dir.filePath(name);
     const QDate was = dateOf(period, name);
@@ -406,13 +434,19 @@ SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& n
                                                  platform::Database* db, const Commit& commit,
                                                  QString* told) {
     const SaleJournal::Lock lock;
-    if (!periodsSettled(period, {name}, lock, db, commit)) return Removal::Failed;
+    if (!periodsSettled(period, {name}, lock, db, commit)) {
+        if (told) *told = stillFinishing();
+        return Removal::Refused;
+    }
     const QString path = QDir(folder(period)).filePath(name);
     if (!QFileInfo::exists(path)) return Removal::Missing;
     const QDate date = dateOf(period, name);
     // A file of another name is no period's: nothing counts in it.
-    if (!date.isValid())
-        return platform::SafeFile::remove(path) ? Removal::Removed : Removal::Failed;
+    if (!date.isValid()) {
+        if (platform::SafeFile::remove(path)) return Removal::Removed;
+        if (told) *told = platform::SafeFile::lastError();
+        return Removal::Failed;
+    }
     switch (movePeriod(period, date, std::nullopt, told)) {
         case Redate::Renamed:
         case Redate::MonthsLater:

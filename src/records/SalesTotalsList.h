@@ -85,7 +85,7 @@ public:
     // A period's file is renamed or removed in one step under the journal lock (SaleJournal),
     // after the journals left by a copy that stopped were finished through `db` and `commit`, so
     // no sale or undo of another copy is halfway through it. A period that a journal still to be
-    // finished writes is neither renamed nor removed (Failed).
+    // finished writes is neither renamed nor removed (Refused).
     using Commit = std::function<bool()>;
 
     // MonthsLater: the day has its new name, but a month's totals could not be rewritten: the
@@ -97,8 +97,9 @@ public:
     // has no totals file, or what it holds of the day cannot be told (a record of the day does
     // not read, or the day holds a removed sale's share that lies in another month): neither
     // month was changed. Refused: a folder or file it would write may not be written by this
-    // user, the list of what the periods count cannot be read, or the change would grow it past
-    // its bound: nothing changed.
+    // user, a totals file or the list of what the periods count cannot be read, its journal
+    // cannot be written, a journal still to be finished writes the period, or the change would
+    // grow the list past its bound: nothing changed. Failed: the file could not be renamed.
     enum class Redate {
         Renamed,
         Unchanged,
@@ -127,8 +128,9 @@ public:
 
     // Deletes the period's file; the sales it counted are counted nowhere from then on
     // (UncountedSales), so an undo never takes them off a file of that name made again later.
-    // Refused: a file it would write may not be written by this user, or the list of what the
-    // periods count does not read whole: nothing changed, and why goes to `told`.
+    // Refused: a file it would write may not be written by this user, a file it must read does
+    // not read whole, or a journal still to be finished writes the period: nothing changed, and
+    // why goes to `told`.
     enum class Removal { Removed, Missing, Failed, Refused };
     static Removal remove(Period period, const QString& name, platform::Database* db,
                           const Commit& commit, QString* told = nullptr);

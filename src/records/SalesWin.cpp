@@ -10,6 +10,7 @@
 
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
+#include "platform/Reason.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
 #include "platform/widgets/ControlPlacer.h"
@@ -186,7 +187,9 @@ void SalesWin::ListBox1_CellLostFocus(int row, int column) {
             QStringLiteral("There are sales totals for %1 already. Nothing was moved.").arg(to));
     else if (outcome == SalesTotalsList::Redate::Failed)
         platform::Alerts::message(
-            QStringLiteral("The sales totals could not be moved to %1.").arg(to));
+            told.isEmpty()
+                ? QStringLiteral("The sales totals could not be moved to %1.").arg(to)
+                : QStringLiteral("The sales totals could not be moved to %1: %2.").arg(to, told));
     else if (outcome == SalesTotalsList::Redate::Refused)
         platform::Alerts::message(
             QStringLiteral("The sales totals could not be moved to %1, so nothing was changed: %2.")
@@ -236,7 +239,7 @@ void SalesWin::PushButton3_Action() {
         switch (
             SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems, &told)) {
             case SalesTotalsList::Removal::Failed:
-                kept.prepend(ListBox1->cell(row, SalesTotalsList::Date));
+                kept.prepend(platform::WithReason(ListBox1->cell(row, SalesTotalsList::Date), told));
                 continue;
             case SalesTotalsList::Removal::Refused:
                 refused.prepend(

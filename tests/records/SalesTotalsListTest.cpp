@@ -314,10 +314,10 @@ private slots:
             << QString() << "file" << false << SalesTotalsList::Redate::Renamed;
         QTest::newRow("the new month's file is a folder")
             << "folder"
-            << "file" << false << SalesTotalsList::Redate::Failed;
+            << "file" << false << SalesTotalsList::Redate::Refused;
         QTest::newRow("the old month's file is a pipe")
             << "5\r50\r5\r"
-            << "pipe" << false << SalesTotalsList::Redate::Failed;
+            << "pipe" << false << SalesTotalsList::Redate::Refused;
         QTest::newRow("the new day has totals") << "5\r50\r5\r"
                                                 << "file" << true << SalesTotalsList::Redate::Taken;
         // An old month that no longer holds the day moves nothing to the new one, and is never
@@ -334,10 +334,10 @@ private slots:
             << "less" << false << SalesTotalsList::Redate::Renamed;
         QTest::newRow("the old month's file a link loop")
             << "5\r50\r5\r"
-            << "link loop" << false << SalesTotalsList::Redate::Failed;
+            << "link loop" << false << SalesTotalsList::Redate::Refused;
         QTest::newRow("the old month's file a dangling link")
             << "5\r50\r5\r"
-            << "dangling link" << false << SalesTotalsList::Redate::Failed;
+            << "dangling link" << false << SalesTotalsList::Redate::Refused;
     }
     void dayMovedIntoAnotherMonthTakesItsTotals() {
         QFETCH(QString, december);
@@ -363,9 +363,16 @@ private slots:
         const QStringList days = filesIn(dailyFolder());
         const QStringList months = filesIn(monthlyFolder());
 
-        QCOMPARE(
-            SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr, {}),
-            outcome);
+        QString told;
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr,
+                                         {}, &told),
+                 outcome);
+        // A month's file that does not read is named.
+        if (outcome == SalesTotalsList::Redate::Refused)
+            QVERIFY2(told.startsWith(QString("its sales totals file \"%1/%2\" cannot be read (")
+                                         .arg(QDir::toNativeSeparators(monthlyFolder()),
+                                              december == "folder" ? "12-2026" : "11-2026")),
+                     qPrintable(told));
         QCOMPARE(filesIn(SaleJournal::folder()).filter(".journal"), QStringList());
         const auto month = [](const QString& name) {
             return readFile(monthlyFolder() + '/' + name);
@@ -562,7 +569,7 @@ private slots:
         // Something in the file's place that is no file does not go.
         QVERIFY(QDir(dailyFolder()).mkpath("03-16-2024/inside"));
         QCOMPARE(SalesTotalsList::remove(Period::Day, "03-16-2024", nullptr, {}),
-                 SalesTotalsList::Removal::Failed);
+                 SalesTotalsList::Removal::Refused);
         QVERIFY(QFileInfo(dailyFolder() + "/03-16-2024").isDir());
     }
 };

@@ -435,8 +435,8 @@ private slots:
         QCOMPARE(win.StaticText3->text(), QString("$7.00"));
     }
 
-    // A file that went meanwhile loses its row silently; one that will not go keeps its row
-    // and is reported.
+    // A file that went meanwhile loses its row silently; one that does not read keeps its row
+    // and is told with why.
     void deleteThatFailsKeepsTheRow() {
         for (int day = 1; day <= 3; ++day) writeDay(QDate(2025, 1, day), 1, day);
         AlertRecorder recorder;
@@ -449,7 +449,10 @@ private slots:
         QCOMPARE(column(*win.ListBox1, 0), QStringList{"01/02/2025"});
         QVERIFY(!QFile::exists(daily("01-03-2025")));
         QCOMPARE(recorder.events,
-                 QStringList{"message: These sales records could not be deleted: 01/02/2025."});
+                 QStringList{QString("message: The sales totals of 01/02/2025 could not be "
+                                     "deleted, so nothing was changed: its sales totals file "
+                                     "\"%1\" cannot be read (Not a regular file).")
+                                 .arg(QDir::toNativeSeparators(daily("01-02-2025")))});
     }
 
     // A deletion refused because the list of the sales the totals count elsewhere does not
