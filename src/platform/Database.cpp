@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/DatabaseBackup.h"
+#include "platform/ErrorKeepingVfs.h"
 #include "platform/FileLocks.h"
 #include "platform/SqlValue.h"
 #include "platform/TextEncoding.h"
@@ -280,7 +281,10 @@ bool Database::open(const QString& path, bool create) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_URI |
                       (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, nullptr) != SQLITE_OK) {
+    // Through a file layer that keeps the system's reason of a failed call, that of a journal
+    // SQLite has closed by the time it tells the failure included.
+    if (sqlite3_open_v2(absolute.toUtf8().constData(), &handle, flags, ErrorKeepingVfs::name()) !=
+        SQLITE_OK) {
         if (!handle) return fail(QStringLiteral("Out of memory."));
         int code = 0;
         int systemError = 0;
@@ -408,8 +412,13 @@ void Database::failureOf(sqlite3* handle, int& code, int& systemError) {
         systemError = readError;
     } else if ((code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_NOMEM) {
         // The system's error SQLite asked for after a failed read, write or sync may be an older
-        // one, of another call, or none: the file's own last error is the failed call's.
-        if (const int fileError = lastFileError(handle); fileError != 0) systemError = fileError;
+        // one, of another call, or none: the file's own last error is the failed call's. A
+        // journal that failed is closed by now, and a failed commit is not asked about: the file
+        // layer kept the failed call's.
+        if (const int fileError = lastFileError(handle); fileError != 0)
+            systemError = fileError;
+        else if (const int kept = ErrorKeepingVfs::lastError(); kept != 0)
+            systemError = kept;
     }
 }
 

@@ -434,6 +434,15 @@ std::vector<SqlitePages::PageKind> SqlitePages::kinds() const {
     return out;
 }
 
+bool SqlitePages::linkShaped(quint32 number) const {
+    const QByteArray bytes = page(number);
+    if (bytes.isEmpty()) return false;
+    // A trunk's first field is its link to the next trunk, as an overflow page's is to the next
+    // page of its chain: whatever passes as a trunk passes as an overflow page.
+    const quint32 next = be32(reinterpret_cast<const uchar*>(bytes.constData()));
+    return next == 0 || next <= pageCount_;
+}
+
 bool SqlitePages::eachPageKind(int size, int usable, qint64 pages,
                                const std::function<void(qint64, PageKind)>& each) const {
     bool whole = true;

@@ -160,6 +160,11 @@ public:
     // The kind of every page, index 0 being page 1, read in stretches of many pages.
     std::vector<PageKind> kinds() const;
 
+    // Whether the page, no b-tree page, has the shape of the format's other pages: an overflow
+    // page or a freelist trunk, whose first four bytes link to a page of the file or are 0. A
+    // zeroed page has it; noise almost never does. A page the file no longer holds has none.
+    bool linkShaped(quint32 page) const;
+
     // The file changed since it was opened: a page came up short when it was read, or the file
     // is now longer or shorter. What was read from it then need not belong together.
     bool changed() const;

@@ -22,6 +22,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
 #include "platform/DatabaseBackup.h"
+#include "platform/ErrorKeepingVfs.h"
 #include "platform/SafeFile.h"
 #include "store/DatabaseStamp.h"
 #include "store/FileKindText.h"
@@ -123,7 +124,8 @@ Connection openConnection(const QString& path, int flags, QString* why = nullptr
         return nullptr;
     }
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(nativePath(path).constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(nativePath(path).constData(), &db, flags,
+                                   platform::ErrorKeepingVfs::name());
     Connection connection(db);
     if (rc != SQLITE_OK) {
         if (code) *code = db ? sqlite3_extended_errcode(db) : rc;

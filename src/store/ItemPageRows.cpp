@@ -583,6 +583,8 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
     if (cells->isEmpty() && damage.skipped == 0 && !owned && !marked(page, kClaimed))
         ++emptyLeaves_;
     const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
+    for (const SqlitePages::LeafDamage::Chain& chain : damage.chains)
+        for (const quint32 link : chain.pages) mark(link, kChained);
     // What a freed page holds is no longer kept up: its chains may share pages.
     if (!mayBeFree) followChains(page, damage.chains);
     // What a freed page holds is no longer kept up: its links tell of no damage.
@@ -707,6 +709,18 @@ bool ItemPageRows::eachRow(const std::function<bool(Row&& row)>& each, const Wan
     // Page 1 is named only when its own bytes did not read: a header that does not, or its
     // b-tree (through the schema's tree above).
     if (!pages_.headerRead()) unreadable_.insert(1);
+    // A page overwritten with noise loses the links that led to it when it held them (the
+    // schema's page, a root, an inner page): no tree reaches it, yet it is damage all the same
+    // where its bytes have the shape of no page of the format. An intact page no link leads to
+    // any more (a free page, an overflow page of a lost leaf, a zeroed one) has a shape, and is
+    // not named. Pages past the header's count are none of the database's.
+    const quint32 pageCount = quint32(kinds_.size());
+    const quint32 last =
+        pages_.pagesInHeader() != 0 ? std::min(pageCount, pages_.pagesInHeader()) : pageCount;
+    for (quint32 page = 2; page <= last; ++page)
+        if (kinds_[page - 1] == SqlitePages::PageKind::Other &&
+            !marked(page, kClaimed | kFree | kChained) && !pages_.linkShaped(page))
+            unreadable_.insert(page);
     scan_.unreadablePages = unreadable_.values();
     std::sort(scan_.unreadablePages.begin(), scan_.unreadablePages.end());
     return true;

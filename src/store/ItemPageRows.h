@@ -108,7 +108,8 @@ public:
         };
         QList<Doubt> doubted;
         // Pages whose own bytes did not read: a tree's page that is none, a leaf some of whose
-        // rows did not read, an overflow page or a freelist page whose link did not hold;
+        // rows did not read, an overflow page or a freelist page whose link did not hold, a page
+        // that nothing reaches and whose bytes have the shape of no page of the format;
         // ascending. Complete once eachRow() has run.
         QList<quint32> unreadablePages;
         // The pages past the file's end that it lost, first and last; 0 and 0 when none. Complete
@@ -170,6 +171,8 @@ private:
         kOwnTree = 8,
         // A leaf of such a tree, a page of which did not read.
         kDamagedTree = 16,
+        // On the overflow chain of a row of a leaf that was read.
+        kChained = 32,
     };
     enum class Pass { Owned, OwnTree, Other };
 

@@ -9,6 +9,7 @@
 
 #include "platform/Database.h"
 #include "support/DamagedFile.h"
+#include "support/ShimFiles.h"
 #include "support/TestFiles.h"
 
 using platform::Database;
@@ -36,6 +37,38 @@ QList<int> quantities(Database& db) {
     for (; rows && !rows->eof(); rows->moveNext()) result.append(rows->intValue("Quantity"));
     return result;
 }
+
+// The journal call that fails once armed, a write or a sync, and with which errno.
+struct JournalFault {
+    static inline bool armed = false;
+    static inline bool sync = false;
+    static inline int error = 0;
+    static inline int failures = 0;
+
+    static bool journal(const char* name, int) {
+        return name && QByteArray(name).endsWith("-journal");
+    }
+    // The failed call's errno is the file's; the system's layer, asked after, gives an older one
+    // (a file looked for before), as where calls came between the failure and the question.
+    static int fail(sqlite3_file* f) {
+        ++failures;
+        return ShimFiles::fail(f, sync ? SQLITE_IOERR_FSYNC : SQLITE_IOERR_WRITE, error, ENOENT);
+    }
+    static int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+        if (armed && !sync && failures == 0) return fail(f);
+        return ShimFiles::real(f)->pMethods->xWrite(ShimFiles::real(f), b, n, o);
+    }
+    static int syncFile(sqlite3_file* f, int flags) {
+        if (armed && sync && failures == 0) return fail(f);
+        return ShimFiles::real(f)->pMethods->xSync(ShimFiles::real(f), flags);
+    }
+    static sqlite3_io_methods methods() {
+        sqlite3_io_methods own{};
+        own.xWrite = write;
+        own.xSync = syncFile;
+        return own;
+    }
+};
 
 }  // namespace
 
@@ -411,6 +444,48 @@ private slots:
         // Once the failure is answered, the connection works as before.
         QVERIFY(db.InsertRecord("Items", {{"Name", "later"}}));
         QVERIFY(db.Commit());
+        QCOMPARE(countRows(other, "Items"), 1);
+    }
+
+    // A write or sync of SQLite's rollback journal that the system fails is told with the
+    // system's reason, though SQLite has closed the journal by the time the failure reaches the
+    // connection, and asks the system's layer for it only after a statement, never after a
+    // commit; the file keeps what it held.
+    void aFailedJournalCallIsToldWithTheSystemsReason_data() {
+        QTest::addColumn<bool>("sync");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<Database::Cause>("cause");
+        QTest::newRow("a write, the disk full") << false << ENOSPC << Database::Cause::DiskFull;
+        QTest::newRow("a write, the drive failing") << false << EIO << Database::Cause::IoError;
+        QTest::newRow("the sync of a commit") << true << EIO << Database::Cause::IoError;
+    }
+    void aFailedJournalCallIsToldWithTheSystemsReason() {
+        QFETCH(bool, sync);
+        QFETCH(int, error);
+        QFETCH(Database::Cause, cause);
+        JournalFault::armed = false;
+        JournalFault::sync = sync;
+        JournalFault::error = error;
+        JournalFault::failures = 0;
+        Database db;
+        {
+            const ShimFiles shim("journal-fault", JournalFault::journal, JournalFault::methods());
+            createItems(db, itemsPath());
+            QVERIFY(db.InsertRecord("Items", {{"Name", "kept"}}));
+            QVERIFY(db.Commit());
+            JournalFault::armed = true;
+            const bool changed = db.InsertRecord("Items", {{"Name", "lost"}}) && db.Commit();
+            JournalFault::armed = false;
+            QVERIFY(!changed);
+            QCOMPARE(JournalFault::failures, 1);
+            QCOMPARE(db.systemError(), error);
+            QCOMPARE(db.cause(), cause);
+            db.Rollback();
+        }
+        QVERIFY(db.Close());
+        Database other;
+        QVERIFY(other.Connect(itemsPath()));
+        QVERIFY(other.checkWholeFile());
         QCOMPARE(countRows(other, "Items"), 1);
     }
 

@@ -138,6 +138,34 @@ private slots:
         }
     }
 
+    // A page has the shape of an overflow page or a freelist trunk only where its first four
+    // bytes name a page of the file, or none; a page past the file's end has no shape.
+    void aPageIsLinkShapedOnlyByALinkWithinTheFile_data() {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<bool>("shaped");
+        QTest::newRow("no link") << QByteArray::fromHex("00000000") << true;
+        QTest::newRow("the file's last page") << QByteArray::fromHex("00000006") << true;
+        QTest::newRow("the page after the last") << QByteArray::fromHex("00000007") << false;
+        QTest::newRow("far past the file") << QByteArray::fromHex("ff000001") << false;
+    }
+    void aPageIsLinkShapedOnlyByALinkWithinTheFile() {
+        QFETCH(QByteArray, link);
+        QFETCH(bool, shaped);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.db");
+        makeFile(path, 5000);
+        QByteArray bytes = readFile(path);
+        // The first overflow page of the long row, page 3.
+        bytes.replace(2 * 1024, 4, link);
+        writeFile(path, bytes);
+
+        SqlitePages pages;
+        QVERIFY(pages.open(path));
+        QCOMPARE(pages.pageCount(), 6u);
+        QCOMPARE(pages.linkShaped(3), shaped);
+        QVERIFY(!pages.linkShaped(7));
+    }
+
     // Another process cuts or extends the file after it was opened: a page the file no longer
     // holds reads as missing (never a fault), what it still holds reads as before, and the
     // change is told.

@@ -342,6 +342,16 @@ QList<quint32> pagesOf(sqlite3* db, const QString& name, const char* type) {
     return pages;
 }
 
+// The number in the first column of the first row of `sql`; false when there is none.
+bool rawInt(sqlite3* db, const char* sql, int& value) {
+    sqlite3_stmt* select = nullptr;
+    const bool found = sqlite3_prepare_v2(db, sql, -1, &select, nullptr) == SQLITE_OK &&
+                       sqlite3_step(select) == SQLITE_ROW;
+    if (found) value = sqlite3_column_int(select, 0);
+    sqlite3_finalize(select);
+    return found;
+}
+
 // Inserts `count` items into `table` of the raw file, each filed under `table` with its own
 // product ID and a description of `length` characters; their names are "<table> <n>".
 void rawItems(sqlite3* db, const QString& table, int count, int length, QStringList& names) {
@@ -1344,11 +1354,15 @@ private slots:
     // damaged page alone, never the intact overflow pages its lost links led to.
     void onlyThePageThatDidNotReadIsNamed_data() {
         QTest::addColumn<bool>("leaf");
-        QTest::newRow("the second half of a leaf zeroed") << true;
-        QTest::newRow("the first page of an overflow chain zeroed") << false;
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("the second half of a leaf zeroed") << true << false;
+        QTest::newRow("the first page of an overflow chain zeroed") << false << false;
+        // A page past those the header counts is none of the database's, whatever it holds.
+        QTest::newRow("a leaf zeroed and a page of noise appended") << true << true;
     }
     void onlyThePageThatDidNotReadIsNamed() {
         QFETCH(bool, leaf);
+        QFETCH(bool, appended);
         int row = -1;
         for (auto at = manyShop_.overflow.cbegin(); at != manyShop_.overflow.cend() && row < 0;
              ++at)
@@ -1361,6 +1375,11 @@ private slots:
         const qint64 from = qint64(page - 1) * size + (leaf ? size / 2 : 0);
         damage.bytes.replace(from, leaf ? size / 2 : size, QByteArray(leaf ? size / 2 : size, 0));
         damage.pages.insert(page);
+        if (appended) {
+            QRandomGenerator noise(7);
+            damage.bytes.append(QByteArray(size, '\0'));
+            overwritePage(damage, manyShop_.pages + 1, size, noise);
+        }
         writeFile(ItemSchema::livePath(), damage.bytes);
         const QSet<QString> bySql = namesSqlReads(ItemSchema::livePath(), manyShop_);
 
@@ -1847,8 +1866,9 @@ private slots:
 
     // The start's salvage and Rebuild Database name exactly the tables that lost rows, by a
     // count of the sound file's rows against those kept: page 1 and a leaf of "Tools", or every
-    // page of a table; pages 1 to 3 overwritten; the file cut; page 1 alone. Only damaged pages
-    // are named as unread.
+    // page of a table; pages 1 to 3 overwritten; the file cut; page 1 alone. Every damaged page
+    // is named as unread, those that only the lost schema led to as well, and no other: the
+    // free pages the dropped table left, whose list page 1 held, are none.
     void onlyTheTablesThatLostRowsAreNamed_data() {
         QTest::addColumn<Loss>("loss");
         QTest::addColumn<double>("at");
@@ -1870,6 +1890,13 @@ private slots:
         const QList<quint32> toolLeaves = pagesOf(raw, "Tools", "leaf");
         const QList<quint32> lampTree =
             pagesOf(raw, "Lighting", "leaf") + pagesOf(raw, "Lighting", "internal");
+        // Pages 2 and 3 are the roots of the list and of "None", reached through page 1 alone.
+        QCOMPARE(pagesOf(raw, ItemSchema::kCategoryList, "leaf"), QList<quint32>{2});
+        QCOMPARE(pagesOf(raw, ItemSchema::kFirstCategory, "leaf"), QList<quint32>{3});
+        int freePages = 0;
+        QVERIFY(rawInt(raw, "PRAGMA freelist_count", freePages));
+        QVERIFY(freePages > 1);
+        sqlite3_close(raw);
         const int size = 4096;
         Damaged damage{readFile(live), {}, quint32(readFile(live).size() / size)};
         QRandomGenerator noise(84);
@@ -1907,10 +1934,15 @@ private slots:
             lost.sort();
         }
         QCOMPARE(named, lost);
-        for (const quint32 page : report.unreadablePages)
-            QVERIFY2(damage.pages.contains(page) || page > damage.pagesLeft, qPrintable(message));
-        if (loss == Loss::PageOneAndLeaf)
-            QVERIFY2(report.unreadablePages.contains(toolLeaves.value(3)), qPrintable(message));
+        if (loss == Loss::Cut) {
+            for (const quint32 page : report.unreadablePages)
+                QVERIFY2(damage.pages.contains(page) || page > damage.pagesLeft,
+                         qPrintable(message));
+        } else {
+            QList<quint32> damaged = damage.pages.values();
+            std::sort(damaged.begin(), damaged.end());
+            QCOMPARE(report.unreadablePages, damaged);
+        }
     }
 
     // A file of no pages the format knows salvages nothing and leaves no file behind.

@@ -248,8 +248,6 @@ int failingNth = 0;
 int failingError = 0;
 std::atomic<int> failingCount{0};
 std::atomic<bool> failingFired{false};
-// The write that failed was one of SQLite's journal.
-bool failedJournal = false;
 
 bool failsNow() {
     if (++failingCount != failingNth) return false;
@@ -264,7 +262,6 @@ int failOpen(const char* name, int flags) {
 }
 int failWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
     if (QByteArray(ShimFiles::shim(f)->name).contains(failingName) && failsNow()) {
-        failedJournal = QByteArray(ShimFiles::shim(f)->name).endsWith("-journal");
         return ShimFiles::fail(f, SQLITE_IOERR_WRITE, failingError);
     }
     sqlite3_file* real = ShimFiles::real(f);
@@ -311,7 +308,6 @@ public:
     SystemFault& operator=(const SystemFault&) = delete;
 
     bool fired() const { return failingFired; }
-    bool failedJournal() const { return ::failedJournal; }
 
 private:
     static sqlite3_io_methods writes(Call call) {
@@ -539,21 +535,18 @@ private slots:
             ItemDatabase::open();
             QVERIFY(failing.failed());
         }
-        bool journal = false;
         if (!reading) {
             // As the system fails a write: SQLite's file layer keeps the error as the file's.
             const SystemFault failing(Call::Write, kFresh, EIO, failAt);
             ItemDatabase::open();
             QVERIFY(failing.fired());
-            journal = failing.failedJournal();
         }
         QVERIFY2(!Globals::thedatabase || !Globals::thedatabase->isConnected(),
                  qPrintable(alerts.events.join('\n')));
         if (file == kFresh) {
-            // Told with the system's reason, never the database's words for it. A journal SQLite
-            // has closed by the time it tells the failure cannot be asked for its own.
-            QVERIFY2(toldCutShort(alerts, journal ? QString() : systemSaid(EIO)),
-                     qPrintable(alerts.events.join('\n')));
+            // Told with the system's reason, never the database's words for it, that of a
+            // journal SQLite has closed by the time it tells the failure included.
+            QVERIFY2(toldCutShort(alerts, systemSaid(EIO)), qPrintable(alerts.events.join('\n')));
             leftForTheNextStart(folder, harmed);
         } else {
             // The damaged file before it was set aside, left as it is; or the salvaged store
