@@ -16,6 +16,7 @@
 #include "platform/DatabaseBackup.h"
 #include "platform/ErrorKeepingVfs.h"
 #include "platform/FileLocks.h"
+#include "platform/SafeFile.h"
 #include "platform/SqlValue.h"
 #include "platform/TextEncoding.h"
 
@@ -230,6 +231,13 @@ QString Database::QuoteIdentifier(const QString& name) {
 
 bool Database::Connect(const QString& path) {
     Close();
+    // A name the system could not look up may bear the shop's file: that is no absence.
+    if (!SafeFile::lookUp(path)) {
+        const int error = SafeFile::lastSystemError();
+        return fail(QStringLiteral("The database file could not be looked up (%1).")
+                        .arg(SafeFile::lastError()),
+                    causeOf(SQLITE_CANTOPEN, error), error);
+    }
     const QFileInfo info(path);
     if (!info.exists())
         return fail(QStringLiteral("The database file does not exist."), Cause::Missing);

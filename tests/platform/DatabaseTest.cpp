@@ -5,9 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 #include "support/DamagedFile.h"
 #include "support/ShimFiles.h"
 #include "support/TestFiles.h"
@@ -215,6 +218,44 @@ private slots:
         QVERIFY(!db.SQLExecute("CREATE TABLE T(a)"));
         QCOMPARE(QFileInfo::exists(itemsPath()), exists);
         if (exists) QCOMPARE(readFile(itemsPath()), content);
+    }
+
+    // A name the system fails to look up is no missing file: the failure is told with the
+    // system's reason, and the file is left as it is.
+    void aFailedLookUpIsNoMissingFile_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<Database::Cause>("cause");
+        QTest::newRow("I/O error") << EIO << Database::Cause::IoError;
+        QTest::newRow("permission") << EACCES << Database::Cause::NoPermission;
+    }
+    void aFailedLookUpIsNoMissingFile() {
+        QFETCH(int, error);
+        QFETCH(Database::Cause, cause);
+        for (const bool there : {true, false}) {
+            QFile::remove(itemsPath());
+            if (there) {
+                Database made;
+                createItems(made, itemsPath());
+            }
+            const QByteArray before = there ? readFile(itemsPath()) : QByteArray();
+            const QString path = itemsPath();
+            platform::SafeFile::setCallHookForTesting(
+                [&](platform::SafeFile::Call call, const QString& asked) {
+                    if (call != platform::SafeFile::Call::LookUp || asked != path) return true;
+                    errno = error;
+                    return false;
+                });
+            Database db;
+            const bool connected = db.Connect(path);
+            platform::SafeFile::setCallHookForTesting({});
+            QVERIFY(!connected);
+            QCOMPARE(db.cause(), cause);
+            QCOMPARE(db.systemError(), error);
+            QCOMPARE(db.ErrorMessage(), QString("The database file could not be looked up (%1).")
+                                            .arg(QString::fromLocal8Bit(std::strerror(error))));
+            QCOMPARE(QFileInfo::exists(path), there);
+            if (there) QCOMPARE(readFile(path), before);
+        }
     }
 
     // Only what SQLite says of the file itself makes it damaged; where it only says it could not
