@@ -449,9 +449,12 @@ SalesTotalsList::Removal SalesTotalsList::remove(Period period, const QString& n
     }
     switch (movePeriod(period, date, std::nullopt, told)) {
         case Redate::Renamed:
+            return Removal::Removed;
         case Redate::MonthsLater:
         case Redate::ListLater:
-            return Removal::Removed;
+            return Removal::ListLater;
+        case Redate::Later:
+            return Removal::Later;
         case Redate::Refused:
             return Removal::Refused;
         default:

@@ -130,8 +130,10 @@ public:
     // (UncountedSales), so an undo never takes them off a file of that name made again later.
     // Refused: a file it would write may not be written by this user, a file it must read does
     // not read whole, or a journal still to be finished writes the period: nothing changed, and
-    // why goes to `told`.
-    enum class Removal { Removed, Missing, Failed, Refused };
+    // why goes to `told`. ListLater: the file is gone, but the list of what the periods count
+    // could not be rewritten (why in `told`): the journal that stays rewrites it. Later: nothing
+    // removed now, and the journal that could not be cancelled removes it at the next finish.
+    enum class Removal { Removed, Missing, Failed, Refused, ListLater, Later };
     static Removal remove(Period period, const QString& name, platform::Database* db,
                           const Commit& commit, QString* told = nullptr);
 };

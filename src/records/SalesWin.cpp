@@ -247,6 +247,20 @@ void SalesWin::PushButton3_Action() {
                                    "changed: %2.")
                         .arg(ListBox1->cell(row, SalesTotalsList::Date), told));
                 continue;
+            case SalesTotalsList::Removal::Later:
+                refused.prepend(
+                    QStringLiteral("The sales totals of %1 could not be deleted now, nor the "
+                                   "deletion taken back; they will be deleted when Quorvel next "
+                                   "starts.")
+                        .arg(ListBox1->cell(row, SalesTotalsList::Date)));
+                continue;
+            case SalesTotalsList::Removal::ListLater:
+                refused.prepend(
+                    QStringLiteral("The sales totals of %1 were deleted, but the list of the sales "
+                                   "the totals count elsewhere could not be written with them "
+                                   "(%2). It will be written when Quorvel next starts.")
+                        .arg(ListBox1->cell(row, SalesTotalsList::Date), told));
+                break;
             case SalesTotalsList::Removal::Removed:
             case SalesTotalsList::Removal::Missing:
                 break;

@@ -5,11 +5,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/Clock.h"
 #include "platform/Num.h"
 #include "platform/RecordingCanvas.h"
+#include "platform/SafeFile.h"
 #include "platform/widgets/MenuRegistry.h"
 #include "platform/widgets/PrinterCanvas.h"
 #include "records/SalesReport.h"
@@ -475,6 +478,34 @@ private slots:
                                      "gone, while its parts remain in \"%2\").")
                                  .arg(QDir::toNativeSeparators(UncountedSales::path()),
                                       QDir::toNativeSeparators(UncountedStore::folder()))});
+    }
+
+    // A deletion whose list of the sales the totals count elsewhere cannot be written once the
+    // file is gone tells so, with the file that failed and why; the row goes.
+    void deleteWhoseListIsLeftForLaterTellsWhy() {
+        writeDay(QDate(2025, 1, 2), 1, 2);
+        QDir().mkpath(SaleRecord::folder());
+        writeFile(SaleRecord::path(QDateTime(QDate(2025, 1, 2), QTime(10, 0))), "sale");
+        const QString revenue = QFileInfo(UncountedSales::path()).absolutePath();
+        platform::SafeFile::setBeforeReplaceHookForTesting([revenue](const QString& temp) {
+            if (QFileInfo(temp).absolutePath() != revenue) return true;
+            errno = EIO;
+            return false;
+        });
+        AlertRecorder recorder;
+        SalesWin& win = SalesWin::instance();
+        win.ListBox1->setSelected(0, true);
+        win.PushButton3->click();
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        QCOMPARE(win.ListBox1->rowCount(), 0);
+        QVERIFY(!QFile::exists(daily("01-02-2025")));
+        QCOMPARE(recorder.events,
+                 QStringList{QString("message: The sales totals of 01/02/2025 were deleted, but "
+                                     "the list of the sales the totals count elsewhere could not "
+                                     "be written with them (\"%1\" could not be written (%2)). "
+                                     "It will be written when Quorvel next starts.")
+                                 .arg(QDir::toNativeSeparators(UncountedSales::path()),
+                                      QString::fromLocal8Bit(std::strerror(EIO)))});
     }
 
     void refusedPasswordDeletesNothing() {

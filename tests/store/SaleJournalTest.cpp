@@ -1159,6 +1159,36 @@ private slots:
         QCOMPARE(journals(), QStringList());
     }
 
+    // The same for a day deleted: its file is gone, the outcome says the list waits and why, and
+    // the next start writes the list.
+    void dayDeletedWhileTheListFailsIsFinishedLater() {
+        addItems();
+        sell();
+        const QString record = records().constFirst();
+        failWritesIn("Revenue");
+        QString told;
+        QCOMPARE(SalesTotalsList::remove(SalesTotals::Period::Day, "03-05-2024",
+                                         Globals::thedatabase.get(), commitStore, &told),
+                 SalesTotalsList::Removal::ListLater);
+        QCOMPARE(told, QString("\"%1\" could not be written (%2)")
+                           .arg(QDir::toNativeSeparators(UncountedSales::path()),
+                                QString::fromLocal8Bit(std::strerror(EIO))));
+        QCOMPARE(filesIn(platform::AppFolder::filePath("Revenue/Daily")), QStringList());
+        QVERIFY(!QFileInfo::exists(UncountedSales::path()));
+        QCOMPARE(SaleJournal::remaining().size(), 1);
+
+        platform::SafeFile::setBeforeReplaceHookForTesting({});
+        Globals::thedatabase->Close();
+        SaleJournal::recoverAtStart();
+        Globals::thedatabase = openStore();
+        const std::optional<UncountedSales> counting = UncountedSales::load();
+        QVERIFY(counting);
+        const std::optional<UncountedSales::Where> where =
+            counting->of(record, SalesTotals::Period::Day);
+        QVERIFY(where && where->why == UncountedSales::Why::Deleted);
+        QCOMPARE(journals(), QStringList());
+    }
+
     // The Transactions window removes the record of a sale whose month was deleted, in a child
     // process killed right after one of its steps: the next start finishes the removal, the
     // record and its lines in the list of uncounted sales gone together, and the day's move
