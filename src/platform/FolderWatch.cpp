@@ -39,6 +39,8 @@ constexpr uint32_t kFolderLost = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN
 
 FolderWatch::~FolderWatch() { stop(); }
 
+bool FolderWatch::watching() const { return fd_ >= 0 && owner_ == ::getpid(); }
+
 void FolderWatch::stop() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -59,13 +61,17 @@ bool FolderWatch::start(const QString& path) {
         return false;
     }
     fd_ = fd;
+    owner_ = ::getpid();
     device_ = folder.st_dev;
     inode_ = folder.st_ino;
     return true;
 }
 
 bool FolderWatch::take(const std::function<void(Change, const char* name)>& each) {
-    if (fd_ < 0) return false;
+    if (!watching()) {
+        stop();
+        return false;
+    }
     alignas(inotify_event) char buffer[64 * 1024];
     bool whole = true;
     for (;;) {

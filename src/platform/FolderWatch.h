@@ -25,7 +25,7 @@ public:
     // file system, no folder there, the system out of watches): then it must be listed.
     bool start(const QString& path);
     void stop();
-    bool watching() const { return fd_ >= 0; }
+    bool watching() const;
 
     // Hands every change to the folder's names since the last call to `each`, in the order
     // made. False when changes may have been missed (the kernel's queue ran over, the folder
@@ -35,6 +35,9 @@ public:
 
 private:
     int fd_ = -1;
+    // The process that started the watch: a child made by fork() shares its queue, and a report
+    // one of them takes is gone for the other.
+    pid_t owner_ = 0;
     QByteArray path_;
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -172,6 +173,30 @@ private slots:
                      QStringList());
             QVERIFY(make(a + u'/' + recordName(1000 + turn)));
         }
+    }
+
+    // A child process made by fork() shares the parent's queue of reports: its own looks must
+    // not take the reports the parent's next look needs.
+    void aForkedChildLeavesTheParentsReports() {
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("Transactions"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(make(folder + u'/' + recordName(10)));
+        QCOMPARE(RecordNames::within(folder, 0, 100), QStringList{recordName(10)});
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const bool made = make(folder + u'/' + recordName(20));
+            const std::optional<QStringList> found = RecordNames::within(folder, 0, 100);
+            ::_exit(made && found && found->size() == 2 ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::optional<QStringList> found = RecordNames::within(folder, 0, 100);
+        QVERIFY(found);
+        found->sort();
+        QCOMPARE(*found, (QStringList{recordName(10), recordName(20)}));
     }
 
     // On this computer's own disks the system reports each change of a folder, in order; a
