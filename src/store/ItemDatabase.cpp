@@ -321,15 +321,17 @@ void ItemDatabase::open() {
     // Each opening decides afresh which backup is to be kept as it is.
     Backupthread::keepBackup(QString());
     if (openFile(false)) return;
-    // A restore or a salvage is to be run, or its note cleared: one running copy at a time does
-    // so, and another started meanwhile touches nothing.
+    // A restore, a salvage, a conversion or a new store is to be made, or a salvage's note
+    // cleared: one running copy at a time does so, and another started meanwhile touches
+    // nothing.
     platform::FolderLock lock;
     if (lock.take(platform::AppFolder::path()) == platform::FolderLock::State::Taken) {
         Globals::thedatabase = std::make_shared<Database>();
         Alerts::beep();
         Alerts::message(QStringLiteral(
-            "Another running copy of the program is restoring the item database, so this one "
-            "left it as it is: quit, and start again once the other copy has opened it."));
+            "Another running copy of the program is making or restoring the item database, so "
+            "this one left it as it is: quit, and start again once the other copy has opened "
+            "it."));
         return;
     }
     // Looked at afresh: the copy that held the lock may have put a store in place meanwhile.
@@ -364,8 +366,12 @@ bool ItemDatabase::openFile(bool locked) {
         }
     }
 
-    if (!QFileInfo::exists(live) && QFileInfo::exists(ItemSchema::oldFormatPath()))
+    // What makes a file under the live name (the conversion, the restore, a new store) is done
+    // by one running copy at a time: two at once would build in the same hidden file.
+    if (!QFileInfo::exists(live) && QFileInfo::exists(ItemSchema::oldFormatPath())) {
+        if (!locked) return false;
         OldItemDatabase::ConvertOldDatabase();
+    }
 
     // A live file that is gone while its backup is there (moved away, or lost in a failed
     // restore) comes back from the backup: a new empty database would be backed up over it.
@@ -379,6 +385,7 @@ bool ItemDatabase::openFile(bool locked) {
         }
     }
     if (!QFileInfo::exists(live)) {
+        if (!locked) return false;
         makeNewStore(live);
         return true;
     }

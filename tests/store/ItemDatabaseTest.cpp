@@ -7,6 +7,7 @@
 #include "platform/Alerts.h"
 #include "platform/AppFolder.h"
 #include "platform/Database.h"
+#include "platform/FolderLock.h"
 #include "platform/SafeFile.h"
 #include "store/Backupthread.h"
 #include "store/Globals.h"
@@ -192,6 +193,40 @@ private slots:
                               "Description"}));
         auto items = other.SQLSelect("SELECT * FROM \"None\"");
         QVERIFY(items && items->recordCount() == 0);
+    }
+
+    // Another running copy holds the folder while it makes the store (or converts the old
+    // file): this one touches nothing and says so; once the other is done, it opens the store
+    // that copy made.
+    void aSecondCopyLeavesTheMakingToTheFirst_data() {
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("no file") << false;
+        QTest::newRow("an old-format file") << true;
+    }
+    void aSecondCopyLeavesTheMakingToTheFirst() {
+        QFETCH(bool, oldFile);
+        TempAppFolder folder;
+        if (oldFile) writeFile(folder.file("ItemsDatabase.db"), kDamaged);
+        const QStringList before = filesIn(folder.path());
+        AlertRecorder alerts;
+        {
+            platform::FolderLock other;
+            QCOMPARE(other.take(folder.path()), platform::FolderLock::State::Held);
+            ItemDatabase::open();
+        }
+        QVERIFY(!Globals::thedatabase || !Globals::thedatabase->isConnected());
+        QCOMPARE(filesIn(folder.path()), before);
+        QCOMPARE(alerts.events,
+                 QStringList({"beep",
+                              "message: Another running copy of the program is making or "
+                              "restoring the item database, so this one left it as it is: quit, "
+                              "and start again once the other copy has opened it."}));
+
+        Globals::ResetAll();
+        alerts.events.clear();
+        ItemDatabase::open();
+        QVERIFY(Globals::thedatabase && Globals::thedatabase->isConnected());
+        QVERIFY(QFileInfo::exists(folder.file(kLive)));
     }
 
     void bothColumnOrdersNameTheSameColumns() {

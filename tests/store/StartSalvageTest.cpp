@@ -714,9 +714,9 @@ private slots:
         QVERIFY(!secondOpened);
         QCOMPARE(alerts.events,
                  QStringList({"beep",
-                              "message: Another running copy of the program is restoring the "
-                              "item database, so this one left it as it is: quit, and start "
-                              "again once the other copy has opened it."}));
+                              "message: Another running copy of the program is making or "
+                              "restoring the item database, so this one left it as it is: quit, "
+                              "and start again once the other copy has opened it."}));
         QCOMPARE(after, before);
         nextStartBringsEveryItemBack(folder, unopenableShop());
     }
