@@ -67,6 +67,29 @@ void recordSale(const QDateTime& date, double subTotal = 7.5) {
     writeFile(SaleRecord::path(date), record.bytes());
 }
 
+// Two sales of 3/12/2026, counted there, and that day moved to 3/13 in the Sales window, so
+// that the list of uncounted sales holds their shares; false when a step failed.
+bool twoSalesWhoseDayWasMoved(TempStore& store) {
+    for (int hour : {10, 11}) {
+        recordSale(at(12, hour));
+        for (const SalesTotals::Period period :
+             {SalesTotals::Period::Day, SalesTotals::Period::Month})
+            if (!SalesTotals::add(period, at(12, hour).date(), SalesTotals::of(4, -3.25, 0.54)))
+                return false;
+    }
+    return SalesTotalsList::redate(SalesTotals::Period::Day, "03-12-2026", QDate(2026, 3, 13),
+                                   &store.db(), [&] { return store.db().Commit(); }) ==
+           SalesTotalsList::Redate::Renamed;
+}
+
+// Every write of a part of the list of uncounted sales fails with an I/O error.
+void failWritesOfTheListsParts() {
+    platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
+        errno = EIO;
+        return !temp.contains("/.uncounted.d/");
+    });
+}
+
 QStringList column(const cListbox& list, int column) {
     QStringList cells;
     for (int row = 0; row < list.rowCount(); ++row) cells << list.cell(row, column);
@@ -811,21 +834,9 @@ private slots:
     // it, and tells the file of the list that failed and the system's reason.
     void undoLeftForLaterNamesTheSaleAndTheFileThatFailed() {
         const std::unique_ptr<TempStore> store = openStore();
-        for (int hour : {10, 11}) {
-            recordSale(at(12, hour));
-            for (const SalesTotals::Period period :
-                 {SalesTotals::Period::Day, SalesTotals::Period::Month})
-                QVERIFY(
-                    SalesTotals::add(period, at(12, hour).date(), SalesTotals::of(4, -3.25, 0.54)));
-        }
-        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-12-2026", QDate(2026, 3, 13),
-                                         &store->db(), [&] { return store->db().Commit(); }),
-                 SalesTotalsList::Redate::Renamed);
+        QVERIFY(twoSalesWhoseDayWasMoved(*store));
         const QString part = QDir(UncountedStore::folder()).filePath("03-13-2026");
-        platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
-            errno = EIO;
-            return !temp.contains("/.uncounted.d/");
-        });
+        failWritesOfTheListsParts();
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setSelected(1, true);
@@ -845,20 +856,8 @@ private slots:
     // tells the file of the list that failed and the system's reason.
     void redatingWhoseListFailsTellsTheFileThatFailed() {
         const std::unique_ptr<TempStore> store = openStore();
-        for (int hour : {10, 11}) {
-            recordSale(at(12, hour));
-            for (const SalesTotals::Period period :
-                 {SalesTotals::Period::Day, SalesTotals::Period::Month})
-                QVERIFY(
-                    SalesTotals::add(period, at(12, hour).date(), SalesTotals::of(4, -3.25, 0.54)));
-        }
-        QCOMPARE(SalesTotalsList::redate(SalesTotals::Period::Day, "03-12-2026", QDate(2026, 3, 13),
-                                         &store->db(), [&] { return store->db().Commit(); }),
-                 SalesTotalsList::Redate::Renamed);
-        platform::SafeFile::setBeforeReplaceHookForTesting([](const QString& temp) {
-            errno = EIO;
-            return !temp.contains("/.uncounted.d/");
-        });
+        QVERIFY(twoSalesWhoseDayWasMoved(*store));
+        failWritesOfTheListsParts();
         AlertRecorder alerts;
         TransWin& win = TransWin::instance();
         win.ListBox1->setListIndex(1);
