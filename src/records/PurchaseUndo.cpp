@@ -372,8 +372,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (loaded.status == SaleRecord::Load::TooLarge)
         return refuse(QStringLiteral("its record is larger than any sale's"));
     if (loaded.status != SaleRecord::Load::Read)
-        return refuse(WithReason(QStringLiteral("its record could not be read"),
-                                 SafeFile::lastError()));
+        return refuse(
+            WithReason(QStringLiteral("its record could not be read"), SafeFile::lastError()));
     const QByteArray& bytes = loaded.bytes;
     QString unread;
     // The new name's lines too: a removed record's, which the re-dated sale replaces.
@@ -482,9 +482,8 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
         redated.journalKept = !journal.writeTotals(*journalPath, i) || redated.journalKept;
     SaleJournal::step("totals");
     // What the periods count follows the files once they have moved, as a finish writes it.
-    redated.listKept =
-        !redated.journalKept && checked &&
-        !UncountedStore::write(*checked, nullptr, &redated.listWhy);
+    redated.listKept = !redated.journalKept && checked &&
+                       !UncountedStore::write(*checked, nullptr, &redated.listWhy);
     redated.journalKept = redated.journalKept || redated.listKept;
     if (redated.journalKept)
         journal.refile(*journalPath);

@@ -186,8 +186,9 @@ bool periodsSettled(SalesTotals::Period period, const QStringList& names,
 
 // Why a period that a journal still to be finished writes is left as it is.
 QString stillFinishing() {
-    return QStringLiteral("a sale, undo or move that writes it is still being finished after an "
-                          "interruption");
+    return QStringLiteral(
+        "a sale, undo or move that writes it is still being finished after an "
+        "interruption");
 }
 
 // The date of a day's totals name (the first of the month for a month's), invalid for any

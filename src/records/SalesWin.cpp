@@ -10,9 +10,9 @@
 
 #include "inventory/Main.h"
 #include "platform/Alerts.h"
-#include "platform/Reason.h"
 #include "platform/KeyText.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/widgets/ControlPlacer.h"
 #include "platform/widgets/EdgeLocks.h"
 #include "platform/widgets/FieldCommit.h"
@@ -239,7 +239,8 @@ void SalesWin::PushButton3_Action() {
         switch (
             SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems, &told)) {
             case SalesTotalsList::Removal::Failed:
-                kept.prepend(platform::WithReason(ListBox1->cell(row, SalesTotalsList::Date), told));
+                kept.prepend(
+                    platform::WithReason(ListBox1->cell(row, SalesTotalsList::Date), told));
                 continue;
             case SalesTotalsList::Removal::Refused:
                 refused.prepend(

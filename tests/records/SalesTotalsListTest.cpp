@@ -364,8 +364,8 @@ private slots:
         const QStringList months = filesIn(monthlyFolder());
 
         QString told;
-        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr,
-                                         {}, &told),
+        QCOMPARE(SalesTotalsList::redate(Period::Day, "11-30-2026", QDate(2026, 12, 1), nullptr, {},
+                                         &told),
                  outcome);
         // A month's file that does not read is named.
         if (outcome == SalesTotalsList::Redate::Refused)

@@ -874,7 +874,8 @@ private slots:
         const QString part = QDir::toNativeSeparators(UncountedStore::folder());
         QVERIFY2(told.startsWith("message: The sale was re-dated and its sales totals moved, but "
                                  "the list of the sales the totals count elsewhere could not be "
-                                 "written (\"" + part + "/") &&
+                                 "written (\"" +
+                                 part + "/") &&
                      told.endsWith(QString("\" could not be written (%1)). It will be written when "
                                            "Quorvel next starts.")
                                        .arg(QString::fromLocal8Bit(std::strerror(EIO)))),

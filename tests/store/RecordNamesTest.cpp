@@ -84,14 +84,17 @@ private slots:
              [&] { return QFile::rename(in(day + 90'000), in(day + 600)); }},
             {"renamed out of it", [&] { return QFile::rename(in(day + 600), in(day - 5)); }},
             {"renamed over another",
-             [&] { return ::rename(QFile::encodeName(in(day + 500)).constData(),
-                                   QFile::encodeName(in(day + 100)).constData()) == 0; }},
+             [&] {
+                 return ::rename(QFile::encodeName(in(day + 500)).constData(),
+                                 QFile::encodeName(in(day + 100)).constData()) == 0;
+             }},
             {"moved in from another folder",
              [&] {
                  return make(other + QStringLiteral("/x")) &&
                         QFile::rename(other + QStringLiteral("/x"), in(day + 700));
              }},
-            {"moved out", [&] { return QFile::rename(in(day + 700), other + QStringLiteral("/y")); }},
+            {"moved out",
+             [&] { return QFile::rename(in(day + 700), other + QStringLiteral("/y")); }},
             {"deleted", [&] { return QFile::remove(in(day + 86'399)); }},
             {"a second name of a record",
              [&] {
@@ -121,9 +124,8 @@ private slots:
             {"more changes than the system's queue holds",
              [&] {
                  QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-                 const int queued = limit.open(QIODevice::ReadOnly)
-                                        ? limit.readAll().trimmed().toInt()
-                                        : 16'384;
+                 const int queued =
+                     limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 16'384;
                  for (int i = 0; i <= queued; ++i)
                      if (!make(in(day + 2000 + i % 40)) || !QFile::remove(in(day + 2000 + i % 40)))
                          return false;
@@ -214,7 +216,8 @@ private slots:
             });
         };
         QVERIFY(make(root.filePath(QStringLiteral("a"))));
-        QVERIFY(QFile::rename(root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))));
+        QVERIFY(
+            QFile::rename(root.filePath(QStringLiteral("a")), root.filePath(QStringLiteral("b"))));
         QVERIFY(QFile::remove(root.filePath(QStringLiteral("b"))));
         QVERIFY(take());
         QCOMPARE(told, (QStringList{"+a", "-a", "+b", "-b"}));
