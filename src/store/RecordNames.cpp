@@ -8,11 +8,10 @@
 #include <QFile>
 #include <QMutex>
 #include <algorithm>
-#include <list>
+#include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <list>
 #include <vector>
 
 #include "platform/FolderWatch.h"
@@ -39,25 +38,19 @@ std::optional<double> secondsOf(const char* name) {
     return negative ? -seconds : seconds;
 }
 
-// A record name kept as its whole seconds, which give back the name: where a double holds them
-// exactly (every date a sale can bear), so that the order of the seconds is the order of the
-// doubles a span is given in.
+// A record name with the seconds it stands for, ordered by them: a span is a run of them.
 struct Kept {
-    qint64 seconds;
-    bool minus;  // "-00000000000000000000" and "00000000000000000000" are two names
+    double seconds;
+    std::array<char, kDigits + 2> name;  // the minus sign, the digits, the end
     auto operator<=>(const Kept&) const = default;
 };
-constexpr qint64 kMostKept = qint64(1) << 53;
 
 std::optional<Kept> keptOf(const char* name) {
     const std::optional<double> seconds = secondsOf(name);
-    if (!seconds || std::abs(*seconds) >= double(kMostKept)) return std::nullopt;
-    return Kept{qint64(*seconds), name[0] == '-'};
-}
-
-QByteArray nameOf(const Kept& kept) {
-    const QByteArray digits = QByteArray::number(std::abs(kept.seconds)).rightJustified(kDigits, '0');
-    return kept.minus ? '-' + digits : digits;
+    if (!seconds) return std::nullopt;
+    Kept kept{*seconds, {}};
+    std::strncpy(kept.name.data(), name, kept.name.size() - 1);
+    return kept;
 }
 
 // What is known of one folder's record names while the system reports its changes.
@@ -65,28 +58,21 @@ struct Known {
     QString folder;
     platform::FolderWatch watch;
     std::vector<Kept> names;  // in order
-    // Record names whose seconds a double does not hold exactly: none a date can bear.
-    std::vector<QByteArray> far;
 
     void clear() {
         watch.stop();
         std::vector<Kept>().swap(names);
-        far.clear();
     }
     void added(const char* name) {
         if (const std::optional<Kept> kept = keptOf(name)) {
             const auto at = std::lower_bound(names.begin(), names.end(), *kept);
             if (at == names.end() || *at != *kept) names.insert(at, *kept);
-        } else if (secondsOf(name) && std::find(far.begin(), far.end(), name) == far.end()) {
-            far.emplace_back(name);
         }
     }
     void gone(const char* name) {
         if (const std::optional<Kept> kept = keptOf(name)) {
             const auto at = std::lower_bound(names.begin(), names.end(), *kept);
             if (at != names.end() && *at == *kept) names.erase(at);
-        } else {
-            far.erase(std::remove(far.begin(), far.end(), QByteArray(name)), far.end());
         }
     }
     bool takeChanges() {
@@ -187,10 +173,7 @@ std::optional<QStringList> within(const QString& folder, double from, double to,
         // The watch goes on before the listing, so no change made while it lists is missed.
         if (!kept.watch.start(folder)) return listed(dir, from, to, why);
         const int error = listAll(dir, [&](const dirent& entry) {
-            if (const std::optional<Kept> name = keptOf(entry.d_name))
-                kept.names.push_back(*name);
-            else if (secondsOf(entry.d_name))
-                kept.far.emplace_back(entry.d_name);
+            if (const std::optional<Kept> name = keptOf(entry.d_name)) kept.names.push_back(*name);
         });
         if (error != 0) {
             ::closedir(dir);
@@ -218,16 +201,10 @@ std::optional<QStringList> within(const QString& folder, double from, double to,
         return true;
     };
     bool whole = true;
-    auto at = std::lower_bound(kept.names.begin(), kept.names.end(), from,
-                               [](const Kept& name, double seconds) {
-                                   return double(name.seconds) < seconds;
-                               });
-    for (; whole && at != kept.names.end() && double(at->seconds) < to; ++at)
-        whole = take(nameOf(*at).constData());
-    for (const QByteArray& name : kept.far) {
-        const double seconds = *secondsOf(name.constData());
-        if (whole && seconds >= from && seconds < to) whole = take(name.constData());
-    }
+    auto at =
+        std::lower_bound(kept.names.begin(), kept.names.end(), from,
+                         [](const Kept& name, double seconds) { return name.seconds < seconds; });
+    for (; whole && at != kept.names.end() && at->seconds < to; ++at) whole = take(at->name.data());
     ::closedir(dir);
     if (!whole) return std::nullopt;
     return names;
