@@ -223,9 +223,7 @@ PurchaseUndo::Result PurchaseUndo::undo(platform::Database* db, const QString& n
 
     const std::optional<QString> journalPath = journal.file();
     if (!journalPath) {
-        tell(WithReason(QStringLiteral("its journal could not be written to the folder \"%1\"")
-                            .arg(QDir::toNativeSeparators(SaleJournal::folder())),
-                        SafeFile::lastError()));
+        tell(SaleJournal::notWritten());
         db->Rollback();
         return Result::Failed;
     }
@@ -462,11 +460,7 @@ PurchaseUndo::Redate PurchaseUndo::redate(platform::Database* db, const QString&
     if (const std::optional<QString> why = TotalsWriteCheck::refusal(journal))
         return {Rename::Failed, false, false, {}, *why};
     const std::optional<QString> journalPath = journal.file();
-    if (!journalPath)
-        return refuse(
-            WithReason(QStringLiteral("its journal could not be written to the folder \"%1\"")
-                           .arg(QDir::toNativeSeparators(SaleJournal::folder())),
-                       SafeFile::lastError()));
+    if (!journalPath) return refuse(SaleJournal::notWritten());
     SaleJournal::step("journal");
 
     const SaleJournal::RecordStep moved = journal.moveRecord();

@@ -67,11 +67,7 @@ SaleRemoval::Outcome SaleRemoval::remove(platform::Database* db, const QString& 
     if (refusal) return {Result::Refused, *refusal};
 
     const std::optional<QString> journalPath = journal.file();
-    if (!journalPath)
-        return {Result::Refused,
-                WithReason(QStringLiteral("its journal could not be written to the folder \"%1\"")
-                               .arg(QDir::toNativeSeparators(SaleJournal::folder())),
-                           SafeFile::lastError())};
+    if (!journalPath) return {Result::Refused, SaleJournal::notWritten()};
     SaleJournal::step("journal");
 
     // Hidden, the record leaves the history at once; it goes once its lines have lasted.

@@ -371,10 +371,7 @@ SalesTotalsList::Redate movePeriod(SalesTotals::Period period, QDate from, std::
     }
     const std::optional<QString> path = journal.file();
     if (!path) {
-        tell(platform::WithReason(QStringLiteral("its journal could not be written to the folder "
-                                                 "\"%1\"")
-                                      .arg(QDir::toNativeSeparators(SaleJournal::folder())),
-                                  platform::SafeFile::lastError()));
+        tell(SaleJournal::notWritten());
         return Redate::Refused;
     }
     SaleJournal::step("journal");

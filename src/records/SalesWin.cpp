@@ -231,36 +231,36 @@ void SalesWin::PushButton3_Action() {
     if (!Globals::AskPassword()) return;
     const Period kind = period();
     QStringList kept;
-    QStringList refused;
+    // What is told of each row that was not simply deleted, in the list's order.
+    QStringList told;
     for (int row = ListBox1->rowCount() - 1; row >= 0; --row) {
         if (!ListBox1->selected(row)) continue;
         const QString name = rowName(row);
-        QString told;
+        QString why;
         switch (
-            SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems, &told)) {
+            SalesTotalsList::remove(kind, name, Globals::thedatabase.get(), commitItems, &why)) {
             case SalesTotalsList::Removal::Failed:
-                kept.prepend(
-                    platform::WithReason(ListBox1->cell(row, SalesTotalsList::Date), told));
+                kept.prepend(platform::WithReason(ListBox1->cell(row, SalesTotalsList::Date), why));
                 continue;
             case SalesTotalsList::Removal::Refused:
-                refused.prepend(
+                told.prepend(
                     QStringLiteral("The sales totals of %1 could not be deleted, so nothing was "
                                    "changed: %2.")
-                        .arg(ListBox1->cell(row, SalesTotalsList::Date), told));
+                        .arg(ListBox1->cell(row, SalesTotalsList::Date), why));
                 continue;
             case SalesTotalsList::Removal::Later:
-                refused.prepend(
+                told.prepend(
                     QStringLiteral("The sales totals of %1 could not be deleted now, nor the "
                                    "deletion taken back; they will be deleted when Quorvel next "
                                    "starts.")
                         .arg(ListBox1->cell(row, SalesTotalsList::Date)));
                 continue;
             case SalesTotalsList::Removal::ListLater:
-                refused.prepend(
+                told.prepend(
                     QStringLiteral("The sales totals of %1 were deleted, but the list of the sales "
                                    "the totals count elsewhere could not be written with them "
                                    "(%2). It will be written when Quorvel next starts.")
-                        .arg(ListBox1->cell(row, SalesTotalsList::Date), told));
+                        .arg(ListBox1->cell(row, SalesTotalsList::Date), why));
                 break;
             case SalesTotalsList::Removal::Removed:
             case SalesTotalsList::Removal::Missing:
@@ -272,7 +272,7 @@ void SalesWin::PushButton3_Action() {
     if (!kept.isEmpty())
         platform::Alerts::message(QStringLiteral("These sales records could not be deleted: %1.")
                                       .arg(kept.join(QStringLiteral(", "))));
-    if (!refused.isEmpty()) platform::Alerts::message(refused.join(u'\n'));
+    if (!told.isEmpty()) platform::Alerts::message(told.join(u'\n'));
 }
 
 void SalesWin::PushButton2_Action() {

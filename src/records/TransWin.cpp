@@ -55,6 +55,11 @@ constexpr ControlLocks kRightBottom{false, false, true, true};
 QString saleOf(const QString& record) {
     return SaleRecord::dateLine(Clock::fromTotalSeconds(platform::Val(record))).chopped(2);
 }
+QString salesOf(const QStringList& records) {
+    QStringList sales;
+    for (const QString& record : records) sales << saleOf(record);
+    return sales.join(QStringLiteral(", "));
+}
 
 }  // namespace
 
@@ -222,12 +227,6 @@ void TransWin::PushButton4_Action() {
     removeRows(rows, run.handled);
     // The sales taken back before a failure stay taken back, so the results show their stock.
     if (!run.handled.isEmpty() && Main::exists()) Main::instance().UpdateResults();
-    // A sale is named as the list shows it, by its date and time.
-    const auto salesOf = [](const QStringList& records) {
-        QStringList sales;
-        for (const QString& record : records) sales << saleOf(record);
-        return sales.join(QStringLiteral(", "));
-    };
     if (!run.unreadable.isEmpty())
         platform::Alerts::message(
             QStringLiteral("These records could not be read, so they were kept and nothing of "
@@ -267,14 +266,11 @@ void TransWin::PushButton2_Action() {
     const SaleRemoval::Run run = SaleRemoval::removeAll(
         Globals::thedatabase.get(), names, [] { return Main::instance().UpdateDatabase(); });
     removeRows(rows, run.removed);
-    if (!run.pending.isEmpty()) {
-        QStringList sales;
-        for (const QString& record : run.pending) sales << saleOf(record);
+    if (!run.pending.isEmpty())
         platform::Alerts::message(
             QStringLiteral("These sales are still being finished after an interruption, so their "
                            "records cannot be removed yet: %1.")
-                .arg(sales.join(QStringLiteral(", "))));
-    }
+                .arg(salesOf(run.pending)));
     if (run.stopped.isEmpty()) return;
     if (run.stoppedBy.result == SaleRemoval::Result::Later)
         platform::Alerts::message(

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Num.h"
+#include "platform/Reason.h"
 #include "platform/SafeFile.h"
 #include "store/EndedJournals.h"
 #include "store/ItemSchema.h"
@@ -457,6 +458,13 @@ QString SaleJournal::folder() {
     const QString path = platform::AppFolder::filePath(QStringLiteral(".journal"));
     if (!QFileInfo(path).isDir()) QDir().mkpath(path);
     return path;
+}
+
+QString SaleJournal::notWritten() {
+    return platform::WithReason(QStringLiteral("its journal could not be written to the folder "
+                                               "\"%1\"")
+                                    .arg(QDir::toNativeSeparators(folder())),
+                                platform::SafeFile::lastError());
 }
 
 std::optional<QString> SaleJournal::file() const {

@@ -145,6 +145,8 @@ public:
     // Writes the journal whole and synced under a new name in folder(); the path, none when it
     // could not be written (SafeFile::lastError() tells why).
     std::optional<QString> file() const;
+    // Why file() failed, as a change refused for it tells: the folder and the system's reason.
+    static QString notWritten();
     // Writes the journal again over `path`, after a step changed it.
     bool refile(const QString& path) const;
     // Makes a refusal or a finish last: the journal at `path` written again marked cancelled,
