@@ -232,17 +232,19 @@ QString Database::QuoteIdentifier(const QString& name) {
 bool Database::Connect(const QString& path) {
     Close();
     // A name the system could not look up may bear the shop's file: that is no absence.
-    if (!SafeFile::lookUp(path)) {
+    const std::optional<SafeFile::Entry> entry = SafeFile::lookUp(path);
+    if (!entry) {
         const int error = SafeFile::lastSystemError();
         return fail(QStringLiteral("The database file could not be looked up (%1).")
                         .arg(SafeFile::lastError()),
                     causeOf(SQLITE_CANTOPEN, error), error);
     }
+    // A link is followed to what it leads to.
     const QFileInfo info(path);
-    if (!info.exists())
+    if (*entry == SafeFile::Entry::Nothing || (*entry == SafeFile::Entry::Link && !info.exists()))
         return fail(QStringLiteral("The database file does not exist."), Cause::Missing);
     // Opening a named pipe or a device could wait for a writer, or read what is no file.
-    if (!info.isFile())
+    if (*entry != SafeFile::Entry::File && !info.isFile())
         return fail(QStringLiteral("The database file is not a regular file."), Cause::NotAFile);
     if (!open(path, false)) return false;
     if (const std::optional<bool> rollbackJournal = leaveWriteAheadLog();

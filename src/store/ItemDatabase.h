@@ -46,8 +46,9 @@ public:
     // never opened. A backup the system fails to read is no backup that will not load: told with
     // the system's reason, nothing is made or salvaged in its place and the database stays
     // unconnected, so the next start tries it again. Each failure is told through
-    // platform::Alerts. A restore or salvage (and the clearing of its note) is run by one
-    // running copy at a time: another started meanwhile is told so and touches nothing.
+    // platform::Alerts. A restore, a salvage (and the clearing of its note), a conversion or a
+    // new store is made by one running copy at a time: another started meanwhile is told so and
+    // touches nothing.
     static void open();
 
     // The live file could not be read, for the reason `db`'s last failure gives: a read error of
@@ -62,8 +63,8 @@ public:
     static void tellDamagedInside();
 
 private:
-    // The opening, up to where a restore or salvage would start: false there unless `locked`,
-    // the lock that keeps other copies out being held, with nothing changed yet.
+    // The opening, up to where it would make or restore a file under the live name: false there
+    // unless `locked`, the lock that keeps other copies out being held, with nothing changed yet.
     static bool openFile(bool locked);
     // The opening's answer to a live file that would not open; `noStore` when it held no store.
     static void restoreBackup(const std::shared_ptr<platform::Database>& db, bool noStore);
