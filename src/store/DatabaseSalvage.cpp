@@ -520,7 +520,7 @@ void nameTablesThatLostRows(const ItemPageRows::Scan& scan, const PageRowPlaceme
                             const Plan& plan, Report& report) {
     QStringList named;
     for (const QString& lost : scan.lostTables) {
-        const QString table = lost.isEmpty() ? placement.blankTable() : placement.tableNamed(lost);
+        const QString table = placement.tableOfName(lost);
         if (!table.isEmpty() && !named.contains(table)) named.append(table);
     }
     report.notReadWhole.removeIf([&](const QString& table) {
@@ -776,8 +776,7 @@ bool DatabaseSalvage::placePageRows(ItemPageRows& pages, PageRowPlacement& place
     report.lostTo = pages.scan().lostTo;
     nameTablesThatLostRows(scan, placement, plan, report);
     for (const ItemPageRows::Scan::Doubt& doubt : scan.doubted) {
-        const QString table =
-            doubt.table.isEmpty() ? placement.blankTable() : placement.tableNamed(doubt.table);
+        const QString table = placement.tableOfName(doubt.table);
         report.doubtedFields.append(
             {table.isEmpty() ? doubt.table : table, doubt.name, doubt.columns, doubt.page});
     }

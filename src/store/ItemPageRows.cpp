@@ -585,12 +585,13 @@ bool ItemPageRows::readLeaf(quint32 page, Pass pass, const std::function<bool(Ro
     const bool mayBeFree = !owned && !scan_.freeListRead && !marked(page, kClaimed);
     for (const SqlitePages::LeafDamage::Chain& chain : damage.chains)
         for (const quint32 link : chain.pages) mark(link, kChained);
-    // What a freed page holds is no longer kept up: its chains may share pages.
-    if (!mayBeFree) followChains(page, damage.chains);
-    // What a freed page holds is no longer kept up: its links tell of no damage.
-    if (damage.skipped > 0 && !mayBeFree) unreadable_.insert(page);
-    if (!mayBeFree)
+    // What a freed page holds is no longer kept up: its chains may share pages, and its links
+    // tell of no damage.
+    if (!mayBeFree) {
+        followChains(page, damage.chains);
+        if (damage.skipped > 0) unreadable_.insert(page);
         for (const quint32 broken : damage.pages) unreadable_.insert(broken);
+    }
 
     // What each row's values tell of its order, and what the page's rows tell together.
     QList<const QList<Value>*> shaped;

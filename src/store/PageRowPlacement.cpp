@@ -83,12 +83,12 @@ qint64 PageRowPlacement::rowidAsRead(const QString& table, qint64 rowid) const {
 QString PageRowPlacement::tableFor(const ItemPageRows::Row& row) const {
     if (const QString owner = tableNamed(row.table); !row.table.isEmpty() && !owner.isEmpty())
         return owner;
-    return row.category.isEmpty() ? blankTable() : tableNamed(ConvertCategoryName(row.category));
+    return tableOfName(ConvertCategoryName(row.category));
 }
 
-QString PageRowPlacement::blankTable() const {
-    // An older conversion left the Category of a blank-named category's rows empty; with two
-    // such tables, an empty Category tells neither.
+QString PageRowPlacement::tableOfName(const QString& name) const {
+    if (!name.isEmpty()) return tableNamed(name);
+    // With two blank-named tables, an empty Category tells neither.
     QString blank;
     for (const QString& table : tables_)
         if (table.trimmed().isEmpty()) {

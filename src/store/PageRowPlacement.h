@@ -65,9 +65,10 @@ public:
 
     // The table a row read from the pages goes to; empty when it names none of the fresh file's.
     QString tableFor(const ItemPageRows::Row& row) const;
-    // The one table whose name is blanks alone, which rows of an empty Category name; empty when
-    // there is none, or more than one.
-    QString blankTable() const;
+    // The fresh file's table a category name read from the pages stands for (tableNamed()); for
+    // an empty name, which rows of an older conversion give a category named by blanks alone,
+    // the one table so named. Empty when there is none, or more than one such.
+    QString tableOfName(const QString& name) const;
     // Writes the row into `table` unless it is there already; a row there that lacks columns
     // the page gives gets them. False when the write fails.
     bool place(const ItemPageRows::Row& row, const QString& table);
